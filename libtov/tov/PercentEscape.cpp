@@ -1,0 +1,64 @@
+#include "tov/PercentEscape.h"
+
+namespace tov {
+
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+bool needsEscape(unsigned char byte)
+{
+    return byte == '%' || byte == '=' || byte < 0x21 || byte > 0x7E;
+}
+
+int hexValue(char digit)
+{
+    if (digit >= '0' && digit <= '9')
+        return digit - '0';
+    if (digit >= 'a' && digit <= 'f')
+        return digit - 'a' + 10;
+    if (digit >= 'A' && digit <= 'F')
+        return digit - 'A' + 10;
+    return 0;
+}
+
+} // namespace
+
+std::string percentEscape(const char* text)
+{
+    std::string out;
+    if (!text)
+        return out;
+    for (const char* p = text; *p; ++p) {
+        const auto byte = static_cast<unsigned char>(*p);
+        if (needsEscape(byte)) {
+            out += '%';
+            out += kHexDigits[byte >> 4];
+            out += kHexDigits[byte & 0x0F];
+        } else {
+            out += *p;
+        }
+    }
+    return out;
+}
+
+std::string percentUnescape(const char* bytes, std::size_t length)
+{
+    std::string out;
+    out.reserve(length);
+    std::size_t at = 0;
+    while (at < length && bytes[at] != '\0') {
+        if (bytes[at] != '%') {
+            out += bytes[at++];
+            continue;
+        }
+        // The two digits must lie inside the text; a truncated escape ends it.
+        if (length - at < 3 || bytes[at + 1] == '\0' || bytes[at + 2] == '\0')
+            break;
+        out += static_cast<char>(hexValue(bytes[at + 1]) * 16 + hexValue(bytes[at + 2]));
+        at += 3;
+    }
+    return out;
+}
+
+} // namespace tov
