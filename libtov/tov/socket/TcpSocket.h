@@ -1,0 +1,97 @@
+#pragma once
+
+// The TCP connection under the game-server protocol, over POSIX sockets:
+// non-blocking handles, `poll` waits of at most a second per step, sends and
+// receives with an overall time-out on the steady clock, and a connect with a
+// time-out. On top of the byte operations it reads CR LF lines and reads and
+// writes whole commands (line plus "datasize" payload).
+//
+// The byte operations are virtual: derived sockets (scrambling, encrypting)
+// replace connectTo, send, recv, closeSocket, create and hasPending, and the
+// line and command operations reach the bytes only through them.
+//
+// Threads: one thread sends and receives; the owner may connect and close from
+// another. A close from another thread shuts the connection down, which wakes a
+// blocked wait at once; the handle itself is released by whichever thread stops
+// using it last, so a handle number is never reused under a running call.
+//
+// Bounds on input: a line longer than kMaxLineLength bytes, or a "datasize"
+// above kMaxPayloadSize or not a decimal number, closes the connection as a
+// failed receive.
+
+#include "tov/Command.h"
+#include "tov/socket/Socket.h"
+#include "tov/socket/SocketAddress.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace tov::socket {
+
+class TcpSocket : public Socket {
+public:
+    static constexpr int kWaitWrite = 1;
+    static constexpr int kWaitRead = 2;
+    static constexpr std::size_t kMaxLineLength = std::size_t(1) << 20;
+    static constexpr std::uint64_t kMaxPayloadSize = std::uint64_t(16) << 20;
+    static constexpr int kDefaultConnectTimeoutMs = 10'000;
+
+    TcpSocket();
+    // Adopts an accepted handle; the port is taken from the peer address.
+    TcpSocket(int handle, const SocketAddress& peer);
+    ~TcpSocket() override;
+
+    virtual SocketAddress address() const;
+    virtual int port() const;
+    virtual bool isConnected() const;
+    // kWaitRead and/or kWaitWrite; true only when a requested condition is ready in time.
+    virtual bool wait(int flags, int milliseconds);
+    // Whether bytes wait above the socket (none here).
+    virtual bool hasPending();
+    virtual bool connectTo(const std::string& host, int port);
+    virtual bool listen(int port);
+    virtual std::shared_ptr<TcpSocket> accept(int milliseconds);
+    // Move exactly `length` bytes within `milliseconds`, or fail (and close).
+    virtual bool send(const void* data, std::size_t length, int milliseconds);
+    virtual bool recv(void* data, std::size_t length, int milliseconds);
+    virtual void closeSocket();
+    // Wraps an accepted handle in a socket of the same class.
+    virtual std::shared_ptr<TcpSocket> create(int handle, const SocketAddress& peer);
+
+    void close();
+    // Closes a current connection, then connects under the send lock.
+    bool connect(const std::string& host, int port);
+    // Appends one line without its CR LF.
+    bool recvLine(std::string& line, int milliseconds);
+    // Reads one line, parses it (a line that does not parse is still handed on) and its payload.
+    bool recvCommand(Command& command, int milliseconds);
+    // Writes the escaped line, CR LF and the payload, under the send lock.
+    bool sendCommand(const Command& command, int milliseconds);
+
+    bool isRetryable() const;
+    bool isDisconnected() const;
+    // The last error from errno and its system text.
+    void setLastError();
+    using Socket::setLastError;
+
+    void setConnectTimeout(int milliseconds) { m_connectTimeoutMs = milliseconds; }
+
+private:
+    struct Handle;
+
+    std::shared_ptr<Handle> handle() const;
+    bool isCurrent(const std::shared_ptr<Handle>& handle) const;
+    void adopt(int fd, const SocketAddress& address, int port);
+    bool transfer(bool sending, void* data, std::size_t length, int milliseconds);
+
+    mutable std::mutex m_handleMutex; // guards m_handle and m_address
+    std::shared_ptr<Handle> m_handle; // empty when not connected
+    SocketAddress m_address {};
+    std::atomic<int> m_port {0};
+    std::atomic<int> m_connectTimeoutMs {kDefaultConnectTimeoutMs};
+};
+
+} // namespace tov::socket
