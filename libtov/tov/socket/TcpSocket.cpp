@@ -158,7 +158,8 @@ bool TcpSocket::connectTo(const std::string& host, int port)
 {
     addrinfo hints {};
     hints.ai_flags = AI_ADDRCONFIG;
-    hints.ai_family = host == "localhost" ? AF_INET : AF_UNSPEC;
+    // "localhost" is taken as IPv4 only; any other host may resolve to either family (0).
+    hints.ai_family = host == "localhost" ? AF_INET : 0;
     addrinfo* found = nullptr;
     if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) {
         if (found)
