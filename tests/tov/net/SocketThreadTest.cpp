@@ -401,6 +401,8 @@ close
         h.thread->close(); // a stop from the socket thread itself detaches it
         if (h.thread->connect("127.0.0.1", h.peer.port()))
             h.thread->start();
+        // Give the new run every chance to begin before this tail has ended.
+        qvtest::waitFor([&] { return h.thread->runs == 2; }, 30ms);
     };
     ASSERT_TRUE(h.connectAndStart());
     h.expectPeerPassed();

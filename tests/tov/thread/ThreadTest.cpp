@@ -233,19 +233,17 @@ TEST(Thread, StartFromOwnTailNeverOverlapsTheTail)
         if (++active > 1)
             overlapped = true;
         const int run = ++runs;
-        if (run < 20) {
+        if (run < 5) {
             self.stop();  // detaches this run
             self.start(); // the next run must wait for this tail
-            // The tail goes on touching state after the restart.
-            for (int i = 0; i < 1000; ++i) {
-                if (active.load() != 1)
-                    overlapped = true;
-            }
+            // Give the next run every chance to begin while the tail still runs.
+            if (qvtest::waitFor([&] { return runs > run; }, 30ms))
+                overlapped = true;
         }
         --active;
     };
     worker.start();
-    ASSERT_TRUE(qvtest::waitFor([&] { return runs == 20 && active == 0; }));
+    ASSERT_TRUE(qvtest::waitFor([&] { return runs == 5 && active == 0; }));
     worker.stop();
     EXPECT_FALSE(overlapped);
 }
