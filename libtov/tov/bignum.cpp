@@ -37,9 +37,13 @@ bool divide(BIGNUM* quotient, BIGNUM* remainder, const BIGNUM* dividend, const B
 
 } // namespace
 
-Bignum::Bignum() : m_bn(checked(BN_new())) { }
+Bignum::Bignum()
+    : m_bn(checked(BN_new()))
+{
+}
 
-Bignum::Bignum(std::int32_t value) : m_bn(checked(BN_new()))
+Bignum::Bignum(std::int32_t value)
+    : m_bn(checked(BN_new()))
 {
     // Widen before negating so the most negative int keeps its exact magnitude.
     std::int64_t wide = value;
@@ -47,7 +51,8 @@ Bignum::Bignum(std::int32_t value) : m_bn(checked(BN_new()))
     BN_set_negative(m_bn, wide < 0 ? 1 : 0);
 }
 
-Bignum::Bignum(std::string_view text) : m_bn(checked(BN_new()))
+Bignum::Bignum(std::string_view text)
+    : m_bn(checked(BN_new()))
 {
     bool negative = false;
     std::size_t pos = 0;
@@ -77,11 +82,20 @@ Bignum::Bignum(std::string_view text) : m_bn(checked(BN_new()))
     }
 }
 
-Bignum::Bignum(const char* text) : Bignum(text != nullptr ? std::string_view(text) : std::string_view()) { }
+Bignum::Bignum(const char* text)
+    : Bignum(text != nullptr ? std::string_view(text) : std::string_view())
+{
+}
 
-Bignum::Bignum(const Bignum& other) : m_bn(checked(BN_dup(other.m_bn))) { }
+Bignum::Bignum(const Bignum& other)
+    : m_bn(checked(BN_dup(other.m_bn)))
+{
+}
 
-Bignum::Bignum(Adopt, bignum_st* owned) : m_bn(checked(owned)) { }
+Bignum::Bignum(Adopt, bignum_st* owned)
+    : m_bn(checked(owned))
+{
+}
 
 Bignum& Bignum::operator=(const Bignum& other)
 {
@@ -93,7 +107,10 @@ Bignum& Bignum::operator=(const Bignum& other)
     return *this;
 }
 
-Bignum::~Bignum() { BN_free(m_bn); }
+Bignum::~Bignum()
+{
+    BN_free(m_bn);
+}
 
 Bignum Bignum::operator+(const Bignum& other) const
 {
@@ -157,11 +174,20 @@ Bignum Bignum::abs() const
     return result;
 }
 
-void Bignum::makeAbs() { BN_set_negative(m_bn, 0); }
+void Bignum::makeAbs()
+{
+    BN_set_negative(m_bn, 0);
+}
 
-bool Bignum::isNegative() const { return BN_is_negative(m_bn) != 0; }
+bool Bignum::isNegative() const
+{
+    return BN_is_negative(m_bn) != 0;
+}
 
-bool Bignum::operator==(const Bignum& other) const { return BN_cmp(m_bn, other.m_bn) == 0; }
+bool Bignum::operator==(const Bignum& other) const
+{
+    return BN_cmp(m_bn, other.m_bn) == 0;
+}
 
 std::strong_ordering Bignum::operator<=>(const Bignum& other) const
 {

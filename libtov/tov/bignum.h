@@ -22,7 +22,10 @@ public:
     // first other character, and a text without leading digits is 0.
     explicit Bignum(std::string_view text);
     explicit Bignum(const char* text);
-    explicit Bignum(const std::string& text) : Bignum(std::string_view(text)) {}
+    explicit Bignum(const std::string& text)
+        : Bignum(std::string_view(text))
+    {
+    }
 
     Bignum(const Bignum& other);
     Bignum& operator=(const Bignum& other);
@@ -51,7 +54,7 @@ public:
     std::string toString(bool withPlus = false) const;
 
 private:
-    struct Adopt {};
+    struct Adopt { };
     Bignum(Adopt, bignum_st* owned);
 
     bignum_st* m_bn;

@@ -1,12 +1,17 @@
 #include "tov/mj/Divider.h"
 
+#include <algorithm>
+
 namespace tov::mj {
 
 namespace {
 
 // Kinds of one number suit are consecutive (suit * 9 + number - 1), so the
 // next numbers of a number tile are the next kinds.
-bool isNumberTile(const Tile* t) { return t->suit() >= Tile::kCharacters && t->suit() <= Tile::kBamboo; }
+bool isNumberTile(const Tile* t)
+{
+    return t->suit() >= Tile::kCharacters && t->suit() <= Tile::kBamboo;
+}
 
 } // namespace
 
@@ -43,13 +48,13 @@ int Divider::countInDivision(const Tile* tile) const
 
 Divider::Taken Divider::take(int kind)
 {
-    for (std::size_t i = 0; i < m_tiles.size(); ++i) {
-        if (m_tiles[i]->kind() == kind) {
-            --m_unplaced[static_cast<std::size_t>(kind)];
-            return { i, m_tiles.removeAt(i) };
-        }
-    }
-    return { m_tiles.size(), nullptr }; // callers check the counts first
+    // The unplaced tiles are sorted, and tile order sorts by kind first, so
+    // the first tile of a kind is its lower bound.
+    auto first = std::lower_bound(
+        m_tiles.begin(), m_tiles.end(), kind, [](const Tile* t, int k) { return t->kind() < k; });
+    auto position = static_cast<std::size_t>(first - m_tiles.begin());
+    --m_unplaced[static_cast<std::size_t>(kind)];
+    return { position, m_tiles.removeAt(position) };
 }
 
 void Divider::restore(const Taken& taken)
@@ -89,11 +94,7 @@ void Divider::placeGroup(std::size_t index, int first, int second, int third)
     Taken a = take(first);
     Taken b = take(second);
     Taken c = take(third);
-    Tiles group;
-    group.add(a.tile);
-    group.add(b.tile);
-    group.add(c.tile);
-    m_melds.emplace_back(group);
+    m_melds.emplace_back(a.tile, b.tile, c.tile);
     divideMelds(index);
     m_melds.pop_back();
     restore(c);
@@ -134,10 +135,7 @@ void Divider::placePartial(std::size_t index, int first, int second)
 {
     Taken a = take(first);
     Taken b = take(second);
-    Tiles shape;
-    shape.add(a.tile);
-    shape.add(b.tile);
-    m_partials.emplace_back(shape);
+    m_partials.emplace_back(a.tile, b.tile);
     dividePartials(index);
     m_partials.pop_back();
     restore(b);

@@ -20,8 +20,19 @@ bool allOfKind(const Tiles& tiles, const Tile* first)
 
 } // namespace
 
-Mentsu::Mentsu(const Tiles& tiles, const Tile* called) : m_tiles(tiles), m_called(called)
+Mentsu::Mentsu(const Tiles& tiles, const Tile* called)
+    : m_tiles(tiles)
+    , m_called(called)
 {
+    m_tiles.sort();
+    classify();
+}
+
+Mentsu::Mentsu(const Tile* a, const Tile* b, const Tile* c)
+{
+    m_tiles.add(a);
+    m_tiles.add(b);
+    m_tiles.add(c);
     m_tiles.sort();
     classify();
 }
@@ -45,7 +56,7 @@ void Mentsu::classify()
             m_kind = Kind::Triplet;
             m_baseFu = kTripletFu;
         } else if (first->next(1) != nullptr && first->next(1)->sameKind(m_tiles[1])
-                   && first->next(2) != nullptr && first->next(2)->sameKind(m_tiles[2])) {
+            && first->next(2) != nullptr && first->next(2)->sameKind(m_tiles[2])) {
             m_kind = Kind::Sequence;
         }
         break;

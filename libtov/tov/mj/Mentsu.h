@@ -19,6 +19,8 @@ public:
     // Copies and sorts the tiles, then classifies them; `called` is the tile
     // taken from another seat's discard, none for a concealed group.
     explicit Mentsu(const Tiles& tiles, const Tile* called = nullptr);
+    // A concealed group of three tiles.
+    Mentsu(const Tile* a, const Tile* b, const Tile* c);
 
     const Tiles& tiles() const { return m_tiles; }
     Kind kind() const { return m_kind; }

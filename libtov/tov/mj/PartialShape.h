@@ -23,9 +23,13 @@ struct PartialShape {
     // Sorts the tiles and classifies the first two; fewer than two tiles
     // throw std::out_of_range.
     explicit PartialShape(const Tiles& pairOfTiles);
+    PartialShape(const Tile* a, const Tile* b);
 
     Tiles tiles;
     std::int32_t shape = kUnrelated;
+
+private:
+    void classify();
 };
 
 } // namespace tov::mj

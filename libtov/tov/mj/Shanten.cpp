@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <typeinfo>
 
 namespace tov::mj {
 
@@ -15,11 +16,21 @@ const Tiles& orphanKinds()
 
 } // namespace
 
-Shanten::Shanten(ShantenSeat& seat) : m_seat(&seat), m_minimum(std::numeric_limits<int>::max()) { }
+Shanten::Shanten(ShantenSeat& seat)
+    : m_seat(&seat)
+    , m_minimum(std::numeric_limits<int>::max())
+{
+}
 
-bool Shanten::isConcealedHand() const { return m_seat->isConcealed(); }
+bool Shanten::isConcealedHand() const
+{
+    return m_seat->isConcealed();
+}
 
-int Shanten::countOwn() { return count(m_seat->concealedTiles()); }
+int Shanten::countOwn()
+{
+    return count(m_seat->concealedTiles());
+}
 
 int Shanten::count(const Tiles& tiles)
 {
@@ -30,6 +41,9 @@ int Shanten::count(const Tiles& tiles)
     m_riichiDiscards.clear();
     m_kanKinds.clear();
     m_live.fill(-1);
+    // Derived evaluators may look at every division, so only the plain
+    // evaluator skips the ones that cannot matter to it.
+    m_skipHopeless = typeid(*this) == typeid(Shanten);
 
     for (const Tile* kind : tiles.unique()) {
         if (tiles.count(kind) >= 3) {
@@ -51,11 +65,35 @@ int Shanten::count(const Tiles& tiles)
     return m_minimum;
 }
 
-void Shanten::onPairChosen() { divideMelds(0); }
+void Shanten::onPairChosen()
+{
+    divideMelds(0);
+}
 
-void Shanten::onMeldsDone() { dividePartials(0); }
+void Shanten::onMeldsDone()
+{
+    if (m_skipHopeless && isHopeless()) {
+        return;
+    }
+    dividePartials(0);
+}
 
-void Shanten::onPartialsDone() { evaluate(); }
+bool Shanten::isHopeless() const
+{
+    // Every division below this one has the same groups and pair and at most
+    // half the unplaced tiles as partial shapes, so none scores below this
+    // bound. When it is above 0 and not below the minimum, their evaluation
+    // would change nothing.
+    int remaining = static_cast<int>(m_groupsNeeded) - static_cast<int>(melds().size());
+    int shapes = static_cast<int>(size() / 2);
+    int bound = 2 * remaining - std::min(shapes, remaining) - (hasPair() ? 1 : 0);
+    return bound > 0 && bound >= m_minimum;
+}
+
+void Shanten::onPartialsDone()
+{
+    evaluate();
+}
 
 bool Shanten::isLive(const Tile* tile)
 {
@@ -210,9 +248,8 @@ void Shanten::keepTripletKanKinds()
 {
     Tiles kept;
     for (const Tile* kind : m_kanKinds) {
-        bool triplet = std::any_of(melds().begin(), melds().end(), [&](const Mentsu& group) {
-            return group.isTriplet() && group.tiles()[0]->sameKind(kind);
-        });
+        bool triplet = std::any_of(melds().begin(), melds().end(),
+            [&](const Mentsu& group) { return group.isTriplet() && group.tiles()[0]->sameKind(kind); });
         if (triplet) {
             kept.add(kind);
         }

@@ -7,7 +7,10 @@
 // kinds). Each seat owns one evaluator; the computer players derive theirs.
 //
 // Within one count a tile's liveness cannot change (the division only moves
-// the counted tiles around), so the seat is asked once per kind.
+// the counted tiles around), so the seat is asked once per kind. The plain
+// evaluator (not a derived one) also skips the partial stage of a division
+// whose every completion would score above 0 and no better than the minimum
+// already found: those leaves could change none of the results.
 
 #include "tov/mj/Divider.h"
 #include "tov/mj/ShantenSeat.h"
@@ -52,6 +55,7 @@ private:
     void countThirteenOrphans();
     void countSevenPairs();
     void noteShanten(int s);
+    bool isHopeless() const;
     bool isLive(const Tile* tile);
     void addRiichiDiscard(const Tile* tile);
     // Keeps only the kan kinds whose kind is the first tile of a placed triplet.
@@ -61,6 +65,7 @@ private:
     std::uint32_t m_groupsNeeded = 0;
     int m_minimum;
     std::uint32_t m_flags = 0;
+    bool m_skipHopeless = false;
     Tiles m_riichiDiscards;
     Tiles m_kanKinds;
     // Per kind: -1 not asked yet this count, else the seat's answer.

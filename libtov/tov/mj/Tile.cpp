@@ -153,6 +153,9 @@ const Tile* parseTile(const char* text)
     return parseTile(std::string_view(text, length));
 }
 
-const Tile* unknownTile() { return TileTable::instance().hidden(); }
+const Tile* unknownTile()
+{
+    return TileTable::instance().hidden();
+}
 
 } // namespace tov::mj

@@ -43,10 +43,8 @@ public:
 
     // exact: the same record; otherwise `other` is present and of the same kind.
     bool equals(const Tile* other, bool exact) const { return exact ? other == this : sameKind(other); }
-    bool sameKind(const Tile* other) const
-    {
-        return other != nullptr && other->m_suit == m_suit && other->m_number == m_number;
-    }
+    // Same suit and number; the kind index encodes exactly that.
+    bool sameKind(const Tile* other) const { return other != nullptr && other->m_kind == m_kind; }
     bool isSame(const Tile* other) const { return other == this; }
 
     bool isRed() const { return (m_flags & kRedFlag) != 0; }
@@ -92,7 +90,10 @@ const Tile* getTile(std::int32_t suit, std::int32_t number, bool red);
 // none when they are not a tile.
 const Tile* parseTile(std::string_view text);
 const Tile* parseTile(const char* text);
-inline const Tile* parseTile(const std::string& text) { return parseTile(std::string_view(text)); }
+inline const Tile* parseTile(const std::string& text)
+{
+    return parseTile(std::string_view(text));
+}
 
 const Tile* unknownTile();
 

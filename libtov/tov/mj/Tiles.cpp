@@ -1,7 +1,6 @@
 #include "tov/mj/Tiles.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace tov::mj {
 
@@ -14,9 +13,15 @@ Tiles::Tiles(std::string_view text)
     }
 }
 
-Tiles::Tiles(const Tiles& other) { *this = other; }
+Tiles::Tiles(const Tiles& other)
+{
+    *this = other;
+}
 
-Tiles::Tiles(Tiles&& other) noexcept { *this = std::move(other); }
+Tiles::Tiles(Tiles&& other) noexcept
+{
+    *this = std::move(other);
+}
 
 Tiles& Tiles::operator=(const Tiles& other)
 {
@@ -73,12 +78,6 @@ std::size_t Tiles::parseAppend(std::string_view text)
     return pos;
 }
 
-void Tiles::add(const Tile* tile)
-{
-    grow(m_size + 1);
-    data()[m_size++] = tile;
-}
-
 void Tiles::append(const Tiles& other)
 {
     if (&other == this) {
@@ -112,9 +111,8 @@ bool Tiles::hasUnknown() const
 
 bool Tiles::hasTerminalOrHonor() const
 {
-    return std::any_of(begin(), end(), [](const Tile* e) {
-        return e != nullptr && !e->isUnknown() && e->isTerminalOrHonor();
-    });
+    return std::any_of(begin(), end(),
+        [](const Tile* e) { return e != nullptr && !e->isUnknown() && e->isTerminalOrHonor(); });
 }
 
 const Tile* Tiles::remove(const Tile* tile, bool exact)
@@ -155,7 +153,10 @@ bool Tiles::sameTiles(const Tiles& other, bool exact) const
     return m_size == other.m_size && containsAll(other, exact);
 }
 
-void Tiles::sort() { std::sort(data(), data() + m_size, tileLess); }
+void Tiles::sort()
+{
+    std::sort(data(), data() + m_size, tileLess);
+}
 
 Tiles Tiles::unique() const
 {
@@ -167,9 +168,8 @@ Tiles Tiles::unique() const
 void Tiles::sortUniqueKind()
 {
     sort();
-    auto last = std::unique(data(), data() + m_size, [](const Tile* kept, const Tile* e) {
-        return kept != nullptr && kept->sameKind(e);
-    });
+    auto last = std::unique(data(), data() + m_size,
+        [](const Tile* kept, const Tile* e) { return kept != nullptr && kept->sameKind(e); });
     m_size = static_cast<std::size_t>(last - data());
 }
 
@@ -207,28 +207,6 @@ std::string Tiles::toString() const
         }
     }
     return text;
-}
-
-void Tiles::insertAt(std::size_t index, const Tile* tile)
-{
-    index = std::min(index, m_size);
-    grow(m_size + 1);
-    const Tile** d = data();
-    std::memmove(d + index + 1, d + index, (m_size - index) * sizeof(const Tile*));
-    d[index] = tile;
-    ++m_size;
-}
-
-const Tile* Tiles::removeAt(std::size_t index)
-{
-    if (index >= m_size) {
-        return nullptr;
-    }
-    const Tile** d = data();
-    const Tile* tile = d[index];
-    std::memmove(d + index, d + index + 1, (m_size - index - 1) * sizeof(const Tile*));
-    --m_size;
-    return tile;
 }
 
 } // namespace tov::mj

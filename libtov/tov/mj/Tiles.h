@@ -46,7 +46,13 @@ public:
     // not a tile (or the end); returns the position of the first unread character.
     std::size_t parseAppend(std::string_view text);
 
-    void add(const Tile* tile);
+    void add(const Tile* tile)
+    {
+        if (m_size == m_capacity) {
+            grow(m_size + 1);
+        }
+        data()[m_size++] = tile;
+    }
     void append(const Tiles& other);
 
     // Entries e with e.equals(tile, exact); 0 for no tile.
@@ -76,9 +82,36 @@ public:
 
     std::string toString() const;
 
-    // Positional edits for the division's in-place recursion.
-    void insertAt(std::size_t index, const Tile* tile);
-    const Tile* removeAt(std::size_t index);
+    // Positional edits for the division's in-place recursion (a handful of
+    // pointers to shift, so plain loops).
+    void insertAt(std::size_t index, const Tile* tile)
+    {
+        if (index > m_size) {
+            index = m_size;
+        }
+        if (m_size == m_capacity) {
+            grow(m_size + 1);
+        }
+        const Tile** d = data();
+        for (std::size_t i = m_size; i > index; --i) {
+            d[i] = d[i - 1];
+        }
+        d[index] = tile;
+        ++m_size;
+    }
+    const Tile* removeAt(std::size_t index)
+    {
+        if (index >= m_size) {
+            return nullptr;
+        }
+        const Tile** d = data();
+        const Tile* tile = d[index];
+        for (std::size_t i = index + 1; i < m_size; ++i) {
+            d[i - 1] = d[i];
+        }
+        --m_size;
+        return tile;
+    }
 
 private:
     const Tile** data() { return m_heap ? m_heap.get() : m_inline; }
@@ -88,7 +121,7 @@ private:
     std::unique_ptr<const Tile*[]> m_heap;
     std::size_t m_capacity = kInlineCapacity;
     std::size_t m_size = 0;
-    const Tile* m_inline[kInlineCapacity] = {};
+    const Tile* m_inline[kInlineCapacity]; // only the first m_size entries are ever read
 };
 
 } // namespace tov::mj

@@ -6,8 +6,8 @@ namespace tov::mj {
 
 bool TilesList::addUnique(const Tiles& tiles)
 {
-    bool known = std::any_of(m_lists.begin(), m_lists.end(),
-                             [&](const Tiles& entry) { return entry.sameTiles(tiles, true); });
+    bool known = std::any_of(
+        m_lists.begin(), m_lists.end(), [&](const Tiles& entry) { return entry.sameTiles(tiles, true); });
     if (known) {
         return false;
     }

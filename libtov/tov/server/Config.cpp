@@ -9,6 +9,9 @@ constexpr std::uint64_t kDefaultDisabledYaku = std::uint64_t { 1 } << 40;
 
 } // namespace
 
-Config::Config() { disabledYaku = kDefaultDisabledYaku; }
+Config::Config()
+{
+    disabledYaku = kDefaultDisabledYaku;
+}
 
 } // namespace tov::server

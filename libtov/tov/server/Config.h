@@ -37,11 +37,11 @@ public:
     std::array<std::int32_t, 4> furtherValues { 0, 100, 1, 100 };
     std::array<float, 3> factors { 1.0f, 1.0f, 0.1f };
     // Waits in seconds.
-    std::int64_t discardWait = 10;     // "sutehaiwait"
-    std::int64_t callWaitLeft = 10;    // "kamichanakiwait"
-    std::int64_t callWaitOthers = 10;  // "tachanakiwait"
-    std::int64_t tenpaiWait = 10;      // "tenpaiwait"
-    std::int64_t readyWait = 10;       // "readywait"
+    std::int64_t discardWait = 10; // "sutehaiwait"
+    std::int64_t callWaitLeft = 10; // "kamichanakiwait"
+    std::int64_t callWaitOthers = 10; // "tachanakiwait"
+    std::int64_t tenpaiWait = 10; // "tenpaiwait"
+    std::int64_t readyWait = 10; // "readywait"
     std::int64_t sixthWait = 5;
     std::array<float, 3> furtherFactors { 1.0f, 1.0f, 1.0f };
 };

@@ -7,7 +7,10 @@ using namespace tov::mj;
 
 namespace {
 
-const Tile* t(const char* text) { return parseTile(text); }
+const Tile* t(const char* text)
+{
+    return parseTile(text);
+}
 
 } // namespace
 

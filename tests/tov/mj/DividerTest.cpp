@@ -77,12 +77,13 @@ TEST(Divider, LeavesKeepSkippedTilesUnplaced)
     divider.reset(Tiles("1m2m3m4m5m6m"));
     divider.divideMelds(0);
     // 2m3m4m alone leaves 1m left of the index, so no group can start there.
-    EXPECT_EQ(divider.meldLeaves, (std::vector<std::string> {
-                                      "|1m2m3m 4m5m6m |",
-                                      "|2m3m4m |1m5m6m",
-                                      "|3m4m5m |1m2m6m",
-                                      "|4m5m6m |1m2m3m",
-                                  }));
+    EXPECT_EQ(divider.meldLeaves,
+        (std::vector<std::string> {
+            "|1m2m3m 4m5m6m |",
+            "|2m3m4m |1m5m6m",
+            "|3m4m5m |1m2m6m",
+            "|4m5m6m |1m2m3m",
+        }));
 }
 
 TEST(Divider, PairStageTakesPlainTilesFirst)
@@ -102,11 +103,11 @@ TEST(Divider, PartialStageShapesInOrder)
     divider.intoPartials = true;
     divider.reset(Tiles("1p1p2p4p"));
     divider.divideMelds(0);
-    EXPECT_EQ(divider.partialLeaves, (std::vector<std::string> {
-                                         "|||1p1p 2p4p ",
-                                         "||1p4p|1p2p ",
-                                         "||1p1p|2p4p ", // the pair shape left of the index stays unplaced
-                                     }));
+    EXPECT_EQ(divider.partialLeaves,
+        (std::vector<std::string> {
+            "|||1p1p 2p4p ", "||1p4p|1p2p ",
+            "||1p1p|2p4p ", // the pair shape left of the index stays unplaced
+        }));
 }
 
 TEST(Divider, HonoursAndLoneTilesReachOneLeaf)

@@ -12,7 +12,10 @@ using qvtest::ScriptedSeat;
 
 namespace {
 
-const Tile* t(const char* text) { return parseTile(text); }
+const Tile* t(const char* text)
+{
+    return parseTile(text);
+}
 
 // Counts only the two special hands, to read their value on its own.
 class SpecialHandsOnly : public Shanten {

@@ -10,7 +10,10 @@ using namespace tov::mj;
 
 namespace {
 
-const Tile* t(const char* text) { return parseTile(text); }
+const Tile* t(const char* text)
+{
+    return parseTile(text);
+}
 
 std::string listText(const TilesList& list)
 {
