@@ -1,6 +1,6 @@
 // Shanten counting over random hands (fixed seed): 13-tile hands between
 // turns, 14-tile hands after a draw, and the division enumeration alone. The
-// "ns/hand" counter is the figure to watch; computer players count up to 14
+// "time/hand" counter is the figure to watch; computer players count up to 14
 // hands per decision inside one 16 ms frame.
 
 #include "tov/mj/Config.h"
@@ -108,7 +108,7 @@ void countHands(benchmark::State& state)
     }
     benchmark::DoNotOptimize(sum);
     state.SetItemsProcessed(state.iterations() * static_cast<long>(set.size()));
-    state.counters["ns/hand"] = benchmark::Counter(static_cast<double>(set.size()) * 1e-9,
+    state.counters["time/hand"] = benchmark::Counter(static_cast<double>(set.size()),
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
@@ -125,7 +125,7 @@ void divideHands(benchmark::State& state)
     }
     benchmark::DoNotOptimize(divider.leaves);
     state.SetItemsProcessed(state.iterations() * static_cast<long>(set.size()));
-    state.counters["ns/hand"] = benchmark::Counter(static_cast<double>(set.size()) * 1e-9,
+    state.counters["time/hand"] = benchmark::Counter(static_cast<double>(set.size()),
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["leaves/hand"] = static_cast<double>(divider.leaves)
         / (static_cast<double>(state.iterations()) * static_cast<double>(set.size()));

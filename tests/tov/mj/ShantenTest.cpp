@@ -17,8 +17,8 @@ const Tile* t(const char* text)
     return parseTile(text);
 }
 
-// Counts only the two special hands, to read their value on its own.
-class SpecialHandsOnly : public Shanten {
+// Counts only seven pairs and thirteen orphans, to read their value on its own.
+class PairsAndOrphansOnly : public Shanten {
 public:
     using Shanten::Shanten;
 
@@ -141,14 +141,14 @@ TEST(Shanten, RiichiDiscards)
 TEST(Shanten, SevenPairsCountsAQuadAsOnePair)
 {
     ScriptedSeat seat;
-    SpecialHandsOnly special(seat);
-    EXPECT_EQ(special.count(Tiles("1m1m1m1m2m2m3m3m4m4m5m5m6m")), 2);
-    EXPECT_EQ(special.count(Tiles("1m1m9m9m2p2p7p7p3s3s1z1z5z")), 0);
+    PairsAndOrphansOnly pairsAndOrphans(seat);
+    EXPECT_EQ(pairsAndOrphans.count(Tiles("1m1m1m1m2m2m3m3m4m4m5m5m6m")), 2);
+    EXPECT_EQ(pairsAndOrphans.count(Tiles("1m1m9m9m2p2p7p7p3s3s1z1z5z")), 0);
     Shanten whole(seat);
     EXPECT_LT(whole.count(Tiles("1m1m1m1m2m2m3m3m4m4m5m5m6m")), 2);
 }
 
-TEST(Shanten, OpenHandSkipsSpecialHands)
+TEST(Shanten, OpenHandSkipsPairsAndOrphans)
 {
     ScriptedSeat seat;
     seat.groups.emplace_back(Tiles("7z7z7z"), t("7z"));
