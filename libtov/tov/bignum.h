@@ -1,0 +1,63 @@
+#pragma once
+
+// A signed integer of unbounded size for every point, money and stone amount,
+// so that no score overflows and the server's signed decimal texts ("+8000",
+// "-1000", "25000") convert without loss. A thin value wrapper: each value
+// owns one OpenSSL BIGNUM; copies duplicate it.
+
+#include <compare>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct bignum_st;
+
+namespace tov {
+
+class Bignum {
+public:
+    Bignum();
+    Bignum(std::int32_t value);
+    // An optional sign ("-" or "+"), then decimal digits; reading stops at the
+    // first other character, and a text without leading digits is 0.
+    explicit Bignum(std::string_view text);
+    explicit Bignum(const char* text);
+    explicit Bignum(const std::string& text)
+        : Bignum(std::string_view(text))
+    {
+    }
+
+    Bignum(const Bignum& other);
+    Bignum& operator=(const Bignum& other);
+    ~Bignum();
+
+    Bignum operator+(const Bignum& other) const;
+    Bignum operator-(const Bignum& other) const;
+    Bignum operator-() const;
+    // Quotient truncated toward zero, remainder with the dividend's sign; by
+    // zero both give 0.
+    Bignum operator/(const Bignum& other) const;
+    Bignum operator%(const Bignum& other) const;
+    Bignum& operator+=(const Bignum& other);
+    // By zero the value stays as it was.
+    Bignum& operator/=(const Bignum& other);
+
+    Bignum abs() const;
+    void makeAbs();
+    bool isNegative() const;
+
+    bool operator==(const Bignum& other) const;
+    std::strong_ordering operator<=>(const Bignum& other) const;
+
+    // Decimal text, "-" for negative values; with `withPlus` a value that is
+    // not negative begins with "+" ("+0" for zero).
+    std::string toString(bool withPlus = false) const;
+
+private:
+    struct Adopt { };
+    Bignum(Adopt, bignum_st* owned);
+
+    bignum_st* m_bn;
+};
+
+} // namespace tov

@@ -1,0 +1,177 @@
+#include "tov/mj/Divider.h"
+
+#include <algorithm>
+
+namespace tov::mj {
+
+namespace {
+
+// Kinds of one number suit are consecutive (suit * 9 + number - 1), so the
+// next numbers of a number tile are the next kinds.
+bool isNumberTile(const Tile* t)
+{
+    return t->suit() >= Tile::kCharacters && t->suit() <= Tile::kBamboo;
+}
+
+} // namespace
+
+Divider::Divider()
+{
+    // Room for the deepest division of a fourteen-tile hand, so that pushing
+    // never reallocates in the common case.
+    m_melds.reserve(Tiles::kInlineCapacity / 3 + 1);
+    m_partials.reserve(Tiles::kInlineCapacity / 2 + 1);
+}
+
+void Divider::reset(const Tiles& tiles)
+{
+    m_stop = 0;
+    m_tiles.clear();
+    m_unplaced.fill(0);
+    for (const Tile* t : tiles) {
+        if (t != nullptr) {
+            m_tiles.add(t);
+            ++m_unplaced[static_cast<std::size_t>(t->kind())];
+        }
+    }
+    m_tiles.sort();
+    m_inDivision = m_unplaced;
+    m_pair.clear();
+    m_melds.clear();
+    m_partials.clear();
+}
+
+int Divider::countInDivision(const Tile* tile) const
+{
+    return tile == nullptr ? 0 : m_inDivision[static_cast<std::size_t>(tile->kind())];
+}
+
+Divider::Taken Divider::take(int kind)
+{
+    // The unplaced tiles are sorted, and tile order sorts by kind first, so
+    // the first tile of a kind is its lower bound.
+    auto first = std::lower_bound(
+        m_tiles.begin(), m_tiles.end(), kind, [](const Tile* t, int k) { return t->kind() < k; });
+    auto position = static_cast<std::size_t>(first - m_tiles.begin());
+    --m_unplaced[static_cast<std::size_t>(kind)];
+    return { position, m_tiles.removeAt(position) };
+}
+
+void Divider::restore(const Taken& taken)
+{
+    m_tiles.insertAt(taken.position, taken.tile);
+    ++m_unplaced[static_cast<std::size_t>(taken.tile->kind())];
+}
+
+void Divider::dividePairs()
+{
+    const Tile* previous = nullptr;
+    for (std::size_t i = 0; i < m_tiles.size(); ++i) {
+        const Tile* t = m_tiles[i];
+        if (t->sameKind(previous)) {
+            continue;
+        }
+        previous = t;
+        if (m_unplaced[static_cast<std::size_t>(t->kind())] < 2) {
+            continue;
+        }
+        Taken first = take(t->kind());
+        Taken second = take(t->kind());
+        m_pair.add(first.tile);
+        m_pair.add(second.tile);
+        onPairChosen();
+        m_pair.clear();
+        restore(second);
+        restore(first);
+        if (stopped()) {
+            break;
+        }
+    }
+}
+
+void Divider::placeGroup(std::size_t index, int first, int second, int third)
+{
+    Taken a = take(first);
+    Taken b = take(second);
+    Taken c = take(third);
+    m_melds.emplace_back(a.tile, b.tile, c.tile);
+    divideMelds(index);
+    m_melds.pop_back();
+    restore(c);
+    restore(b);
+    restore(a);
+}
+
+void Divider::divideMelds(std::size_t start)
+{
+    if (stopped()) {
+        return;
+    }
+    bool placed = false;
+    const Tile* previous = nullptr;
+    for (std::size_t i = start; i < m_tiles.size() && !stopped(); ++i) {
+        const Tile* t = m_tiles[i];
+        if (t->sameKind(previous)) {
+            continue;
+        }
+        previous = t;
+        int k = t->kind();
+        if (m_unplaced[static_cast<std::size_t>(k)] >= 3) {
+            placeGroup(i, k, k, k);
+            placed = true;
+        }
+        if (isNumberTile(t) && t->number() <= 7 && m_unplaced[static_cast<std::size_t>(k + 1)] > 0
+            && m_unplaced[static_cast<std::size_t>(k + 2)] > 0) {
+            placeGroup(i, k, k + 1, k + 2);
+            placed = true;
+        }
+    }
+    if (!placed && !stopped()) {
+        onMeldsDone();
+    }
+}
+
+void Divider::placePartial(std::size_t index, int first, int second)
+{
+    Taken a = take(first);
+    Taken b = take(second);
+    m_partials.emplace_back(a.tile, b.tile);
+    dividePartials(index);
+    m_partials.pop_back();
+    restore(b);
+    restore(a);
+}
+
+void Divider::dividePartials(std::size_t start)
+{
+    if (stopped()) {
+        return;
+    }
+    bool placed = false;
+    const Tile* previous = nullptr;
+    for (std::size_t i = start; i < m_tiles.size() && !stopped(); ++i) {
+        const Tile* t = m_tiles[i];
+        if (t->sameKind(previous)) {
+            continue;
+        }
+        previous = t;
+        int k = t->kind();
+        if (m_unplaced[static_cast<std::size_t>(k)] >= 2) {
+            placePartial(i, k, k);
+            placed = true;
+        }
+        if (isNumberTile(t) && t->number() <= 8 && m_unplaced[static_cast<std::size_t>(k + 1)] > 0) {
+            placePartial(i, k, k + 1);
+            placed = true;
+        }
+        if (isNumberTile(t) && t->number() <= 7 && m_unplaced[static_cast<std::size_t>(k + 2)] > 0) {
+            placePartial(i, k, k + 2);
+            placed = true;
+        }
+    }
+    if (!placed && !stopped()) {
+        onPartialsDone();
+    }
+}
+
+} // namespace tov::mj

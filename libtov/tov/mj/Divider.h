@@ -1,0 +1,93 @@
+#pragma once
+
+// Enumerates the ways a set of concealed tiles splits into a pair, complete
+// groups and two-tile partial shapes. The recursion calls virtual hooks at
+// fixed points; the shanten counter and the winning-hand parser fill them in.
+//
+// Every branch takes tiles out of the sorted unplaced list in place and puts
+// them back at the positions they came from, which restores the list exactly,
+// so the enumeration allocates nothing once its stacks have grown to the
+// hand's size. Tiles skipped at a level (left of the current index) stay
+// unplaced in that branch; a leaf is reached only when nothing more can be
+// placed at or after the current index.
+
+#include "tov/mj/Mentsu.h"
+#include "tov/mj/PartialShape.h"
+#include "tov/mj/Tile.h"
+#include "tov/mj/Tiles.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace tov::mj {
+
+class Divider {
+public:
+    static constexpr std::uint32_t kStopFlag = 1;
+
+    Divider();
+    virtual ~Divider() = default;
+
+    // Clears the stop flag, takes a sorted copy of the tiles (missing tiles
+    // are left out) and empties the pair, groups and partial shapes.
+    void reset(const Tiles& tiles);
+
+    // The pair stage: each kind held twice or more, in tile order, becomes the
+    // pair in turn and `onPairChosen` runs.
+    void dividePairs();
+    // The group stage from index `start` of the unplaced tiles; `onMeldsDone`
+    // where no group can be placed.
+    void divideMelds(std::size_t start);
+    // The partial stage from index `start`; `onPartialsDone` where no partial
+    // shape can be placed.
+    void dividePartials(std::size_t start);
+
+    std::size_t size() const { return m_tiles.size(); }
+    const Tile* get(std::size_t i) const { return m_tiles[i]; }
+    const Tiles& tiles() const { return m_tiles; }
+    bool hasPair() const { return !m_pair.empty(); }
+    const Tiles& pair() const { return m_pair; }
+    const std::vector<Mentsu>& melds() const { return m_melds; }
+    const std::vector<PartialShape>& partials() const { return m_partials; }
+    std::uint32_t stopFlags() const { return m_stop; }
+
+    // Copies of the tile's kind among the unplaced tiles, the pair, the groups
+    // and the partial shapes. The division only moves tiles between those, so
+    // this is the count of the tiles given to `reset`.
+    int countInDivision(const Tile* tile) const;
+
+protected:
+    virtual void onPairChosen() { }
+    virtual void onMeldsDone() { }
+    virtual void onPartialsDone() { }
+
+    // Ends the enumeration early; `reset` clears it.
+    void requestStop() { m_stop |= kStopFlag; }
+
+private:
+    using KindCounts = std::array<std::int8_t, Tile::kKindCount>;
+
+    struct Taken {
+        std::size_t position;
+        const Tile* tile;
+    };
+
+    bool stopped() const { return (m_stop & kStopFlag) != 0; }
+    // Removes the first unplaced tile of the kind; the caller restores it.
+    Taken take(int kind);
+    void restore(const Taken& taken);
+    void placeGroup(std::size_t index, int first, int second, int third);
+    void placePartial(std::size_t index, int first, int second);
+
+    std::uint32_t m_stop = 0;
+    Tiles m_tiles;
+    Tiles m_pair;
+    std::vector<Mentsu> m_melds;
+    std::vector<PartialShape> m_partials;
+    KindCounts m_unplaced {};
+    KindCounts m_inDivision {};
+};
+
+} // namespace tov::mj

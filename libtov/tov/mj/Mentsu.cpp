@@ -1,0 +1,123 @@
+#include "tov/mj/Mentsu.h"
+
+namespace tov::mj {
+
+namespace {
+
+constexpr std::int32_t kTripletFu = 2;
+constexpr std::int32_t kQuadFu = 8;
+constexpr std::int32_t kWaitFu = 2;
+
+bool allOfKind(const Tiles& tiles, const Tile* first)
+{
+    for (const Tile* t : tiles) {
+        if (!first->sameKind(t)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+Mentsu::Mentsu(const Tiles& tiles, const Tile* called)
+    : m_tiles(tiles)
+    , m_called(called)
+{
+    m_tiles.sort();
+    classify();
+}
+
+Mentsu::Mentsu(const Tile* a, const Tile* b, const Tile* c)
+{
+    m_tiles.add(a);
+    m_tiles.add(b);
+    m_tiles.add(c);
+    m_tiles.sort();
+    classify();
+}
+
+void Mentsu::classify()
+{
+    m_kind = Kind::None;
+    m_baseFu = 0;
+    const Tile* first = m_tiles.empty() ? nullptr : m_tiles[0];
+    if (first == nullptr) {
+        return;
+    }
+    switch (m_tiles.size()) {
+    case 2:
+        if (first->sameKind(m_tiles[1])) {
+            m_kind = Kind::Pair;
+        }
+        break;
+    case 3:
+        if (first->sameKind(m_tiles[1]) && first->sameKind(m_tiles[2])) {
+            m_kind = Kind::Triplet;
+            m_baseFu = kTripletFu;
+        } else if (first->next(1) != nullptr && first->next(1)->sameKind(m_tiles[1])
+            && first->next(2) != nullptr && first->next(2)->sameKind(m_tiles[2])) {
+            m_kind = Kind::Sequence;
+        }
+        break;
+    case 4:
+        if (allOfKind(m_tiles, first)) {
+            m_kind = Kind::Quad;
+            m_baseFu = kQuadFu;
+        }
+        break;
+    default:
+        break;
+    }
+    if ((m_kind == Kind::Triplet || m_kind == Kind::Quad) && first->isTerminalOrHonor()) {
+        m_baseFu *= 2;
+    }
+}
+
+std::int32_t Mentsu::fu() const
+{
+    if (isConcealedTriplet()) {
+        return m_baseFu * 2;
+    }
+    return m_baseFu + m_waitFu;
+}
+
+bool Mentsu::isConcealedTriplet() const
+{
+    return m_called == nullptr && (m_kind == Kind::Triplet || m_kind == Kind::Quad) && !isRon();
+}
+
+void Mentsu::addKan(const Tile* tile)
+{
+    if (m_kind != Kind::Triplet || tile == nullptr || !m_tiles[0]->sameKind(tile)) {
+        return;
+    }
+    m_tiles.add(tile);
+    m_kind = Kind::Quad;
+    m_baseFu = kQuadFu * (tile->isTerminalOrHonor() ? 2 : 1);
+}
+
+void Mentsu::setWinning(const Tile* winning, bool byRon)
+{
+    m_flags = byRon ? (m_flags | kRonFlag) : (m_flags & ~kRonFlag);
+    m_waitFu = 0;
+    if (m_kind == Kind::Pair) {
+        m_waitFu = kWaitFu; // single wait
+    } else if (m_kind == Kind::Sequence && winning != nullptr) {
+        // Two-sided only when the open end was taken: the low tile of a run
+        // below 7-8-9, or the high tile of a run above 1-2-3.
+        bool lowOpen = m_tiles[0]->sameKind(winning) && winning->number() < 7;
+        bool highOpen = m_tiles[2]->sameKind(winning) && winning->number() > 3;
+        m_waitFu = (lowOpen || highOpen) ? 0 : kWaitFu;
+    } else if (m_kind == Kind::Sequence) {
+        m_waitFu = kWaitFu;
+    }
+}
+
+void Mentsu::clearWinning()
+{
+    m_flags &= ~kRonFlag;
+    m_waitFu = 0;
+}
+
+} // namespace tov::mj

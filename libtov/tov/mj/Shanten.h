@@ -1,0 +1,75 @@
+#pragma once
+
+// How many tile exchanges a hand is from ready: 0 ready (tenpai), -1
+// complete, more is further away. A count also leaves behind the discards
+// that keep a fourteen-tile hand ready on a live wait (riichi discards) and
+// the kinds that may become a closed quad without changing the wait (kan
+// kinds). Each seat owns one evaluator; the computer players derive theirs.
+//
+// Within one count a tile's liveness cannot change (the division only moves
+// the counted tiles around), so the seat is asked once per kind. The plain
+// evaluator (not a derived one) also skips the partial stage of a division
+// whose every completion would score above 0 and no better than the minimum
+// already found: those leaves could change none of the results.
+
+#include "tov/mj/Divider.h"
+#include "tov/mj/ShantenSeat.h"
+#include "tov/mj/Tiles.h"
+
+#include <array>
+#include <cstdint>
+
+namespace tov::mj {
+
+class Shanten : public Divider {
+public:
+    static constexpr std::uint32_t kLiveWaitFlag = 1;
+
+    explicit Shanten(ShantenSeat& seat);
+
+    // Counts the tiles (red tiles as their plain kind) and returns the minimum.
+    int count(const Tiles& tiles);
+    int countOwn();
+
+    int minimum() const { return m_minimum; }
+    std::uint32_t flags() const { return m_flags; }
+    bool hasLiveWaitFlag() const { return (m_flags & kLiveWaitFlag) != 0; }
+    std::uint32_t groupsNeeded() const { return m_groupsNeeded; }
+    const Tiles& riichiDiscards() const { return m_riichiDiscards; }
+    const Tiles& kanKinds() const { return m_kanKinds; }
+
+    // Seven pairs and thirteen orphans count only when this is true.
+    virtual bool isConcealedHand() const;
+
+protected:
+    void onPairChosen() override;
+    void onMeldsDone() override;
+    void onPartialsDone() override;
+
+    // The per-division step: minimum, live-wait flag, riichi discards, kan kinds.
+    void evaluate();
+
+    ShantenSeat& seat() const { return *m_seat; }
+
+private:
+    void countThirteenOrphans();
+    void countSevenPairs();
+    void noteShanten(int s);
+    bool isHopeless() const;
+    bool isLive(const Tile* tile);
+    void addRiichiDiscard(const Tile* tile);
+    // Keeps only the kan kinds whose kind is the first tile of a placed triplet.
+    void keepTripletKanKinds();
+
+    ShantenSeat* m_seat;
+    std::uint32_t m_groupsNeeded = 0;
+    int m_minimum;
+    std::uint32_t m_flags = 0;
+    bool m_skipHopeless = false;
+    Tiles m_riichiDiscards;
+    Tiles m_kanKinds;
+    // Per kind: -1 not asked yet this count, else the seat's answer.
+    std::array<std::int8_t, Tile::kKindCount> m_live {};
+};
+
+} // namespace tov::mj

@@ -1,0 +1,100 @@
+#pragma once
+
+// One immutable record per tile face, owned by a fixed table that is built
+// once and never changes. Tiles are always handled as `const Tile*`; the
+// absence of a tile is a null pointer, and two pointers name the same tile
+// exactly when they point at the same record. The hidden tile ("xx") stands
+// for a face the client does not know.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tov::mj {
+
+class Tile {
+public:
+    // Suit numbers; the letter of suit s is "mpsz"[s].
+    static constexpr std::int32_t kCharacters = 0;
+    static constexpr std::int32_t kCircles = 1;
+    static constexpr std::int32_t kBamboo = 2;
+    static constexpr std::int32_t kHonors = 3;
+    static constexpr std::int32_t kHidden = 5;
+
+    static constexpr std::uint32_t kRedFlag = 1;
+
+    // Kind numbers (suit and number, red or not) index small per-kind arrays:
+    // suit * 9 + number - 1 for the table records, kHiddenKind for "xx".
+    static constexpr int kHiddenKind = 36;
+    static constexpr int kKindCount = 37;
+
+    Tile(const Tile&) = delete;
+    Tile& operator=(const Tile&) = delete;
+
+    std::int32_t suit() const { return m_suit; }
+    std::int32_t number() const { return m_number; }
+    std::uint32_t flags() const { return m_flags; }
+    // Dense index of the tile's kind, 0 to kKindCount - 1.
+    int kind() const { return m_kind; }
+
+    // The red / plain record of the same suit and number; none for the hidden tile.
+    const Tile* red() const;
+    const Tile* plain() const;
+
+    // exact: the same record; otherwise `other` is present and of the same kind.
+    bool equals(const Tile* other, bool exact) const { return exact ? other == this : sameKind(other); }
+    // Same suit and number; the kind index encodes exactly that.
+    bool sameKind(const Tile* other) const { return other != nullptr && other->m_kind == m_kind; }
+    bool isSame(const Tile* other) const { return other == this; }
+
+    bool isRed() const { return (m_flags & kRedFlag) != 0; }
+    bool isHonor() const { return m_suit == kHonors; }
+    bool isDragon() const { return m_suit == kHonors && m_number > 4; }
+    bool isTerminalOrHonor() const { return m_suit == kHonors || m_number == 1 || m_number == 9; }
+    bool isGreen() const;
+    bool isUnknown() const { return m_suit == kHidden; }
+
+    // The plain record n numbers away in the same number suit, or none when
+    // that leaves 1-9; honours and the hidden tile give none.
+    const Tile* next(int n) const;
+
+    // Two characters: digit and suit letter, the letter upper-case for a red tile.
+    std::string_view text() const { return std::string_view(m_text, 2); }
+    const char* c_str() const { return m_text; }
+
+private:
+    friend class TileTable;
+    Tile() = default;
+
+    std::int32_t m_suit = 0;
+    std::int32_t m_number = 0;
+    std::uint32_t m_flags = 0;
+    int m_kind = 0;
+    char m_text[3] = {};
+};
+
+// Tile order used by every sort: suit, then number, then plain before red.
+// Equal records are not ordered; the hidden tile sorts after every honour and
+// a missing tile after everything.
+bool tileLess(const Tile* a, const Tile* b);
+
+struct TileOrder {
+    bool operator()(const Tile* a, const Tile* b) const { return tileLess(a, b); }
+};
+
+// The record of (suit, number, red): suits 0-2 take numbers 1-9, suit 3
+// takes 1-7; anything else gives none.
+const Tile* getTile(std::int32_t suit, std::int32_t number, bool red);
+
+// Reads the first two characters of a tile text ("5m", "5M" red, "xx" hidden);
+// none when they are not a tile.
+const Tile* parseTile(std::string_view text);
+const Tile* parseTile(const char* text);
+inline const Tile* parseTile(const std::string& text)
+{
+    return parseTile(std::string_view(text));
+}
+
+const Tile* unknownTile();
+
+} // namespace tov::mj
