@@ -1,6 +1,8 @@
 #include "engine/light/PointLight.h"
 
+#include "engine/binary/BinaryReader.h"
 #include "engine/camera/Camera.h"
+#include "engine/file/ByteOrder.h"
 #include "engine/render/ShaderProgram.h"
 
 #include <glm/vec4.hpp>
@@ -28,6 +30,20 @@ void PointLight::apply(render::Renderer&, render::ShaderProgram& program, render
     program.setUniform3(m_locations[2], m_viewPosition);
     program.setUniformFloat(m_locations[3], m_shininess);
     program.setUniformFloat(m_locations[4], m_specular);
+}
+
+bool PointLight::load(binary::BinaryReader& reader)
+{
+    if (!Light::load(reader)) {
+        return false;
+    }
+    uint8_t bytes[12];
+    if (reader.read(bytes, sizeof bytes) != sizeof bytes) {
+        return false;
+    }
+    m_position = { file::loadLittleEndianFloat(bytes), file::loadLittleEndianFloat(bytes + 4),
+        file::loadLittleEndianFloat(bytes + 8) };
+    return true;
 }
 
 } // namespace zek::light
