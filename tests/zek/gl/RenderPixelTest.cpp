@@ -13,6 +13,7 @@
 #include "engine/render/RenderTarget.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/ScreenQuad.h"
+#include "engine/render/ShaderProgram.h"
 #include "engine/render/Texture.h"
 #include "engine/render/TextureArray.h"
 
@@ -86,6 +87,24 @@ private:
     qvtest::RenderGlContext m_gl;
     std::unique_ptr<render::Renderer> m_renderer;
 };
+
+TEST_F(RenderPixelTest, BuiltinProgramsCompileAndLinkOnTheDriver)
+{
+    for (uint32_t id : { render::Renderer::flatProgramId, render::Renderer::texturedProgramId,
+             render::Renderer::skinnedProgramId }) {
+        auto program = renderer().findProgram(id);
+        ASSERT_NE(program, nullptr);
+        EXPECT_TRUE(program->linked()) << std::hex << id;
+        EXPECT_GE(program->uniformLocation(render::ShaderProgram::ProjectionMatrix), 0);
+        EXPECT_GE(program->attributeLocation(render::ShaderProgram::Position), 0);
+    }
+    auto skinned = renderer().findProgram(render::Renderer::skinnedProgramId);
+    EXPECT_GE(skinned->uniformLocation(render::ShaderProgram::Matrixes), 0);
+    EXPECT_GE(skinned->attributeLocation(render::ShaderProgram::MatrixWeights), 0);
+    EXPECT_GE(renderer().findProgram(render::Renderer::texturedProgramId)
+                  ->uniformLocation(render::ShaderProgram::TextureSampler),
+        0);
+}
 
 TEST_F(RenderPixelTest, TargetClearsAndFollowsAResize)
 {

@@ -426,4 +426,45 @@ TEST_F(RendererTest, DrawRectDrawsAStripWithTheRectangleMatrix)
     EXPECT_EQ(gl.count("glDrawElements"), 1u);
 }
 
+// What a derived renderer relies on: its draw notification sees every geometry
+// draw with the program in use, and it hears of every program change.
+class NotedRenderer : public Renderer {
+public:
+    using Renderer::Renderer;
+    void onDraw(ShaderProgram& program, Renderable& renderable, const RenderParam& param) override
+    {
+        Renderer::onDraw(program, renderable, param);
+        drawnWith.push_back(&program);
+        // A derived renderer binds its own texture and sets uniforms here.
+        program.setUniformInt(program.getUniformLocation("u_color"), bindImage(extra));
+    }
+    void onProgramChanged(ShaderProgram& program) override { changedTo.push_back(&program); }
+
+    std::vector<ShaderProgram*> drawnWith;
+    std::vector<ShaderProgram*> changedTo;
+    std::shared_ptr<Image> extra;
+};
+
+TEST_F(RendererTest, DerivedRendererSeesEveryDrawAndProgramChange)
+{
+    NotedRenderer noted(nullptr, gl.table);
+    auto camera = std::make_shared<zek::camera::OrthoCamera>();
+    camera->setViewport({ 0, 0, 10, 10 });
+    camera->update();
+    noted.beginFrame({ 0, 0, 10, 10 });
+    noted.pushCamera(camera);
+    noted.getScreenQuad().drawRect({ 0, 0, 1, 1 }, { 1, 1, 1, 1 });
+    noted.getScreenQuad().drawRect({ 0, 0, 2, 2 }, { 1, 1, 1, 1 });
+    RenderParam textured;
+    // The quad's material holds a resolved program, which wins over an id.
+    textured.setProgramId(Renderer::texturedProgramId);
+    noted.getScreenQuad().drawTexture({ 0, 0, 1, 1 }, textured);
+    textured.setProgram(noted.findProgram(Renderer::texturedProgramId));
+    noted.getScreenQuad().drawTexture({ 0, 0, 1, 1 }, textured);
+    ShaderProgram* flat = noted.findProgram(Renderer::flatProgramId).get();
+    ShaderProgram* tex = noted.findProgram(Renderer::texturedProgramId).get();
+    EXPECT_EQ(noted.drawnWith, (std::vector<ShaderProgram*> { flat, flat, flat, tex }));
+    EXPECT_EQ(noted.changedTo, (std::vector<ShaderProgram*> { flat, tex }));
+}
+
 } // namespace
