@@ -34,11 +34,9 @@ struct Counts {
 };
 Counts counts;
 
-template <typename F, bool State>
-struct Count;
+template<typename F, bool State> struct Count;
 
-template <typename R, typename... A, bool State>
-struct Count<R (*)(A...), State> {
+template<typename R, typename... A, bool State> struct Count<R (*)(A...), State> {
     static R call(A...)
     {
         ++counts.calls;
@@ -49,8 +47,7 @@ struct Count<R (*)(A...), State> {
     }
 };
 
-template <bool State = false, typename F>
-void count(F& entry)
+template<bool State = false, typename F> void count(F& entry)
 {
     entry = &Count<F, State>::call;
 }

@@ -5,9 +5,13 @@
 
 namespace zek::light {
 
-void Light::update(render::Renderer&, const camera::Camera&) { }
+void Light::update(render::Renderer&, const camera::Camera&)
+{
+}
 
-void Light::apply(render::Renderer&, render::ShaderProgram&, render::Renderable&, const render::RenderParam&) { }
+void Light::apply(render::Renderer&, render::ShaderProgram&, render::Renderable&, const render::RenderParam&)
+{
+}
 
 bool Light::load(binary::BinaryReader& reader)
 {

@@ -14,13 +14,13 @@ void PointLight::update(render::Renderer&, const camera::Camera& camera)
     m_viewPosition = glm::vec3(camera.view() * glm::vec4(m_position, 1.0f));
 }
 
-void PointLight::apply(render::Renderer&, render::ShaderProgram& program, render::Renderable&,
-                       const render::RenderParam&)
+void PointLight::apply(
+    render::Renderer&, render::ShaderProgram& program, render::Renderable&, const render::RenderParam&)
 {
     if (&program != m_program) {
         m_program = &program;
-        static constexpr const char* names[]
-            = { "u_PointLightColor", "u_PointLightIntensity", "u_PointLightPos", "u_Shininess", "u_Specular" };
+        static constexpr const char* names[] = { "u_PointLightColor", "u_PointLightIntensity",
+            "u_PointLightPos", "u_Shininess", "u_Specular" };
         for (size_t i = 0; i < m_locations.size(); ++i) {
             m_locations[i] = program.getUniformLocation(names[i]);
         }

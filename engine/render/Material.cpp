@@ -6,7 +6,10 @@
 
 namespace zek::render {
 
-Material::Material(uint32_t key) : m_key(key) { }
+Material::Material(uint32_t key)
+    : m_key(key)
+{
+}
 
 namespace {
 

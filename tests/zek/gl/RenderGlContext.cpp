@@ -27,15 +27,16 @@ struct RenderGlContext::Private {
     bool current = false;
 };
 
-RenderGlContext::RenderGlContext() : m_private(std::make_unique<Private>())
+RenderGlContext::RenderGlContext()
+    : m_private(std::make_unique<Private>())
 {
     Private& p = *m_private;
     p.display = sharedDisplay();
     if (p.display == nullptr) {
         return;
     }
-    const int attributes[] = { GLX_DRAWABLE_TYPE, GLX_PBUFFER_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_RED_SIZE, 8,
-        GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, GLX_ALPHA_SIZE, 8, GLX_DEPTH_SIZE, 16, None };
+    const int attributes[] = { GLX_DRAWABLE_TYPE, GLX_PBUFFER_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT,
+        GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, GLX_ALPHA_SIZE, 8, GLX_DEPTH_SIZE, 16, None };
     int count = 0;
     GLXFBConfig* configs = glXChooseFBConfig(p.display, DefaultScreen(p.display), attributes, &count);
     if (configs == nullptr || count == 0) {

@@ -101,7 +101,8 @@ TEST_F(RenderPixelTest, BuiltinProgramsCompileAndLinkOnTheDriver)
     auto skinned = renderer().findProgram(render::Renderer::skinnedProgramId);
     EXPECT_GE(skinned->uniformLocation(render::ShaderProgram::Matrixes), 0);
     EXPECT_GE(skinned->attributeLocation(render::ShaderProgram::MatrixWeights), 0);
-    EXPECT_GE(renderer().findProgram(render::Renderer::texturedProgramId)
+    EXPECT_GE(renderer()
+                  .findProgram(render::Renderer::texturedProgramId)
                   ->uniformLocation(render::ShaderProgram::TextureSampler),
         0);
 }
@@ -140,8 +141,16 @@ TEST_F(RenderPixelTest, DrawRectFillsExactlyItsRectangleWhateverTheDepthBufferHo
         Pixel expected;
     };
     const Probe probes[] = {
-        { 10, 20, green }, { 109, 20, green }, { 10, 69, green }, { 109, 69, green }, { 60, 45, green },
-        { 9, 20, black }, { 110, 20, black }, { 10, 19, black }, { 10, 70, black }, { 150, 90, black },
+        { 10, 20, green },
+        { 109, 20, green },
+        { 10, 69, green },
+        { 109, 69, green },
+        { 60, 45, green },
+        { 9, 20, black },
+        { 110, 20, black },
+        { 10, 19, black },
+        { 10, 70, black },
+        { 150, 90, black },
     };
     for (const Probe& p : probes) {
         EXPECT_EQ(readPixel(p.x, p.y), p.expected) << p.x << "," << p.y;

@@ -21,10 +21,11 @@ namespace {
 
 class LightTest : public ::testing::Test {
 protected:
-    LightTest() : renderer(nullptr, gl.table)
+    LightTest()
+        : renderer(nullptr, gl.table)
     {
-        const char* names[] = { "u_AmbientColor", "u_PointLightColor", "u_PointLightIntensity", "u_PointLightPos",
-            "u_Shininess", "u_Specular" };
+        const char* names[] = { "u_AmbientColor", "u_PointLightColor", "u_PointLightIntensity",
+            "u_PointLightPos", "u_Shininess", "u_Specular" };
         GLint location = 20;
         for (const char* name : names) {
             gl.uniformLocations[name] = location++;
@@ -83,7 +84,8 @@ TEST_F(LightTest, PointLightMovesIntoViewSpaceWhenACameraIsApplied)
 
     camera->setView(glm::translate(glm::mat4(1.0f), glm::vec3(0, 0, 4)));
     renderer.onDraw(*program, renderable, param);
-    EXPECT_EQ(lastFloats("glUniform3fv", 23), (std::vector<double> { 0, 0, -10 })) << "not before the next apply";
+    EXPECT_EQ(lastFloats("glUniform3fv", 23), (std::vector<double> { 0, 0, -10 }))
+        << "not before the next apply";
     renderer.applyCamera(*camera);
     renderer.onDraw(*program, renderable, param);
     EXPECT_EQ(lastFloats("glUniform3fv", 23), (std::vector<double> { 0, 0, -6 }));
@@ -103,14 +105,16 @@ TEST_F(LightTest, DrawNotificationRunsLightsThenTheParamHook)
 {
     struct Hook : render::RenderParam::ShaderHook {
         std::vector<std::string>* order;
-        void apply(render::Renderer&, render::ShaderProgram&, render::Renderable&, const render::RenderParam&) override
+        void apply(render::Renderer&, render::ShaderProgram&, render::Renderable&,
+            const render::RenderParam&) override
         {
             order->push_back("hook");
         }
     };
     struct Recording : light::Light {
         std::vector<std::string>* order;
-        void apply(render::Renderer&, render::ShaderProgram&, render::Renderable&, const render::RenderParam&) override
+        void apply(render::Renderer&, render::ShaderProgram&, render::Renderable&,
+            const render::RenderParam&) override
         {
             order->push_back("light");
         }

@@ -24,8 +24,8 @@ std::shared_ptr<Bitmap> filled(int32_t w, int32_t h, Pixel p)
 std::vector<uint8_t> encodePng(int w, int h, int channels, const void* pixels)
 {
     int length = 0;
-    unsigned char* png
-        = stbi_write_png_to_mem(static_cast<const unsigned char*>(pixels), w * channels, w, h, channels, &length);
+    unsigned char* png = stbi_write_png_to_mem(
+        static_cast<const unsigned char*>(pixels), w * channels, w, h, channels, &length);
     std::vector<uint8_t> out(png, png + length);
     STBIW_FREE(png);
     return out;

@@ -78,9 +78,11 @@ TEST(MaterialLoad, DamagedListsFailAndKeepWhatWasRead)
     };
     std::vector<Case> cases = {
         { "unknown chunk id", list([](auto& w) { w.chunk(0x11111111).u32(1); }) },
-        { "cut-short payload", list([](auto& w) { w.chunk(Material::cullChunk).raw(std::string_view("\x02\x00", 2)); }) },
+        { "cut-short payload",
+            list([](auto& w) { w.chunk(Material::cullChunk).raw(std::string_view("\x02\x00", 2)); }) },
         { "cut-short texture unit", list([](auto& w) { w.chunk(Material::textureUnitChunk).u32(1); }) },
-        { "slot beyond the sampler array", list([](auto& w) { w.chunk(Material::textureUnitChunk).u32(0xFFFFFFF0).u32(0); }) },
+        { "slot beyond the sampler array",
+            list([](auto& w) { w.chunk(Material::textureUnitChunk).u32(0xFFFFFFF0).u32(0); }) },
         { "stray bytes", list([](auto& w) { w.raw(std::string_view("\x01\x02", 2)); }) },
     };
     for (const Case& c : cases) {

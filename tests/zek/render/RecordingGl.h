@@ -68,7 +68,8 @@ public:
     std::vector<GlCall> named(std::string_view name) const
     {
         std::vector<GlCall> out;
-        std::copy_if(calls.begin(), calls.end(), std::back_inserter(out), [&](const GlCall& c) { return c.name == name; });
+        std::copy_if(calls.begin(), calls.end(), std::back_inserter(out),
+            [&](const GlCall& c) { return c.name == name; });
         return out;
     }
     std::vector<std::string> names() const
@@ -81,16 +82,15 @@ public:
     }
     void clear() { calls.clear(); }
 
-    static constexpr const char* engineUniforms[] = { "u_projectionMatrix", "u_modelViewMatrix", "u_normalMatrix",
-        "u_matrixes", "u_texture", "u_color", "u_uvOffset" };
+    static constexpr const char* engineUniforms[] = { "u_projectionMatrix", "u_modelViewMatrix",
+        "u_normalMatrix", "u_matrixes", "u_texture", "u_color", "u_uvOffset" };
     static constexpr const char* engineAttributes[]
         = { "a_pos", "a_uv", "a_normal", "a_color", "a_matrixIndexes", "a_matrixWeights" };
 
 private:
     static inline RecordingGl* s_active = nullptr;
 
-    template <typename... A>
-    static void record(const char* name, A... args)
+    template<typename... A> static void record(const char* name, A... args)
     {
         s_active->calls.push_back({ name, { static_cast<double>(args)... } });
     }
@@ -146,14 +146,17 @@ private:
         };
         t.deleteTextures = [](GLsizei n, const GLuint* names) { record("glDeleteTextures", n, names[0]); };
         t.bindTexture = [](GLenum target, GLuint texture) { record("glBindTexture", target, texture); };
-        t.texParameteri = [](GLenum target, GLenum pname, GLint v) { record("glTexParameteri", target, pname, v); };
+        t.texParameteri
+            = [](GLenum target, GLenum pname, GLint v) { record("glTexParameteri", target, pname, v); };
         t.texImage2D = [](GLenum target, GLint level, GLint internal, GLsizei w, GLsizei h, GLint border,
                            GLenum format, GLenum type, const void* pixels) {
             record("glTexImage2D", target, level, internal, w, h, border, format, type, pixels != nullptr);
         };
         t.texEnvf = [](GLenum target, GLenum pname, GLfloat v) { record("glTexEnvf", target, pname, v); };
         t.drawBuffer = [](GLenum mode) { record("glDrawBuffer", mode); };
-        t.drawElements = [](GLenum mode, GLsizei n, GLenum type, const void*) { record("glDrawElements", mode, n, type); };
+        t.drawElements = [](GLenum mode, GLsizei n, GLenum type, const void*) {
+            record("glDrawElements", mode, n, type);
+        };
         t.activeTexture = [](GLenum unit) { record("glActiveTexture", unit - GL_TEXTURE0); };
         t.createShader = [](GLenum type) {
             const GLuint n = name();
@@ -161,7 +164,8 @@ private:
             return n;
         };
         t.deleteShader = [](GLuint s) { record("glDeleteShader", s); };
-        t.shaderSource = [](GLuint s, GLsizei n, const GLchar* const*, const GLint*) { record("glShaderSource", s, n); };
+        t.shaderSource
+            = [](GLuint s, GLsizei n, const GLchar* const*, const GLint*) { record("glShaderSource", s, n); };
         t.compileShader = [](GLuint s) { record("glCompileShader", s); };
         t.getShaderiv = [](GLuint s, GLenum pname, GLint* out) {
             record("glGetShaderiv", s, pname);
@@ -232,9 +236,10 @@ private:
         };
         t.deleteFramebuffers = [](GLsizei n, const GLuint* f) { record("glDeleteFramebuffers", n, f[0]); };
         t.bindFramebuffer = [](GLenum target, GLuint f) { record("glBindFramebuffer", target, f); };
-        t.framebufferTexture2D = [](GLenum target, GLenum attachment, GLenum textarget, GLuint texture, GLint level) {
-            record("glFramebufferTexture2D", target, attachment, textarget, texture, level);
-        };
+        t.framebufferTexture2D
+            = [](GLenum target, GLenum attachment, GLenum textarget, GLuint texture, GLint level) {
+                  record("glFramebufferTexture2D", target, attachment, textarget, texture, level);
+              };
         t.drawBuffers = [](GLsizei n, const GLenum* bufs) {
             GlCall call { "glDrawBuffers", { static_cast<double>(n) } };
             for (GLsizei i = 0; i < n; ++i) {
@@ -254,9 +259,10 @@ private:
             record("glBufferData", target, size, usage);
         };
         t.enableVertexAttribArray = [](GLuint i) { record("glEnableVertexAttribArray", i); };
-        t.vertexAttribPointer = [](GLuint i, GLint size, GLenum type, GLboolean norm, GLsizei stride, const void* p) {
-            record("glVertexAttribPointer", i, size, type, norm, stride, reinterpret_cast<size_t>(p));
-        };
+        t.vertexAttribPointer
+            = [](GLuint i, GLint size, GLenum type, GLboolean norm, GLsizei stride, const void* p) {
+                  record("glVertexAttribPointer", i, size, type, norm, stride, reinterpret_cast<size_t>(p));
+              };
         return t;
     }
 };

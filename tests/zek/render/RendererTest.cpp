@@ -155,21 +155,21 @@ TEST_F(RendererTest, ModesMapToTheirGlCalls)
     const Case cases[] = {
         { "blend invert", [](RenderParam& p) { p.setBlendMode(BlendMode::Invert); },
             { { GL_BLEND }, { GL_ONE_MINUS_DST_COLOR, GL_ZERO } }, { "glEnable", "glBlendFunc" } },
-        { "blend add", [](RenderParam& p) { p.setBlendMode(BlendMode::Add); }, { { GL_BLEND }, { GL_ONE, GL_ONE } },
-            { "glEnable", "glBlendFunc" } },
+        { "blend add", [](RenderParam& p) { p.setBlendMode(BlendMode::Add); },
+            { { GL_BLEND }, { GL_ONE, GL_ONE } }, { "glEnable", "glBlendFunc" } },
         { "blend alpha add", [](RenderParam& p) { p.setBlendMode(BlendMode::AlphaAdd); },
             { { GL_BLEND }, { GL_SRC_ALPHA, GL_ONE } }, { "glEnable", "glBlendFunc" } },
         { "blend unknown 9", [](RenderParam& p) { p.setBlendMode(static_cast<BlendMode>(9)); }, {}, {} },
-        { "cull back", [](RenderParam& p) { p.setCullMode(CullMode::Back); }, { { GL_CULL_FACE }, { GL_BACK } },
-            { "glEnable", "glCullFace" } },
-        { "cull front", [](RenderParam& p) { p.setCullMode(CullMode::Front); }, { { GL_CULL_FACE }, { GL_FRONT } },
-            { "glEnable", "glCullFace" } },
-        { "depth lequal", [](RenderParam& p) { p.setDepthFunction(DepthFunction::LessEqual); }, { { GL_LEQUAL } },
-            { "glDepthFunc" } },
+        { "cull back", [](RenderParam& p) { p.setCullMode(CullMode::Back); },
+            { { GL_CULL_FACE }, { GL_BACK } }, { "glEnable", "glCullFace" } },
+        { "cull front", [](RenderParam& p) { p.setCullMode(CullMode::Front); },
+            { { GL_CULL_FACE }, { GL_FRONT } }, { "glEnable", "glCullFace" } },
+        { "depth lequal", [](RenderParam& p) { p.setDepthFunction(DepthFunction::LessEqual); },
+            { { GL_LEQUAL } }, { "glDepthFunc" } },
         { "depth notequal", [](RenderParam& p) { p.setDepthFunction(DepthFunction::NotEqual); },
             { { GL_NOTEQUAL } }, { "glDepthFunc" } },
-        { "depth write off is the reset state", [](RenderParam& p) { p.setFlag(Material::depthWriteFlag, false); },
-            {}, {} },
+        { "depth write off is the reset state",
+            [](RenderParam& p) { p.setFlag(Material::depthWriteFlag, false); }, {}, {} },
         { "line width 0", [](RenderParam& p) { p.setLineWidth(0.0f); }, {}, {} },
         { "line width -2", [](RenderParam& p) { p.setLineWidth(-2.0f); }, {}, {} },
         { "line width 3", [](RenderParam& p) { p.setLineWidth(3.0f); }, { { 3.0 } }, { "glLineWidth" } },
@@ -372,7 +372,8 @@ TEST_F(RendererTest, ClearWithDepthForcesDepthWritesAndReleasesTheProgram)
     gl.clear();
     renderer().clear({ 0, 0, 0, 0 }, true);
     EXPECT_EQ(gl.count("glDepthMask"), 1u);
-    EXPECT_EQ(gl.named("glClear")[0].args[0], GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    EXPECT_EQ(
+        gl.named("glClear")[0].args[0], GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     // The cache now says "writing", so a param without depth writes sends the mask.
     gl.clear();
     renderer().applyRenderParam(param);

@@ -17,7 +17,11 @@ namespace {
 
 class TextureTest : public ::testing::Test {
 protected:
-    TextureTest() : renderer(nullptr, gl.table) { gl.clear(); }
+    TextureTest()
+        : renderer(nullptr, gl.table)
+    {
+        gl.clear();
+    }
 
     qvtest::RecordingGl gl;
     Renderer renderer;
@@ -26,9 +30,9 @@ protected:
 // A texture whose raw GL enums a test sets.
 class RawTexture : public Texture {
 public:
-    using Texture::Texture;
     using Texture::setFilters;
     using Texture::setWraps;
+    using Texture::Texture;
 };
 
 TEST_F(TextureTest, MipmapsOnlyForSquareImagesOf256To1024)
