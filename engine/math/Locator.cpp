@@ -26,6 +26,13 @@ void Locator::setMatrix(const glm::mat4& matrix)
 
 bool Locator::load(file::Stream& stream)
 {
+    bool complete = loadPositionAndRotation(stream);
+    updateMatrix();
+    return complete;
+}
+
+bool Locator::loadPositionAndRotation(file::Stream& stream)
+{
     float values[7];
     bool complete = readFloats(stream, values, 3);
     if (complete)
@@ -33,7 +40,6 @@ bool Locator::load(file::Stream& stream)
     complete = complete && readFloats(stream, values + 3, 4);
     if (complete)
         m_rotation = glm::quat(values[6], values[3], values[4], values[5]);
-    updateMatrix();
     return complete;
 }
 

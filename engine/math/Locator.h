@@ -44,6 +44,8 @@ public:
     const glm::mat4& getMatrix() const { return m_matrix; }
 
 protected:
+    // Reads the position and rotation fields; a field that arrives short keeps its value.
+    bool loadPositionAndRotation(file::Stream& stream);
     // Reads `count` little-endian floats; false (nothing stored) when fewer arrived.
     static bool readFloats(file::Stream& stream, float* out, int count);
 

@@ -47,12 +47,7 @@ void ScaleLocator::setMatrix(const glm::mat4& matrix)
 bool ScaleLocator::load(file::Stream& stream)
 {
     float values[11];
-    bool complete = readFloats(stream, values, 3);
-    if (complete)
-        m_position = glm::vec3(values[0], values[1], values[2]);
-    complete = complete && readFloats(stream, values + 3, 4);
-    if (complete)
-        m_rotation = glm::quat(values[6], values[3], values[4], values[5]);
+    bool complete = loadPositionAndRotation(stream);
     complete = complete && readFloats(stream, values + 7, 3);
     if (complete)
         m_scale = glm::vec3(values[7], values[8], values[9]);
