@@ -55,10 +55,12 @@ TEST_F(CanvasFixture, FrameThreadAndWindowThreadRunInStepAt60)
     press.SetPosition({ 5, 5 });
     canvas->onMouse(press);
     EXPECT_EQ(canvas->queuedInputCount(), 1u);
+    const int queuedInputs = context->inputs.load();
 
+    // The first idle event releases the frame thread; count from there.
+    ASSERT_TRUE(zektest::runEventLoopUntil([&] { return canvas->isReady(); }, seconds(20)));
     const int updatesBefore = context->updates.load();
     const int rendersBefore = context->renders.load();
-    const int inputsBefore = context->inputs.load();
     zektest::runEventLoop(milliseconds(1000));
     const int updates = context->updates.load() - updatesBefore;
     const int renders = context->renders.load() - rendersBefore;
@@ -73,7 +75,7 @@ TEST_F(CanvasFixture, FrameThreadAndWindowThreadRunInStepAt60)
     EXPECT_LE(updates, 70);
     EXPECT_GE(renders, updates / 2);
     EXPECT_EQ(context->overlaps.load(), 0);
-    EXPECT_EQ(context->inputs.load(), inputsBefore + 1);
+    EXPECT_EQ(context->inputs.load(), queuedInputs + 1);
     EXPECT_EQ(context->lastInputType.load(), InputEvent::Down);
     EXPECT_LT(stopTook, milliseconds(500));
     // Stopped: no more updates.
