@@ -25,6 +25,9 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+// GLEW must come before the toolkit's GL headers, so that files including both
+// the renderer and the canvas build in any order.
+#include <GL/glew.h>
 #include <wx/glcanvas.h>
 
 namespace zek::event {
