@@ -30,7 +30,8 @@ void PerspectiveCamera::update()
         m_halfWidth = e;
         m_halfHeight = height * e / width;
     }
-    setProjection(glm::frustum(-m_halfWidth, m_halfWidth, -m_halfHeight, m_halfHeight, nearPlane(), farPlane()));
+    setProjection(
+        glm::frustum(-m_halfWidth, m_halfWidth, -m_halfHeight, m_halfHeight, nearPlane(), farPlane()));
     setView(glm::lookAt(m_eye, m_target, m_up));
 }
 

@@ -4,8 +4,8 @@
 
 namespace zek::light {
 
-void AmbientLight::apply(render::Renderer&, render::ShaderProgram& program, render::Renderable&,
-                         const render::RenderParam&)
+void AmbientLight::apply(
+    render::Renderer&, render::ShaderProgram& program, render::Renderable&, const render::RenderParam&)
 {
     if (&program != m_program) {
         m_program = &program;

@@ -10,7 +10,7 @@ namespace zek::light {
 class AmbientLight : public Light {
 public:
     void apply(render::Renderer& renderer, render::ShaderProgram& program, render::Renderable& renderable,
-               const render::RenderParam& param) override;
+        const render::RenderParam& param) override;
 
 private:
     // Identity of the program the location was looked up in; never dereferenced.

@@ -5,6 +5,9 @@
 
 #include <glm/vec4.hpp>
 
+namespace zek::binary {
+class BinaryReader;
+}
 namespace zek::camera {
 class Camera;
 }
@@ -23,8 +26,11 @@ public:
     virtual ~Light() = default;
 
     virtual void update(render::Renderer& renderer, const camera::Camera& camera);
-    virtual void apply(render::Renderer& renderer, render::ShaderProgram& program, render::Renderable& renderable,
-                       const render::RenderParam& param);
+    virtual void apply(render::Renderer& renderer, render::ShaderProgram& program,
+        render::Renderable& renderable, const render::RenderParam& param);
+    // Colour (4 little-endian f32), then intensity (f32). False when the data ends
+    // first; the fields are then unchanged.
+    virtual bool load(binary::BinaryReader& reader);
 
     const glm::vec4& color() const { return m_color; }
     void setColor(const glm::vec4& color) { m_color = color; }

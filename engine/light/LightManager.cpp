@@ -17,16 +17,20 @@ void LightManager::updateLights(render::Renderer& renderer, const camera::Camera
 }
 
 void LightManager::applyLights(render::Renderer& renderer, render::ShaderProgram& program,
-                               render::Renderable& renderable, const render::RenderParam& param)
+    render::Renderable& renderable, const render::RenderParam& param)
 {
     for (const auto& light : m_lights) {
         light->apply(renderer, program, renderable, param);
     }
 }
 
-void LightManager::onLightAdded(const std::shared_ptr<Light>&) { }
+void LightManager::onLightAdded(const std::shared_ptr<Light>&)
+{
+}
 
-void LightManager::onLightChanged(const std::shared_ptr<Light>&) { }
+void LightManager::onLightChanged(const std::shared_ptr<Light>&)
+{
+}
 
 void LightManager::addLight(std::shared_ptr<Light> light)
 {

@@ -28,7 +28,7 @@ public:
     virtual std::shared_ptr<Light> createLight(int kind, int variant);
     virtual void updateLights(render::Renderer& renderer, const camera::Camera& camera);
     virtual void applyLights(render::Renderer& renderer, render::ShaderProgram& program,
-                             render::Renderable& renderable, const render::RenderParam& param);
+        render::Renderable& renderable, const render::RenderParam& param);
     virtual void onLightAdded(const std::shared_ptr<Light>& light);
     virtual void onLightChanged(const std::shared_ptr<Light>& light);
 

@@ -1,6 +1,8 @@
 #include "engine/light/PointLight.h"
 
+#include "engine/binary/BinaryReader.h"
 #include "engine/camera/Camera.h"
+#include "engine/file/ByteOrder.h"
 #include "engine/render/ShaderProgram.h"
 
 #include <glm/vec4.hpp>
@@ -12,13 +14,13 @@ void PointLight::update(render::Renderer&, const camera::Camera& camera)
     m_viewPosition = glm::vec3(camera.view() * glm::vec4(m_position, 1.0f));
 }
 
-void PointLight::apply(render::Renderer&, render::ShaderProgram& program, render::Renderable&,
-                       const render::RenderParam&)
+void PointLight::apply(
+    render::Renderer&, render::ShaderProgram& program, render::Renderable&, const render::RenderParam&)
 {
     if (&program != m_program) {
         m_program = &program;
-        static constexpr const char* names[]
-            = { "u_PointLightColor", "u_PointLightIntensity", "u_PointLightPos", "u_Shininess", "u_Specular" };
+        static constexpr const char* names[] = { "u_PointLightColor", "u_PointLightIntensity",
+            "u_PointLightPos", "u_Shininess", "u_Specular" };
         for (size_t i = 0; i < m_locations.size(); ++i) {
             m_locations[i] = program.getUniformLocation(names[i]);
         }
@@ -28,6 +30,20 @@ void PointLight::apply(render::Renderer&, render::ShaderProgram& program, render
     program.setUniform3(m_locations[2], m_viewPosition);
     program.setUniformFloat(m_locations[3], m_shininess);
     program.setUniformFloat(m_locations[4], m_specular);
+}
+
+bool PointLight::load(binary::BinaryReader& reader)
+{
+    if (!Light::load(reader)) {
+        return false;
+    }
+    uint8_t bytes[12];
+    if (reader.read(bytes, sizeof bytes) != sizeof bytes) {
+        return false;
+    }
+    m_position = { file::loadLittleEndianFloat(bytes), file::loadLittleEndianFloat(bytes + 4),
+        file::loadLittleEndianFloat(bytes + 8) };
+    return true;
 }
 
 } // namespace zek::light

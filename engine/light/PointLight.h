@@ -14,7 +14,9 @@ class PointLight : public Light {
 public:
     void update(render::Renderer& renderer, const camera::Camera& camera) override;
     void apply(render::Renderer& renderer, render::ShaderProgram& program, render::Renderable& renderable,
-               const render::RenderParam& param) override;
+        const render::RenderParam& param) override;
+    // The light's fields, then the world position (3 f32).
+    bool load(binary::BinaryReader& reader) override;
 
     const glm::vec3& position() const { return m_position; }
     void setPosition(const glm::vec3& position) { m_position = position; }

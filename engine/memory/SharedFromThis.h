@@ -7,8 +7,7 @@
 
 namespace zek::memory {
 
-template <typename T>
-class SharedFromThis : public std::enable_shared_from_this<T> {
+template<typename T> class SharedFromThis : public std::enable_shared_from_this<T> {
 protected:
     SharedFromThis() = default;
     SharedFromThis(const SharedFromThis&) = default;

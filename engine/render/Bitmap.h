@@ -24,13 +24,13 @@ static_assert(sizeof(Pixel) == 4);
 
 namespace detail {
 
-template <typename Element>
-class Bitmap {
+template<typename Element> class Bitmap {
 public:
     // Pixels are not initialised. Callers bound the size first (makeBitmap does).
     Bitmap(int32_t width, int32_t height)
-        : m_width(width), m_height(height),
-          m_pixels(new Element[static_cast<size_t>(width) * static_cast<size_t>(height)])
+        : m_width(width)
+        , m_height(height)
+        , m_pixels(new Element[static_cast<size_t>(width) * static_cast<size_t>(height)])
     {
     }
     virtual ~Bitmap() = default;

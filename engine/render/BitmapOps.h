@@ -34,7 +34,8 @@ std::shared_ptr<Bitmap> smoothAlphaEdges(const Bitmap& source, float factor);
 std::shared_ptr<Bitmap> addUnderline(const Bitmap& source, int32_t thickness, int32_t offset);
 
 // A bitmap grown by `growth`, all 0, with each source pixel moved by `offset`
-// where it lands inside.
+// where it lands inside. A growth that makes a side negative is a caller's bug and
+// throws std::bad_alloc, as makeBitmap does.
 std::shared_ptr<Bitmap> expandBitmap(const Bitmap& source, glm::ivec2 growth, glm::ivec2 offset);
 
 } // namespace zek::render

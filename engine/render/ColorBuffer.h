@@ -14,7 +14,10 @@ class Renderer;
 
 class ColorBuffer : public Texture {
 public:
-    explicit ColorBuffer(int32_t format = Image::Rgba8) : m_format(format) { }
+    explicit ColorBuffer(int32_t format = Image::Rgba8)
+        : m_format(format)
+    {
+    }
 
     // New image on the first call, new storage when the size changed, else nothing.
     void allocate(Renderer& renderer, glm::ivec2 size);

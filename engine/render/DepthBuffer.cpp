@@ -7,7 +7,8 @@ namespace zek::render {
 void DepthBuffer::attachDepth(Renderer& renderer)
 {
     if (renderer.isReady()) {
-        renderer.gl().framebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, imageName(), 0);
+        renderer.gl().framebufferTexture2D(
+            GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, imageName(), 0);
     }
 }
 

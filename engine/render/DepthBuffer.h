@@ -7,7 +7,10 @@ namespace zek::render {
 
 class DepthBuffer : public ColorBuffer {
 public:
-    DepthBuffer() : ColorBuffer(Image::Depth) { }
+    DepthBuffer()
+        : ColorBuffer(Image::Depth)
+    {
+    }
 
     void attachDepth(Renderer& renderer);
 };

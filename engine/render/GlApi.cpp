@@ -6,16 +6,13 @@
 namespace zek::render {
 namespace {
 
-template <typename F>
-struct Stub;
+template<typename F> struct Stub;
 
-template <typename R, typename... A>
-struct Stub<R (*)(A...)> {
+template<typename R, typename... A> struct Stub<R (*)(A...)> {
     static R call(A...) { return R(); }
 };
 
-template <typename F>
-void stub(F& entry)
+template<typename F> void stub(F& entry)
 {
     entry = &Stub<F>::call;
 }
@@ -92,8 +89,7 @@ GlApi& systemTable()
 
 // An entry GLEW could not find keeps its stub, so a driver without framebuffer
 // objects draws less instead of jumping to null.
-template <typename F>
-void take(F& entry, F loaded)
+template<typename F> void take(F& entry, F loaded)
 {
     if (loaded != nullptr) {
         entry = loaded;

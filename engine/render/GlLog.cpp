@@ -1,7 +1,7 @@
 #include "engine/render/GlLog.h"
 
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <string>
 
 namespace zek::render {

@@ -41,7 +41,8 @@ Image::~Image()
     }
 }
 
-void Image::upload(Renderer& renderer, int32_t format, glm::ivec2 size, const void* pixels, bool mipmapsAllowed)
+void Image::upload(
+    Renderer& renderer, int32_t format, glm::ivec2 size, const void* pixels, bool mipmapsAllowed)
 {
     if (!renderer.isReady()) {
         return;

@@ -2,9 +2,97 @@
 
 #include "engine/render/TextureArray.h"
 
+#include "engine/file/ByteOrder.h"
+
 namespace zek::render {
 
-Material::Material(uint32_t key) : m_key(key) { }
+Material::Material(uint32_t key)
+    : m_key(key)
+{
+}
+
+namespace {
+
+bool readWord(file::Stream& stream, uint32_t& word)
+{
+    uint8_t bytes[4];
+    if (stream.read(bytes, sizeof bytes) != sizeof bytes) {
+        return false;
+    }
+    word = file::loadLittleEndian32(bytes);
+    return true;
+}
+
+} // namespace
+
+bool Material::load(binary::BinaryReader& reader, int)
+{
+    while (!reader.eof()) {
+        uint32_t id = 0;
+        if (!readWord(reader, id)) {
+            return false;
+        }
+        if (id == 0) {
+            return true;
+        }
+        if (!loadChunk(id, reader, 0)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Material::loadChunk(uint32_t id, file::Stream& stream, int)
+{
+    uint32_t value = 0;
+    switch (id) {
+    case blendChunk:
+        if (!readWord(stream, value)) {
+            return false;
+        }
+        m_blendMode = static_cast<BlendMode>(value);
+        return true;
+    case programChunk:
+        if (!readWord(stream, value)) {
+            return false;
+        }
+        m_programId = value;
+        return true;
+    case depthWriteChunk:
+        if (!readWord(stream, value)) {
+            return false;
+        }
+        setFlag(depthWriteFlag, value != 0);
+        return true;
+    case cullChunk:
+        if (!readWord(stream, value)) {
+            return false;
+        }
+        m_cullMode = static_cast<CullMode>(value);
+        return true;
+    case depthFunctionChunk:
+        if (!readWord(stream, value)) {
+            return false;
+        }
+        m_depthFunction = static_cast<DepthFunction>(value);
+        return true;
+    case textureUnitChunk: {
+        uint32_t index = 0;
+        if (!readWord(stream, value) || !readWord(stream, index)) {
+            return false;
+        }
+        // The slot sizes the unit map: a slot from a damaged file must not
+        // allocate gigabytes.
+        if (value >= maxUnitSlots) {
+            return false;
+        }
+        setUnit(value, static_cast<int32_t>(index));
+        return true;
+    }
+    default:
+        return false;
+    }
+}
 
 void Material::setDefaults()
 {

@@ -4,6 +4,7 @@
 // width. Zero means "not set" for the program id, the modes and the line width.
 // Models read materials from chunk lists (`load`).
 
+#include "engine/binary/BinaryLoader.h"
 #include "engine/render/RenderModes.h"
 
 #include <bitset>
@@ -18,7 +19,7 @@ class ShaderProgram;
 class Texture;
 class TextureArray;
 
-class Material {
+class Material : public binary::BinaryLoader<int> {
 public:
     // Material chunk ids; each is followed by one 32-bit little-endian word, the
     // texture-unit chunk by two.
@@ -29,13 +30,24 @@ public:
     static constexpr uint32_t textureUnitChunk = 0x78C04572;
     static constexpr uint32_t depthFunctionChunk = 0x7D13A0D1;
 
+    // Sampler slots a texture-unit chunk may name; the renderer sends no more.
+    static constexpr uint32_t maxUnitSlots = 32;
+
     // The one flag bit.
     static constexpr size_t depthWriteFlag = 0;
 
     explicit Material(uint32_t key = 0);
     Material(const Material&) = default;
     Material& operator=(const Material&) = default;
-    virtual ~Material() = default;
+    ~Material() override = default;
+
+    // Reads a chunk list from the reader's position: chunks until id 0 or the end
+    // of the data. An unknown id, a cut-short chunk or stray bytes fail the load;
+    // what was read before stays set.
+    bool load(binary::BinaryReader& reader, int context) override;
+    // The material chunks; false for any other id (nothing read) and for a chunk
+    // cut short or naming a sampler slot beyond maxUnitSlots (its field unchanged).
+    bool loadChunk(uint32_t id, file::Stream& stream, int context) override;
 
     // Blend alpha, cull back faces, depth less, depth writes on, white, line width 1.
     void setDefaults();

@@ -24,11 +24,13 @@ static_assert(sizeof(Vertex) == 36);
 
 constexpr Vertex vertex(float x, float y, float u, float v)
 {
-    return { { x, y, 0.0f }, { u, v }, { 0, 127, 0, 0 }, { 255, 255, 255, 255 }, { 0, 0, 0, 0 }, { 0, 0, 0, 0 } };
+    return { { x, y, 0.0f }, { u, v }, { 0, 127, 0, 0 }, { 255, 255, 255, 255 }, { 0, 0, 0, 0 },
+        { 0, 0, 0, 0 } };
 }
 
 // Texture row 0 (a bitmap's first row) lies along the top edge.
-constexpr Vertex quadVertices[] = { vertex(0, 0, 0, 1), vertex(1, 0, 1, 1), vertex(0, 1, 0, 0), vertex(1, 1, 1, 0) };
+constexpr Vertex quadVertices[]
+    = { vertex(0, 0, 0, 1), vertex(1, 0, 1, 1), vertex(0, 1, 0, 0), vertex(1, 1, 1, 0) };
 constexpr uint16_t quadIndices[] = { 0, 1, 2, 3 };
 
 struct AttributeLayout {
@@ -51,7 +53,8 @@ constexpr AttributeLayout layout[] = {
 } // namespace
 
 QuadGeometry::QuadGeometry(Renderer& renderer, std::shared_ptr<Material> material)
-    : m_gl(&renderer.gl()), m_material(std::move(material))
+    : m_gl(&renderer.gl())
+    , m_material(std::move(material))
 {
     if (!renderer.isReady()) {
         return;

@@ -2,9 +2,15 @@
 
 namespace zek::render {
 
-RenderParam::RenderParam() : Material(0) { }
+RenderParam::RenderParam()
+    : Material(0)
+{
+}
 
-RenderParam::RenderParam(const Material& material) : Material(material) { }
+RenderParam::RenderParam(const Material& material)
+    : Material(material)
+{
+}
 
 void RenderParam::combine(const RenderParam& other)
 {

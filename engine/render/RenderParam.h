@@ -23,8 +23,8 @@ public:
     class ShaderHook {
     public:
         virtual ~ShaderHook() = default;
-        virtual void apply(Renderer& renderer, ShaderProgram& program, Renderable& renderable,
-                           const RenderParam& param)
+        virtual void apply(
+            Renderer& renderer, ShaderProgram& program, Renderable& renderable, const RenderParam& param)
             = 0;
     };
 

@@ -11,7 +11,10 @@ namespace zek::render {
 
 class RenderStateCache {
 public:
-    explicit RenderStateCache(const GlApi& gl) : m_gl(&gl) { }
+    explicit RenderStateCache(const GlApi& gl)
+        : m_gl(&gl)
+    {
+    }
 
     // Blend and culling off, depth NEVER without writes, line width 1, in GL and
     // in the cache.

@@ -19,7 +19,9 @@ bool Renderable::render(Renderer& renderer, const RenderParam& param)
     return true;
 }
 
-void Renderable::draw(Renderer&, const RenderParam&) { }
+void Renderable::draw(Renderer&, const RenderParam&)
+{
+}
 
 void Renderable::setVisible(bool visible)
 {

@@ -18,7 +18,10 @@
 namespace zek::render {
 
 Renderer::Renderer(std::shared_ptr<framework::Context> context, const GlApi& gl)
-    : m_gl(&gl), m_context(context), m_units(gl, 0), m_state(gl)
+    : m_gl(&gl)
+    , m_context(context)
+    , m_units(gl, 0)
+    , m_state(gl)
 {
     if (gl.initialize() != GLEW_OK) {
         return;
@@ -43,7 +46,9 @@ Renderer::~Renderer()
     m_programs.clear();
 }
 
-void Renderer::initialize() { }
+void Renderer::initialize()
+{
+}
 
 void Renderer::beginFrame(const camera::Viewport& rectangle)
 {
@@ -80,7 +85,9 @@ void Renderer::onDraw(ShaderProgram& program, Renderable& renderable, const Rend
     }
 }
 
-void Renderer::onProgramChanged(ShaderProgram&) { }
+void Renderer::onProgramChanged(ShaderProgram&)
+{
+}
 
 void Renderer::registerProgram(uint32_t id, std::shared_ptr<ShaderProgram> program)
 {

@@ -14,7 +14,8 @@
 namespace zek::render {
 
 ScreenQuad::ScreenQuad(Renderer& renderer, std::shared_ptr<ShaderProgram> program)
-    : m_renderer(&renderer), m_program(std::move(program))
+    : m_renderer(&renderer)
+    , m_program(std::move(program))
 {
     m_textures = std::make_shared<TextureArray>();
     auto white = std::make_shared<Image>();
@@ -39,7 +40,8 @@ glm::mat4 ScreenQuad::rectangleMatrix(const glm::vec4& rectangle)
     return glm::scale(moved, glm::vec3(rectangle.z, rectangle.w, 1.0f));
 }
 
-void ScreenQuad::drawRect(const glm::vec4& rectangle, const glm::vec4& color, std::shared_ptr<Texture> texture)
+void ScreenQuad::drawRect(
+    const glm::vec4& rectangle, const glm::vec4& color, std::shared_ptr<Texture> texture)
 {
     drawQuad(rectangleMatrix(rectangle), color, std::move(texture));
 }

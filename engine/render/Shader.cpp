@@ -25,7 +25,9 @@ GLenum glShaderType(int32_t type)
 } // namespace
 
 Shader::Shader(int32_t type, const char* source, size_t length, const GlApi& gl)
-    : m_gl(&gl), m_type(type), m_name(gl.createShader(glShaderType(type)))
+    : m_gl(&gl)
+    , m_type(type)
+    , m_name(gl.createShader(glShaderType(type)))
 {
     if (source == nullptr) {
         source = "";
@@ -53,7 +55,8 @@ Shader::Shader(int32_t type, const char* source, size_t length, const GlApi& gl)
             m_gl->getShaderInfoLog(m_name, logLength, &written, log.data());
         }
         log.resize(static_cast<size_t>(written > 0 ? written : 0));
-        logGlFailure(m_type == Fragment ? "fragment shader compile failed" : "vertex shader compile failed", log);
+        logGlFailure(
+            m_type == Fragment ? "fragment shader compile failed" : "vertex shader compile failed", log);
     }
 }
 

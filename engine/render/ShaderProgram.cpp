@@ -20,7 +20,8 @@ constexpr const char* attributeNames[]
 
 } // namespace
 
-ShaderProgram::ShaderProgram(std::shared_ptr<Shader> vertex, std::shared_ptr<Shader> fragment, const GlApi& gl)
+ShaderProgram::ShaderProgram(
+    std::shared_ptr<Shader> vertex, std::shared_ptr<Shader> fragment, const GlApi& gl)
     : ShaderProgram(gl)
 {
     attachShader(std::move(vertex));
@@ -28,7 +29,9 @@ ShaderProgram::ShaderProgram(std::shared_ptr<Shader> vertex, std::shared_ptr<Sha
     link();
 }
 
-ShaderProgram::ShaderProgram(const GlApi& gl) : m_gl(&gl), m_name(gl.createProgram())
+ShaderProgram::ShaderProgram(const GlApi& gl)
+    : m_gl(&gl)
+    , m_name(gl.createProgram())
 {
     m_uniforms.fill(-1);
     m_attributes.fill(-1);
@@ -127,35 +130,40 @@ void ShaderProgram::setUniformFloat(GLint location, float value)
 
 void ShaderProgram::setUniform2(GLint location, const glm::vec2& value)
 {
-    if (location >= 0 && remember(location, UniformValue::ofFloats(UniformValue::Vec2, glm::value_ptr(value)))) {
+    if (location >= 0
+        && remember(location, UniformValue::ofFloats(UniformValue::Vec2, glm::value_ptr(value)))) {
         m_gl->uniform2fv(location, 1, glm::value_ptr(value));
     }
 }
 
 void ShaderProgram::setUniform3(GLint location, const glm::vec3& value)
 {
-    if (location >= 0 && remember(location, UniformValue::ofFloats(UniformValue::Vec3, glm::value_ptr(value)))) {
+    if (location >= 0
+        && remember(location, UniformValue::ofFloats(UniformValue::Vec3, glm::value_ptr(value)))) {
         m_gl->uniform3fv(location, 1, glm::value_ptr(value));
     }
 }
 
 void ShaderProgram::setUniform4(GLint location, const glm::vec4& value)
 {
-    if (location >= 0 && remember(location, UniformValue::ofFloats(UniformValue::Vec4, glm::value_ptr(value)))) {
+    if (location >= 0
+        && remember(location, UniformValue::ofFloats(UniformValue::Vec4, glm::value_ptr(value)))) {
         m_gl->uniform4fv(location, 1, glm::value_ptr(value));
     }
 }
 
 void ShaderProgram::setUniformMatrix3(GLint location, const glm::mat3& value)
 {
-    if (location >= 0 && remember(location, UniformValue::ofFloats(UniformValue::Mat3, glm::value_ptr(value)))) {
+    if (location >= 0
+        && remember(location, UniformValue::ofFloats(UniformValue::Mat3, glm::value_ptr(value)))) {
         m_gl->uniformMatrix3fv(location, 1, GL_FALSE, glm::value_ptr(value));
     }
 }
 
 void ShaderProgram::setUniformMatrix4(GLint location, const glm::mat4& value)
 {
-    if (location >= 0 && remember(location, UniformValue::ofFloats(UniformValue::Mat4, glm::value_ptr(value)))) {
+    if (location >= 0
+        && remember(location, UniformValue::ofFloats(UniformValue::Mat4, glm::value_ptr(value)))) {
         m_gl->uniformMatrix4fv(location, 1, GL_FALSE, glm::value_ptr(value));
     }
 }

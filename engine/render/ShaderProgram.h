@@ -40,12 +40,21 @@ public:
         uniformCount
     };
     // The engine's vertex attributes, in table order.
-    enum Attribute : size_t { Position = 0, TexCoord, Normal, VertexColor, MatrixIndexes, MatrixWeights, attributeCount };
+    enum Attribute : size_t {
+        Position = 0,
+        TexCoord,
+        Normal,
+        VertexColor,
+        MatrixIndexes,
+        MatrixWeights,
+        attributeCount
+    };
 
     static constexpr uint32_t linkedFlag = 1u << 0;
     static constexpr uint32_t inUseFlag = 1u << 1;
 
-    ShaderProgram(std::shared_ptr<Shader> vertex, std::shared_ptr<Shader> fragment, const GlApi& gl = GlApi::system());
+    ShaderProgram(
+        std::shared_ptr<Shader> vertex, std::shared_ptr<Shader> fragment, const GlApi& gl = GlApi::system());
     // Without shaders: the caller attaches and links.
     explicit ShaderProgram(const GlApi& gl = GlApi::system());
     ~ShaderProgram();

@@ -19,16 +19,25 @@ GLenum narrowWrap(GLenum wrap)
 
 } // namespace
 
-Texture::Texture(std::shared_ptr<Image> image) : m_image(std::move(image)) { }
-
-Texture::Texture(const Texture& other)
-    : m_name(other.m_name), m_image(other.m_image), m_magFilter(narrowFilter(other.m_magFilter)),
-      m_minFilter(narrowFilter(other.m_minFilter)), m_wrapS(narrowWrap(other.m_wrapS)),
-      m_wrapT(narrowWrap(other.m_wrapT)), m_dirty(true)
+Texture::Texture(std::shared_ptr<Image> image)
+    : m_image(std::move(image))
 {
 }
 
-void Texture::prepare(Renderer&) { }
+Texture::Texture(const Texture& other)
+    : m_name(other.m_name)
+    , m_image(other.m_image)
+    , m_magFilter(narrowFilter(other.m_magFilter))
+    , m_minFilter(narrowFilter(other.m_minFilter))
+    , m_wrapS(narrowWrap(other.m_wrapS))
+    , m_wrapT(narrowWrap(other.m_wrapT))
+    , m_dirty(true)
+{
+}
+
+void Texture::prepare(Renderer&)
+{
+}
 
 void Texture::setMagLinear(bool linear)
 {

@@ -13,7 +13,10 @@ class Texture;
 class TextureArray {
 public:
     TextureArray() = default;
-    explicit TextureArray(size_t size) : m_textures(size) { }
+    explicit TextureArray(size_t size)
+        : m_textures(size)
+    {
+    }
 
     size_t size() const { return m_textures.size(); }
     const std::shared_ptr<Texture>& at(size_t index) const { return m_textures[index]; }

@@ -6,7 +6,8 @@
 
 namespace zek::render {
 
-TextureUnits::TextureUnits(const GlApi& gl, int32_t count) : m_gl(&gl)
+TextureUnits::TextureUnits(const GlApi& gl, int32_t count)
+    : m_gl(&gl)
 {
     for (int32_t i = 0; i < count; ++i) {
         m_units.push_back({ i, 0, {} });
