@@ -9,11 +9,12 @@
 // unknown id fails the load.
 //
 // Loading is all or nothing per entry: the first entry or chunk that is not
-// accepted, or an entry that lies outside the archive, ends `load` with
-// false; what was built before stays built.
+// accepted, an entry that lies outside the archive, or nesting past a fixed
+// depth ends `load` with false; what was built before stays built.
 
 #include "engine/binary/ArchiveReader.h"
 #include "engine/binary/BinaryReader.h"
+#include "engine/binary/NestingGuard.h"
 #include "engine/file/ByteOrder.h"
 
 #include <cstdint>
@@ -29,8 +30,12 @@ public:
     BinaryLoader& operator=(const BinaryLoader&) = default;
 
     // The archive begins at the reader's position; the reader is not advanced.
+    // Archives nested deeper than NestingGuard::kMaxDepth fail.
     virtual bool load(BinaryReader& reader, LoadContext context)
     {
+        const NestingGuard nesting;
+        if (!nesting.allowed())
+            return false;
         ArchiveReader archive(reader.current(), reader.remaining());
         while (archive.next()) {
             if (!loadEntry(archive.entryTag(), archive.entryKey(), archive, context))

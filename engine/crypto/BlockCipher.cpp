@@ -24,6 +24,19 @@ void storeBigEndian(std::uint8_t* bytes, std::uint32_t word)
     bytes[3] = static_cast<std::uint8_t>(word);
 }
 
+// Electronic codebook: each whole 8-byte block as two big-endian words, left first.
+template<class Transform> void forEachBlock(std::uint8_t* buffer, std::size_t length, Transform&& transform)
+{
+    const std::size_t whole = length - length % BlockCipher::kBlockBytes;
+    for (std::size_t at = 0; at < whole; at += BlockCipher::kBlockBytes) {
+        std::uint32_t left = loadBigEndian(buffer + at);
+        std::uint32_t right = loadBigEndian(buffer + at + 4);
+        transform(left, right);
+        storeBigEndian(buffer + at, left);
+        storeBigEndian(buffer + at + 4, right);
+    }
+}
+
 } // namespace
 
 BlockCipher::BlockCipher(const InitialTable& table)
@@ -93,40 +106,51 @@ std::uint32_t BlockCipher::round(std::uint32_t x) const
 
 void BlockCipher::encryptBlock(std::uint32_t& left, std::uint32_t& right) const
 {
+    // Locals, not the references: the halves could alias the key state, which
+    // would make the compiler reload it every round.
+    std::uint32_t l = left;
+    std::uint32_t r = right;
     for (std::size_t i = 0; i < 16; ++i) {
-        left ^= m_p[i];
-        right ^= round(left);
-        std::swap(left, right);
+        l ^= m_p[i];
+        r ^= round(l);
+        std::swap(l, r);
     }
-    std::swap(left, right);
-    right ^= m_p[16];
-    left ^= m_p[17];
+    std::swap(l, r);
+    r ^= m_p[16];
+    l ^= m_p[17];
+    left = l;
+    right = r;
 }
 
 void BlockCipher::decryptBlock(std::uint32_t& left, std::uint32_t& right) const
 {
+    std::uint32_t l = left;
+    std::uint32_t r = right;
     for (std::size_t i = 17; i >= 2; --i) {
-        left ^= m_p[i];
-        right ^= round(left);
-        std::swap(left, right);
+        l ^= m_p[i];
+        r ^= round(l);
+        std::swap(l, r);
     }
-    std::swap(left, right);
-    right ^= m_p[1];
-    left ^= m_p[0];
+    std::swap(l, r);
+    r ^= m_p[1];
+    l ^= m_p[0];
+    left = l;
+    right = r;
 }
 
 void BlockCipher::processBuffer(std::uint8_t* buffer, std::size_t length, BlockFunction function) const
 {
-    if (buffer == nullptr)
+    if (buffer == nullptr || function == nullptr)
         return;
-    const std::size_t whole = length - length % kBlockBytes;
-    for (std::size_t at = 0; at < whole; at += kBlockBytes) {
-        std::uint32_t left = loadBigEndian(buffer + at);
-        std::uint32_t right = loadBigEndian(buffer + at + 4);
-        (this->*function)(left, right);
-        storeBigEndian(buffer + at, left);
-        storeBigEndian(buffer + at + 4, right);
-    }
+    // The two block functions of this class get loops of their own so the
+    // compiler can inline the rounds; any other function goes through the pointer.
+    if (function == &BlockCipher::encryptBlock)
+        forEachBlock(buffer, length, [this](std::uint32_t& l, std::uint32_t& r) { encryptBlock(l, r); });
+    else if (function == &BlockCipher::decryptBlock)
+        forEachBlock(buffer, length, [this](std::uint32_t& l, std::uint32_t& r) { decryptBlock(l, r); });
+    else
+        forEachBlock(buffer, length,
+            [this, function](std::uint32_t& l, std::uint32_t& r) { (this->*function)(l, r); });
 }
 
 } // namespace zek::crypto

@@ -135,6 +135,21 @@ TEST(BinaryLoaderTest, NestedArchivesLoadFromTheirOwnByteZero)
     EXPECT_EQ(loader.chunks, expected);
 }
 
+TEST(BinaryLoaderTest, AnArchiveThatContainsItselfFailsInsteadOfRecursingForever)
+{
+    Bytes bytes = build(content::ArchiveWriter().entry(kNestedTag, 0, {}));
+    file::storeLittleEndian32(bytes.data() + 20, 0); // offset: the archive's own byte 0
+    file::storeLittleEndian32(bytes.data() + 24, static_cast<std::uint32_t>(bytes.size()));
+    RecordingLoader loader;
+    EXPECT_FALSE(loadAll(loader, bytes));
+    EXPECT_EQ(loader.entries.size(), static_cast<std::size_t>(NestingGuard::kMaxDepth));
+
+    // The bound is per load: a later load on the same thread starts from the top again.
+    RecordingLoader again;
+    EXPECT_TRUE(
+        loadAll(again, build(content::ArchiveWriter().archive(kNestedTag, 0, content::ArchiveWriter()))));
+}
+
 TEST(BinaryLoaderTest, ArchiveBeginsAtTheReadersPositionAndCorruptionFails)
 {
     const Bytes archive = build(content::ArchiveWriter()
