@@ -16,7 +16,7 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <ctime>
+#include <sys/resource.h>
 #include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/timer.h>
@@ -73,9 +73,8 @@ void BM_UpdateAndRenderWalk10000(benchmark::State& state)
         tree->render(renderer, param);
     }
     state.counters["components"] = 10000;
-    state.counters["ns_per_component"]
-        = benchmark::Counter(10000.0 * double(state.iterations()), benchmark::Counter::kIsRate
-                                 | benchmark::Counter::kInvert);
+    state.counters["ns_per_component"] = benchmark::Counter(
+        10000.0 * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_UpdateAndRenderWalk10000)->Unit(benchmark::kMicrosecond);
 
@@ -87,14 +86,19 @@ public:
 
 class BenchApplication : public platform::wx::Application {
 public:
-    std::shared_ptr<framework::Context> createContext() override { return std::make_shared<CountingContext>(); }
+    std::shared_ptr<framework::Context> createContext() override
+    {
+        return std::make_shared<CountingContext>();
+    }
 };
 
+// User plus system time of the calling thread.
 double threadCpuSeconds()
 {
-    timespec t {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    rusage usage {};
+    getrusage(RUSAGE_THREAD, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 bool startToolkit()
@@ -137,8 +141,8 @@ void BM_WindowThreadCpuAt60(benchmark::State& state)
     wxGLContextAttrs attributes;
     attributes.PlatformDefaults().CompatibilityProfile().MajorVersion(2).MinorVersion(1).EndList();
     auto* frame = new wxFrame(nullptr, wxID_ANY, "bench", wxDefaultPosition, wxSize(640, 360));
-    auto* canvas = new platform::wx::Canvas(frame, platform::wx::Canvas::supportedAttributes(wanted, plain),
-                                            attributes, &app, wxSize(640, 360));
+    auto* canvas = new platform::wx::Canvas(
+        frame, platform::wx::Canvas::supportedAttributes(wanted, plain), attributes, &app, wxSize(640, 360));
     frame->Show();
     canvas->start(60, true);
     runLoop(500); // warm up: window mapped, frame thread released
@@ -151,7 +155,8 @@ void BM_WindowThreadCpuAt60(benchmark::State& state)
         const double cpuBefore = threadCpuSeconds();
         const auto wallBefore = std::chrono::steady_clock::now();
         runLoop(measureMs);
-        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+        const double wall
+            = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
         cpu = (threadCpuSeconds() - cpuBefore) / wall;
         frames = (context.updates.load() - before) / wall;
         state.SetIterationTime(wall);

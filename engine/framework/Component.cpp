@@ -25,10 +25,16 @@ void Component::dispatchEvent(std::shared_ptr<event::Event> event)
     forEachChild([&](Component& child) { child.dispatchEvent(event); });
 }
 
-void Component::forEachChild(const ChildFunction&) { }
+void Component::forEachChild(const ChildFunction&)
+{
+}
 
-void Component::onUpdate(std::shared_ptr<Context>) { }
+void Component::onUpdate(std::shared_ptr<Context>)
+{
+}
 
-void Component::onEvent(std::shared_ptr<event::Event>) { }
+void Component::onEvent(std::shared_ptr<event::Event>)
+{
+}
 
 } // namespace zek::framework

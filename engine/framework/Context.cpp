@@ -10,7 +10,10 @@
 
 namespace zek::framework {
 
-Context::Context() : m_camera(std::make_shared<camera::OrthoCamera>()) { }
+Context::Context()
+    : m_camera(std::make_shared<camera::OrthoCamera>())
+{
+}
 
 Context::~Context()
 {
@@ -36,7 +39,9 @@ void Context::forEachChild(const ChildFunction& function)
     }
 }
 
-void Context::initialize() { }
+void Context::initialize()
+{
+}
 
 void Context::finalize()
 {
@@ -45,7 +50,9 @@ void Context::finalize()
     m_fileManager.reset();
 }
 
-void Context::onIdle(std::shared_ptr<Context>) { }
+void Context::onIdle(std::shared_ptr<Context>)
+{
+}
 
 std::unique_ptr<render::Renderer> Context::createRenderer()
 {

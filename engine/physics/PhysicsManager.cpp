@@ -19,7 +19,10 @@ uint32_t readLittle32(const uint8_t* bytes)
 PhysicsObject::~PhysicsObject() = default;
 PhysicsWorld::~PhysicsWorld() = default;
 
-PhysicsManager::PhysicsManager(const std::shared_ptr<framework::Context>& context) : m_context(context) { }
+PhysicsManager::PhysicsManager(const std::shared_ptr<framework::Context>& context)
+    : m_context(context)
+{
+}
 
 PhysicsManager::~PhysicsManager() = default;
 

@@ -28,7 +28,9 @@ float ratio(const util::Duration& part, const util::Duration& whole)
 } // namespace
 
 FadeTransition::FadeTransition(const glm::vec3& fadeColour, util::Duration fadeOut, util::Duration fadeIn)
-    : m_fadeColour(fadeColour), m_fadeOut(fadeOut), m_fadeIn(fadeIn)
+    : m_fadeColour(fadeColour)
+    , m_fadeOut(fadeOut)
+    , m_fadeIn(fadeIn)
 {
 }
 
@@ -140,8 +142,8 @@ glm::vec4 FadeTransition::fadeRectangle(const camera::Camera& camera)
     const auto& viewport = camera.viewport();
     const glm::mat4 inverse = glm::inverse(camera.view());
     const glm::vec4 a = inverse * glm::vec4(float(viewport.x), float(viewport.y), 0.0f, 1.0f);
-    const glm::vec4 b
-        = inverse * glm::vec4(float(viewport.x + viewport.width), float(viewport.y + viewport.height), 0.0f, 1.0f);
+    const glm::vec4 b = inverse
+        * glm::vec4(float(viewport.x + viewport.width), float(viewport.y + viewport.height), 0.0f, 1.0f);
     return { std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y) };
 }
 

@@ -13,12 +13,30 @@ void Sight::dispatchEvent(std::shared_ptr<event::Event> event)
     }
 }
 
-bool Sight::canLoad() const { return true; }
-bool Sight::canEnter() const { return true; }
-bool Sight::canUnload() const { return true; }
-bool Sight::canDispose() const { return true; }
-bool Sight::skipFadeIn() const { return false; }
-bool Sight::skipFadeOut() const { return false; }
+bool Sight::canLoad() const
+{
+    return true;
+}
+bool Sight::canEnter() const
+{
+    return true;
+}
+bool Sight::canUnload() const
+{
+    return true;
+}
+bool Sight::canDispose() const
+{
+    return true;
+}
+bool Sight::skipFadeIn() const
+{
+    return false;
+}
+bool Sight::skipFadeOut() const
+{
+    return false;
+}
 
 bool Sight::isActive() const
 {
@@ -37,14 +55,30 @@ bool Sight::isInputEvent(const std::shared_ptr<event::Event>& event) const
     return dynamic_cast<const event::InputEvent*>(event.get()) != nullptr;
 }
 
-void Sight::onCreate() { }
-void Sight::onLoad() { }
-void Sight::onEnter() { }
-void Sight::onEntered() { }
-void Sight::onLeave() { }
-void Sight::onLeft() { }
-void Sight::onUnload() { }
-void Sight::onDispose() { }
+void Sight::onCreate()
+{
+}
+void Sight::onLoad()
+{
+}
+void Sight::onEnter()
+{
+}
+void Sight::onEntered()
+{
+}
+void Sight::onLeave()
+{
+}
+void Sight::onLeft()
+{
+}
+void Sight::onUnload()
+{
+}
+void Sight::onDispose()
+{
+}
 
 void Sight::create()
 {

@@ -31,7 +31,10 @@ struct Duration {
     friend constexpr bool operator<=(const Duration& a, const Duration& b) { return !(b < a); }
     friend constexpr bool operator>=(const Duration& a, const Duration& b) { return !(a < b); }
     // Equal in length, whatever the units.
-    friend constexpr bool sameLength(const Duration& a, const Duration& b) { return a.amount == b.in(a.unit); }
+    friend constexpr bool sameLength(const Duration& a, const Duration& b)
+    {
+        return a.amount == b.in(a.unit);
+    }
 };
 
 } // namespace zek::util

@@ -15,7 +15,7 @@ class Profiler {
 public:
     struct Entry {
         Stopwatch stopwatch;
-        double total = 0.0;   // seconds
+        double total = 0.0; // seconds
         double minimum = 0.0; // seconds
         double maximum = 0.0; // seconds
         int32_t count = 0;

@@ -30,7 +30,7 @@ bool Application::OnCmdLineParsed(wxCmdLineParser& parser)
         wxFileName name(directory, wxString());
         // Every normalisation except case folding.
         name.Normalize(wxPATH_NORM_ENV_VARS | wxPATH_NORM_DOTS | wxPATH_NORM_TILDE | wxPATH_NORM_ABSOLUTE
-                       | wxPATH_NORM_LONG | wxPATH_NORM_SHORTCUT);
+            | wxPATH_NORM_LONG | wxPATH_NORM_SHORTCUT);
         m_rootDirectory = name.GetPath(wxPATH_GET_VOLUME);
     }
     return true;

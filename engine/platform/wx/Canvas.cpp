@@ -13,8 +13,17 @@ namespace zek::platform::wx {
 namespace {
 
 const wxEventTypeTag<wxMouseEvent> mouseTypes[] = {
-    wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_MIDDLE_DOWN, wxEVT_MIDDLE_UP, wxEVT_MIDDLE_DCLICK,
-    wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP, wxEVT_RIGHT_DCLICK, wxEVT_MOTION, wxEVT_MOUSEWHEEL,
+    wxEVT_LEFT_DOWN,
+    wxEVT_LEFT_UP,
+    wxEVT_LEFT_DCLICK,
+    wxEVT_MIDDLE_DOWN,
+    wxEVT_MIDDLE_UP,
+    wxEVT_MIDDLE_DCLICK,
+    wxEVT_RIGHT_DOWN,
+    wxEVT_RIGHT_UP,
+    wxEVT_RIGHT_DCLICK,
+    wxEVT_MOTION,
+    wxEVT_MOUSEWHEEL,
 };
 
 // The frame thread waits for the first idle event in steps of this length.
@@ -23,7 +32,7 @@ constexpr int32_t readyPollMilliseconds = 100;
 } // namespace
 
 Canvas::Canvas(wxWindow* parent, const wxGLAttributes& displayAttributes,
-               const wxGLContextAttrs& contextAttributes, Application* application, const wxSize& size)
+    const wxGLContextAttrs& contextAttributes, Application* application, const wxSize& size)
     : wxGLCanvas(parent, displayAttributes, wxID_ANY, wxDefaultPosition, size, 0, "GLCanvas")
     , m_application(application)
     , m_glContext(this, nullptr, &contextAttributes)
@@ -233,7 +242,7 @@ void Canvas::render()
     const double scale = GetContentScaleFactor();
     const wxSize size = GetClientSize();
     renderContext({ 0, 0, static_cast<int32_t>(std::lround(size.GetWidth() * scale)),
-                    static_cast<int32_t>(std::lround(size.GetHeight() * scale)) });
+        static_cast<int32_t>(std::lround(size.GetHeight() * scale)) });
     SwapBuffers();
 }
 
@@ -246,7 +255,8 @@ void Canvas::renderContext(const camera::Viewport& rectangle)
 
 void Canvas::onMouse(wxMouseEvent& event)
 {
-    const auto events = m_input.translate(event, GetClientSize(), [this](const wxPoint& p) { return toViewport(p); });
+    const auto events
+        = m_input.translate(event, GetClientSize(), [this](const wxPoint& p) { return toViewport(p); });
     for (const auto& input : events) {
         postInputEvent(input);
     }

@@ -53,8 +53,8 @@ public:
     // Longest wait of either thread for the other, in milliseconds.
     static constexpr int32_t handshakeMilliseconds = 16;
 
-    Canvas(wxWindow* parent, const wxGLAttributes& displayAttributes, const wxGLContextAttrs& contextAttributes,
-           Application* application, const wxSize& size);
+    Canvas(wxWindow* parent, const wxGLAttributes& displayAttributes,
+        const wxGLContextAttrs& contextAttributes, Application* application, const wxSize& size);
     ~Canvas() override;
 
     // `wanted` when the display supports it, else `fallback` (a display without

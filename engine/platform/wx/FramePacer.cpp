@@ -11,7 +11,7 @@ namespace {
 int64_t steadyNanoseconds(void*)
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+        std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -24,7 +24,11 @@ constexpr int allowedRates[] = { 60, 30, 20, 15, 12, 10, 6, 5, 4 };
 
 } // namespace
 
-FramePacer::FramePacer() : m_clock(&steadyNanoseconds), m_sleeper(&sleepNanoseconds) { }
+FramePacer::FramePacer()
+    : m_clock(&steadyNanoseconds)
+    , m_sleeper(&sleepNanoseconds)
+{
+}
 
 void FramePacer::setClock(Clock clock, Sleeper sleeper, void* state)
 {

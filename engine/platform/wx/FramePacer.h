@@ -13,7 +13,7 @@ namespace zek::platform::wx {
 
 class FramePacer {
 public:
-    using Clock = int64_t (*)(void* state);               // nanoseconds, monotonic
+    using Clock = int64_t (*)(void* state); // nanoseconds, monotonic
     using Sleeper = void (*)(int64_t nanoseconds, void* state);
 
     static constexpr int64_t marginNanoseconds = 5'000'000;

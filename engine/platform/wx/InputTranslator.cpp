@@ -32,8 +32,8 @@ uint32_t buttonsOf(const wxMouseEvent& mouse)
 
 } // namespace
 
-InputTranslator::Events InputTranslator::translate(const wxMouseEvent& mouse, const wxSize& clientSize,
-                                                   const ToViewport& toViewport)
+InputTranslator::Events InputTranslator::translate(
+    const wxMouseEvent& mouse, const wxSize& clientSize, const ToViewport& toViewport)
 {
     using event::InputEvent;
     Events events;

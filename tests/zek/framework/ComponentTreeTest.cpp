@@ -1,8 +1,8 @@
+#include "../support/NullGl.h"
 #include "engine/event/Event.h"
 #include "engine/framework/ComponentNode.h"
 #include "engine/render/RenderParam.h"
 #include "engine/render/Renderer.h"
-#include "../support/NullGl.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -22,7 +22,11 @@ using Log = std::vector<std::string>;
 // A node that logs its hooks and draws, and runs an optional action in onUpdate.
 class Probe : public ComponentNode {
 public:
-    Probe(std::string name, Log& log) : m_name(std::move(name)), m_log(&log) { }
+    Probe(std::string name, Log& log)
+        : m_name(std::move(name))
+        , m_log(&log)
+    {
+    }
     ~Probe() override { m_log->push_back("~" + m_name); }
 
     void onUpdate(std::shared_ptr<framework::Context>) override
@@ -42,7 +46,10 @@ private:
     Log* m_log;
 };
 
-std::shared_ptr<Probe> probe(const std::string& name, Log& log) { return std::make_shared<Probe>(name, log); }
+std::shared_ptr<Probe> probe(const std::string& name, Log& log)
+{
+    return std::make_shared<Probe>(name, log);
+}
 
 // parent with children a, b, c.
 struct Family {
@@ -99,47 +106,45 @@ TEST(ComponentNode, ListChangesDuringAWalk)
 {
     const std::vector<WalkCase> cases = {
         { "child appended during the walk is visited after the others",
-          [](Family& f) {
-              f.a->action = [&f] { f.parent->addChild(probe("d", f.log)); };
-          },
-          { "p", "a", "b", "c", "d" } },
+            [](Family& f) { f.a->action = [&f] { f.parent->addChild(probe("d", f.log)); }; },
+            { "p", "a", "b", "c", "d" } },
         { "removing an earlier sibling while b runs: b not repeated, c next",
-          [](Family& f) { f.b->action = [&f] { f.parent->removeChild(f.a.get()); }; },
-          { "p", "a", "b", "c" } },
+            [](Family& f) { f.b->action = [&f] { f.parent->removeChild(f.a.get()); }; },
+            { "p", "a", "b", "c" } },
         { "a child removing itself: its successor is neither skipped nor repeated",
-          [](Family& f) { f.a->action = [&f] { f.parent->removeChild(f.a.get()); }; },
-          { "p", "a", "b", "c" } },
+            [](Family& f) { f.a->action = [&f] { f.parent->removeChild(f.a.get()); }; },
+            { "p", "a", "b", "c" } },
         { "the middle child removing itself",
-          [](Family& f) { f.b->action = [&f] { f.parent->removeChild(f.b.get()); }; },
-          { "p", "a", "b", "c" } },
+            [](Family& f) { f.b->action = [&f] { f.parent->removeChild(f.b.get()); }; },
+            { "p", "a", "b", "c" } },
         { "removing a later sibling: it is not reached",
-          [](Family& f) { f.a->action = [&f] { f.parent->removeChild(f.b.get()); }; },
-          { "p", "a", "c" } },
+            [](Family& f) { f.a->action = [&f] { f.parent->removeChild(f.b.get()); }; }, { "p", "a", "c" } },
         { "removing itself and its successor",
-          [](Family& f) {
-              f.a->action = [&f] {
-                  f.parent->removeChild(f.a.get());
-                  f.parent->removeChild(f.b.get());
-              };
-          },
-          { "p", "a", "c" } },
+            [](Family& f) {
+                f.a->action = [&f] {
+                    f.parent->removeChild(f.a.get());
+                    f.parent->removeChild(f.b.get());
+                };
+            },
+            { "p", "a", "c" } },
         { "removeAllChildren ends the walk after the current call",
-          [](Family& f) { f.b->action = [&f] { f.parent->removeAllChildren(); }; },
-          { "p", "a", "b" } },
+            [](Family& f) { f.b->action = [&f] { f.parent->removeAllChildren(); }; }, { "p", "a", "b" } },
         { "an update that dispatches to its parent does not disturb the walk",
-          [](Family& f) { f.a->action = [&f] { f.parent->dispatchEvent(std::make_shared<event::Event>()); }; },
-          { "p", "a", "event p", "event a", "event b", "event c", "b", "c" } },
+            [](Family& f) {
+                f.a->action = [&f] { f.parent->dispatchEvent(std::make_shared<event::Event>()); };
+            },
+            { "p", "a", "event p", "event a", "event b", "event c", "b", "c" } },
         { "a removal inside a nested walk corrects the outer walk too",
-          [](Family& f) {
-              f.b->action = [&f] {
-                  f.parent->forEachChild([&f](Component& child) {
-                      if (&child == f.a.get()) {
-                          f.parent->removeChild(f.a.get());
-                      }
-                  });
-              };
-          },
-          { "p", "a", "b", "c" } },
+            [](Family& f) {
+                f.b->action = [&f] {
+                    f.parent->forEachChild([&f](Component& child) {
+                        if (&child == f.a.get()) {
+                            f.parent->removeChild(f.a.get());
+                        }
+                    });
+                };
+            },
+            { "p", "a", "b", "c" } },
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
@@ -217,8 +222,12 @@ namespace {
 
 class RecordingRenderer : public render::Renderer {
 public:
-    RecordingRenderer() : Renderer(nullptr, zektest::nullGl()) { }
-    void submit(const std::shared_ptr<render::Renderable>& renderable, const render::RenderParam& param) override
+    RecordingRenderer()
+        : Renderer(nullptr, zektest::nullGl())
+    {
+    }
+    void submit(
+        const std::shared_ptr<render::Renderable>& renderable, const render::RenderParam& param) override
     {
         ++submits;
         Renderer::submit(renderable, param);

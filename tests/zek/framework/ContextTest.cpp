@@ -1,12 +1,12 @@
+#include "engine/framework/Context.h"
+#include "../support/NullGl.h"
 #include "engine/camera/OrthoCamera.h"
 #include "engine/file/FileManager.h"
-#include "engine/framework/Context.h"
 #include "engine/physics/PhysicsManager.h"
 #include "engine/render/RenderParam.h"
 #include "engine/render/Renderer.h"
 #include "engine/resource/ResourceManager.h"
 #include "engine/text/TextManager.h"
-#include "../support/NullGl.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,10 @@ using framework::Context;
 
 namespace {
 
-int64_t fakeClock(void* state) { return *static_cast<int64_t*>(state); }
+int64_t fakeClock(void* state)
+{
+    return *static_cast<int64_t*>(state);
+}
 
 // Records its frame hooks, renders without GL, counts renderer frames.
 class TestContext : public Context {
@@ -38,7 +41,8 @@ public:
     class Recorder : public render::Renderer {
     public:
         Recorder(std::shared_ptr<Context> context, std::vector<std::string>& log)
-            : Renderer(std::move(context), zektest::nullGl()), m_log(&log)
+            : Renderer(std::move(context), zektest::nullGl())
+            , m_log(&log)
         {
         }
         void initialize() override { m_log->push_back("initialize"); }
@@ -145,7 +149,8 @@ TEST(Context, RenderFrameDrawsTheTreeWithTheScreenCamera)
 {
     auto context = std::make_shared<TestContext>();
     context->renderFrame({ 0, 0, 640, 480 });
-    EXPECT_EQ(context->log, std::vector<std::string>({ "initialize", "begin 640", "render camera=1", "end" }));
+    EXPECT_EQ(
+        context->log, std::vector<std::string>({ "initialize", "begin 640", "render camera=1", "end" }));
     EXPECT_EQ(context->camera()->viewport(), (camera::Viewport { 0, 0, 640, 480 }));
     EXPECT_EQ(context->renderersMade, 1);
     // The camera is left alone while the rectangle stays the same: a matrix set

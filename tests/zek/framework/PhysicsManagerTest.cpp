@@ -1,5 +1,5 @@
-#include "engine/file/Stream.h"
 #include "engine/physics/PhysicsManager.h"
+#include "engine/file/Stream.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,10 @@ namespace {
 // A read-only stream over bytes that refuses to seek past the end.
 class BytesStream : public zek::file::Stream {
 public:
-    explicit BytesStream(std::vector<uint8_t> bytes) : m_bytes(std::move(bytes)) { }
+    explicit BytesStream(std::vector<uint8_t> bytes)
+        : m_bytes(std::move(bytes))
+    {
+    }
     uint32_t read(void* destination, uint32_t length) override
     {
         const uint32_t n = std::min<uint32_t>(length, uint32_t(m_bytes.size()) - m_position);

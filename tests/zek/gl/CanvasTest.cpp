@@ -47,7 +47,8 @@ TEST_F(CanvasFixture, FrameThreadAndWindowThreadRunInStepAt60)
     const int updatesAtStart = context->updates.load();
     canvas->start(60, true);
     // Before the first idle event the frame thread produces nothing.
-    EXPECT_FALSE(qvtest::waitFor([&] { return context->updates.load() > updatesAtStart; }, milliseconds(250)));
+    EXPECT_FALSE(
+        qvtest::waitFor([&] { return context->updates.load() > updatesAtStart; }, milliseconds(250)));
     EXPECT_FALSE(canvas->isReady());
 
     // Input posted while started waits for the next update step.
@@ -68,7 +69,7 @@ TEST_F(CanvasFixture, FrameThreadAndWindowThreadRunInStepAt60)
     canvas->stop();
     const auto stopTook = duration_cast<milliseconds>(steady_clock::now() - before);
     std::printf("1 s at 60 fps: %d updates, %d renders, %d idles; stop took %lld ms\n", updates, renders,
-                context->idles.load(), static_cast<long long>(stopTook.count()));
+        context->idles.load(), static_cast<long long>(stopTook.count()));
 
     EXPECT_TRUE(canvas->lastRenderHadContext());
     EXPECT_GE(updates, 30);
@@ -100,8 +101,8 @@ TEST_F(CanvasFixture, StopBeforeTheFirstIdleIsPromptAndStartTwiceIsIgnored)
     // Started again after a stop, it runs.
     const int updatesBefore = context->updates.load();
     canvas->start(60, true);
-    EXPECT_TRUE(zektest::runEventLoopUntil([&] { return context->updates.load() > updatesBefore + 2; },
-                                           seconds(10)));
+    EXPECT_TRUE(
+        zektest::runEventLoopUntil([&] { return context->updates.load() > updatesBefore + 2; }, seconds(10)));
 }
 
 TEST_F(CanvasFixture, UnthreadedCanvasUpdatesAtIdleAndNestedRenderDrawsNothing)
@@ -130,7 +131,9 @@ TEST_F(CanvasFixture, UnthreadedCanvasUpdatesAtIdleAndNestedRenderDrawsNothing)
     const int rendersBefore = context->renders.load();
     canvas->start(60, false);
     EXPECT_TRUE(zektest::runEventLoopUntil(
-        [&] { return context->updates.load() > updatesBefore + 2 && context->renders.load() > rendersBefore; },
+        [&] {
+            return context->updates.load() > updatesBefore + 2 && context->renders.load() > rendersBefore;
+        },
         seconds(10)));
 }
 

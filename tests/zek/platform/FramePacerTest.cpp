@@ -62,11 +62,11 @@ TEST(FramePacer, SleepStretchesOverrunsToTheNextAllowedPeriod)
         int64_t sleep;
     };
     const Row rows[] = {
-        { 10 * ms, p60 - 10 * ms },      // fits in 16.67 ms
-        { 12 * ms, p30 - 12 * ms },      // 12 + 5 > 16.67: waits to 33.33 ms
-        { p60 - 5 * ms, 5 * ms },        // exactly 5 ms in hand still fits
-        { 0, 5 * ms },                   // no measured time: the plain margin
-        { 246 * ms, 5 * ms },            // beyond 4 fps minus the margin
+        { 10 * ms, p60 - 10 * ms }, // fits in 16.67 ms
+        { 12 * ms, p30 - 12 * ms }, // 12 + 5 > 16.67: waits to 33.33 ms
+        { p60 - 5 * ms, 5 * ms }, // exactly 5 ms in hand still fits
+        { 0, 5 * ms }, // no measured time: the plain margin
+        { 246 * ms, 5 * ms }, // beyond 4 fps minus the margin
         { 240 * ms, 250 * ms - 240 * ms }, // stretched to 4 fps
     };
     for (const auto& row : rows) {

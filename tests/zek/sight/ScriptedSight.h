@@ -19,7 +19,11 @@ using Log = std::vector<std::string>;
 
 class ScriptedSight : public zek::sight::Sight {
 public:
-    ScriptedSight(std::string name, Log& log) : m_name(std::move(name)), m_log(&log) { }
+    ScriptedSight(std::string name, Log& log)
+        : m_name(std::move(name))
+        , m_log(&log)
+    {
+    }
 
     bool canLoad() const override { return gateLoad; }
     bool canEnter() const override { return gateEnter; }
@@ -69,8 +73,8 @@ struct Stage {
     // Half a second out and in unless told otherwise.
     static std::shared_ptr<zek::sight::FadeTransition> fade(double out = 0.5, double in = 0.5)
     {
-        return std::make_shared<zek::sight::FadeTransition>(glm::vec3(0.0f), zek::util::Duration { out, 1 },
-                                                            zek::util::Duration { in, 1 });
+        return std::make_shared<zek::sight::FadeTransition>(
+            glm::vec3(0.0f), zek::util::Duration { out, 1 }, zek::util::Duration { in, 1 });
     }
     // The log of everything since the last call, space-separated.
     std::string take()

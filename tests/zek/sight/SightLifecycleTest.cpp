@@ -23,7 +23,8 @@ TEST(SightLifecycle, OperationsActOnlyInTheirStates)
     s->create();
     s->load();
     s->enter();
-    EXPECT_EQ(s->sightFlags(), Sight::createdFlag | Sight::loadedFlag | Sight::shownFlag | Sight::enteringFlag);
+    EXPECT_EQ(
+        s->sightFlags(), Sight::createdFlag | Sight::loadedFlag | Sight::shownFlag | Sight::enteringFlag);
     EXPECT_FALSE(s->isActive());
     s->entered();
     EXPECT_TRUE(s->isActive());
@@ -161,17 +162,17 @@ TEST(FadeTransition, GatesHoldTheirStep)
     using S = zektest::ScriptedSight;
     const std::vector<GateCase> cases = {
         { "canUnload holds the old sight loaded and the new one uncreated",
-          [](S& f, S&) { f.gateUnload = false; }, [](S& f, S&) { f.gateUnload = true; },
-          { "A.left", "", "A.unload A.dispose B.create B.load B.enter B.entered" } },
+            [](S& f, S&) { f.gateUnload = false; }, [](S& f, S&) { f.gateUnload = true; },
+            { "A.left", "", "A.unload A.dispose B.create B.load B.enter B.entered" } },
         { "canDispose holds the old sight created; the new one waits",
-          [](S& f, S&) { f.gateDispose = false; }, [](S& f, S&) { f.gateDispose = true; },
-          { "A.left A.unload", "", "A.dispose B.create B.load B.enter B.entered" } },
-        { "canLoad holds the new sight created",
-          [](S&, S& t) { t.gateLoad = false; }, [](S&, S& t) { t.gateLoad = true; },
-          { "A.left A.unload A.dispose B.create", "", "B.load B.enter B.entered" } },
-        { "canEnter holds the new sight loaded",
-          [](S&, S& t) { t.gateEnter = false; }, [](S&, S& t) { t.gateEnter = true; },
-          { "A.left A.unload A.dispose B.create B.load", "", "B.enter B.entered" } },
+            [](S& f, S&) { f.gateDispose = false; }, [](S& f, S&) { f.gateDispose = true; },
+            { "A.left A.unload", "", "A.dispose B.create B.load B.enter B.entered" } },
+        { "canLoad holds the new sight created", [](S&, S& t) { t.gateLoad = false; },
+            [](S&, S& t) { t.gateLoad = true; },
+            { "A.left A.unload A.dispose B.create", "", "B.load B.enter B.entered" } },
+        { "canEnter holds the new sight loaded", [](S&, S& t) { t.gateEnter = false; },
+            [](S&, S& t) { t.gateEnter = true; },
+            { "A.left A.unload A.dispose B.create B.load", "", "B.enter B.entered" } },
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
@@ -222,9 +223,9 @@ TEST(SightManager, ChangesDuringAFadeOutKeepOnlyTheLastRequest)
     EXPECT_EQ(stage.manager->pendingSight(), d);
     EXPECT_EQ(stage.take(), "");
     EXPECT_THAT(stage.frames(3),
-                ElementsAre("A.left A.unload A.dispose B.create B.load B.enter", "",
-                            // B's transition finishes and is dropped; the pending change starts at once.
-                            "B.entered B.leave"));
+        ElementsAre("A.left A.unload A.dispose B.create B.load B.enter", "",
+            // B's transition finishes and is dropped; the pending change starts at once.
+            "B.entered B.leave"));
     EXPECT_EQ(stage.frame(), "B.left B.unload B.dispose D.create D.load D.enter D.entered");
     EXPECT_EQ(c->sightFlags(), 0u);
     EXPECT_EQ(stage.manager->currentSight(), d);

@@ -27,8 +27,11 @@ TEST(Duration, ComparesAndAddsAcrossUnits)
 }
 
 namespace {
-int64_t fakeClock(void* state) { return *static_cast<int64_t*>(state); }
+int64_t fakeClock(void* state)
+{
+    return *static_cast<int64_t*>(state);
 }
+} // namespace
 
 TEST(Stopwatch, LapsReportMillisecondsSinceThePreviousLap)
 {

@@ -5,8 +5,11 @@
 using zek::util::Profiler;
 
 namespace {
-int64_t fakeClock(void* state) { return *static_cast<int64_t*>(state); }
+int64_t fakeClock(void* state)
+{
+    return *static_cast<int64_t*>(state);
 }
+} // namespace
 
 TEST(Profiler, EndAccumulatesTheTimeSinceBegin)
 {
