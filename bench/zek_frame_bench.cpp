@@ -1,0 +1,172 @@
+// Frame costs of the engine spine:
+// - one update walk and one render walk over a tree of 10000 components;
+// - the window thread's CPU use while the canvas's frame loop runs at 60 frames
+//   per second (needs a display: scripts/bench runs under Xvfb). The idle
+//   handler asks the toolkit for more idle events every time, so the window
+//   thread polls between frames; this measures what that costs.
+
+#include "engine/framework/ComponentNode.h"
+#include "engine/framework/Context.h"
+#include "engine/platform/wx/Application.h"
+#include "engine/platform/wx/Canvas.h"
+#include "engine/render/RenderParam.h"
+#include "engine/render/Renderer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <sys/resource.h>
+#include <wx/evtloop.h>
+#include <wx/frame.h>
+#include <wx/timer.h>
+
+using namespace zek;
+
+namespace {
+
+// A GL table whose start-up fails: the renderer then draws nothing, so the walk
+// itself is what is measured.
+const render::GlApi& nullGl()
+{
+    static const render::GlApi table = [] {
+        render::GlApi gl = render::GlApi::system();
+        gl.initialize = []() -> GLenum { return GLEW_ERROR_NO_GL_VERSION; };
+        return gl;
+    }();
+    return table;
+}
+
+class Leaf : public framework::Component {
+public:
+    void onUpdate(std::shared_ptr<framework::Context>) override { ++m_ticks; }
+    void draw(render::Renderer&, const render::RenderParam&) override { benchmark::DoNotOptimize(m_ticks); }
+
+private:
+    uint64_t m_ticks = 0;
+};
+
+// 1 root + 99 branches of 100 leaves each + 1 extra leaf = 10000 components.
+std::shared_ptr<framework::ComponentNode> makeTree()
+{
+    auto root = std::make_shared<framework::ComponentNode>();
+    int count = 1;
+    while (count < 10000) {
+        auto branch = std::make_shared<framework::ComponentNode>();
+        ++count;
+        for (int i = 0; i < 100 && count < 10000; ++i, ++count) {
+            branch->addChild(std::make_shared<Leaf>());
+        }
+        root->addChild(branch);
+    }
+    return root;
+}
+
+void BM_UpdateAndRenderWalk10000(benchmark::State& state)
+{
+    auto context = std::make_shared<framework::Context>();
+    render::Renderer renderer(context, nullGl());
+    const render::RenderParam param;
+    auto tree = makeTree();
+    for (auto _ : state) {
+        tree->update(context);
+        tree->render(renderer, param);
+    }
+    state.counters["components"] = 10000;
+    state.counters["ns_per_component"] = benchmark::Counter(
+        10000.0 * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_UpdateAndRenderWalk10000)->Unit(benchmark::kMicrosecond);
+
+class CountingContext : public framework::Context {
+public:
+    void onUpdate(std::shared_ptr<framework::Context>) override { ++updates; }
+    std::atomic<int> updates { 0 };
+};
+
+class BenchApplication : public platform::wx::Application {
+public:
+    std::shared_ptr<framework::Context> createContext() override
+    {
+        return std::make_shared<CountingContext>();
+    }
+};
+
+// User plus system time of the calling thread.
+double threadCpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_THREAD, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+bool startToolkit()
+{
+    static bool started = [] {
+        if (!std::getenv("DISPLAY")) {
+            return false;
+        }
+        wxApp::SetInstance(new BenchApplication);
+        static int argc = 1;
+        static char name[] = "zek_frame_bench";
+        static char* argv[] = { name, nullptr };
+        return wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
+    }();
+    return started;
+}
+
+void runLoop(int milliseconds)
+{
+    wxGUIEventLoop loop;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { loop.Exit(); });
+    timer.StartOnce(milliseconds);
+    loop.Run();
+}
+
+void BM_WindowThreadCpuAt60(benchmark::State& state)
+{
+    if (!startToolkit()) {
+        state.SkipWithError("no display (run under xvfb-run)");
+        return;
+    }
+    auto& app = static_cast<BenchApplication&>(*wxTheApp);
+    auto& context = static_cast<CountingContext&>(*app.getContext());
+
+    wxGLAttributes wanted;
+    wanted.PlatformDefaults().RGBA().Depth(16).DoubleBuffer().SampleBuffers(1).EndList();
+    wxGLAttributes plain;
+    plain.PlatformDefaults().RGBA().Depth(16).DoubleBuffer().EndList();
+    wxGLContextAttrs attributes;
+    attributes.PlatformDefaults().CompatibilityProfile().MajorVersion(2).MinorVersion(1).EndList();
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "bench", wxDefaultPosition, wxSize(640, 360));
+    auto* canvas = new platform::wx::Canvas(
+        frame, platform::wx::Canvas::supportedAttributes(wanted, plain), attributes, &app, wxSize(640, 360));
+    frame->Show();
+    canvas->start(60, true);
+    runLoop(500); // warm up: window mapped, frame thread released
+
+    const int measureMs = 2000;
+    double cpu = 0;
+    double frames = 0;
+    for (auto _ : state) {
+        const int before = context.updates.load();
+        const double cpuBefore = threadCpuSeconds();
+        const auto wallBefore = std::chrono::steady_clock::now();
+        runLoop(measureMs);
+        const double wall
+            = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+        cpu = (threadCpuSeconds() - cpuBefore) / wall;
+        frames = (context.updates.load() - before) / wall;
+        state.SetIterationTime(wall);
+    }
+    canvas->stop();
+    frame->Destroy();
+    runLoop(20);
+    state.counters["window_thread_cpu_percent"] = cpu * 100.0;
+    state.counters["frames_per_second"] = frames;
+}
+BENCHMARK(BM_WindowThreadCpuAt60)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
