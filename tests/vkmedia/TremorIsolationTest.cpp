@@ -30,7 +30,7 @@ struct DynamicSymbols {
     bool ok = false;
 };
 
-template <typename T> bool readAt(const std::vector<char>& file, std::uint64_t offset, T& out)
+template<typename T> bool readAt(const std::vector<char>& file, std::uint64_t offset, T& out)
 {
     if (offset > file.size() || file.size() - offset < sizeof(T))
         return false;
@@ -72,7 +72,8 @@ DynamicSymbols readDynamicSymbols(const char* path)
             for (std::uint64_t at = 0; at + sizeof(Elf64_Dyn) <= section.sh_size; at += sizeof(Elf64_Dyn)) {
                 Elf64_Dyn entry;
                 if (readAt(file, section.sh_offset + at, entry) && entry.d_tag == DT_NEEDED)
-                    out.needed.push_back(stringAt(file, strings.sh_offset, strings.sh_size, entry.d_un.d_val));
+                    out.needed.push_back(
+                        stringAt(file, strings.sh_offset, strings.sh_size, entry.d_un.d_val));
             }
         }
     }
@@ -80,15 +81,18 @@ DynamicSymbols readDynamicSymbols(const char* path)
     return out;
 }
 
-bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+bool startsWith(const std::string& s, const char* prefix)
+{
+    return s.rfind(prefix, 0) == 0;
+}
 
 TEST(TremorIsolation, SharedLibraryCarriesNoVorbisNames)
 {
     const DynamicSymbols symbols = readDynamicSymbols(VKMEDIA_SHARED_LIBRARY);
     ASSERT_TRUE(symbols.ok) << VKMEDIA_SHARED_LIBRARY;
     for (const std::string& name : symbols.names) {
-        EXPECT_FALSE(startsWith(name, "ov_") || startsWith(name, "vorbis_") || startsWith(name, "_vorbis") ||
-                     startsWith(name, "vk_tremor_") || startsWith(name, "mdct_"))
+        EXPECT_FALSE(startsWith(name, "ov_") || startsWith(name, "vorbis_") || startsWith(name, "_vorbis")
+            || startsWith(name, "vk_tremor_") || startsWith(name, "mdct_"))
             << name;
     }
     for (const std::string& library : symbols.needed)
@@ -109,8 +113,8 @@ std::vector<std::int16_t> decodeWithLibvorbisfile(const std::vector<std::uint8_t
     struct Source {
         const std::vector<std::uint8_t>* bytes;
         std::size_t at = 0;
-    } source{&ogg};
-    ov_callbacks callbacks{};
+    } source { &ogg };
+    ov_callbacks callbacks {};
     callbacks.read_func = [](void* out, std::size_t size, std::size_t count, void* s) -> std::size_t {
         auto* src = static_cast<Source*>(s);
         const std::size_t n = std::min(size * count, src->bytes->size() - src->at);
@@ -135,7 +139,7 @@ std::vector<std::int16_t> decodeWithLibvorbisfile(const std::vector<std::uint8_t
 
 TEST(TremorIsolation, TremorAndLibvorbisfileDecodeSideBySide)
 {
-    Dl_info where{};
+    Dl_info where {};
     ASSERT_TRUE(dladdr(dlsym(RTLD_DEFAULT, "vorbis_info_init"), &where));
     EXPECT_NE(std::string(where.dli_fname).find("libvorbis"), std::string::npos) << where.dli_fname;
 

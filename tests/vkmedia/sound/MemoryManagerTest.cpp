@@ -13,7 +13,8 @@ namespace vk::sound {
 namespace {
 
 struct Heap {
-    explicit Heap(int size, int skew = 0) : block(static_cast<std::size_t>(size) + 32)
+    explicit Heap(int size, int skew = 0)
+        : block(static_cast<std::size_t>(size) + 32)
     {
         manager = MemoryManager::create(block.data() + skew, size);
     }
@@ -25,7 +26,7 @@ struct Heap {
 TEST(MemoryManager, LayoutFollowsTheBlockSize)
 {
     // One free block of ((size - gap) rounded down to 16) - 96 bytes.
-    for (int skew : {0, 1, 7, 15}) {
+    for (int skew : { 0, 1, 7, 15 }) {
         std::vector<unsigned char> raw(4096 + 64);
         const auto base = reinterpret_cast<std::uintptr_t>(raw.data());
         unsigned char* block = raw.data() + ((16 - base % 16) % 16) + skew;
@@ -47,7 +48,7 @@ TEST(MemoryManager, DataIsAlignedAndDisjoint)
 {
     Heap heap(64 * 1024);
     std::vector<std::pair<unsigned char*, int>> blocks;
-    for (int size : {1, 15, 16, 17, 100, 1000, 3}) {
+    for (int size : { 1, 15, 16, 17, 100, 1000, 3 }) {
         auto* p = static_cast<unsigned char*>(heap.manager->allocate(size, false, 16));
         ASSERT_TRUE(p);
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % 16, 0u);
@@ -64,7 +65,7 @@ TEST(MemoryManager, DataIsAlignedAndDisjoint)
 
 TEST(MemoryManager, FreeingThreeNeighboursInAnyOrderLeavesOneBlock)
 {
-    std::array<int, 3> order = {0, 1, 2};
+    std::array<int, 3> order = { 0, 1, 2 };
     do {
         Heap heap(8192);
         const std::int64_t empty = heap.manager->freeBytes();
@@ -117,7 +118,7 @@ TEST(MemoryManager, FromTopTakesTheHighEnd)
 
 TEST(MemoryManager, LargeAlignmentsGiveAlignedDataAndReturnTheLeadingPiece)
 {
-    for (unsigned alignment : {32u, 64u, 128u, 4096u}) {
+    for (unsigned alignment : { 32u, 64u, 128u, 4096u }) {
         Heap heap(64 * 1024);
         const std::int64_t empty = heap.manager->freeBytes();
         void* pad = heap.manager->allocate(16, false, 16); // shifts the next block off alignment

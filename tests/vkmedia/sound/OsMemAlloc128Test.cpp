@@ -10,7 +10,7 @@ namespace {
 
 TEST(OsMemAlloc128, AlignedBlocksKeepTheirLengthAndFreeCleanly)
 {
-    for (int length : {0, 1, 127, 1000, 65536}) {
+    for (int length : { 0, 1, 127, 1000, 65536 }) {
         auto* p = static_cast<unsigned char*>(os_memalloc_128(length));
         ASSERT_TRUE(p) << length;
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % 128, 0u);

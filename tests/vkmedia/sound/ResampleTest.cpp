@@ -49,11 +49,11 @@ TEST(Resample, PhaseStaysExactAcrossTheWholeBlock)
 
 TEST(Resample, DoublingTheRateInsertsCosineMidpoints)
 {
-    const std::vector<std::int16_t> source = {0, 1000, 100, 900, 300, 700};
+    const std::vector<std::int16_t> source = { 0, 1000, 100, 900, 300, 700 };
     std::vector<std::int16_t> out(12);
     ASSERT_EQ(resample(source.data(), 6, 22050, 44100, out.data(), 12), 12);
     // Halfway the cosine weight is 0.5; the last frame holds (no frame after it).
-    const std::vector<std::int16_t> expected = {0, 1000, 50, 950, 100, 900, 200, 800, 300, 700, 300, 700};
+    const std::vector<std::int16_t> expected = { 0, 1000, 50, 950, 100, 900, 200, 800, 300, 700, 300, 700 };
     EXPECT_EQ(out, expected);
 }
 

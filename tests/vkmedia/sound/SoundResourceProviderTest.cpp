@@ -116,12 +116,12 @@ TEST_F(FileProviderTest, MissingAndInvalidPathsFail)
 TEST(SoundPath, NormalisesSeparators)
 {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"sound//bgm/x.ogg", "sound/bgm/x.ogg"},
-        {"sound\\bgm\\\\x.ogg", "sound/bgm/x.ogg"},
-        {"//server/share", "//server/share"}, // a leading pair survives
-        {"a///b", "a/b"},
-        {"/abs/../x", "/abs/../x"},
-        {"m\xc3\xbasica/\xe6\x9b\xb2.ogg", "m\xc3\xbasica/\xe6\x9b\xb2.ogg"},
+        { "sound//bgm/x.ogg", "sound/bgm/x.ogg" },
+        { "sound\\bgm\\\\x.ogg", "sound/bgm/x.ogg" },
+        { "//server/share", "//server/share" }, // a leading pair survives
+        { "a///b", "a/b" },
+        { "/abs/../x", "/abs/../x" },
+        { "m\xc3\xbasica/\xe6\x9b\xb2.ogg", "m\xc3\xbasica/\xe6\x9b\xb2.ogg" },
     };
     for (const auto& [in, expected] : cases) {
         char out[513];
@@ -129,7 +129,7 @@ TEST(SoundPath, NormalisesSeparators)
         EXPECT_EQ(std::string(out), expected) << in;
     }
     char out[513];
-    for (const char* bad : {"\xff", "\xe6\x9b", "\xed\xa0\x80", "\xc0\x80", "\xf4\x90\x80\x80"})
+    for (const char* bad : { "\xff", "\xe6\x9b", "\xed\xa0\x80", "\xc0\x80", "\xf4\x90\x80\x80" })
         EXPECT_FALSE(normaliseSoundPath(bad, out)) << bad;
     EXPECT_TRUE(normaliseSoundPath(std::string(512, 'a').c_str(), out));
     EXPECT_FALSE(normaliseSoundPath(std::string(513, 'a').c_str(), out));
@@ -142,14 +142,23 @@ int hookOpen(const char* path, int flags, int mode)
     g_hookLog += "open " + std::string(path) + " " + std::to_string(flags) + " " + std::to_string(mode) + ";";
     return ::open(path, O_RDONLY);
 }
-int hookRead(int fd, char* buffer, int length) { return static_cast<int>(::read(fd, buffer, std::min(length, 7))); }
+int hookRead(int fd, char* buffer, int length)
+{
+    return static_cast<int>(::read(fd, buffer, std::min(length, 7)));
+}
 void hookClose(int fd)
 {
     g_hookLog += "close;";
     ::close(fd);
 }
-long long hookSeek(int fd, long long offset, int whence) { return ::lseek(fd, offset, whence); }
-int failingRead(int, char*, int) { return -5; }
+long long hookSeek(int fd, long long offset, int whence)
+{
+    return ::lseek(fd, offset, whence);
+}
+int failingRead(int, char*, int)
+{
+    return -5;
+}
 
 TEST_F(FileProviderTest, HooksReplaceTheSystemCalls)
 {
@@ -173,12 +182,15 @@ TEST_F(FileProviderTest, HooksReplaceTheSystemCalls)
 // A provider that hands out a few bytes per call, then nothing.
 class TricklingProvider : public ISoundResourceProvider {
 public:
-    explicit TricklingProvider(int available) : m_available(available) {}
+    explicit TricklingProvider(int available)
+        : m_available(available)
+    {
+    }
     int getSize(const SoundResourceId&) override { return 100; }
     int readData(const SoundResourceId&, int offset, unsigned char* buffer, int length) override
     {
         ++calls;
-        const int n = std::max(0, std::min({length, 3, m_available - offset}));
+        const int n = std::max(0, std::min({ length, 3, m_available - offset }));
         std::fill(buffer, buffer + n, static_cast<unsigned char>(offset));
         return n;
     }

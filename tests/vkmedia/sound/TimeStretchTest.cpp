@@ -24,7 +24,7 @@ std::vector<std::int16_t> stereoRamp(int frames)
 TEST(TimeStretch, SmallBlocksGiveTheWeightedSums)
 {
     std::vector<std::int16_t> out(kCapacity);
-    const std::vector<std::int16_t> four = {300, 600, 900, 1200};
+    const std::vector<std::int16_t> four = { 300, 600, 900, 1200 };
     // Faster: D = 2 frames crossfading from the start into the last two.
     ASSERT_EQ(timeStretch(out.data(), kCapacity, four.data(), 2.0f, 4, kMono), 2);
     EXPECT_EQ(out[0], 300);
@@ -32,7 +32,7 @@ TEST(TimeStretch, SmallBlocksGiveTheWeightedSums)
     // Slower: T = 5, E = 2, C = 3, K = 1.
     ASSERT_EQ(timeStretch(out.data(), kCapacity, four.data(), 0.75f, 4, kMono), 5);
     const std::vector<std::int16_t> slow(out.begin(), out.begin() + 5);
-    EXPECT_EQ(slow, (std::vector<std::int16_t>{300, 600, 800, 1000, 1200}));
+    EXPECT_EQ(slow, (std::vector<std::int16_t> { 300, 600, 800, 1000, 1200 }));
 }
 
 TEST(TimeStretch, DoubleSpeedHalvesTheBlock)
@@ -63,13 +63,13 @@ TEST(TimeStretch, LongCrossfadesNearSpeedOneStayInBounds)
         source[i] = static_cast<std::int16_t>(i);
     std::vector<std::int16_t> out(kCapacity);
     ASSERT_EQ(timeStretch(out.data(), kCapacity, source.data(), 0.8f, 4096, kMono), 5120);
-    EXPECT_EQ(out[1023], 1023);                    // K = 1024 frames copied
-    EXPECT_EQ(out[1024], 1024);                    // crossfade starts on source[K]
-    EXPECT_NEAR(out[1024 + 1536], 1280 + 768, 2);  // halfway: (2560 + 1536) / 2
-    EXPECT_EQ(out[4096], 3072);                    // then source[C..N-1]
+    EXPECT_EQ(out[1023], 1023); // K = 1024 frames copied
+    EXPECT_EQ(out[1024], 1024); // crossfade starts on source[K]
+    EXPECT_NEAR(out[1024 + 1536], 1280 + 768, 2); // halfway: (2560 + 1536) / 2
+    EXPECT_EQ(out[4096], 3072); // then source[C..N-1]
     EXPECT_EQ(out[5119], 4095);
 
-    for (float speed : {0.51f, 0.6f, 0.7f, 0.9f, 0.99f}) {
+    for (float speed : { 0.51f, 0.6f, 0.7f, 0.9f, 0.99f }) {
         const int n = timeStretch(out.data(), kCapacity, source.data(), speed, 4096, kMono);
         EXPECT_EQ(n, static_cast<int>(4096 / speed)) << speed;
     }

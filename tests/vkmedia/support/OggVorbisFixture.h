@@ -15,20 +15,20 @@
 namespace vktest {
 
 // Interleaved 16-bit sine tones, channel c at frequency hz * (c + 1).
-inline std::vector<std::int16_t> sineWave(int frames, int channels, int rate, double hz = 440.0,
-                                          double amplitude = 12000.0)
+inline std::vector<std::int16_t> sineWave(
+    int frames, int channels, int rate, double hz = 440.0, double amplitude = 12000.0)
 {
     std::vector<std::int16_t> out(static_cast<std::size_t>(frames) * channels);
     for (int f = 0; f < frames; ++f)
         for (int c = 0; c < channels; ++c)
-            out[static_cast<std::size_t>(f) * channels + c] = static_cast<std::int16_t>(
-                amplitude * std::sin(2.0 * M_PI * hz * (c + 1) * f / rate));
+            out[static_cast<std::size_t>(f) * channels + c]
+                = static_cast<std::int16_t>(amplitude * std::sin(2.0 * M_PI * hz * (c + 1) * f / rate));
     return out;
 }
 
 // An Ogg Vorbis stream of the interleaved samples; empty when the encoder refuses.
-inline std::vector<std::uint8_t> encodeOggVorbis(const std::vector<std::int16_t>& samples, int channels,
-                                                 int rate, float quality = 0.3f)
+inline std::vector<std::uint8_t> encodeOggVorbis(
+    const std::vector<std::int16_t>& samples, int channels, int rate, float quality = 0.3f)
 {
     std::vector<std::uint8_t> out;
     vorbis_info info;

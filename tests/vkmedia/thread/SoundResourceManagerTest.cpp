@@ -17,7 +17,10 @@ namespace {
 // Serves fixed bytes per id; ids it does not know have size 0.
 class MapProvider : public ISoundResourceProvider {
 public:
-    explicit MapProvider(std::map<std::string, std::string> files) : m_files(std::move(files)) {}
+    explicit MapProvider(std::map<std::string, std::string> files)
+        : m_files(std::move(files))
+    {
+    }
     int getSize(const SoundResourceId& id) override
     {
         auto it = m_files.find(id.str());
@@ -76,7 +79,10 @@ private:
 class ShortProvider : public ISoundResourceProvider {
 public:
     int getSize(const SoundResourceId&) override { return 100; }
-    int readData(const SoundResourceId&, int offset, unsigned char*, int) override { return offset == 0 ? 10 : 0; }
+    int readData(const SoundResourceId&, int offset, unsigned char*, int) override
+    {
+        return offset == 0 ? 10 : 0;
+    }
 };
 
 std::string contentOf(const std::shared_ptr<SoundResource>& resource)
@@ -94,8 +100,8 @@ void settle(SoundResourceManager& manager, const std::string& marker)
 TEST(SoundResourceManager, LoadsAreCountedAgainstUnloads)
 {
     SoundResourceManager manager;
-    manager.addProvider(std::make_shared<MapProvider>(std::map<std::string, std::string>{
-        {"se/click", "click"}, {"m1", "1"}, {"m2", "2"}, {"m3", "3"}}));
+    manager.addProvider(std::make_shared<MapProvider>(std::map<std::string, std::string> {
+        { "se/click", "click" }, { "m1", "1" }, { "m2", "2" }, { "m3", "3" } }));
     manager.requestLoad("se/click");
     manager.requestLoad("se/click");
     manager.requestUnload("se/click");
@@ -112,8 +118,10 @@ TEST(SoundResourceManager, LoadsAreCountedAgainstUnloads)
 TEST(SoundResourceManager, AsksTheLastAddedProviderFirstAndSkipsEmptyOnes)
 {
     SoundResourceManager manager;
-    auto a = std::make_shared<MapProvider>(std::map<std::string, std::string>{{"both", "from A"}, {"only-a", "A"}, {"marker-a", "."}});
-    auto b = std::make_shared<MapProvider>(std::map<std::string, std::string>{{"both", "from B"}, {"marker", "."}});
+    auto a = std::make_shared<MapProvider>(
+        std::map<std::string, std::string> { { "both", "from A" }, { "only-a", "A" }, { "marker-a", "." } });
+    auto b = std::make_shared<MapProvider>(
+        std::map<std::string, std::string> { { "both", "from B" }, { "marker", "." } });
     manager.addProvider(nullptr); // the empty provider the game registers
     manager.addProvider(a);
     manager.addProvider(b);
@@ -136,7 +144,8 @@ TEST(SoundResourceManager, AShortReadLeavesTheIdUnloaded)
 {
     SoundResourceManager manager;
     manager.addProvider(std::make_shared<ShortProvider>());
-    manager.addProvider(std::make_shared<MapProvider>(std::map<std::string, std::string>{{"marker", "."}}));
+    manager.addProvider(
+        std::make_shared<MapProvider>(std::map<std::string, std::string> { { "marker", "." } }));
     manager.requestLoad("short");
     settle(manager, "marker");
     EXPECT_FALSE(manager.isLoaded("short"));
@@ -163,7 +172,7 @@ TEST(SoundResourceManager, FindRunsBesideTheFileThread)
     SoundResourceManager manager;
     auto bytes = std::string(4096, 'x');
     manager.addProvider(std::make_shared<SoundResourceProviderMemory>(bytes.data(), 4096, true));
-    std::atomic<bool> done{false};
+    std::atomic<bool> done { false };
     std::thread reader([&] {
         while (!done.load())
             manager.find("r7");
@@ -194,9 +203,15 @@ TEST(CountingEvent, EachPostReleasesOneWait)
     event.post();
     event.wait();
     event.wait(); // both taken without blocking
-    std::atomic<int> woken{0};
-    std::thread a([&] { event.wait(); ++woken; });
-    std::thread b([&] { event.wait(); ++woken; });
+    std::atomic<int> woken { 0 };
+    std::thread a([&] {
+        event.wait();
+        ++woken;
+    });
+    std::thread b([&] {
+        event.wait();
+        ++woken;
+    });
     event.post();
     EXPECT_TRUE(qvtest::waitFor([&] { return woken.load() == 1; }));
     event.post();

@@ -16,13 +16,16 @@ namespace {
 // Counts its updates and finishes after `life` of them.
 class Counter : public ISoundTaskExecutable {
 public:
-    explicit Counter(int life = 1000000) : m_life(life) {}
+    explicit Counter(int life = 1000000)
+        : m_life(life)
+    {
+    }
     int update() override
     {
         const int n = ++updates;
         return n >= m_life ? 1 : 0;
     }
-    std::atomic<int> updates{0};
+    std::atomic<int> updates { 0 };
 
 private:
     int m_life;
@@ -51,7 +54,7 @@ void stopFully(SoundTaskManager& pool)
 
 TEST(SoundTaskManager, StartsAtMostThreeNamedThreads)
 {
-    for (auto [processors, expected] : {std::pair{8, 3}, std::pair{2, 2}, std::pair{0, 1}}) {
+    for (auto [processors, expected] : { std::pair { 8, 3 }, std::pair { 2, 2 }, std::pair { 0, 1 } }) {
         SoundTaskManager pool;
         EXPECT_EQ(pool.start(processors), 1);
         EXPECT_EQ(pool.threadCount(), expected);
@@ -71,7 +74,7 @@ TEST(SoundTaskManager, EveryItemOfEveryBatchRunsOnce)
     std::vector<SoundTaskItem> items(objects.size());
     for (int batch = 1; batch <= 50; ++batch) {
         for (std::size_t i = 0; i < objects.size(); ++i)
-            items[i] = SoundTaskItem{&objects[i], -1};
+            items[i] = SoundTaskItem { &objects[i], -1 };
         runBatch(pool, items);
         for (std::size_t i = 0; i < objects.size(); ++i) {
             ASSERT_EQ(objects[i].updates.load(), batch) << i;
@@ -87,7 +90,7 @@ TEST(SoundTaskManager, ResultsSayWhichItemsFinishedAndThrowingItemsEnd)
     pool.start(2);
     Counter once(1), forever;
     Thrower broken;
-    std::vector<SoundTaskItem> items = {{&once, -1}, {&forever, -1}, {&broken, -1}, {nullptr, -1}};
+    std::vector<SoundTaskItem> items = { { &once, -1 }, { &forever, -1 }, { &broken, -1 }, { nullptr, -1 } };
     runBatch(pool, items);
     EXPECT_EQ(items[0].result, 1);
     EXPECT_EQ(items[1].result, 0);
@@ -123,7 +126,7 @@ TEST(SoundTaskManager, RestartsAfterStopping)
     stopFully(pool);
     pool.start(1);
     Counter object;
-    std::vector<SoundTaskItem> items = {{&object, -1}};
+    std::vector<SoundTaskItem> items = { { &object, -1 } };
     runBatch(pool, items);
     EXPECT_EQ(object.updates.load(), 1);
     // The destructor stops and joins what still runs.

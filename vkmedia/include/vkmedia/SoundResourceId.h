@@ -12,8 +12,14 @@ namespace vk::sound {
 class VKMEDIA_API SoundResourceId {
 public:
     SoundResourceId() = default;
-    SoundResourceId(const char* text) : m_text(text ? text : "") {}
-    SoundResourceId(std::string text) : m_text(std::move(text)) {}
+    SoundResourceId(const char* text)
+        : m_text(text ? text : "")
+    {
+    }
+    SoundResourceId(std::string text)
+        : m_text(std::move(text))
+    {
+    }
 
     const std::string& str() const { return m_text; }
     const char* c_str() const { return m_text.c_str(); }

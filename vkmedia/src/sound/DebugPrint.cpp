@@ -8,7 +8,7 @@ namespace vk::sound {
 
 namespace {
 
-std::atomic<bool> g_enabled{false};
+std::atomic<bool> g_enabled { false };
 
 void write(const char* text)
 {
@@ -19,9 +19,15 @@ void write(const char* text)
 
 } // namespace
 
-void setDebugLogEnabled(bool enabled) { g_enabled.store(enabled); }
+void setDebugLogEnabled(bool enabled)
+{
+    g_enabled.store(enabled);
+}
 
-bool isDebugLogEnabled() { return g_enabled.load(); }
+bool isDebugLogEnabled()
+{
+    return g_enabled.load();
+}
 
 void debugPrint(const char* format, ...)
 {

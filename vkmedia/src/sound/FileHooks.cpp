@@ -16,12 +16,15 @@ constexpr int kHookOpenFlags = 0x8000; // binary, as the hooks' interface knows 
 constexpr int kHookOpenMode = 511;
 constexpr std::size_t kMaxPath = 512;
 
-std::atomic<OpenHook> g_open{nullptr};
-std::atomic<ReadHook> g_read{nullptr};
-std::atomic<CloseHook> g_close{nullptr};
-std::atomic<SeekHook> g_seek{nullptr};
+std::atomic<OpenHook> g_open { nullptr };
+std::atomic<ReadHook> g_read { nullptr };
+std::atomic<CloseHook> g_close { nullptr };
+std::atomic<SeekHook> g_seek { nullptr };
 
-bool isSeparator(char c) { return c == '/' || c == '\\'; }
+bool isSeparator(char c)
+{
+    return c == '/' || c == '\\';
+}
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool validUtf8(const unsigned char* s, std::size_t n)
@@ -51,7 +54,7 @@ bool validUtf8(const unsigned char* s, std::size_t n)
                 return false;
             cp = (cp << 6) | (s[i + k] & 0x3f);
         }
-        static constexpr std::uint32_t kMin[4] = {0, 0x80, 0x800, 0x10000};
+        static constexpr std::uint32_t kMin[4] = { 0, 0x80, 0x800, 0x10000 };
         if (cp < kMin[extra] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff))
             return false;
         i += extra + 1;
@@ -61,10 +64,22 @@ bool validUtf8(const unsigned char* s, std::size_t n)
 
 } // namespace
 
-void setOpenHook(OpenHook hook) { g_open.store(hook); }
-void setReadHook(ReadHook hook) { g_read.store(hook); }
-void setCloseHook(CloseHook hook) { g_close.store(hook); }
-void setSeekHook(SeekHook hook) { g_seek.store(hook); }
+void setOpenHook(OpenHook hook)
+{
+    g_open.store(hook);
+}
+void setReadHook(ReadHook hook)
+{
+    g_read.store(hook);
+}
+void setCloseHook(CloseHook hook)
+{
+    g_close.store(hook);
+}
+void setSeekHook(SeekHook hook)
+{
+    g_seek.store(hook);
+}
 
 bool normaliseSoundPath(const char* path, char (&out)[513])
 {

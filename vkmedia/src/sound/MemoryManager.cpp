@@ -7,7 +7,10 @@ namespace vk::sound {
 
 namespace {
 
-constexpr std::uint64_t roundUp16(std::uint64_t n) { return (n + 15) & ~std::uint64_t{15}; }
+constexpr std::uint64_t roundUp16(std::uint64_t n)
+{
+    return (n + 15) & ~std::uint64_t { 15 };
+}
 // A remainder smaller than this is handed out with the block rather than split off.
 constexpr std::uint32_t kMinSplit = 32;
 
@@ -20,10 +23,10 @@ MemoryManager* MemoryManager::create(void* block, int size)
     if (!block || size <= 0)
         return nullptr;
     const auto raw = reinterpret_cast<std::uintptr_t>(block);
-    const std::uintptr_t aligned = (raw + 15) & ~std::uintptr_t{15};
+    const std::uintptr_t aligned = (raw + 15) & ~std::uintptr_t { 15 };
     const std::int64_t gap = static_cast<std::int64_t>(aligned - raw);
-    const std::int64_t usable = ((static_cast<std::int64_t>(size) - gap) & ~std::int64_t{15}) -
-                                (kOwnSize + kHeaderSize);
+    const std::int64_t usable
+        = ((static_cast<std::int64_t>(size) - gap) & ~std::int64_t { 15 }) - (kOwnSize + kHeaderSize);
     if (usable < 16)
         return nullptr;
     return new (reinterpret_cast<void*>(aligned)) MemoryManager(static_cast<int>(usable));
@@ -35,10 +38,11 @@ void MemoryManager::destroy(MemoryManager* manager)
         manager->~MemoryManager();
 }
 
-MemoryManager::MemoryManager(int usable) : m_usable(usable)
+MemoryManager::MemoryManager(int usable)
+    : m_usable(usable)
 {
     Header* first = header(m_first);
-    *first = Header{0, 0, static_cast<std::uint32_t>(usable), 0};
+    *first = Header { 0, 0, static_cast<std::uint32_t>(usable), 0 };
     m_head = m_tail = m_first;
     m_freeCount = 1;
 }
@@ -111,7 +115,7 @@ std::uint32_t MemoryManager::take(std::uint32_t offset, std::uint32_t d, bool fr
         const std::uint32_t rest = offset + kHeaderSize + d;
         const std::uint32_t prev = h->prev;
         const std::uint32_t next = h->next;
-        *header(rest) = Header{0, 0, h->length - d - kHeaderSize, 0};
+        *header(rest) = Header { 0, 0, h->length - d - kHeaderSize, 0 };
         h->length = d;
         h->next = h->prev = 0;
         --m_freeCount;
@@ -121,7 +125,7 @@ std::uint32_t MemoryManager::take(std::uint32_t offset, std::uint32_t d, bool fr
     // From the top: the last d bytes, with a header of their own, are handed out.
     h->length -= d + kHeaderSize;
     const std::uint32_t used = offset + kHeaderSize + h->length;
-    *header(used) = Header{0, 0, d, 0};
+    *header(used) = Header { 0, 0, d, 0 };
     return used;
 }
 
@@ -167,7 +171,7 @@ void* MemoryManager::allocate(int size, bool fromTop, unsigned alignment)
     Header* usedHeader = header(used);
     const std::uint32_t end = used + kHeaderSize + usedHeader->length;
     const std::uint32_t alignedHeader = offsetOf(aligned) - kHeaderSize;
-    *header(alignedHeader) = Header{0, 0, end - offsetOf(aligned), 0};
+    *header(alignedHeader) = Header { 0, 0, end - offsetOf(aligned), 0 };
     usedHeader->length = alignedHeader - (used + kHeaderSize);
     insertFree(used);
     return aligned;
@@ -247,7 +251,7 @@ void* MemoryManager::reallocate(void* p, int size)
         const Header old = *header(next);
         const std::uint32_t moved = next + missing;
         unlink(next);
-        *header(moved) = Header{0, 0, old.length - missing, 0};
+        *header(moved) = Header { 0, 0, old.length - missing, 0 };
         linkBetween(moved, old.prev, old.next);
         h->length += missing;
         return p;

@@ -38,8 +38,8 @@ public:
 
 private:
     struct Header {
-        std::uint32_t next;   // offset of the next free block, 0 for none
-        std::uint32_t prev;   // offset of the previous free block, 0 for none
+        std::uint32_t next; // offset of the next free block, 0 for none
+        std::uint32_t prev; // offset of the previous free block, 0 for none
         std::uint32_t length; // bytes of data behind the header, a multiple of 16
         std::uint32_t unused;
     };

@@ -23,7 +23,7 @@ void* os_memalloc_128(int length)
     if (!raw)
         return nullptr;
     const auto base = reinterpret_cast<std::uintptr_t>(raw);
-    const std::uintptr_t data = (base + 128 + 127) & ~std::uintptr_t{127};
+    const std::uintptr_t data = (base + 128 + 127) & ~std::uintptr_t { 127 };
     std::memcpy(reinterpret_cast<void*>(data - kRawAt), &raw, sizeof raw);
     std::memcpy(reinterpret_cast<void*>(data - kLengthAt), &length, sizeof length);
     return reinterpret_cast<void*>(data);

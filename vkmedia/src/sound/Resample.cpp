@@ -17,7 +17,7 @@ std::int16_t mix(float w, std::int16_t a, std::int16_t b)
 } // namespace
 
 int resample(const std::int16_t* source, int count, int sourceRate, int destinationRate,
-             std::int16_t* destination, int capacity)
+    std::int16_t* destination, int capacity)
 {
     if (!source || !destination || sourceRate <= 0 || destinationRate <= 0 || count < 2)
         return 0;
@@ -33,7 +33,8 @@ int resample(const std::int16_t* source, int count, int sourceRate, int destinat
         const std::int64_t position = k * sourceRate;
         const std::int64_t i = std::min(position / destinationRate, frames - 1);
         const std::int64_t j = std::min(i + 1, frames - 1);
-        const float phase = static_cast<float>(position % destinationRate) / static_cast<float>(destinationRate);
+        const float phase
+            = static_cast<float>(position % destinationRate) / static_cast<float>(destinationRate);
         const float w = std::cos(phase * kPi + kPi) * 0.5f + 0.5f;
         destination[2 * k] = mix(w, source[2 * i], source[2 * j]);
         destination[2 * k + 1] = mix(w, source[2 * i + 1], source[2 * j + 1]);

@@ -12,6 +12,6 @@ namespace vk::sound {
 // converted (the caller then uses the block as it is): no output frame, an
 // output that would not fit capacity, or a rate that is not positive.
 int resample(const std::int16_t* source, int count, int sourceRate, int destinationRate,
-             std::int16_t* destination, int capacity);
+    std::int16_t* destination, int capacity);
 
 } // namespace vk::sound

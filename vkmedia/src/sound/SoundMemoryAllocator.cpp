@@ -16,22 +16,25 @@ constexpr int kSmallLimit = 1024;
 constexpr int kSmallHeapSize = 2 * 1024 * 1024;
 
 struct Heap {
-    std::atomic<MemoryManager*> manager{nullptr};
-    std::atomic<int> total{0};
+    std::atomic<MemoryManager*> manager { nullptr };
+    std::atomic<int> total { 0 };
     std::mutex mutex;
 };
 
 Heap g_large;
 Heap g_small;
-std::atomic<bool> g_managed{false};
+std::atomic<bool> g_managed { false };
 alignas(16) unsigned char g_smallBlock[kSmallHeapSize];
 
-Heap& heapFor(std::int64_t size) { return size < kSmallLimit ? g_small : g_large; }
+Heap& heapFor(std::int64_t size)
+{
+    return size < kSmallLimit ? g_small : g_large;
+}
 
 // The heap whose managed area holds p, or null.
 Heap* owner(const void* p)
 {
-    for (Heap* heap : {&g_small, &g_large}) {
+    for (Heap* heap : { &g_small, &g_large }) {
         MemoryManager* manager = heap->manager.load(std::memory_order_acquire);
         if (manager && manager->contains(p))
             return heap;
@@ -60,9 +63,14 @@ void SoundMemoryAllocator::createInstance(void* pool, int size)
     }
 }
 
-void SoundMemoryAllocator::releaseInstance() {}
+void SoundMemoryAllocator::releaseInstance()
+{
+}
 
-void SoundMemoryAllocator::onStartManage() { g_managed.store(true); }
+void SoundMemoryAllocator::onStartManage()
+{
+    g_managed.store(true);
+}
 
 void* SoundMemoryAllocator::allocMem(int size, const char*, int)
 {
@@ -130,8 +138,8 @@ void SoundMemoryAllocator::getInfo(char* out, int length)
     const std::int64_t smallTotal = g_small.total.load() / 1024;
     char text[128];
     std::snprintf(text, sizeof text, "SOUNDMEM:L%06d/%06d(%.1f%%) S%06d/%06d(%.1f%%)",
-                  static_cast<int>(largeFree), static_cast<int>(largeTotal), percent(largeFree, largeTotal),
-                  static_cast<int>(smallFree), static_cast<int>(smallTotal), percent(smallFree, smallTotal));
+        static_cast<int>(largeFree), static_cast<int>(largeTotal), percent(largeFree, largeTotal),
+        static_cast<int>(smallFree), static_cast<int>(smallTotal), percent(smallFree, smallTotal));
     std::strncpy(out, text, static_cast<std::size_t>(length));
     out[length - 1] = 0;
 }

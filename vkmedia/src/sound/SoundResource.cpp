@@ -7,13 +7,19 @@
 namespace vk::sound {
 
 SoundResource::SoundResource(SoundResourceId id, std::uint8_t* data, int size)
-    : m_id(std::move(id)), m_data(data), m_size(size)
+    : m_id(std::move(id))
+    , m_data(data)
+    , m_size(size)
 {
 }
 
-SoundResource::~SoundResource() { SoundMemoryAllocator::freeMem(m_data); }
+SoundResource::~SoundResource()
+{
+    SoundMemoryAllocator::freeMem(m_data);
+}
 
-int readWholeResource(ISoundResourceProvider& provider, const SoundResourceId& id, std::uint8_t* buffer, int size)
+int readWholeResource(
+    ISoundResourceProvider& provider, const SoundResourceId& id, std::uint8_t* buffer, int size)
 {
     int total = 0;
     while (total < size) {

@@ -33,7 +33,7 @@ private:
 // Reads size bytes of id from offset 0 on, asking again while the provider
 // delivers part of it. Answers the total (less than size when the provider
 // ran dry) or the provider's negative error.
-int readWholeResource(ISoundResourceProvider& provider, const SoundResourceId& id, std::uint8_t* buffer,
-                      int size);
+int readWholeResource(
+    ISoundResourceProvider& provider, const SoundResourceId& id, std::uint8_t* buffer, int size);
 
 } // namespace vk::sound

@@ -20,7 +20,10 @@ SoundResourceManager* SoundResourceManager::createInstance()
     return g_instance;
 }
 
-SoundResourceManager* SoundResourceManager::getInstance() { return g_instance; }
+SoundResourceManager* SoundResourceManager::getInstance()
+{
+    return g_instance;
+}
 
 void SoundResourceManager::releaseInstance()
 {
@@ -28,7 +31,10 @@ void SoundResourceManager::releaseInstance()
     g_instance = nullptr;
 }
 
-SoundResourceManager::SoundResourceManager() : m_thread([this] { run(); }) {}
+SoundResourceManager::SoundResourceManager()
+    : m_thread([this] { run(); })
+{
+}
 
 SoundResourceManager::~SoundResourceManager()
 {
@@ -38,9 +44,15 @@ SoundResourceManager::~SoundResourceManager()
         m_thread.join();
 }
 
-void SoundResourceManager::requestLoad(const SoundResourceId& id) { request(kLoad, id); }
+void SoundResourceManager::requestLoad(const SoundResourceId& id)
+{
+    request(kLoad, id);
+}
 
-void SoundResourceManager::requestUnload(const SoundResourceId& id) { request(kUnload, id); }
+void SoundResourceManager::requestUnload(const SoundResourceId& id)
+{
+    request(kUnload, id);
+}
 
 void SoundResourceManager::request(Kind kind, const SoundResourceId& id)
 {
@@ -63,7 +75,7 @@ bool SoundResourceManager::take(Request& out)
     if (m_read == m_write)
         return false;
     out = std::move(m_ring[m_read]);
-    m_ring[m_read] = Request{};
+    m_ring[m_read] = Request {};
     m_read = static_cast<std::uint16_t>((m_read + 1) % kRingSize);
     --m_count;
     return true;
@@ -167,8 +179,8 @@ void SoundResourceManager::unload(const SoundResourceId& id)
 {
     std::shared_ptr<SoundResource> dropped;
     std::lock_guard lock(m_listMutex);
-    auto it = std::find_if(m_loaded.begin(), m_loaded.end(),
-                           [&](const auto& resource) { return resource->id() == id; });
+    auto it = std::find_if(
+        m_loaded.begin(), m_loaded.end(), [&](const auto& resource) { return resource->id() == id; });
     if (it != m_loaded.end()) {
         dropped = std::move(*it);
         m_loaded.erase(it);

@@ -77,8 +77,8 @@ private:
     std::mutex m_providerMutex;
 
     util::CountingEvent m_wake;
-    std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_alive{true};
+    std::atomic<bool> m_stop { false };
+    std::atomic<bool> m_alive { true };
     int m_stopStep = 0;
     std::thread m_thread;
 };

@@ -8,7 +8,10 @@
 
 namespace vk::sound {
 
-SoundResourceProviderFile::SoundResourceProviderFile(const char* path) { assign(path); }
+SoundResourceProviderFile::SoundResourceProviderFile(const char* path)
+{
+    assign(path);
+}
 
 SoundResourceProviderFile::SoundResourceProviderFile(const SoundResourceProviderFile& other)
     : ISoundResourceProvider(other)
@@ -26,7 +29,10 @@ SoundResourceProviderFile& SoundResourceProviderFile::operator=(const SoundResou
     return *this;
 }
 
-SoundResourceProviderFile::~SoundResourceProviderFile() { SoundMemoryAllocator::freeMem(m_path); }
+SoundResourceProviderFile::~SoundResourceProviderFile()
+{
+    SoundMemoryAllocator::freeMem(m_path);
+}
 
 void SoundResourceProviderFile::assign(const char* path)
 {

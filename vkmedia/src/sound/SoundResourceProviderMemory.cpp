@@ -27,7 +27,10 @@ SoundResourceProviderMemory& SoundResourceProviderMemory::operator=(const SoundR
     return *this;
 }
 
-SoundResourceProviderMemory::~SoundResourceProviderMemory() { release(); }
+SoundResourceProviderMemory::~SoundResourceProviderMemory()
+{
+    release();
+}
 
 void SoundResourceProviderMemory::assign(const void* data, int size, bool copy)
 {
@@ -56,9 +59,13 @@ void SoundResourceProviderMemory::release()
     m_size = 0;
 }
 
-int SoundResourceProviderMemory::getSize(const SoundResourceId&) { return m_size; }
+int SoundResourceProviderMemory::getSize(const SoundResourceId&)
+{
+    return m_size;
+}
 
-int SoundResourceProviderMemory::readData(const SoundResourceId&, int offset, unsigned char* buffer, int length)
+int SoundResourceProviderMemory::readData(
+    const SoundResourceId&, int offset, unsigned char* buffer, int length)
 {
     if (!m_data || !buffer || offset < 0 || offset >= m_size || length <= 0)
         return 0;

@@ -12,7 +12,9 @@ namespace {
 class FrameWriter {
 public:
     FrameWriter(std::int16_t* out, std::int64_t capacity, int channels)
-        : m_out(out), m_capacity(capacity), m_channels(channels)
+        : m_out(out)
+        , m_capacity(capacity)
+        , m_channels(channels)
     {
     }
 
@@ -46,7 +48,8 @@ public:
     static std::int16_t weigh(std::int16_t x, float wx, std::int16_t y, float wy)
     {
         // Each product is cut toward zero before the two are added.
-        const int sum = static_cast<int>(static_cast<float>(x) * wx) + static_cast<int>(static_cast<float>(y) * wy);
+        const int sum
+            = static_cast<int>(static_cast<float>(x) * wx) + static_cast<int>(static_cast<float>(y) * wy);
         return static_cast<std::int16_t>(std::clamp(sum, -32768, 32767));
     }
 
@@ -60,7 +63,7 @@ private:
 } // namespace
 
 int timeStretch(std::int16_t* destination, int capacity, const std::int16_t* source, float speed, int count,
-                int channelCode)
+    int channelCode)
 {
     if (!destination || !source || count <= 0 || capacity <= 0)
         return 0;
@@ -87,8 +90,8 @@ int timeStretch(std::int16_t* destination, int capacity, const std::int16_t* sou
             const float wStart = static_cast<float>(d - k) / static_cast<float>(d);
             const float wEnd = static_cast<float>(k) / static_cast<float>(d);
             for (int c = 0; c < channels; ++c)
-                out.put(FrameWriter::weigh(source[k * channels + c], wStart, source[(n - d + k) * channels + c],
-                                           wEnd));
+                out.put(FrameWriter::weigh(
+                    source[k * channels + c], wStart, source[(n - d + k) * channels + c], wEnd));
         }
         return static_cast<int>(d * channels);
     }

@@ -13,6 +13,6 @@ namespace vk::sound {
 // destination; 0 means no change (speed 1, a speed that is not positive, an
 // empty block, or a result that would not fit).
 int timeStretch(std::int16_t* destination, int capacity, const std::int16_t* source, float speed, int count,
-                int channelCode);
+    int channelCode);
 
 } // namespace vk::sound

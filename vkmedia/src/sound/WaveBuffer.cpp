@@ -15,10 +15,15 @@ std::shared_ptr<WaveBuffer> WaveBuffer::create(int capacity)
 }
 
 WaveBuffer::WaveBuffer(std::int16_t* samples, int capacity)
-    : m_samples(samples), m_capacity(capacity), m_length(capacity)
+    : m_samples(samples)
+    , m_capacity(capacity)
+    , m_length(capacity)
 {
 }
 
-WaveBuffer::~WaveBuffer() { SoundMemoryAllocator::freeMem(m_samples); }
+WaveBuffer::~WaveBuffer()
+{
+    SoundMemoryAllocator::freeMem(m_samples);
+}
 
 } // namespace vk::sound

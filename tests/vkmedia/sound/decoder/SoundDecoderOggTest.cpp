@@ -96,8 +96,12 @@ TEST(SoundDecoderOgg, MapsStreamErrors)
     std::vector<std::uint8_t> garbage(4096, 0x5a);
     std::vector<std::uint8_t> headOnly(ogg.begin(), ogg.begin() + 60);
     SoundDecoderOgg a, b, c;
+    const std::int64_t empty = a.arena()->freeBytes();
     EXPECT_EQ(a.open(garbage.data(), static_cast<int>(garbage.size())), -2); // not Vorbis
     EXPECT_LT(b.open(headOnly.data(), static_cast<int>(headOnly.size())), 0);
+    // A failed open gives back everything it took.
+    EXPECT_EQ(a.arena()->freeBytes(), empty);
+    EXPECT_EQ(b.arena()->freeBytes(), empty);
     EXPECT_LT(c.open(nullptr, 0), 0);
     SoundBlock block;
     EXPECT_EQ(c.decode(block), kEndOfStream);
@@ -126,9 +130,9 @@ TEST(SoundDecoderOgg, CreateDecoderChoosesByFirstBytes)
     auto decoder = createDecoder(ogg.data(), static_cast<int>(ogg.size()));
     ASSERT_TRUE(decoder);
     EXPECT_EQ(decoder->getCodecKind(), kCodecOggVorbis);
-    const std::uint8_t riff[] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+    const std::uint8_t riff[] = { 'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E' };
     ASSERT_TRUE(createDecoder(riff, sizeof riff));
-    const std::uint8_t riffNotWave[] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'A', 'V', 'I', ' '};
+    const std::uint8_t riffNotWave[] = { 'R', 'I', 'F', 'F', 0, 0, 0, 0, 'A', 'V', 'I', ' ' };
     EXPECT_FALSE(createDecoder(riffNotWave, sizeof riffNotWave));
     EXPECT_FALSE(createDecoder(riff, 2));
 }

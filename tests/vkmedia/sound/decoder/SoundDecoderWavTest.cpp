@@ -71,32 +71,37 @@ TEST(SoundDecoderWav, RejectsWhatItCannotPlay)
 {
     const auto data = bytesOf(vktest::sineWave(64, 2, 44100));
     const auto fmt = [](WavFormat f) { return content::wavFormatBytes(f); };
-    auto shortFmt = fmt(WavFormat{});
+    auto shortFmt = fmt(WavFormat {});
     shortFmt.resize(14);
-    std::vector<std::uint8_t> negative = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
-    const auto good = fmt(WavFormat{});
-    negative.insert(negative.end(), {'f', 'm', 't', ' ', 16, 0, 0, 0});
+    std::vector<std::uint8_t> negative = { 'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E' };
+    const auto good = fmt(WavFormat {});
+    negative.insert(negative.end(), { 'f', 'm', 't', ' ', 16, 0, 0, 0 });
     negative.insert(negative.end(), good.begin(), good.end());
-    negative.insert(negative.end(), {'d', 'a', 't', 'a', 0, 0, 0, 0x80, 1, 2, 3, 4});
+    negative.insert(negative.end(), { 'd', 'a', 't', 'a', 0, 0, 0, 0x80, 1, 2, 3, 4 });
 
     struct Case {
         const char* name;
         std::vector<std::uint8_t> file;
         int expected;
     };
+    // A file of one "fmt " chunk with this format and one "data" chunk.
+    const auto withFormat = [&](WavFormat f) {
+        return content::writeRiffWave(std::vector<WavChunk> { { "fmt ", fmt(f) }, { "data", data } });
+    };
     const std::vector<Case> cases = {
-        {"8-bit PCM", content::writeRiffWave(std::vector<WavChunk>{{"fmt ", fmt({1, 2, 44100, 2, 8})}, {"data", data}}), -17},
-        {"3 channels", content::writeRiffWave(std::vector<WavChunk>{{"fmt ", fmt({1, 3, 44100, 6, 16})}, {"data", data}}), -17},
-        {"block align", content::writeRiffWave(std::vector<WavChunk>{{"fmt ", fmt({1, 2, 44100, 2, 16})}, {"data", data}}), -17},
-        {"rate 0", content::writeRiffWave(std::vector<WavChunk>{{"fmt ", fmt({1, 2, 0, 4, 16})}, {"data", data}}), -17},
-        {"format 3", content::writeRiffWave(std::vector<WavChunk>{{"fmt ", fmt({3, 2, 44100, 8, 32})}, {"data", data}}), -17},
-        {"fmt of 14 bytes", content::writeRiffWave(std::vector<WavChunk>{{"fmt ", shortFmt}, {"data", data}}), -17},
-        {"IMA block without room for headers", content::writeRiffWave(std::vector<WavChunk>{{"fmt ", fmt({17, 2, 44100, 4, 4})}, {"data", data}}), -17},
-        {"IMA block beyond one buffer", content::writeRiffWave(std::vector<WavChunk>{{"fmt ", fmt({17, 1, 44100, 65532, 4})}, {"data", data}}), -17},
-        {"no fmt", content::writeRiffWave(std::vector<WavChunk>{{"data", data}}), -17},
-        {"12 bytes", {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'}, -17},
-        {"no data", content::writeRiffWave(std::vector<WavChunk>{{"fmt ", fmt(WavFormat{})}}), -18},
-        {"negative data size", negative, -19},
+        { "8-bit PCM", withFormat({ 1, 2, 44100, 2, 8 }), -17 },
+        { "3 channels", withFormat({ 1, 3, 44100, 6, 16 }), -17 },
+        { "block align", withFormat({ 1, 2, 44100, 2, 16 }), -17 },
+        { "rate 0", withFormat({ 1, 2, 0, 4, 16 }), -17 },
+        { "format 3", withFormat({ 3, 2, 44100, 8, 32 }), -17 },
+        { "IMA block without room for headers", withFormat({ 17, 2, 44100, 4, 4 }), -17 },
+        { "IMA block beyond one buffer", withFormat({ 17, 1, 44100, 65532, 4 }), -17 },
+        { "fmt of 14 bytes",
+            content::writeRiffWave(std::vector<WavChunk> { { "fmt ", shortFmt }, { "data", data } }), -17 },
+        { "no fmt", content::writeRiffWave(std::vector<WavChunk> { { "data", data } }), -17 },
+        { "12 bytes", { 'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E' }, -17 },
+        { "no data", content::writeRiffWave(std::vector<WavChunk> { { "fmt ", fmt(WavFormat {}) } }), -18 },
+        { "negative data size", negative, -19 },
     };
     for (const Case& c : cases) {
         SoundDecoderWav decoder;
@@ -108,13 +113,13 @@ TEST(SoundDecoderWav, ChunkWalkHonoursPadBytesAndTheLastChunksWin)
 {
     const auto first = bytesOf(std::vector<std::int16_t>(8, 111));
     const auto second = bytesOf(std::vector<std::int16_t>(6, -222));
-    const auto file = content::writeRiffWave(std::vector<WavChunk>{
-        {"fmt ", content::wavFormatBytes({1, 2, 22050, 4, 16})},
-        {"LIST", {1, 2, 3}}, // odd: a pad byte follows
-        {"data", first},
-        {"fmt ", content::wavFormatBytes({1, 1, 11025, 2, 16})},
-        {"fmt ", content::wavFormatBytes({1, 2, 0, 4, 16})}, // not accepted: the one before stays
-        {"data", second},
+    const auto file = content::writeRiffWave(std::vector<WavChunk> {
+        { "fmt ", content::wavFormatBytes({ 1, 2, 22050, 4, 16 }) },
+        { "LIST", { 1, 2, 3 } }, // odd: a pad byte follows
+        { "data", first },
+        { "fmt ", content::wavFormatBytes({ 1, 1, 11025, 2, 16 }) },
+        { "fmt ", content::wavFormatBytes({ 1, 2, 0, 4, 16 }) }, // not accepted: the one before stays
+        { "data", second },
     });
     SoundDecoderWav decoder;
     ASSERT_EQ(openBytes(decoder, file), 1);

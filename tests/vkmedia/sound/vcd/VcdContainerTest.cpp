@@ -14,7 +14,8 @@ namespace {
 
 const content::VcdKeyTables& keys()
 {
-    static const content::VcdKeyTables tables{VcdSettings::defaults().table, VcdSettings::defaults().constant};
+    static const content::VcdKeyTables tables { VcdSettings::defaults().table,
+        VcdSettings::defaults().constant };
     return tables;
 }
 
@@ -22,20 +23,20 @@ std::vector<std::uint8_t> write(std::span<const std::uint8_t> payload, const con
 {
     auto file = content::writeVcd(payload, layout, keys());
     EXPECT_TRUE(file);
-    return file ? *file : std::vector<std::uint8_t>{};
+    return file ? *file : std::vector<std::uint8_t> {};
 }
 
 std::vector<std::uint8_t> counting(std::size_t n)
 {
     std::vector<std::uint8_t> out(n);
-    std::iota(out.begin(), out.end(), std::uint8_t{1});
+    std::iota(out.begin(), out.end(), std::uint8_t { 1 });
     return out;
 }
 
 using Seed = std::array<std::uint8_t, 12>;
 
 content::VcdLayout makeLayout(std::optional<std::uint32_t> loopEnd, std::uint32_t loopStart,
-                              std::optional<Seed> seed, std::uint32_t padding = 0)
+    std::optional<Seed> seed, std::uint32_t padding = 0)
 {
     content::VcdLayout layout;
     layout.loopEnd = loopEnd;
@@ -45,7 +46,7 @@ content::VcdLayout makeLayout(std::optional<std::uint32_t> loopEnd, std::uint32_
     return layout;
 }
 
-constexpr Seed kSeed = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 0xaa, 0x55};
+constexpr Seed kSeed = { 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 0xaa, 0x55 };
 
 TEST(VcdContainer, ConvertsTheHeaderAndReadsTheFirstLoopEntry)
 {
@@ -53,7 +54,7 @@ TEST(VcdContainer, ConvertsTheHeaderAndReadsTheFirstLoopEntry)
     layout.loopEnd = 441000;
     layout.loopStart = 22050;
     layout.loopThird = 7;
-    layout.extraEntries.push_back({1, {0, 0, 0, 9, 0, 0, 0, 1}}); // a second loop entry is not used
+    layout.extraEntries.push_back({ 1, { 0, 0, 0, 9, 0, 0, 0, 1 } }); // a second loop entry is not used
     auto file = write(counting(40), layout);
     ASSERT_TRUE(isHeaded(file.data(), static_cast<int>(file.size())));
     ASSERT_EQ(convertHeader(file.data(), static_cast<int>(file.size())), 0);
@@ -124,7 +125,7 @@ TEST(VcdContainer, DescramblesOnceWithTheLastPartialBlockLeftAsItIs)
 TEST(VcdContainer, AZeroSeedLeavesThePayloadUnchanged)
 {
     const auto plain = counting(64);
-    auto file = write(plain, makeLayout(std::nullopt, 0, Seed{}));
+    auto file = write(plain, makeLayout(std::nullopt, 0, Seed {}));
     ASSERT_EQ(convertHeader(file.data(), static_cast<int>(file.size())), 0);
     ASSERT_EQ(descramblePayload(file.data(), static_cast<int>(file.size())), 0);
     EXPECT_TRUE(std::equal(plain.begin(), plain.end(), file.end() - 64));
@@ -169,10 +170,10 @@ TEST(VcdContainer, HeadersThatRunPastTheResourceAreRejectedUntouched)
         std::vector<std::uint8_t> bytes;
     };
     const std::vector<Case> cases = {
-        {"entry count beyond the resource", 6, {0x01, 0x00}},
-        {"header size beyond the resource", 8, {0x00, 0x00, 0x10, 0x00}},
-        {"header size inside the entries", 8, {0x00, 0x00, 0x00, 0x14}},
-        {"header size below the fixed part", 8, {0x00, 0x00, 0x00, 0x04}},
+        { "entry count beyond the resource", 6, { 0x01, 0x00 } },
+        { "header size beyond the resource", 8, { 0x00, 0x00, 0x10, 0x00 } },
+        { "header size inside the entries", 8, { 0x00, 0x00, 0x00, 0x14 } },
+        { "header size below the fixed part", 8, { 0x00, 0x00, 0x00, 0x04 } },
     };
     for (const Case& c : cases) {
         auto file = good;
@@ -207,7 +208,7 @@ TEST(VcdContainer, AnyDataStartingWithZeroIsTakenForAConvertedHeader)
     EXPECT_EQ(header.headerSize, 28);
     EXPECT_FALSE(header.hasLoop);
 
-    const std::uint8_t riff[] = {'R', 'I', 'F', 'F'};
+    const std::uint8_t riff[] = { 'R', 'I', 'F', 'F' };
     EXPECT_FALSE(isHeaded(riff, 4));
     EXPECT_FALSE(isHeaded(riff, 0));
 }

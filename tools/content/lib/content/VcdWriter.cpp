@@ -21,20 +21,20 @@ void putBe32(std::vector<std::uint8_t>& out, std::uint32_t v)
 
 } // namespace
 
-std::optional<std::vector<std::uint8_t>> writeVcd(std::span<const std::uint8_t> payload, const VcdLayout& layout,
-                                                  const VcdKeyTables& keys)
+std::optional<std::vector<std::uint8_t>> writeVcd(
+    std::span<const std::uint8_t> payload, const VcdLayout& layout, const VcdKeyTables& keys)
 {
     std::vector<VcdEntry> entries;
     if (layout.loopEnd) {
-        VcdEntry loop{1, {}};
-        const std::uint32_t words[3] = {*layout.loopEnd, layout.loopStart, layout.loopThird};
+        VcdEntry loop { 1, {} };
+        const std::uint32_t words[3] = { *layout.loopEnd, layout.loopStart, layout.loopThird };
         for (int w = 0; w < 3; ++w)
             for (int b = 0; b < 4; ++b)
                 loop.data[4 * w + b] = static_cast<std::uint8_t>(words[w] >> (24 - 8 * b));
         entries.push_back(loop);
     }
     if (layout.seed)
-        entries.push_back(VcdEntry{2, *layout.seed});
+        entries.push_back(VcdEntry { 2, *layout.seed });
     entries.insert(entries.end(), layout.extraEntries.begin(), layout.extraEntries.end());
     if (entries.size() > 0xffff)
         return std::nullopt;
@@ -42,7 +42,7 @@ std::optional<std::vector<std::uint8_t>> writeVcd(std::span<const std::uint8_t> 
     if (headerSize > (layout.version == 1 ? 0xffffu : 0xffffffffu))
         return std::nullopt;
 
-    std::vector<std::uint8_t> out = {'V', 'C', 'D', 0};
+    std::vector<std::uint8_t> out = { 'V', 'C', 'D', 0 };
     putBe16(out, layout.version);
     putBe16(out, static_cast<std::uint32_t>(entries.size()));
     if (layout.version == 1) {
@@ -58,8 +58,8 @@ std::optional<std::vector<std::uint8_t>> writeVcd(std::span<const std::uint8_t> 
     out.resize(headerSize, 0);
     out.insert(out.end(), payload.begin(), payload.end());
 
-    const bool scrambled = layout.seed && std::any_of(layout.seed->begin(), layout.seed->end(),
-                                                      [](std::uint8_t b) { return b != 0; });
+    const bool scrambled = layout.seed
+        && std::any_of(layout.seed->begin(), layout.seed->end(), [](std::uint8_t b) { return b != 0; });
     if (!scrambled)
         return out;
     zek::crypto::Md5 md5;

@@ -6,15 +6,12 @@ namespace content {
 
 namespace {
 
-constexpr int kStepTable[89] = {
-    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,
-    25,    28,    31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,
-    88,    97,    107,   118,   130,   143,   157,   173,   190,   209,   230,   253,   279,
-    307,   337,   371,   408,   449,   494,   544,   598,   658,   724,   796,   876,   963,
-    1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,  2272,  2499,  2749,  3024,  3327,
-    3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,  9493,  10442, 11487,
-    12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
-constexpr int kIndexTable[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
+constexpr int kStepTable[89] = { 7, 8, 9, 10, 11, 12, 13, 14, 16, 17, 19, 21, 23, 25, 28, 31, 34, 37, 41, 45,
+    50, 55, 60, 66, 73, 80, 88, 97, 107, 118, 130, 143, 157, 173, 190, 209, 230, 253, 279, 307, 337, 371, 408,
+    449, 494, 544, 598, 658, 724, 796, 876, 963, 1060, 1166, 1282, 1411, 1552, 1707, 1878, 2066, 2272, 2499,
+    2749, 3024, 3327, 3660, 4026, 4428, 4871, 5358, 5894, 6484, 7132, 7845, 8630, 9493, 10442, 11487, 12635,
+    13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767 };
+constexpr int kIndexTable[8] = { -1, -1, -1, -1, 2, 4, 6, 8 };
 
 void put16(std::vector<std::uint8_t>& out, std::uint32_t v)
 {
@@ -84,8 +81,8 @@ std::vector<std::uint8_t> wavFormatBytes(const WavFormat& format)
     put16(out, format.channels);
     put32(out, format.rate);
     const int frames = format.tag == 17 ? imaFramesPerBlock(format.blockAlign, format.channels) : 1;
-    put32(out, frames > 0 ? static_cast<std::uint32_t>(std::uint64_t(format.rate) * format.blockAlign / frames)
-                          : 0);
+    put32(out,
+        frames > 0 ? static_cast<std::uint32_t>(std::uint64_t(format.rate) * format.blockAlign / frames) : 0);
     put16(out, format.blockAlign);
     put16(out, format.bitsPerSample);
     return out;
@@ -93,10 +90,11 @@ std::vector<std::uint8_t> wavFormatBytes(const WavFormat& format)
 
 std::vector<std::uint8_t> writeRiffWave(std::span<const WavChunk> chunks)
 {
-    std::vector<std::uint8_t> out = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+    std::vector<std::uint8_t> out = { 'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E' };
     for (const WavChunk& chunk : chunks) {
         for (int i = 0; i < 4; ++i)
-            out.push_back(i < static_cast<int>(chunk.id.size()) ? static_cast<std::uint8_t>(chunk.id[i]) : ' ');
+            out.push_back(
+                i < static_cast<int>(chunk.id.size()) ? static_cast<std::uint8_t>(chunk.id[i]) : ' ');
         put32(out, static_cast<std::uint32_t>(chunk.data.size()));
         out.insert(out.end(), chunk.data.begin(), chunk.data.end());
         if (chunk.data.size() & 1)
@@ -110,13 +108,13 @@ std::vector<std::uint8_t> writeRiffWave(std::span<const WavChunk> chunks)
 
 std::vector<std::uint8_t> writeWavPcm(std::span<const std::int16_t> samples, int channels, int rate)
 {
-    const WavFormat format{1, static_cast<std::uint16_t>(channels), static_cast<std::uint32_t>(rate),
-                           static_cast<std::uint16_t>(2 * channels), 16};
+    const WavFormat format { 1, static_cast<std::uint16_t>(channels), static_cast<std::uint32_t>(rate),
+        static_cast<std::uint16_t>(2 * channels), 16 };
     std::vector<std::uint8_t> data;
     data.reserve(samples.size() * 2);
     for (std::int16_t s : samples)
         put16(data, static_cast<std::uint16_t>(s));
-    const WavChunk chunks[] = {{"fmt ", wavFormatBytes(format)}, {"data", std::move(data)}};
+    const WavChunk chunks[] = { { "fmt ", wavFormatBytes(format) }, { "data", std::move(data) } };
     return writeRiffWave(chunks);
 }
 
@@ -155,12 +153,13 @@ std::vector<std::uint8_t> encodeImaAdpcm(std::span<const std::int16_t> samples, 
     return out;
 }
 
-std::vector<std::uint8_t> writeWavImaAdpcm(std::span<const std::int16_t> samples, int channels, int rate,
-                                           int blockAlign)
+std::vector<std::uint8_t> writeWavImaAdpcm(
+    std::span<const std::int16_t> samples, int channels, int rate, int blockAlign)
 {
-    const WavFormat format{17, static_cast<std::uint16_t>(channels), static_cast<std::uint32_t>(rate),
-                           static_cast<std::uint16_t>(blockAlign), 4};
-    const WavChunk chunks[] = {{"fmt ", wavFormatBytes(format)}, {"data", encodeImaAdpcm(samples, channels, blockAlign)}};
+    const WavFormat format { 17, static_cast<std::uint16_t>(channels), static_cast<std::uint32_t>(rate),
+        static_cast<std::uint16_t>(blockAlign), 4 };
+    const WavChunk chunks[]
+        = { { "fmt ", wavFormatBytes(format) }, { "data", encodeImaAdpcm(samples, channels, blockAlign) } };
     return writeRiffWave(chunks);
 }
 

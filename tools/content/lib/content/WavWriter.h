@@ -39,8 +39,8 @@ std::vector<std::uint8_t> writeWavPcm(std::span<const std::int16_t> samples, int
 std::vector<std::uint8_t> encodeImaAdpcm(std::span<const std::int16_t> samples, int channels, int blockAlign);
 
 // An IMA ADPCM file (format 17, 4 bits).
-std::vector<std::uint8_t> writeWavImaAdpcm(std::span<const std::int16_t> samples, int channels, int rate,
-                                           int blockAlign);
+std::vector<std::uint8_t> writeWavImaAdpcm(
+    std::span<const std::int16_t> samples, int channels, int rate, int blockAlign);
 
 // Frames one IMA ADPCM block of blockAlign bytes holds.
 int imaFramesPerBlock(int blockAlign, int channels);

@@ -13,7 +13,10 @@ void* ISoundDecoder::operator new(std::size_t size) noexcept
     return size > 0x7fffffff ? nullptr : SoundMemoryAllocator::allocMem(static_cast<int>(size));
 }
 
-void ISoundDecoder::operator delete(void* p) noexcept { SoundMemoryAllocator::freeMem(p); }
+void ISoundDecoder::operator delete(void* p) noexcept
+{
+    SoundMemoryAllocator::freeMem(p);
+}
 
 std::unique_ptr<ISoundDecoder> createDecoder(const std::uint8_t* payload, int size)
 {

@@ -14,7 +14,6 @@ int imaFramesPerBlock(int blockAlign, int channels);
 // Decodes block (exactly blockAlign bytes) into interleaved samples; answers the
 // number of frames, or -1 for a block shorter than its headers, a step index
 // above 88 or more samples than capacity holds.
-int decodeImaBlock(const std::uint8_t* block, int blockAlign, int channels, std::int16_t* out,
-                   int capacity);
+int decodeImaBlock(const std::uint8_t* block, int blockAlign, int channels, std::int16_t* out, int capacity);
 
 } // namespace vk::sound::decoder

@@ -17,9 +17,9 @@ inline constexpr int kEndOfStream = -12;
 inline constexpr int kBlockCapacity = 40960;
 
 struct SoundBlock {
-    int result = 0;            // bytes of 16-bit samples, or a negative error (-12 end)
-    int channelCode = 0;       // kChannelStereo or kChannelMono
-    int sampleCount = 0;       // 16-bit values, changed by time-stretch
+    int result = 0; // bytes of 16-bit samples, or a negative error (-12 end)
+    int channelCode = 0; // kChannelStereo or kChannelMono
+    int sampleCount = 0; // 16-bit values, changed by time-stretch
     int sourceSampleCount = 0; // 16-bit values as decoded
     std::shared_ptr<WaveBuffer> buffer;
 };

@@ -16,14 +16,22 @@ constexpr int kMaxOggBytes = 8192;
 int mapError(int error)
 {
     switch (error) {
-    case OV_EREAD: return -1;
-    case OV_ENOTVORBIS: return -2;
-    case OV_EVERSION: return -3;
-    case OV_EBADHEADER: return -4;
-    case OV_ENOSEEK: return -6;
-    case OV_EINVAL: return -7;
-    case OV_EBADLINK: return -8;
-    default: return -5;
+    case OV_EREAD:
+        return -1;
+    case OV_ENOTVORBIS:
+        return -2;
+    case OV_EVERSION:
+        return -3;
+    case OV_EBADHEADER:
+        return -4;
+    case OV_ENOSEEK:
+        return -6;
+    case OV_EINVAL:
+        return -7;
+    case OV_EBADLINK:
+        return -8;
+    default:
+        return -5;
     }
 }
 
@@ -47,10 +55,17 @@ int seekCallback(void* source, ogg_int64_t offset, int whence)
     auto* self = static_cast<MemorySource*>(source);
     std::int64_t position = self->position;
     switch (whence) {
-    case SEEK_SET: position = offset; break;
-    case SEEK_CUR: position += offset; break;
-    case SEEK_END: position = self->size; break;
-    default: break;
+    case SEEK_SET:
+        position = offset;
+        break;
+    case SEEK_CUR:
+        position += offset;
+        break;
+    case SEEK_END:
+        position = self->size;
+        break;
+    default:
+        break;
     }
     // Every position stays inside the payload, whatever the stream asks for.
     self->position = std::clamp<std::int64_t>(position, 0, self->size);
@@ -63,11 +78,17 @@ int closeCallback(void* source)
     return 0;
 }
 
-long tellCallback(void* source) { return static_cast<long>(static_cast<MemorySource*>(source)->position); }
+long tellCallback(void* source)
+{
+    return static_cast<long>(static_cast<MemorySource*>(source)->position);
+}
 
 } // namespace
 
-SoundDecoderOgg::SoundDecoderOgg() : m_arena(MemoryManager::create(m_arenaBlock, kArenaSize)) {}
+SoundDecoderOgg::SoundDecoderOgg()
+    : m_arena(MemoryManager::create(m_arenaBlock, kArenaSize))
+{
+}
 
 SoundDecoderOgg::~SoundDecoderOgg()
 {
@@ -81,14 +102,14 @@ int SoundDecoderOgg::open(const std::uint8_t* payload, int size)
         close();
     if (!m_arena)
         return -5;
-    m_source = MemorySource{payload, payload && size > 0 ? size : 0, 0};
+    m_source = MemorySource { payload, payload && size > 0 ? size : 0, 0 };
     m_closed = false;
 
     TremorArenaScope scope(m_arena);
     m_file = static_cast<OggVorbis_File*>(m_arena->allocateZeroed(1, sizeof(OggVorbis_File)));
     if (!m_file)
         return -5;
-    const ov_callbacks callbacks{readCallback, seekCallback, closeCallback, tellCallback};
+    const ov_callbacks callbacks { readCallback, seekCallback, closeCallback, tellCallback };
     const int error = vk_tremor_ov_open_callbacks(&m_source, m_file, nullptr, 0, callbacks);
     if (error < 0) {
         // A failed open has already released what it took.
@@ -109,7 +130,7 @@ int SoundDecoderOgg::open(const std::uint8_t* payload, int size)
 
 int SoundDecoderOgg::decode(SoundBlock& block)
 {
-    block = SoundBlock{};
+    block = SoundBlock {};
     block.result = kEndOfStream;
     if (!m_opened || m_closed || m_channels < 1)
         return block.result;
@@ -121,8 +142,8 @@ int SoundDecoderOgg::decode(SoundBlock& block)
     long n;
     {
         TremorArenaScope scope(m_arena);
-        n = vk_tremor_ov_read(m_file, reinterpret_cast<char*>(block.buffer->samples()), kMaxOggBytes,
-                              &bitstream);
+        n = vk_tremor_ov_read(
+            m_file, reinterpret_cast<char*>(block.buffer->samples()), kMaxOggBytes, &bitstream);
     }
     if (n == 0)
         return block.result;

@@ -10,7 +10,10 @@ namespace vk::sound::decoder {
 
 namespace {
 
-std::uint16_t u16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint16_t u16(const std::uint8_t* p)
+{
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
 std::uint32_t u32(const std::uint8_t* p)
 {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
@@ -42,7 +45,7 @@ bool acceptFormat(const std::uint8_t* data, std::uint32_t size, Format& out)
     if (tag == 1) {
         if (bits != 16 || blockAlign != 2 * channels)
             return false;
-        out = Format{static_cast<int>(rate), channels, blockAlign, false};
+        out = Format { static_cast<int>(rate), channels, blockAlign, false };
         return true;
     }
     if (tag == 17) {
@@ -50,7 +53,7 @@ bool acceptFormat(const std::uint8_t* data, std::uint32_t size, Format& out)
         const int frames = imaFramesPerBlock(blockAlign, channels);
         if (bits != 4 || frames < 1 || frames * channels > kBlockCapacity)
             return false;
-        out = Format{static_cast<int>(rate), channels, blockAlign, true};
+        out = Format { static_cast<int>(rate), channels, blockAlign, true };
         return true;
     }
     return false;
@@ -112,7 +115,7 @@ int SoundDecoderWav::open(const std::uint8_t* payload, int size)
 
 int SoundDecoderWav::decode(SoundBlock& block)
 {
-    block = SoundBlock{};
+    block = SoundBlock {};
     block.result = kEndOfStream;
     if (m_offset >= m_dataSize || m_blockAlign <= 0)
         return block.result;
@@ -137,8 +140,8 @@ int SoundDecoderWav::decode(SoundBlock& block)
 
     if (left < m_blockAlign)
         return block.result;
-    const int frames = decodeImaBlock(m_data + m_offset, m_blockAlign, m_channels, block.buffer->samples(),
-                                      block.buffer->capacity());
+    const int frames = decodeImaBlock(
+        m_data + m_offset, m_blockAlign, m_channels, block.buffer->samples(), block.buffer->capacity());
     if (frames < 1)
         return block.result;
     m_offset += m_blockAlign;

@@ -12,16 +12,23 @@ namespace {
 // One owner per stream and one stream per call: a per-thread pointer is enough.
 thread_local vosk::ogg_allocator_interface* t_arena = nullptr;
 
-int clampSize(std::size_t size) { return size > 0x7fffffff ? -1 : static_cast<int>(size); }
+int clampSize(std::size_t size)
+{
+    return size > 0x7fffffff ? -1 : static_cast<int>(size);
+}
 
 } // namespace
 
-TremorArenaScope::TremorArenaScope(vosk::ogg_allocator_interface* arena) : m_previous(t_arena)
+TremorArenaScope::TremorArenaScope(vosk::ogg_allocator_interface* arena)
+    : m_previous(t_arena)
 {
     t_arena = arena;
 }
 
-TremorArenaScope::~TremorArenaScope() { t_arena = m_previous; }
+TremorArenaScope::~TremorArenaScope()
+{
+    t_arena = m_previous;
+}
 
 } // namespace vk::sound::decoder
 

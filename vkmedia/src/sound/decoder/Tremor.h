@@ -13,8 +13,8 @@ class ogg_allocator_interface;
 }
 
 extern "C" {
-int vk_tremor_ov_open_callbacks(void* datasource, OggVorbis_File* vf, const char* initial, long ibytes,
-                                ov_callbacks callbacks);
+int vk_tremor_ov_open_callbacks(
+    void* datasource, OggVorbis_File* vf, const char* initial, long ibytes, ov_callbacks callbacks);
 int vk_tremor_ov_clear(OggVorbis_File* vf);
 long vk_tremor_ov_read(OggVorbis_File* vf, char* buffer, int length, int* bitstream);
 int vk_tremor_ov_time_seek(OggVorbis_File* vf, ogg_int64_t milliseconds);

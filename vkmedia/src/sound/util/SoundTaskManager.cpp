@@ -19,7 +19,10 @@ SoundTaskManager* SoundTaskManager::createInstance()
     return g_instance;
 }
 
-SoundTaskManager* SoundTaskManager::getInstance() { return g_instance; }
+SoundTaskManager* SoundTaskManager::getInstance()
+{
+    return g_instance;
+}
 
 void SoundTaskManager::releaseInstance()
 {
@@ -82,7 +85,10 @@ void SoundTaskManager::lock()
         std::this_thread::yield();
 }
 
-void SoundTaskManager::unlock() { m_spin.clear(std::memory_order_release); }
+void SoundTaskManager::unlock()
+{
+    m_spin.clear(std::memory_order_release);
+}
 
 bool SoundTaskManager::push(SoundTaskItem* item)
 {

@@ -50,8 +50,8 @@ private:
     struct Worker {
         CountingEvent start;
         CountingEvent done;
-        std::atomic<bool> stop{false};
-        std::atomic<bool> ended{false};
+        std::atomic<bool> stop { false };
+        std::atomic<bool> ended { false };
         std::thread thread;
     };
 
@@ -60,7 +60,7 @@ private:
     void lock();
     void unlock();
 
-    std::array<SoundTaskItem*, kRingSize> m_ring{};
+    std::array<SoundTaskItem*, kRingSize> m_ring {};
     std::uint16_t m_read = 0;
     std::uint16_t m_write = 0;
     std::uint16_t m_count = 0;

@@ -12,19 +12,25 @@ namespace {
 constexpr int kFixedHeader = 12;
 constexpr int kEntrySize = 16;
 
-std::uint16_t loadBe16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] << 8 | p[1]); }
+std::uint16_t loadBe16(const std::uint8_t* p)
+{
+    return static_cast<std::uint16_t>(p[0] << 8 | p[1]);
+}
 std::uint32_t loadBe32(const std::uint8_t* p)
 {
     return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
 }
 
-template <typename T> T loadHost(const std::uint8_t* p)
+template<typename T> T loadHost(const std::uint8_t* p)
 {
     T v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
-template <typename T> void storeHost(std::uint8_t* p, T v) { std::memcpy(p, &v, sizeof v); }
+template<typename T> void storeHost(std::uint8_t* p, T v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
 
 // Entries and payload offset must lie inside the resource, the entries in
 // front of the payload.
@@ -74,7 +80,7 @@ int convertHeader(std::uint8_t* data, int size)
 
 bool readHeader(const std::uint8_t* data, int size, VcdHeader& out)
 {
-    out = VcdHeader{};
+    out = VcdHeader {};
     if (!data || size < kFixedHeader || data[0] != 0)
         return false;
     const int count = loadHost<std::uint16_t>(data + 6);
@@ -100,10 +106,10 @@ bool deriveKey(const std::uint8_t (&seed)[12], const VcdSettings& settings, std:
 {
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
     unsigned length = 0;
-    return context && EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) == 1 &&
-           EVP_DigestUpdate(context.get(), seed, sizeof seed) == 1 &&
-           EVP_DigestUpdate(context.get(), settings.constant.data(), settings.constant.size()) == 1 &&
-           EVP_DigestFinal_ex(context.get(), key, &length) == 1 && length == sizeof key;
+    return context && EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) == 1
+        && EVP_DigestUpdate(context.get(), seed, sizeof seed) == 1
+        && EVP_DigestUpdate(context.get(), settings.constant.data(), settings.constant.size()) == 1
+        && EVP_DigestFinal_ex(context.get(), key, &length) == 1 && length == sizeof key;
 }
 
 int descramblePayload(std::uint8_t* data, int size, const VcdSettings& settings)
@@ -131,7 +137,7 @@ int descramblePayload(std::uint8_t* data, int size, const VcdSettings& settings)
     zek::crypto::BlockCipher cipher(settings.table);
     cipher.setKey(key, sizeof key);
     cipher.processBuffer(data + header.headerSize, static_cast<std::size_t>(size - header.headerSize),
-                         &zek::crypto::BlockCipher::decryptBlock);
+        &zek::crypto::BlockCipher::decryptBlock);
     std::memset(seedBytes, 0, sizeof seed);
     return 0;
 }

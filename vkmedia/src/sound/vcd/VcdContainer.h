@@ -29,7 +29,7 @@ struct VcdHeader {
     int entryCount = 0;
     int headerSize = 0; // the offset of the payload
     bool hasLoop = false;
-    std::int32_t loopEnd = 0;   // frames; 0 or less means no loop
+    std::int32_t loopEnd = 0; // frames; 0 or less means no loop
     std::int32_t loopStart = 0; // frames
 
     // Playback loops by the header only with a loop entry whose end is above 0.

@@ -17,8 +17,8 @@ struct VcdSettings {
     static constexpr std::size_t kConstantBytes = 16384;
     using ConstantTable = std::array<std::uint8_t, kConstantBytes>;
 
-    zek::crypto::BlockCipher::InitialTable table{};
-    ConstantTable constant{};
+    zek::crypto::BlockCipher::InitialTable table {};
+    ConstantTable constant {};
 
     // The project's own values (see VcdDefaults.cpp).
     static const VcdSettings& defaults();
