@@ -1,0 +1,17 @@
+#include "engine/light/AmbientLight.h"
+
+#include "engine/render/ShaderProgram.h"
+
+namespace zek::light {
+
+void AmbientLight::apply(render::Renderer&, render::ShaderProgram& program, render::Renderable&,
+                         const render::RenderParam&)
+{
+    if (&program != m_program) {
+        m_program = &program;
+        m_colorLocation = program.getUniformLocation("u_AmbientColor");
+    }
+    program.setUniform4(m_colorLocation, color() * intensity());
+}
+
+} // namespace zek::light

@@ -1,0 +1,75 @@
+#include "engine/crypto/PayloadCheck.h"
+#include "engine/file/FileFunctions.h"
+
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Runs qv-bin-encode with an argument vector; answers its exit status, -1 when it did not exit normally.
+int runTool(std::vector<std::string> arguments)
+{
+    arguments.insert(arguments.begin(), QV_BIN_ENCODE);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+TEST(BinEncodeToolTest, WritesAPayloadKeyedByTheOutputName)
+{
+    qvtest::TempDir dir;
+    const std::string image("\x89PNG\r\n\x1a\n-image-bytes", 20);
+    dir.write("in/logo.png", image);
+    const std::string output = dir.str() + "/out/image_mask_1.bin";
+    ASSERT_TRUE(zek::file::makeDirectories(dir.str() + "/out", 0755));
+    ASSERT_EQ(runTool({ dir.str() + "/in/logo.png", output }), 0);
+
+    Bytes file;
+    ASSERT_TRUE(zek::file::readAll(output, file));
+    Bytes renamed = file;
+    EXPECT_EQ(
+        zek::crypto::verifyAndDecryptPayload("image_mask_1", file), static_cast<std::int32_t>(image.size()));
+    EXPECT_EQ(std::string(file.begin(), file.end()), image);
+    // Under another key the check passes but the bytes stay enciphered.
+    zek::crypto::verifyAndDecryptPayload("logo", renamed);
+    EXPECT_NE(std::string(renamed.begin(), renamed.end()), image);
+}
+
+TEST(BinEncodeToolTest, FailsWithoutWritingOnBadArguments)
+{
+    qvtest::TempDir dir;
+    dir.write("empty.png", "");
+    const std::string output = dir.str() + "/x.bin";
+    EXPECT_EQ(runTool({}), 2);
+    EXPECT_EQ(runTool({ dir.str() + "/missing.png", output }), 1);
+    EXPECT_EQ(runTool({ dir.str() + "/empty.png", output }), 1);
+    EXPECT_FALSE(zek::file::exists(output));
+    dir.write("in.png", "data");
+    EXPECT_EQ(runTool({ dir.str() + "/in.png", dir.str() + "/no/such/dir/x.bin" }), 1);
+}
+
+} // namespace
