@@ -2,6 +2,8 @@
 // advance. Always held by a shared pointer: the clips it makes refer back to it weakly.
 #pragma once
 
+#include "engine/memory/SharedFromThis.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -12,7 +14,7 @@ namespace zek::scheduler {
 class Clip;
 class ClipTrack;
 
-class Scheduler : public std::enable_shared_from_this<Scheduler> {
+class Scheduler : public memory::SharedFromThis<Scheduler> {
 public:
     Scheduler() = default;
     // Every clip still inside its range is told that it leaves.

@@ -3,6 +3,8 @@
 // a stack overflow or underflow ends the machine (state ended) and records why.
 #pragma once
 
+#include "engine/memory/SharedFromThis.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,7 +14,7 @@ namespace zek::vm {
 
 class Program;
 
-class Vm : public std::enable_shared_from_this<Vm> {
+class Vm : public memory::SharedFromThis<Vm> {
 public:
     enum State : std::int32_t {
         kNotStarted = 0,
