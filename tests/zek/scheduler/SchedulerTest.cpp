@@ -1,4 +1,6 @@
 #include "engine/scheduler/Scheduler.h"
+#include "engine/animation/AnimationScheduler.h"
+#include "engine/render/Renderable.h"
 #include "engine/scheduler/Clip.h"
 #include "engine/scheduler/ClipTrack.h"
 
@@ -169,6 +171,21 @@ TEST(SchedulerTest, HookMayAddClipsDuringUpdate)
     track->addClip(clip);
     scheduler->update(0, 1);
     EXPECT_EQ(track->clipCount(), 65u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ModelSchedulerTest, OwnerLinkDoesNotKeepTheOwnerAlive)
+{
+    auto owner = std::make_shared<zek::render::Renderable>();
+    auto scheduler = std::make_shared<zek::animation::AnimationScheduler>(owner);
+    EXPECT_EQ(scheduler->owner(), owner);
+    auto clip = scheduler->createClip(3);
+    EXPECT_EQ(clip->owner(), scheduler);
+    owner.reset();
+    EXPECT_EQ(scheduler->owner(), nullptr);
 }
 
 } // namespace
