@@ -36,7 +36,8 @@ const AgariResult& AgariParser::parse(const Tile* tile)
 
     if (m_seat->isConcealed()) {
         const Tiles kinds = hand.unique();
-        const bool orphansOnly = std::all_of(kinds.begin(), kinds.end(), [](const Tile* t) { return t->isTerminalOrHonor(); });
+        const bool orphansOnly
+            = std::all_of(kinds.begin(), kinds.end(), [](const Tile* t) { return t->isTerminalOrHonor(); });
         if (hand.size() == kCompleteHand && kinds.size() == kOrphanKinds && orphansOnly) {
             m_best.winningTile = isRon() ? tile : nullptr;
             m_best.evaluate(*m_seat);

@@ -55,7 +55,8 @@ public:
 
     int entriesOf(const Tile* tile) const
     {
-        return static_cast<int>(std::count_if(begin(), end(), [&](const Tile* v) { return v->sameKind(tile); }));
+        return static_cast<int>(
+            std::count_if(begin(), end(), [&](const Tile* v) { return v->sameKind(tile); }));
     }
 
 private:
@@ -247,7 +248,9 @@ void AgariResult::evaluate(const Player& seat)
     const bool ron = winningTile != nullptr;
     const std::uint32_t marks = seat.marks();
     if ((marks & Player::kFirstTurn) != 0) {
-        addYaku(ron ? Yaku::FirstTurnRon : seat.isDealer() ? Yaku::DealerFirstDraw : Yaku::NonDealerFirstDraw);
+        addYaku(ron               ? Yaku::FirstTurnRon
+                : seat.isDealer() ? Yaku::DealerFirstDraw
+                                  : Yaku::NonDealerFirstDraw);
     }
     if (groups.empty()) {
         addYaku(Yaku::ThirteenOrphans);

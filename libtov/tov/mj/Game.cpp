@@ -83,7 +83,8 @@ Game::Seats Game::players() const
 int Game::playerCount() const
 {
     std::lock_guard lock(m_seatLock);
-    return static_cast<int>(std::count_if(m_seats.begin(), m_seats.end(), [](const auto& s) { return s != nullptr; }));
+    return static_cast<int>(
+        std::count_if(m_seats.begin(), m_seats.end(), [](const auto& s) { return s != nullptr; }));
 }
 
 int Game::seatCount() const

@@ -110,6 +110,7 @@ const std::string kYakuman = "役満";
 // all triplets, 16 three concealed triplets, 18 two double sequences, 19
 // mixed triple sequence, 21 straight, 22 value tile, 23 little dragons, 24
 // half flush, 25 full flush; yakuman 27-39; 40 plain groups.
+// clang-format off
 const ScoringCase kCases[] = {
     // Closed hands.
     { .name = "pinfu and all simples by ron", // published 2 han 30 fu: 2000
@@ -205,7 +206,8 @@ const ScoringCase kCases[] = {
         .deal = "1m9m1p9p1s9s1z2z3z4z5z6z1m5p", .script = "-5p", .win = "ron 7z",
         .rows = { 27 }, .han = 1, .fu = 0, .limit = kYakuman, .points = 32000 },
     { .name = "dealer's first draw", .deal = "2m3m4m5m6m7m2p3p4p5p5p6s7s", .win = "tsumo 8s",
-        .winds = "1z1z", .dealer = true, .rows = { 37 }, .han = 1, .fu = 0, .limit = kYakuman, .points = 32000 },
+        .winds = "1z1z", .dealer = true,
+        .rows = { 37 }, .han = 1, .fu = 0, .limit = kYakuman, .points = 32000 },
     { .name = "non-dealer's first draw", .deal = "2m3m4m5m6m7m2p3p4p5p5p6s7s", .win = "tsumo 8s",
         .rows = { 38 }, .han = 1, .fu = 0, .limit = kYakuman, .points = 32000 },
     { .name = "ron on the first turn is a yakuman", .deal = "2m3m4m5m6m7m2p3p4p5p5p6s7s", .win = "ron 8s",
@@ -232,6 +234,7 @@ const ScoringCase kCases[] = {
     { .name = "nine gates", .deal = "1m1m1m2m3m4m5m6m7m8m9m9m9m3z", .script = "-3z", .win = "ron 5m",
         .rows = { 36 }, .han = 1, .fu = 0, .limit = kYakuman, .points = 32000 },
 };
+// clang-format on
 
 void PrintTo(const ScoringCase& c, std::ostream* os)
 {

@@ -364,9 +364,11 @@ TEST(Game, ClearGame)
     testing::internal::CaptureStderr();
     table.game->clearGame(*foreign);
     const std::string line = testing::internal::GetCapturedStderr();
-    EXPECT_NE(line.find(" Game::clearGame() failed. game:game-1 / game on player:game-2 / \n"), std::string::npos)
+    EXPECT_NE(
+        line.find(" Game::clearGame() failed. game:game-1 / game on player:game-2 / \n"), std::string::npos)
         << line;
-    EXPECT_EQ(line.size(), 19 + std::string(" Game::clearGame() failed. game:game-1 / game on player:game-2 / \n").size());
+    EXPECT_EQ(line.size(),
+        19 + std::string(" Game::clearGame() failed. game:game-1 / game on player:game-2 / \n").size());
     EXPECT_EQ(foreign->game(), other.game);
     EXPECT_EQ(foreign->cleared, 0);
 }
@@ -407,7 +409,7 @@ TEST(Game, MovingASeatReportsThePreviousGame)
     second.game->setPlayer(1, seat);
     EXPECT_EQ(seat->gameId(), "game-2");
     ASSERT_EQ(seat->previousGames.size(), 2u);
-    EXPECT_EQ(seat->previousGames[1], first.game);
+    EXPECT_EQ(seat->previousGames[1], first.game.get());
     // The first game no longer owns it by id: clearing it there is refused.
     testing::internal::CaptureStderr();
     first.game->clearGame(*seat);

@@ -46,7 +46,7 @@ public:
     }
     void onGameChanged(const std::shared_ptr<tov::mj::Game>& previous) override
     {
-        previousGames.push_back(previous);
+        previousGames.push_back(previous.get()); // by identity: a shared copy would keep the game alive
     }
     void onGameCleared() override { ++cleared; }
     void onPointsSet(const tov::Bignum& value) override { pointsSet.push_back(value.toString()); }
@@ -58,7 +58,7 @@ public:
 
     std::vector<std::string> shown;
     std::vector<std::pair<std::shared_ptr<tov::mj::Mentsu>, const tov::mj::Tile*>> quadsAdded;
-    std::vector<std::shared_ptr<tov::mj::Game>> previousGames;
+    std::vector<const tov::mj::Game*> previousGames;
     int cleared = 0;
     std::vector<std::string> pointsSet;
     std::vector<std::string> pointsAdded;
