@@ -286,8 +286,12 @@ TEST(Game, TurnsAndTheWall)
     table.game->wall = 0;
     EXPECT_TRUE(seat->isWallEmpty());
 
+    // A table with no seats answers without a seat and starts a hand safely.
     Table empty;
     EXPECT_EQ(empty.game->nextSeat(), -1);
+    empty.game->startRound();
+    EXPECT_EQ(empty.game->players().size(), 0u);
+    EXPECT_EQ(empty.game->playerByCode("A0"), nullptr);
 
     for (int i = 1; i < 4; ++i) {
         table.seat(i);
