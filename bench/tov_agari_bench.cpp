@@ -1,0 +1,196 @@
+// Winning-hand checks and call candidates over random hands (fixed seed).
+// "checkAgari" parses and scores one complete hand: self-drawn on fourteen
+// tiles, and by ron on thirteen plus the winning tile; seats run it after
+// every draw and on every discard they could win on. "candidates" lists a
+// seat's chi, pon and open-quad choices on an offered tile, as one call
+// prompt does, and "selfKan" its own-turn quads. The "time/hand" and
+// "time/prompt" counters are the figures to watch.
+
+#include "tov/mj/Game.h"
+#include "tov/mj/Player.h"
+#include "tov/server/Config.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <memory>
+#include <random>
+#include <vector>
+
+using namespace tov::mj;
+
+namespace {
+
+constexpr int kHands = 4000;
+
+// A complete hand built from four random groups and a pair, never more than
+// four copies of a kind; the last tile is the winning one.
+Tiles randomWinningHand(std::mt19937& random)
+{
+    for (;;) {
+        std::array<int, Tile::kKindCount> used {};
+        Tiles hand;
+        auto take = [&](int suit, int number) {
+            const Tile* t = getTile(suit, number, false);
+            if (++used[static_cast<std::size_t>(t->kind())] > 4) {
+                return false;
+            }
+            hand.add(t);
+            return true;
+        };
+        bool fits = true;
+        for (int g = 0; g < 4 && fits; ++g) {
+            const int suit = static_cast<int>(random() % 4);
+            const bool sequence = suit != Tile::kHonors && random() % 3 != 0;
+            if (sequence) {
+                const int start = 1 + static_cast<int>(random() % 7);
+                fits = take(suit, start) && take(suit, start + 1) && take(suit, start + 2);
+            } else {
+                const int number = 1 + static_cast<int>(random() % (suit == Tile::kHonors ? 7 : 9));
+                fits = take(suit, number) && take(suit, number) && take(suit, number);
+            }
+        }
+        const int suit = static_cast<int>(random() % 4);
+        const int number = 1 + static_cast<int>(random() % (suit == Tile::kHonors ? 7 : 9));
+        fits = fits && take(suit, number) && take(suit, number);
+        if (fits) {
+            // Put a random tile last: it is the one that completes the hand.
+            std::vector<const Tile*> tiles(hand.begin(), hand.end());
+            std::shuffle(tiles.begin(), tiles.end(), random);
+            Tiles shuffled;
+            for (const Tile* t : tiles) {
+                shuffled.add(t);
+            }
+            return shuffled;
+        }
+    }
+}
+
+struct Seated {
+    std::shared_ptr<Game> game = std::make_shared<Game>();
+    std::vector<std::shared_ptr<Player>> seats;
+    std::vector<const Tile*> winning;
+};
+
+// Seats that hold thirteen tiles of a winning hand after a discard (so the
+// first-turn yaku do not apply); `drawn` adds the winning tile as a draw.
+Seated& seated(bool drawn)
+{
+    static Seated sets[2];
+    Seated& set = sets[drawn ? 1 : 0];
+    if (!set.seats.empty()) {
+        return set;
+    }
+    set.game->setRules(std::make_shared<tov::server::Config>());
+    set.game->setGameId("bench");
+    std::mt19937 random(drawn ? 7u : 11u);
+    for (int i = 0; i < kHands; ++i) {
+        auto seat = std::make_shared<Player>();
+        set.game->setPlayer(0, seat);
+        seat->resetRound();
+        seat->setRoundWind(getTile(Tile::kHonors, 1, false));
+        seat->setSeatWind(getTile(Tile::kHonors, 2, false));
+        const Tiles hand = randomWinningHand(random);
+        Tiles thirteen;
+        for (std::size_t k = 0; k + 1 < hand.size(); ++k) {
+            thirteen.add(hand[k]);
+        }
+        thirteen.add(
+            getTile(Tile::kHonors, 7, false) == hand[13] ? getTile(0, 1, false) : getTile(3, 7, false));
+        seat->setHand(thirteen);
+        seat->discard({ thirteen[13], 0 });
+        if (drawn) {
+            seat->draw(hand[13], false);
+        }
+        set.seats.push_back(seat);
+        set.winning.push_back(hand[13]);
+    }
+    return set;
+}
+
+void checkAgari(benchmark::State& state)
+{
+    const bool drawn = state.range(0) == 14;
+    Seated& set = seated(drawn);
+    long wins = 0;
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < set.seats.size(); ++i) {
+            wins += set.seats[i]->checkAgari(drawn ? nullptr : set.winning[i], false) ? 1 : 0;
+        }
+    }
+    benchmark::DoNotOptimize(wins);
+    state.SetItemsProcessed(state.iterations() * static_cast<long>(set.seats.size()));
+    state.counters["time/hand"] = benchmark::Counter(static_cast<double>(set.seats.size()),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["wins/hand"] = static_cast<double>(wins)
+        / (static_cast<double>(state.iterations()) * static_cast<double>(set.seats.size()));
+}
+
+struct Prompt {
+    std::shared_ptr<Player> seat;
+    const Tile* offered;
+};
+
+const std::vector<Prompt>& prompts()
+{
+    static std::vector<Prompt> all;
+    if (!all.empty()) {
+        return all;
+    }
+    tov::server::Config rules;
+    rules.setRedFives(1, 5);
+    Tiles wall;
+    rules.makeWall(wall);
+    std::vector<const Tile*> tiles(wall.begin(), wall.end());
+    std::mt19937 random(3);
+    for (int i = 0; i < kHands; ++i) {
+        std::shuffle(tiles.begin(), tiles.end(), random);
+        auto seat = std::make_shared<Player>();
+        seat->resetRound();
+        Tiles hand;
+        for (std::size_t k = 0; k < 13; ++k) {
+            hand.add(tiles[k]);
+        }
+        seat->setHand(hand);
+        all.push_back({ seat, tiles[13] });
+    }
+    return all;
+}
+
+void candidates(benchmark::State& state)
+{
+    const std::vector<Prompt>& set = prompts();
+    std::size_t listed = 0;
+    for (auto _ : state) {
+        for (const Prompt& p : set) {
+            listed += p.seat->chiCandidates(p.offered).size();
+            listed += p.seat->ponCandidates(p.offered).size();
+            listed += p.seat->kanCandidates(p.offered).size();
+        }
+    }
+    benchmark::DoNotOptimize(listed);
+    state.SetItemsProcessed(state.iterations() * static_cast<long>(set.size()));
+    state.counters["time/prompt"] = benchmark::Counter(static_cast<double>(set.size()),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void selfKan(benchmark::State& state)
+{
+    const std::vector<Prompt>& set = prompts();
+    std::size_t listed = 0;
+    for (auto _ : state) {
+        for (const Prompt& p : set) {
+            listed += p.seat->selfKanCandidates().size();
+        }
+    }
+    benchmark::DoNotOptimize(listed);
+    state.SetItemsProcessed(state.iterations() * static_cast<long>(set.size()));
+    state.counters["time/prompt"] = benchmark::Counter(static_cast<double>(set.size()),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+} // namespace
+
+BENCHMARK(checkAgari)->Name("Agari/checkAgari")->Arg(13)->Arg(14)->Unit(benchmark::kMillisecond);
+BENCHMARK(candidates)->Name("Calls/candidates")->Unit(benchmark::kMillisecond);
+BENCHMARK(selfKan)->Name("Calls/selfKan")->Unit(benchmark::kMillisecond);

@@ -1,0 +1,483 @@
+#include "tov/mj/AgariResult.h"
+
+#include "tov/mj/Game.h"
+#include "tov/mj/Player.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <stdexcept>
+
+namespace tov::mj {
+
+namespace {
+
+constexpr std::int32_t kYakumanPoints = 32000;
+constexpr std::int32_t kManganPoints = 8000;
+
+constexpr std::string_view kCountedYakuman = "数え役満";
+constexpr std::string_view kSanbaiman = "三倍満";
+constexpr std::string_view kBaiman = "倍満";
+constexpr std::string_view kHaneman = "跳満";
+constexpr std::string_view kMangan = "満貫";
+
+// Bits of the hand summary's category word.
+constexpr std::uint32_t kSimples = 1;
+constexpr std::uint32_t kTerminals = 2;
+constexpr std::uint32_t kHonors = 4;
+constexpr std::uint32_t kEveryGroupOutside = 8; // each group holds a terminal or honour
+constexpr std::uint32_t kAllGreen = 16;
+
+constexpr std::uint32_t kNumberSuits = 0b111;
+constexpr std::uint32_t kHonorSuit = 1u << Tile::kHonors;
+
+std::uint32_t suitBit(const Tile* tile)
+{
+    return 1u << tile->suit();
+}
+
+// The honours whose triplet is worth a yaku: the dragons, then the round
+// and seat winds when set. A seat whose wind is also the round's holds that
+// tile twice, so its triplet counts twice and its pair adds 4 fu.
+class ValueTiles {
+public:
+    explicit ValueTiles(const Player& seat)
+    {
+        for (int dragon = 5; dragon <= 7; ++dragon) {
+            add(getTile(Tile::kHonors, dragon, false));
+        }
+        add(seat.roundWind());
+        add(seat.seatWind());
+    }
+
+    const Tile* const* begin() const { return m_tiles.data(); }
+    const Tile* const* end() const { return m_tiles.data() + m_count; }
+
+    int entriesOf(const Tile* tile) const
+    {
+        return static_cast<int>(
+            std::count_if(begin(), end(), [&](const Tile* v) { return v->sameKind(tile); }));
+    }
+
+private:
+    void add(const Tile* tile)
+    {
+        if (tile != nullptr) {
+            m_tiles[m_count++] = tile;
+        }
+    }
+
+    std::array<const Tile*, 5> m_tiles {};
+    std::size_t m_count = 0;
+};
+
+// One pass over the groups gathering what the yaku tests read. A group's
+// first tile gives its suit and number.
+struct HandSummary {
+    explicit HandSummary(const std::vector<Mentsu>& groups)
+    {
+        for (const Mentsu& group : groups) {
+            add(group);
+        }
+    }
+
+    void add(const Mentsu& group)
+    {
+        if (group.tiles().empty()) {
+            return;
+        }
+        const Tile* first = group.tiles()[0];
+        const std::uint32_t suit = suitBit(first);
+        const auto n = static_cast<std::size_t>(first->number());
+        suitMask |= suit;
+        if (group.isSequence()) {
+            ++sequences;
+            if ((sequenceToggle[n] & suit) != 0) {
+                ++identicalSequencePairs;
+            }
+            sequencesOn[n] |= suit;
+            sequenceToggle[n] ^= suit;
+        } else if (group.isTriplet() || group.isQuad()) {
+            ++triplets;
+            if (group.isConcealedTriplet()) {
+                ++concealedTriplets;
+            }
+            if (group.isQuad()) {
+                ++quads;
+            }
+            tripletsOn[n] |= suit;
+        }
+        if (!group.isZeroFu()) {
+            noFu = false;
+        }
+        std::uint32_t groupCategories = 0;
+        for (const Tile* tile : group.tiles()) {
+            if (!tile->isGreen()) {
+                category &= ~kAllGreen;
+            }
+            groupCategories |= tile->isHonor() ? kHonors : tile->isTerminalOrHonor() ? kTerminals : kSimples;
+            ++tilesNumbered[static_cast<std::size_t>(tile->number())];
+        }
+        if ((groupCategories & (kTerminals | kHonors)) == 0) {
+            category &= ~kEveryGroupOutside;
+        }
+        category |= groupCategories;
+    }
+
+    std::uint32_t category = kEveryGroupOutside | kAllGreen;
+    std::uint32_t suitMask = 0;
+    int sequences = 0;
+    int identicalSequencePairs = 0;
+    int triplets = 0; // quads included
+    int concealedTriplets = 0;
+    int quads = 0;
+    // Per starting number: suit bits of the sequences, of the triplets and quads.
+    std::array<std::uint32_t, 10> sequencesOn {};
+    std::array<std::uint32_t, 10> sequenceToggle {};
+    std::array<std::uint32_t, 10> tripletsOn {};
+    // Tiles per number, all suits together (read only for a single-suit hand).
+    std::array<int, 10> tilesNumbered {};
+    bool noFu = true;
+};
+
+// 3 for a triplet or quad, 2 for a pair, of each honour numbered first to last.
+int honorWeight(const std::vector<Mentsu>& groups, int first, int last)
+{
+    int sum = 0;
+    for (const Mentsu& group : groups) {
+        const Tile* tile = group.tiles().empty() ? nullptr : group.tiles()[0];
+        if (tile == nullptr || !tile->isHonor() || tile->number() < first || tile->number() > last) {
+            continue;
+        }
+        if (group.isTriplet() || group.isQuad()) {
+            sum += 3;
+        } else if (group.isPair()) {
+            sum += 2;
+        }
+    }
+    return sum;
+}
+
+bool isSingleNumberSuit(std::uint32_t mask)
+{
+    return mask == 1 || mask == 2 || mask == 4;
+}
+
+// Sequences and triplets with exactly one pair; a quad disqualifies.
+bool isPlainGroups(const std::vector<Mentsu>& groups)
+{
+    int complete = 0;
+    int pairs = 0;
+    for (const Mentsu& group : groups) {
+        if (group.isQuad()) {
+            return false;
+        }
+        if (group.isSequence() || group.isTriplet()) {
+            ++complete;
+        } else if (group.isPair()) {
+            ++pairs;
+        }
+    }
+    return complete > 0 && pairs == 1;
+}
+
+} // namespace
+
+void AgariResult::clear()
+{
+    flags = 0;
+    groups.clear();
+    winningTile = nullptr;
+    hanTable.fill(0);
+    han = 0;
+    fu = 0;
+    rawFu = 0;
+    dora = 0;
+    points = Bignum();
+    limitName.clear();
+}
+
+bool AgariResult::isOpen() const
+{
+    return std::any_of(groups.begin(), groups.end(), [](const Mentsu& g) { return !g.isConcealed(); });
+}
+
+void AgariResult::addYaku(int row)
+{
+    if (row < 0 || row >= kYakuCount) {
+        throw std::out_of_range("AgariResult::addYaku: no such row");
+    }
+    if ((disabledYaku >> row & 1u) != 0 || (isYakuman() && !isYakumanRow(row))) {
+        return;
+    }
+    const YakuRow& entry = yakuRow(row);
+    const std::int32_t value = isOpen() ? entry.openHan : entry.closedHan;
+    if (value <= 0) {
+        return;
+    }
+    if (!isYakuman() && isYakumanRow(row)) {
+        hanTable.fill(0);
+        han = 0;
+        fu = 0;
+        rawFu = 0;
+        dora = 0;
+        points = Bignum();
+        flags |= kYakumanFlag;
+    }
+    hanTable[static_cast<std::size_t>(row)] += value;
+    han += value;
+}
+
+void AgariResult::evaluate(const Player& seat)
+{
+    const std::shared_ptr<Game> game = seat.game();
+    if (game != nullptr && game->rules() != nullptr) {
+        disabledYaku = game->rules()->disabledYaku;
+    }
+    // The yakuman mark goes too: the parser evaluates one reading once per
+    // group that can hold the winning tile.
+    flags = 0;
+    hanTable.fill(0);
+    han = 0;
+    fu = 0;
+    rawFu = 0;
+    dora = 0;
+    points = Bignum();
+    limitName.clear();
+
+    const bool ron = winningTile != nullptr;
+    const std::uint32_t marks = seat.marks();
+    if ((marks & Player::kFirstTurn) != 0) {
+        addYaku(ron               ? Yaku::FirstTurnRon
+                : seat.isDealer() ? Yaku::DealerFirstDraw
+                                  : Yaku::NonDealerFirstDraw);
+    }
+    if (groups.empty()) {
+        addYaku(Yaku::ThirteenOrphans);
+        applyLimit(seat);
+        return;
+    }
+    if ((marks & Player::kRiichi) != 0) {
+        addYaku((marks & Player::kDoubleRiichi) != 0 ? Yaku::DoubleRiichi : Yaku::Riichi);
+        if ((marks & Player::kIppatsu) != 0) {
+            addYaku(Yaku::Ippatsu);
+        }
+    }
+    if ((marks & Player::kReplacementDraw) != 0) {
+        addYaku(Yaku::AfterQuad);
+    } else if ((marks & Player::kRobbingQuad) != 0) {
+        addYaku(Yaku::RobbingQuad);
+    } else if (seat.isWallEmpty()) {
+        addYaku(ron ? Yaku::LastTileDiscard : Yaku::LastTileDraw);
+    }
+    if (!isOpen() && !ron) {
+        addYaku(Yaku::ClosedSelfDraw);
+    }
+
+    HandSummary summary(groups);
+    const ValueTiles valueTiles(seat);
+    for (const Tile* value : valueTiles) {
+        for (const Mentsu& group : groups) {
+            if (!value->sameKind(group.tiles().empty() ? nullptr : group.tiles()[0])) {
+                continue;
+            }
+            if (group.isTriplet() || group.isQuad()) {
+                addYaku(Yaku::ValueTile);
+            } else if (group.isPair()) {
+                summary.noFu = false;
+            }
+        }
+    }
+
+    switch (summary.category) {
+    case kSimples:
+        addYaku(Yaku::AllSimples);
+        break;
+    case kTerminals | kEveryGroupOutside:
+        addYaku(Yaku::AllTerminals);
+        break;
+    case kSimples | kTerminals | kEveryGroupOutside:
+        addYaku(Yaku::PureOutsideHand);
+        break;
+    case kTerminals | kHonors | kEveryGroupOutside:
+        addYaku(Yaku::AllTerminalsAndHonors);
+        break;
+    case kSimples | kTerminals | kHonors | kEveryGroupOutside:
+        addYaku(Yaku::OutsideHand);
+        break;
+    default:
+        break;
+    }
+
+    if (summary.triplets == 0) {
+        if (summary.sequences == 0) {
+            addYaku(Yaku::SevenPairs);
+        } else if (summary.noFu) {
+            addYaku(Yaku::Pinfu);
+        }
+    } else {
+        if (summary.concealedTriplets >= 4) {
+            addYaku(Yaku::FourConcealedTriplets);
+        } else if (summary.concealedTriplets == 3) {
+            addYaku(Yaku::ThreeConcealedTriplets);
+        }
+        if (summary.quads >= 4) {
+            addYaku(Yaku::FourQuads);
+        } else if (summary.quads == 3) {
+            addYaku(Yaku::ThreeQuads);
+        }
+        if (summary.sequences == 0) {
+            addYaku(Yaku::AllTriplets);
+        }
+    }
+    if (summary.identicalSequencePairs >= 2) {
+        addYaku(Yaku::TwicePureDoubleSequence);
+    } else if (summary.identicalSequencePairs == 1) {
+        addYaku(Yaku::PureDoubleSequence);
+    }
+    for (std::size_t n = 1; n <= 9; ++n) {
+        if ((summary.sequencesOn[n] & kNumberSuits) == kNumberSuits) {
+            addYaku(Yaku::MixedTripleSequence);
+        }
+        if ((summary.tripletsOn[n] & kNumberSuits) == kNumberSuits) {
+            addYaku(Yaku::TripleTriplets);
+        }
+    }
+    if ((summary.sequencesOn[1] & summary.sequencesOn[4] & summary.sequencesOn[7]) != 0) {
+        addYaku(Yaku::PureStraight);
+    }
+    if (isSingleNumberSuit(summary.suitMask)) {
+        addYaku(Yaku::FullFlush);
+        const auto& count = summary.tilesNumbered;
+        bool gates = count[1] >= 3 && count[9] >= 3;
+        for (std::size_t n = 2; n <= 8; ++n) {
+            gates = gates && count[n] >= 1;
+        }
+        if (gates) {
+            addYaku(Yaku::NineGates);
+        }
+    } else if (summary.suitMask == kHonorSuit) {
+        addYaku(Yaku::AllHonors);
+    } else if ((summary.suitMask & kHonorSuit) != 0 && isSingleNumberSuit(summary.suitMask & kNumberSuits)) {
+        addYaku(Yaku::HalfFlush);
+    }
+    const int dragons = honorWeight(groups, 5, 7);
+    if (dragons == 9) {
+        addYaku(Yaku::BigThreeDragons);
+    } else if (dragons == 8) {
+        addYaku(Yaku::LittleThreeDragons);
+    }
+    const int winds = honorWeight(groups, 1, 4);
+    if (winds >= 12) {
+        addYaku(Yaku::BigFourWinds);
+    } else if (winds == 11) {
+        addYaku(Yaku::LittleFourWinds);
+    }
+    if ((summary.category & kAllGreen) != 0) {
+        addYaku(Yaku::AllGreen);
+    }
+    if (isPlainGroups(groups)) {
+        addYaku(Yaku::PlainGroups);
+    }
+
+    if (han > 0) {
+        // The dora list holds the dora tiles themselves; every red tile adds one.
+        if (game != nullptr) {
+            for (const Tile* indicated : game->dora()) {
+                for (const Mentsu& group : groups) {
+                    dora += group.tiles().count(indicated);
+                }
+            }
+        }
+        for (const Mentsu& group : groups) {
+            for (const Tile* tile : group.tiles()) {
+                dora += tile->isRed() ? 1 : 0;
+            }
+        }
+    }
+    applyLimit(seat);
+}
+
+bool AgariResult::isWorseThan(const AgariResult& other) const
+{
+    const int mine = isYakuman() ? han : 0;
+    const int theirs = other.isYakuman() ? other.han : 0;
+    if (mine != theirs) {
+        return mine < theirs;
+    }
+    const int myHan = isYakuman() ? 0 : han + dora;
+    const int theirHan = other.isYakuman() ? 0 : other.han + other.dora;
+    if (myHan != theirHan) {
+        return myHan < theirHan;
+    }
+    return rawFu < other.rawFu;
+}
+
+void AgariResult::computeFu(const Player& seat)
+{
+    const bool ron = winningTile != nullptr;
+    if (hanOf(Yaku::SevenPairs) > 0) {
+        fu = rawFu = 25;
+        return;
+    }
+    if (hanOf(Yaku::Pinfu) > 0) {
+        fu = rawFu = ron ? 30 : 20;
+        return;
+    }
+    int raw = (ron && !isOpen()) ? 30 : 20;
+    if (!ron) {
+        raw += 2;
+    }
+    const ValueTiles valueTiles(seat);
+    for (const Mentsu& group : groups) {
+        raw += group.fu();
+        if (group.isPair()) {
+            raw += 2 * valueTiles.entriesOf(group.tiles()[0]); // a pair has two tiles
+        }
+    }
+    if (raw > 20) {
+        rawFu = raw;
+        fu = (raw + 9) / 10 * 10;
+    } else {
+        fu = rawFu = 30;
+    }
+}
+
+void AgariResult::applyLimit(const Player& seat)
+{
+    if (isYakuman()) {
+        fu = rawFu = 0;
+        points = Bignum(han * kYakumanPoints);
+        limitName = yakuRow(Yaku::Yakuman).name;
+        return;
+    }
+    computeFu(seat);
+    const int h = han + dora;
+    std::string_view name;
+    std::int32_t value = 0;
+    if (h >= 13) {
+        value = kYakumanPoints;
+        name = kCountedYakuman;
+    } else if (h >= 11) {
+        value = 24000;
+        name = kSanbaiman;
+    } else if (h >= 8) {
+        value = 16000;
+        name = kBaiman;
+    } else if (h >= 6) {
+        value = 12000;
+        name = kHaneman;
+    } else {
+        const double base = static_cast<double>(fu) * std::pow(2.0, h + 4);
+        if (base >= kManganPoints) {
+            value = kManganPoints;
+            name = kMangan;
+        } else {
+            value = static_cast<std::int32_t>(base);
+        }
+    }
+    points = Bignum(value);
+    limitName = name;
+}
+
+} // namespace tov::mj

@@ -1,0 +1,72 @@
+#pragma once
+
+// The value of one reading of a complete hand: the groups it was read as,
+// the yaku credited by row, han, fu, dora, points and the limit name. A plain
+// value: the seat keeps its last one, the parser keeps the best and builds
+// candidates.
+//
+// Points follow the table's own rule: the base value fu x 2^(han + 4) (han
+// counting dora), capped at 8000 with the limit names above it, with no
+// dealer multiple and no rounding, the same for every seat. Yakuman count
+// 32000 each and stack.
+
+#include "tov/bignum.h"
+#include "tov/mj/Mentsu.h"
+#include "tov/mj/Yaku.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tov::mj {
+
+class Player;
+
+struct AgariResult {
+    static constexpr std::uint32_t kYakumanFlag = 1;
+
+    // Empties everything but the disabled set.
+    void clear();
+    bool hasYaku() const { return han > 0; }
+    bool isYakuman() const { return (flags & kYakumanFlag) != 0; }
+    // A group was taken from another seat's discard.
+    bool isOpen() const;
+    std::int32_t hanOf(Yaku yaku) const { return hanTable[static_cast<std::size_t>(yaku)]; }
+
+    // Credits one row of the yaku table; a row outside 0-40 throws
+    // std::out_of_range. The first yakuman drops every ordinary yaku, and
+    // ordinary rows are ignored after it.
+    void addYaku(int row);
+    void addYaku(Yaku yaku) { addYaku(static_cast<int>(yaku)); }
+    // Fills the yaku, dora, fu, points and name of these groups for the seat
+    // (its marks, winds and game). No groups means thirteen orphans.
+    void evaluate(const Player& seat);
+    // The ordering that keeps the best reading: yakuman count, then han with
+    // dora, then raw fu; ties are not worse.
+    bool isWorseThan(const AgariResult& other) const;
+    // Fu, points and limit name from the credited yaku and dora.
+    void applyLimit(const Player& seat);
+
+    std::uint32_t flags = 0;
+    // Bit i stops row i; copied from the game's rules at each evaluation.
+    std::uint64_t disabledYaku = 0;
+    // The seat's table groups, then the pair, then the concealed groups.
+    std::vector<Mentsu> groups;
+    // The tile taken by ron; none for a self-drawn win.
+    const Tile* winningTile = nullptr;
+    std::array<std::int32_t, kYakuCount> hanTable {};
+    // Sum of the han table; for a yakuman, the number of yakuman.
+    std::int32_t han = 0;
+    // Rounded up to a multiple of 10, or 25 for seven pairs.
+    std::int32_t fu = 0;
+    std::int32_t rawFu = 0;
+    std::int32_t dora = 0;
+    Bignum points;
+    std::string limitName;
+
+private:
+    void computeFu(const Player& seat);
+};
+
+} // namespace tov::mj
