@@ -10,7 +10,8 @@ namespace tov {
 
 namespace {
 
-constexpr std::array<std::string_view, 7> kLevelNames = {"DEBUG", "INFO", "TOV", "EX", "WARN", "ERROR", "FATAL"};
+constexpr std::array<std::string_view, 7> kLevelNames
+    = { "DEBUG", "INFO", "TOV", "EX", "WARN", "ERROR", "FATAL" };
 
 } // namespace
 

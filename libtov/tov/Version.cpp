@@ -9,7 +9,7 @@ std::string Version::toString() const
 
 Version getVersion()
 {
-    return Version {0, 2};
+    return Version { 0, 2 };
 }
 
 } // namespace tov

@@ -35,9 +35,9 @@ class Client : public mj::Game, public thread::SocketThread, public thread::Sock
 public:
     // Values of `clientState`.
     static constexpr std::int32_t kStateInitial = 0; // constructed, or closed
-    static constexpr std::int32_t kStateSeated = 1;  // the own seat has its player
+    static constexpr std::int32_t kStateSeated = 1; // the own seat has its player
     static constexpr std::int32_t kStateStarted = 2; // "gamestart"
-    static constexpr std::int32_t kStateEnded = 3;   // "gameend"
+    static constexpr std::int32_t kStateEnded = 3; // "gameend"
 
     // Bits of `flags`.
     static constexpr std::uint32_t kFlagReconnect = 1; // the last numbered command carried "reconnect"
@@ -111,7 +111,7 @@ private:
     void resetUnseenCounts();
 
     Command m_helloCommand;
-    std::atomic<std::int32_t> m_state {kStateInitial}; // polled by the owner's threads
+    std::atomic<std::int32_t> m_state { kStateInitial }; // polled by the owner's threads
     std::int32_t m_ownSeat = 0;
     std::int32_t m_wallCount = 0;
     mj::TilesList m_ponCandidates;

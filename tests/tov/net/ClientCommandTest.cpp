@@ -52,7 +52,8 @@ Command line(const std::string& text)
 
 // A client with four seats (own seat `own`) and one red five per suit.
 struct Table {
-    std::shared_ptr<RecordingClient> client = std::make_shared<RecordingClient>(std::make_shared<tov::socket::TcpSocket>());
+    std::shared_ptr<RecordingClient> client
+        = std::make_shared<RecordingClient>(std::make_shared<tov::socket::TcpSocket>());
 
     explicit Table(const std::string& own = "A0")
     {
@@ -60,7 +61,7 @@ struct Table {
         rules->setRedFives(1, 5);
         client->setRules(rules);
         feed("0 seat gameid=g7 " + own);
-        for (const char* seat : {"A0 alice", "B0 bob", "C0 carol", "D0 dave"})
+        for (const char* seat : { "A0 alice", "B0 bob", "C0 carol", "D0 dave" })
             feed(std::string("0 player ") + seat);
     }
 
@@ -102,14 +103,14 @@ TEST(ClientCommands, HelloRepliesWithTheGreetingUnderTheReceivedNumber)
     struct Case {
         const char* name;
         const char* reply;
-    } cases[] = {{"guest", "3 hello name=guest tov=0.2"}, {nullptr, "3 hello tov=0.2"}};
+    } cases[] = { { "guest", "3 hello name=guest tov=0.2" }, { nullptr, "3 hello tov=0.2" } };
     for (const Case& c : cases) {
         auto client = std::make_shared<RecordingClient>(std::make_shared<tov::socket::TcpSocket>());
         if (c.name)
             client->setName(c.name);
         Command hello = line("3 hello");
         client->onCommand(hello);
-        EXPECT_EQ(client->prepared, std::vector<std::string> {c.reply});
+        EXPECT_EQ(client->prepared, std::vector<std::string> { c.reply });
         EXPECT_EQ(client->helloCommand().number(), 0); // the template keeps its own number
     }
 }
@@ -165,10 +166,16 @@ TEST(ClientCommands, PointAndRichiAmounts)
         const char* command;
         const char* points;
     } cases[] = {
-        {"0 point A0 +1000", "26000"},  {"0 point A0 -1000", "24000"}, {"0 point A0 =30000", "30000"},
-        {"0 point A0 1000", "25000"},   {"0 richi A0 -1000", "24000"}, {"0 point A0 +", "25000"},
-        {"0 point A0", "25000"},        {"0 point Z9 +1000", "25000"}, {"0 point A0 +-500", "25000"},
-        {"0 point A0 +123456789012345678901234567890", "123456789012345678901234592890"},
+        { "0 point A0 +1000", "26000" },
+        { "0 point A0 -1000", "24000" },
+        { "0 point A0 =30000", "30000" },
+        { "0 point A0 1000", "25000" },
+        { "0 richi A0 -1000", "24000" },
+        { "0 point A0 +", "25000" },
+        { "0 point A0", "25000" },
+        { "0 point Z9 +1000", "25000" },
+        { "0 point A0 +-500", "25000" },
+        { "0 point A0 +123456789012345678901234567890", "123456789012345678901234592890" },
     };
     for (const Case& c : cases) {
         Table t;
@@ -262,10 +269,10 @@ TEST(ClientCommands, SutehaiFlagWord)
         const char* command;
         std::uint32_t flags;
     } cases[] = {
-        {"0 sutehai C0 5M tsumogiri richi", 3},
-        {"0 sutehai C0 5M richi", 2},
-        {"0 sutehai C0 5M tsumogiri", 1},
-        {"0 sutehai C0 5M", 0},
+        { "0 sutehai C0 5M tsumogiri richi", 3 },
+        { "0 sutehai C0 5M richi", 2 },
+        { "0 sutehai C0 5M tsumogiri", 1 },
+        { "0 sutehai C0 5M", 0 },
     };
     for (const Case& c : cases) {
         Table t;
@@ -312,16 +319,16 @@ TEST(ClientCommands, NakiPromptReplacesOnlyTheOfferedLists)
     t.feed("0 haipai A0 3m4m5m5M6m7m5p5p5p9s9s9s1z");
 
     t.feed("1 naki? 5m chi pon kan no");
-    EXPECT_EQ(texts(t.client->chiCandidates()), (std::vector<std::string> {"3m4m", "4m6m", "6m7m"}));
-    EXPECT_EQ(texts(t.client->ponCandidates()), (std::vector<std::string> {"5m5M"}));
+    EXPECT_EQ(texts(t.client->chiCandidates()), (std::vector<std::string> { "3m4m", "4m6m", "6m7m" }));
+    EXPECT_EQ(texts(t.client->ponCandidates()), (std::vector<std::string> { "5m5M" }));
     EXPECT_TRUE(t.client->kanCandidates().empty());
 
     t.feed("2 naki? 5p pon no");
-    EXPECT_EQ(texts(t.client->ponCandidates()), (std::vector<std::string> {"5p5p"}));
+    EXPECT_EQ(texts(t.client->ponCandidates()), (std::vector<std::string> { "5p5p" }));
     EXPECT_EQ(t.client->chiCandidates().size(), 3u); // kept
     t.feed("3 naki? 9s kan no");
-    EXPECT_EQ(texts(t.client->kanCandidates()), (std::vector<std::string> {"9s9s9s"}));
-    EXPECT_EQ(texts(t.client->ponCandidates()), (std::vector<std::string> {"5p5p"})); // kept
+    EXPECT_EQ(texts(t.client->kanCandidates()), (std::vector<std::string> { "9s9s9s" }));
+    EXPECT_EQ(texts(t.client->ponCandidates()), (std::vector<std::string> { "5p5p" })); // kept
     t.feed("4 naki? qq pon no");
     EXPECT_TRUE(t.client->ponCandidates().empty());
 }
@@ -334,8 +341,8 @@ TEST(ClientCommands, SutehaiPromptRiichiAndQuadCandidates)
     t.feed("0 tsumo A0 69 9p");
 
     t.feed("1 sutehai? richi=5m9s1z ankan");
-    EXPECT_EQ(texts(t.client->riichiCandidates()), (std::vector<std::string> {"5m", "5M", "1z"}));
-    EXPECT_EQ(texts(t.client->kanCandidates()), (std::vector<std::string> {"9p9p9p9p"}));
+    EXPECT_EQ(texts(t.client->riichiCandidates()), (std::vector<std::string> { "5m", "5M", "1z" }));
+    EXPECT_EQ(texts(t.client->kanCandidates()), (std::vector<std::string> { "9p9p9p9p" }));
 
     t.feed("0 naki? 1z kan"); // an open quad of 1z: none, so the list empties
     EXPECT_TRUE(t.client->kanCandidates().empty());
@@ -345,7 +352,7 @@ TEST(ClientCommands, SutehaiPromptRiichiAndQuadCandidates)
     t.feed("3 sutehai? richi=");
     EXPECT_TRUE(t.client->riichiCandidates().empty());
     t.feed("4 sutehai? kakan");
-    EXPECT_EQ(texts(t.client->kanCandidates()), (std::vector<std::string> {"9p9p9p9p"}));
+    EXPECT_EQ(texts(t.client->kanCandidates()), (std::vector<std::string> { "9p9p9p9p" }));
 }
 
 TEST(ClientCommands, GameEndRanksAndOrder)
@@ -354,9 +361,9 @@ TEST(ClientCommands, GameEndRanksAndOrder)
         const char* command;
         int ranks[4]; // by seat index
     } cases[] = {
-        {"0 gameend A0 35000 B0 25000 C0 22000 D0 18000", {0, 1, 2, 3}},
-        {"0 gameend B0_rank=0 A0 35000 B0 25000 C0 22000 D0 18000", {0, 0, 2, 3}},
-        {"0 gameend B0_rank= A0_rank=x2 A0 35000 B0 25000 C0 22000 D0 18000", {0, 1, 2, 3}},
+        { "0 gameend A0 35000 B0 25000 C0 22000 D0 18000", { 0, 1, 2, 3 } },
+        { "0 gameend B0_rank=0 A0 35000 B0 25000 C0 22000 D0 18000", { 0, 0, 2, 3 } },
+        { "0 gameend B0_rank= A0_rank=x2 A0 35000 B0 25000 C0 22000 D0 18000", { 0, 1, 2, 3 } },
     };
     for (const Case& c : cases) {
         Table t;
@@ -395,7 +402,7 @@ TEST(ClientCommands, SendNumbersTheAnswerAfterThePrompt)
     answer.addArg("5M");
     answer.addNameArg(tov::kCmdTsumogiri);
     EXPECT_FALSE(client->send(answer, line("12 sutehai?"))); // not connected: dropped
-    EXPECT_EQ(client->prepared, std::vector<std::string> {"12 sutehai 5M tsumogiri"});
+    EXPECT_EQ(client->prepared, std::vector<std::string> { "12 sutehai 5M tsumogiri" });
     EXPECT_NE(log.str().find(" DEBUG | 12 sutehai 5M tsumogiri\n"), std::string::npos) << log.str();
 }
 
@@ -403,7 +410,8 @@ TEST(ClientCommands, UnknownCommandsChangeNothing)
 {
     Table t;
     t.feed("0 kyokustart 0 A0 0 0 1z 1z 2z 3z 4z");
-    for (const char* text : {"7 error x", "0 kyokuend", "0 agari A0 B0", "0 ryukyoku", "0 _ex_ room", "0 NULL", "0 yes"})
+    for (const char* text :
+        { "7 error x", "0 kyokuend", "0 agari A0 B0", "0 ryukyoku", "0 _ex_ room", "0 NULL", "0 yes" })
         t.feed(text);
     EXPECT_EQ(t.client->turn(), 0);
     EXPECT_EQ(t.client->playerCount(), 4);
@@ -427,7 +435,7 @@ TEST(Logger, WritesAtOrAboveTheThreshold)
     EXPECT_EQ(first.substr(19), " WARN | kept");
     EXPECT_NE(text.find(" FATAL | last\n"), std::string::npos);
 
-    const char* names[] = {"DEBUG", "INFO", "TOV", "EX", "WARN", "ERROR", "FATAL"};
+    const char* names[] = { "DEBUG", "INFO", "TOV", "EX", "WARN", "ERROR", "FATAL" };
     for (int level = 0; level < 7; ++level)
         EXPECT_EQ(tov::Logger::levelName(level), names[level]);
     EXPECT_EQ(tov::Logger::levelName(7), "");
