@@ -9,8 +9,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace zek::animation {
+
+namespace {
+
+// A frame position as the schedulers take it; beyond the float range it is pinned, not undefined.
+float asFrame(double position)
+{
+    constexpr double limit = std::numeric_limits<float>::max();
+    return std::isnan(position) ? 0.0f : static_cast<float>(std::clamp(position, -limit, limit));
+}
+
+} // namespace
 
 Animation::Animation(const ClipData& clip, const AnimationRequest& request)
     : m_request(request)
@@ -63,9 +75,16 @@ double Animation::positionOf(double frame) const
 
 void Animation::sample()
 {
-    if (m_skeleton) {
-        m_clip.samplePose(*m_skeleton, static_cast<std::int64_t>(std::trunc(frame())));
+    if (!m_skeleton) {
+        return;
     }
+    // Extreme rates lose precision in the position; the frame shown stays inside the clip.
+    const double shown = std::trunc(frame());
+    if (!std::isfinite(shown)) {
+        return;
+    }
+    const double last = static_cast<double>(m_clip.frameCount()) - 1.0;
+    m_clip.samplePose(*m_skeleton, static_cast<std::int64_t>(std::clamp(shown, 0.0, last)));
 }
 
 void Animation::fireClips(double from, double to)
@@ -73,7 +92,7 @@ void Animation::fireClips(double from, double to)
     const double toFrames = m_clip.frameRate() / m_rate;
     for (std::size_t i = 0; i < m_schedulers.size(); ++i) {
         const std::shared_ptr<scheduler::Scheduler> scheduler = m_schedulers[i];
-        scheduler->update(static_cast<float>(toFrames * from), static_cast<float>(toFrames * to));
+        scheduler->update(asFrame(toFrames * from), asFrame(toFrames * to));
     }
 }
 

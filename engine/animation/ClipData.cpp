@@ -1,7 +1,6 @@
 #include "engine/animation/ClipData.h"
 
 #include "engine/binary/Archive.h"
-#include "engine/binary/BinaryReader.h"
 #include "engine/file/ByteOrder.h"
 #include "engine/model/Bone.h"
 #include "engine/model/Skeleton.h"
@@ -14,29 +13,31 @@ namespace zek::animation {
 
 namespace {
 
-// Reads little-endian words from an entry already known to be long enough.
+// A cursor over an entry: every read is checked against the end and reads 0 past it, so callers
+// that checked the size up front read in place without a branch per field going wrong.
 class PoseCursor {
 public:
     explicit PoseCursor(std::span<const std::uint8_t> bytes)
-        : m_reader(bytes.data(), static_cast<std::uint32_t>(bytes.size()))
+        : m_at(bytes.data())
+        , m_end(bytes.data() + bytes.size())
     {
     }
     std::uint32_t word()
     {
-        std::uint8_t bytes[4] = {};
-        m_reader.read(bytes, 4);
-        return file::loadLittleEndian32(bytes);
-    }
-    float real() { return std::bit_cast<float>(word()); }
-    std::uint8_t byte()
-    {
-        std::uint8_t value = 0;
-        m_reader.read(&value, 1);
+        if (m_end - m_at < 4) {
+            m_at = m_end;
+            return 0;
+        }
+        const std::uint32_t value = file::loadLittleEndian32(m_at);
+        m_at += 4;
         return value;
     }
+    float real() { return std::bit_cast<float>(word()); }
+    std::uint8_t byte() { return m_at < m_end ? *m_at++ : 0; }
 
 private:
-    binary::BinaryReader m_reader;
+    const std::uint8_t* m_at;
+    const std::uint8_t* m_end;
 };
 
 std::uint64_t poseBoneSize(std::uint32_t flags)
