@@ -21,6 +21,7 @@ bool ImageResource::load()
         // resource's own here (nothing reads it in place before upload).
         Bytes& buffer = *bytes();
         if (buffer.size() < 2) {
+            clearData();
             return false;
         }
         if (crypto::verifyAndDecryptPayload(file::fileStem(path()), buffer) >= 0) {

@@ -88,8 +88,9 @@ private:
     std::shared_ptr<HarnessContext> m_context;
 };
 
-// A 32-bit BMP of the given pixels (rows top to bottom, RGBA), which the
-// image decoder reads; enough for tests that need a real picture file.
+// A 32-bit BMP of the given pixels (rows top to bottom, each 0xAABBGGRR, so
+// bytes R, G, B, A in memory), which the image decoder reads: enough for
+// tests that need a real picture file.
 inline std::vector<std::uint8_t> bmpBytes(int width, int height, const std::vector<std::uint32_t>& rgba)
 {
     const std::uint32_t pixelBytes = static_cast<std::uint32_t>(width * height * 4);
@@ -104,30 +105,28 @@ inline std::vector<std::uint8_t> bmpBytes(int width, int height, const std::vect
     };
     out.push_back('B');
     out.push_back('M');
-    u32(14 + 108 + pixelBytes);
+    u32(14 + 40 + pixelBytes);
     u32(0);
-    u32(14 + 108);
-    u32(108); // BITMAPV4HEADER, so the alpha mask is honoured
+    u32(14 + 40);
+    u32(40);
     u32(static_cast<std::uint32_t>(width));
-    u32(static_cast<std::uint32_t>(-height)); // top-down rows
+    u32(static_cast<std::uint32_t>(height)); // rows stored bottom to top
     u16(1);
-    u16(32);
-    u32(3); // bit fields
+    u16(32); // stored B, G, R, A
+    u32(0);
     u32(pixelBytes);
     u32(2835);
     u32(2835);
-    u32(0);
-    u32(0);
-    u32(0x000000FF); // red mask: first byte
-    u32(0x0000FF00);
-    u32(0x00FF0000);
-    u32(0xFF000000);
-    u32(0x73524742); // "sRGB"
-    for (int i = 0; i < 36 + 12; ++i) {
-        out.push_back(0);
-    }
-    for (const std::uint32_t pixel : rgba) {
-        u32(pixel); // bytes R, G, B, A in memory order
+    u32(0); // colours used
+    u32(0); // important colours
+    for (int row = height - 1; row >= 0; --row) {
+        for (int column = 0; column < width; ++column) {
+            const std::uint32_t pixel = rgba[static_cast<std::size_t>(row * width + column)];
+            out.push_back((pixel >> 16) & 0xFF);
+        out.push_back((pixel >> 8) & 0xFF);
+        out.push_back(pixel & 0xFF);
+            out.push_back(pixel >> 24);
+        }
     }
     return out;
 }
