@@ -6,6 +6,7 @@
 #include "engine/resource/Resource.h"
 
 #include <exception>
+#include <future>
 #include <vector>
 
 namespace zek::resource {
@@ -19,12 +20,15 @@ ResourceManager::ResourceManager(file::FileManager* fileManager, Pacing pacing)
     : m_fileManager(fileManager)
     , m_pacing(std::move(pacing))
 {
-    util::Signal started;
+    // A promise, not a local Signal: the thread may still be inside set() when
+    // the waiter returns and the local goes away.
+    std::promise<void> started;
+    std::future<void> running = started.get_future();
     m_loader = std::thread([this, &started] {
-        started.set();
+        started.set_value();
         runLoader();
     });
-    started.wait();
+    running.wait();
 }
 
 ResourceManager::~ResourceManager()
