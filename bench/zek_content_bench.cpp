@@ -71,7 +71,8 @@ render::GlApi countingTable()
     t.initialize = [] { return GLenum(GLEW_OK); };
     count(t.enable), count(t.disable), count(t.blendFunc), count(t.cullFace), count(t.depthFunc);
     count(t.depthMask), count(t.lineWidth), count(t.viewport), count(t.clearColor), count(t.clear);
-    count(t.deleteTextures), count(t.bindTexture), count(t.texParameteri), count(t.texImage2D), count(t.texEnvf);
+    count(t.deleteTextures), count(t.bindTexture), count(t.texParameteri), count(t.texImage2D),
+        count(t.texEnvf);
     count(t.drawBuffer), count(t.drawElements), count(t.activeTexture), count(t.deleteShader);
     count(t.shaderSource), count(t.compileShader), count(t.getShaderInfoLog), count(t.deleteProgram);
     count(t.attachShader), count(t.linkProgram), count(t.getProgramInfoLog), count(t.useProgram);
@@ -133,10 +134,15 @@ ModelWriter tileModel()
     return ModelWriter()
         .bindPose(pose)
         .material(1,
-            content::MaterialWriter().program(render::Renderer::skinnedProgramId).cull(2).depthFunction(2).depthWrite(true))
-        .meshes({ { ModelWriter::kPlainMesh, 1, content::MeshWriter().geometry(box(0, 2, 1)).boneId(faceBone) },
-            { ModelWriter::kPlainMesh, 2, content::MeshWriter().geometry(box(14, 16, 0)) },
-            { ModelWriter::kPlainMesh, 3, content::MeshWriter().geometry(box(2, 14, 0)) } });
+            content::MaterialWriter()
+                .program(render::Renderer::skinnedProgramId)
+                .cull(2)
+                .depthFunction(2)
+                .depthWrite(true))
+        .meshes(
+            { { ModelWriter::kPlainMesh, 1, content::MeshWriter().geometry(box(0, 2, 1)).boneId(faceBone) },
+                { ModelWriter::kPlainMesh, 2, content::MeshWriter().geometry(box(14, 16, 0)) },
+                { ModelWriter::kPlainMesh, 3, content::MeshWriter().geometry(box(2, 14, 0)) } });
 }
 
 content::LevelWriter screenLevel(int index)
@@ -147,10 +153,11 @@ content::LevelWriter screenLevel(int index)
         content::LevelWriter group(content::LevelWriter::kGroup, static_cast<std::uint32_t>(g + 1));
         group.anchor({ 0.25f * static_cast<float>(g), 0.5f, 0 });
         for (int n = 0; n < 5; ++n) {
-            group.child(content::LevelWriter(content::LevelWriter::kCluster, static_cast<std::uint32_t>(100 * g + n))
-                            .model(static_cast<std::uint32_t>(index * 7 + n))
-                            .openAnimation(1)
-                            .anchor({ 0.1f * static_cast<float>(n), 0, 0 }));
+            group.child(
+                content::LevelWriter(content::LevelWriter::kCluster, static_cast<std::uint32_t>(100 * g + n))
+                    .model(static_cast<std::uint32_t>(index * 7 + n))
+                    .openAnimation(1)
+                    .anchor({ 0.1f * static_cast<float>(n), 0, 0 }));
         }
         level.child(group);
     }
@@ -177,7 +184,8 @@ struct Files {
         root = ::mkdtemp(pattern.data());
         const auto write = [&](const std::string& name, const std::vector<std::uint8_t>& bytes) {
             std::ofstream(root / name, std::ios::binary)
-                .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+                .write(
+                    reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
             total += bytes.size();
         };
         const auto model = tileModel().build().value();
@@ -249,7 +257,8 @@ void BM_Draw136SkinnedTiles(benchmark::State& state)
     for (int i = 0; i < 136; ++i) {
         auto tile = std::make_shared<model::ModelObject>();
         tile->setModel(model);
-        tile->locator().setPosition({ static_cast<float>(i % 17) * 28.0f, static_cast<float>(i / 17) * 38.0f, 0.0f });
+        tile->locator().setPosition(
+            { static_cast<float>(i % 17) * 28.0f, static_cast<float>(i / 17) * 38.0f, 0.0f });
         tiles.push_back(tile);
     }
     auto camera = std::make_shared<camera::OrthoCamera>();

@@ -10,7 +10,8 @@
 
 namespace zek::cluster {
 
-Cluster::Cluster(const std::shared_ptr<framework::Context>& context, const std::shared_ptr<resource::Resource>& resource)
+Cluster::Cluster(
+    const std::shared_ptr<framework::Context>& context, const std::shared_ptr<resource::Resource>& resource)
     : Model(context, resource)
 {
 }
@@ -32,10 +33,11 @@ std::shared_ptr<render::Texture> Cluster::loadTexture(
     return std::make_shared<model::ModelTexture>(*description, context->getResourceManager(), path);
 }
 
-bool Cluster::loadEntry(std::uint32_t tag, std::uint32_t key, file::Stream& stream, render::Renderer& renderer)
+bool Cluster::loadEntry(
+    std::uint32_t tag, std::uint32_t key, file::Stream& stream, render::Renderer& renderer)
 {
     binary::BinaryReader* entry = entryReader(stream);
-    if (entry == nullptr) {
+    if (entry == nullptr || ++m_entriesRead > maxEntries) {
         return false;
     }
     switch (tag) {
@@ -44,8 +46,8 @@ bool Cluster::loadEntry(std::uint32_t tag, std::uint32_t key, file::Stream& stre
             return false;
         }
         const std::uint8_t* bytes = entry->current();
-        const ClipDefinition definition { file::loadLittleEndian32(bytes), file::loadLittleEndian32(bytes + 4),
-            file::loadLittleEndian32(bytes + 8) };
+        const ClipDefinition definition { file::loadLittleEndian32(bytes),
+            file::loadLittleEndian32(bytes + 4), file::loadLittleEndian32(bytes + 8) };
         m_clipDefinitions.emplace(key, definition); // the first definition of an id wins
         return true;
     }

@@ -21,6 +21,9 @@ public:
     static constexpr std::uint32_t nestedArchiveTag = 0x70ea0bc8;
     static constexpr std::uint32_t touchableChunk = 0x01927f5f;
     static constexpr std::uint32_t touchableFlag = 1u << 0;
+    // Nested archives may point back into themselves, multiplying the entries
+    // without deepening them: one cluster reads at most this many entries.
+    static constexpr std::uint32_t maxEntries = 65536;
 
     struct ClipDefinition {
         std::uint32_t start = 0;
@@ -28,14 +31,16 @@ public:
         std::uint32_t next = 0;
     };
 
-    Cluster(const std::shared_ptr<framework::Context>& context, const std::shared_ptr<resource::Resource>& resource);
+    Cluster(const std::shared_ptr<framework::Context>& context,
+        const std::shared_ptr<resource::Resource>& resource);
     ~Cluster() override;
 
     // A model texture at "<folder of the resource's path>/<name>.bin" while the
     // resource lives; the bare description otherwise.
     std::shared_ptr<render::Texture> loadTexture(
         render::Renderer& renderer, const std::shared_ptr<render::Texture>& description) override;
-    bool loadEntry(std::uint32_t tag, std::uint32_t key, file::Stream& stream, render::Renderer& renderer) override;
+    bool loadEntry(
+        std::uint32_t tag, std::uint32_t key, file::Stream& stream, render::Renderer& renderer) override;
     bool loadChunk(std::uint32_t id, file::Stream& stream, render::Renderer& renderer) override;
 
     std::optional<ClipDefinition> findClipDefinition(std::uint32_t animationId) const;
@@ -52,6 +57,7 @@ private:
     animation::ClipData m_clipData;
     std::uint32_t m_clusterFlags = 0;
     std::uint32_t m_id = 0;
+    std::uint32_t m_entriesRead = 0;
 };
 
 } // namespace zek::cluster

@@ -22,7 +22,8 @@ std::shared_ptr<Cluster> ClusterManager::createCluster(const std::shared_ptr<Clu
 
 std::shared_ptr<ClusterObject> ClusterManager::newObject()
 {
-    return std::make_shared<ClusterObject>(std::static_pointer_cast<framework::ComponentNode>(shared_from_this()));
+    return std::make_shared<ClusterObject>(
+        std::static_pointer_cast<framework::ComponentNode>(shared_from_this()));
 }
 
 std::shared_ptr<ClusterResource> ClusterManager::loadCluster(const std::string& path)

@@ -47,6 +47,7 @@ std::shared_ptr<LevelNode> Level::createNode(std::uint32_t typeId, std::uint32_t
         auto nested = std::make_shared<Level>(getContext());
         nested->m_referencePath = m_referencePath;
         nested->m_referenceDepth = m_referenceDepth + 1;
+        nested->m_nodeCount = m_nodeCount;
         return nested;
     }
     default:
@@ -54,11 +55,22 @@ std::shared_ptr<LevelNode> Level::createNode(std::uint32_t typeId, std::uint32_t
     }
 }
 
+bool Level::takeNode()
+{
+    if (*m_nodeCount >= maxNodes) {
+        return false;
+    }
+    ++*m_nodeCount;
+    return true;
+}
+
 std::shared_ptr<LevelNode> Level::loadReference(std::uint32_t kind, const std::string& path)
 {
     if (kind == levelType) {
         auto nested = std::dynamic_pointer_cast<Level>(createNode(levelType, 0));
         if (nested) {
+            // A level file of its own: its tree has its own node budget.
+            nested->m_nodeCount = std::make_shared<std::uint32_t>(0);
             nested->load(path);
         }
         return nested;

@@ -8,7 +8,9 @@
 //
 // File references nest: a level file that refers to itself, directly or not,
 // would load forever, so references nested deeper than maxReferenceDepth are
-// refused.
+// refused. Entries may also point back into their own archive, which multiplies
+// the tree without deepening it, so one tree (with its inline nested levels)
+// takes at most maxNodes nodes.
 
 #include "engine/level/LevelGroup.h"
 
@@ -20,7 +22,7 @@ namespace zek::cluster {
 class ClusterManager;
 class ClusterObject;
 class ClusterResource;
-}
+} // namespace zek::cluster
 namespace zek::framework {
 class Context;
 }
@@ -32,6 +34,7 @@ class LevelResource;
 class Level : public LevelGroup {
 public:
     static constexpr int maxReferenceDepth = 16;
+    static constexpr std::uint32_t maxNodes = 20000;
 
     explicit Level(const std::shared_ptr<framework::Context>& context);
     ~Level() override;
@@ -63,6 +66,8 @@ public:
     // level written inline, that of the level that holds it.
     const std::string& referencePath() const { return m_referencePath; }
     int referenceDepth() const { return m_referenceDepth; }
+    // Counts one more node or reference of this tree; false once it has maxNodes.
+    bool takeNode();
 
 private:
     std::weak_ptr<framework::Context> m_context;
@@ -70,6 +75,8 @@ private:
     std::vector<std::shared_ptr<cluster::ClusterResource>> m_clusters;
     std::string m_referencePath;
     int m_referenceDepth = 0;
+    std::shared_ptr<std::uint32_t> m_nodeCount
+        = std::make_shared<std::uint32_t>(0); // shared with inline levels
 };
 
 } // namespace zek::level

@@ -66,6 +66,10 @@ std::shared_ptr<Level> LevelNode::getOwningLevel()
 bool LevelNode::loadEntry(std::uint32_t tag, std::uint32_t key, file::Stream& stream, int context)
 {
     const std::shared_ptr<Level> level = getOwningLevel();
+    // Nodes and references count against the tree's budget.
+    if (level && tag != binary::kChunkListTag && !level->takeNode()) {
+        return false; // the tree is full: stop reading this archive
+    }
     if (tag == referenceTag) {
         auto* entry = dynamic_cast<binary::BinaryReader*>(&stream);
         if (entry == nullptr) {
@@ -240,15 +244,17 @@ std::shared_ptr<LevelGroup> LevelNode::findGroup(std::uint32_t nodeId)
     }));
 }
 
-std::shared_ptr<LevelCluster> LevelNode::findLevelClusterOf(const std::shared_ptr<cluster::ClusterObject>& object)
+std::shared_ptr<LevelCluster> LevelNode::findLevelClusterOf(
+    const std::shared_ptr<cluster::ClusterObject>& object)
 {
     if (!object) {
         return {};
     }
-    const std::shared_ptr<framework::Component> found = findChild([&](std::shared_ptr<framework::Component> child) {
-        const auto cluster = std::dynamic_pointer_cast<LevelCluster>(child);
-        return cluster && cluster->object() == object;
-    });
+    const std::shared_ptr<framework::Component> found
+        = findChild([&](std::shared_ptr<framework::Component> child) {
+              const auto cluster = std::dynamic_pointer_cast<LevelCluster>(child);
+              return cluster && cluster->object() == object;
+          });
     return std::dynamic_pointer_cast<LevelCluster>(found);
 }
 

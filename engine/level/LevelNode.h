@@ -90,7 +90,10 @@ protected:
     // The layout matrix of this node under the parameter.
     glm::mat4 placedMatrix(const LayoutParam& param) const;
     void setWorldMatrix(const glm::mat4& matrix) { m_worldMatrix = matrix; }
-    void setNodeFlag(std::uint32_t flag, bool on) { m_nodeFlags = on ? (m_nodeFlags | flag) : (m_nodeFlags & ~flag); }
+    void setNodeFlag(std::uint32_t flag, bool on)
+    {
+        m_nodeFlags = on ? (m_nodeFlags | flag) : (m_nodeFlags & ~flag);
+    }
     // Reads a little-endian word; false when fewer than 4 bytes are left.
     static bool readWord(file::Stream& stream, std::uint32_t& value);
     static bool readVector(file::Stream& stream, glm::vec3& value);

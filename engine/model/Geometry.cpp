@@ -236,8 +236,8 @@ void Geometry::sendPalette(render::ShaderProgram& program, const render::RenderP
         rows[count++] = glm::vec4(m[0][1], m[1][1], m[2][1], m[3][1]);
         rows[count++] = glm::vec4(m[0][2], m[1][2], m[2][2], m[3][2]);
     }
-    program.setUniformVec4Array(program.uniformLocation(render::ShaderProgram::Matrixes),
-        static_cast<GLsizei>(count), rows.data());
+    program.setUniformVec4Array(
+        program.uniformLocation(render::ShaderProgram::Matrixes), static_cast<GLsizei>(count), rows.data());
 }
 
 void Geometry::draw(render::Renderer& renderer, const render::RenderParam& param)

@@ -25,7 +25,7 @@ class BinaryReader;
 namespace zek::render {
 class Material;
 class ShaderProgram;
-}
+} // namespace zek::render
 
 namespace zek::model {
 

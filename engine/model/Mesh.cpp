@@ -47,7 +47,7 @@ bool Mesh::loadEntry(std::uint32_t tag, std::uint32_t key, file::Stream& stream,
     if (tag == Geometry::entryTag) {
         auto* entry = dynamic_cast<binary::BinaryReader*>(&stream);
         const std::shared_ptr<Model> model = getOwner();
-        if (entry == nullptr || !model) {
+        if (entry == nullptr || !model || !model->takePart()) {
             return false;
         }
         auto geometry = std::make_shared<Geometry>();

@@ -35,7 +35,8 @@ public:
     // The instance of this mesh for a model object.
     virtual std::shared_ptr<MeshObject> createObject(const std::shared_ptr<ModelObject>& owner);
 
-    bool loadEntry(std::uint32_t tag, std::uint32_t key, file::Stream& stream, render::Renderer& renderer) override;
+    bool loadEntry(
+        std::uint32_t tag, std::uint32_t key, file::Stream& stream, render::Renderer& renderer) override;
     bool loadChunk(std::uint32_t id, file::Stream& stream, render::Renderer& renderer) override;
 
     void addGeometry(std::shared_ptr<Geometry> geometry);

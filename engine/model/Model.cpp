@@ -21,7 +21,8 @@
 
 namespace zek::model {
 
-Model::Model(const std::shared_ptr<framework::Context>& context, const std::shared_ptr<resource::Resource>& resource)
+Model::Model(
+    const std::shared_ptr<framework::Context>& context, const std::shared_ptr<resource::Resource>& resource)
     : m_context(context)
     , m_resource(resource)
     , m_textures(std::make_shared<render::TextureArray>())
@@ -139,7 +140,8 @@ bool Model::loadMeshes(render::Renderer& renderer, binary::BinaryReader& archive
     }
     binary::ArchiveReader entries(archive.current(), archive.remaining());
     while (entries.next()) {
-        std::shared_ptr<Mesh> mesh = createMesh(entries.entryTag(), entries.entryKey());
+        std::shared_ptr<Mesh> mesh
+            = takePart() ? createMesh(entries.entryTag(), entries.entryKey()) : nullptr;
         if (!mesh) {
             return false;
         }
@@ -161,7 +163,8 @@ std::shared_ptr<Mesh> Model::createMesh(std::uint32_t tag, std::uint32_t key)
     return std::make_shared<Mesh>(self, tag, key);
 }
 
-std::shared_ptr<render::Texture> Model::loadTexture(render::Renderer&, const std::shared_ptr<render::Texture>& description)
+std::shared_ptr<render::Texture> Model::loadTexture(
+    render::Renderer&, const std::shared_ptr<render::Texture>& description)
 {
     return description;
 }
@@ -217,6 +220,15 @@ void Model::computeSkinMatrices(std::span<glm::mat4> output, std::span<const glm
     for (std::size_t i = 0; i < count; ++i) {
         output[i] = boneMatrices[i] * m_inverseBind[i];
     }
+}
+
+bool Model::takePart()
+{
+    if (m_partsBuilt >= maxParts) {
+        return false;
+    }
+    ++m_partsBuilt;
+    return true;
 }
 
 std::uint32_t Model::bufferBytes() const

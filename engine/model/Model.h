@@ -32,7 +32,7 @@ class Material;
 class Renderer;
 class Texture;
 class TextureArray;
-}
+} // namespace zek::render
 namespace zek::resource {
 class Resource;
 }
@@ -56,8 +56,12 @@ public:
 
     static constexpr std::uint32_t minimumFlag = 1u << 0;
     static constexpr std::uint32_t maximumFlag = 1u << 1;
+    // Entries may point back into the same bytes, so one model could list the
+    // same meshes and geometries over and over: it builds at most this many.
+    static constexpr std::uint32_t maxParts = 65536;
 
-    Model(const std::shared_ptr<framework::Context>& context, const std::shared_ptr<resource::Resource>& resource);
+    Model(const std::shared_ptr<framework::Context>& context,
+        const std::shared_ptr<resource::Resource>& resource);
     ~Model() override;
 
     void draw(render::Renderer& renderer, const render::RenderParam& param) override;
@@ -69,7 +73,8 @@ public:
         render::Renderer& renderer, const std::shared_ptr<render::Texture>& description);
     virtual void onMaterialLoaded(render::Renderer& renderer, render::Material& material);
 
-    bool loadEntry(std::uint32_t tag, std::uint32_t key, file::Stream& stream, render::Renderer& renderer) override;
+    bool loadEntry(
+        std::uint32_t tag, std::uint32_t key, file::Stream& stream, render::Renderer& renderer) override;
 
     bool loadMaterial(render::Renderer& renderer, std::uint32_t key, binary::BinaryReader& stream);
     // A later material with an id already present replaces the earlier one.
@@ -88,13 +93,18 @@ public:
     std::int32_t boneIndexOf(std::uint32_t boneId) const;
     // output[i] = bone matrix i x inverse bind matrix i, for the bones both spans hold.
     void computeSkinMatrices(std::span<glm::mat4> output, std::span<const glm::mat4> boneMatrices) const;
+    // Counts one more mesh or geometry; false once the model has maxParts.
+    bool takePart();
     // Vertex and index buffer bytes of every geometry of every mesh.
     std::uint32_t bufferBytes() const;
 
     std::shared_ptr<framework::Context> getContext() const { return m_context.lock(); }
     std::shared_ptr<resource::Resource> getResource() const { return m_resource.lock(); }
     const std::shared_ptr<render::TextureArray>& textures() const { return m_textures; }
-    const std::map<std::uint32_t, std::shared_ptr<render::Material>>& materials() const { return m_materials; }
+    const std::map<std::uint32_t, std::shared_ptr<render::Material>>& materials() const
+    {
+        return m_materials;
+    }
     const std::vector<std::shared_ptr<Mesh>>& meshes() const { return m_meshes; }
     const std::shared_ptr<animation::Animation>& skeletonSource() const { return m_skeletonSource; }
     const std::vector<glm::mat4>& inverseBindMatrices() const { return m_inverseBind; }
@@ -122,6 +132,7 @@ private:
     glm::vec3 m_minimum { 0.0f };
     glm::vec3 m_maximum { 0.0f };
     std::uint32_t m_boundsFlags = 0;
+    std::uint32_t m_partsBuilt = 0;
 };
 
 } // namespace zek::model

@@ -19,7 +19,7 @@
 namespace zek::animation {
 class AnimationManager;
 class AnimationScheduler;
-}
+} // namespace zek::animation
 namespace zek::physics {
 class PhysicsWorld;
 }

@@ -5,7 +5,8 @@
 
 namespace zek::model {
 
-ModelTexture::ModelTexture(const render::Texture& description, resource::ResourceManager& manager, const std::string& path)
+ModelTexture::ModelTexture(
+    const render::Texture& description, resource::ResourceManager& manager, const std::string& path)
     : render::Texture(description)
 {
     // A resource of another kind cached under the path cannot give an image.

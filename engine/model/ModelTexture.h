@@ -21,7 +21,8 @@ class ModelTexture : public render::Texture {
 public:
     // Copies the description's settings and name; takes the image resource
     // cached under the path, or requests a new one.
-    ModelTexture(const render::Texture& description, resource::ResourceManager& manager, const std::string& path);
+    ModelTexture(
+        const render::Texture& description, resource::ResourceManager& manager, const std::string& path);
     ~ModelTexture() override;
 
     // The image resource has finished loading.

@@ -33,7 +33,8 @@ public:
     // A listener already in the list is not added twice; null is ignored.
     void addListener(Listener* listener)
     {
-        if (listener == nullptr || std::find(m_listeners.begin(), m_listeners.end(), listener) != m_listeners.end())
+        if (listener == nullptr
+            || std::find(m_listeners.begin(), m_listeners.end(), listener) != m_listeners.end())
             return;
         m_listeners.push_back(listener);
         listener->onListenerAdded(*this);

@@ -41,7 +41,8 @@ void ImageResource::upload(resource::ResourceManager& manager, Renderer& rendere
     if (m_bitmap) {
         m_image->uploadBitmap(renderer, *m_bitmap);
         m_bitmap.reset();
-        m_memorySize = static_cast<std::uint32_t>(m_image->width()) * static_cast<std::uint32_t>(m_image->height()) * 4u;
+        m_memorySize = static_cast<std::uint32_t>(m_image->width())
+            * static_cast<std::uint32_t>(m_image->height()) * 4u;
     }
     Resource::upload(manager, renderer);
 }

@@ -21,7 +21,8 @@ inline bool allLoaded(const std::vector<std::shared_ptr<render::Texture>>& textu
 }
 
 // Stores the object at the index, growing the vector with empty places first.
-template<typename T> void assignAt(std::vector<std::shared_ptr<T>>& list, std::size_t index, std::shared_ptr<T> object)
+template<typename T>
+void assignAt(std::vector<std::shared_ptr<T>>& list, std::size_t index, std::shared_ptr<T> object)
 {
     if (index >= list.size()) {
         list.resize(index + 1);

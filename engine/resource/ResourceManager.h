@@ -30,14 +30,14 @@
 namespace zek::cluster {
 class ClusterManager;
 class ClusterResource;
-}
+} // namespace zek::cluster
 namespace zek::file {
 class FileManager;
 }
 namespace zek::level {
 class Level;
 class LevelResource;
-}
+} // namespace zek::level
 namespace zek::render {
 class ImageResource;
 }
@@ -50,8 +50,11 @@ class ResourceManager : public framework::Component, public pattern::Listener::S
 public:
     class Listener : public pattern::Listener {
     public:
-        virtual void onResourceLoaded(ResourceManager& /*manager*/, std::shared_ptr<Resource> /*resource*/) { }
-        virtual void onResourceReleased(ResourceManager& /*manager*/, std::shared_ptr<Resource> /*resource*/) { }
+        virtual void onResourceLoaded(ResourceManager& /*manager*/, std::shared_ptr<Resource> /*resource*/) {
+        }
+        virtual void onResourceReleased(ResourceManager& /*manager*/, std::shared_ptr<Resource> /*resource*/)
+        {
+        }
     };
 
     // The loader's time budget: it decodes for `budget`, then pauses for
@@ -98,7 +101,8 @@ public:
     file::FileManager* fileManager() const { return m_fileManager; }
 
     // Typed requests: a new resource of the kind, requested and returned.
-    std::shared_ptr<level::LevelResource> loadLevel(const std::string& path, const std::shared_ptr<level::Level>& level);
+    std::shared_ptr<level::LevelResource> loadLevel(
+        const std::string& path, const std::shared_ptr<level::Level>& level);
     std::shared_ptr<render::ImageResource> loadImage(const std::string& path);
     // The cached cluster resource of the path when there is one.
     std::shared_ptr<cluster::ClusterResource> loadCluster(

@@ -18,9 +18,9 @@ using content::ModelWriter;
 
 namespace {
 
-constexpr std::uint32_t idle = 0x10;   // frames 0-3, loops
-constexpr std::uint32_t enter = 0x20;  // frames 0-3, then idle
-constexpr std::uint32_t leave = 0x30;  // frames 4-7, then nothing
+constexpr std::uint32_t idle = 0x10; // frames 0-3, loops
+constexpr std::uint32_t enter = 0x20; // frames 0-3, then idle
+constexpr std::uint32_t leave = 0x30; // frames 4-7, then nothing
 constexpr std::uint32_t broken = 0x40; // names a clip that does not exist
 
 ClipWriter eightFrames()
@@ -43,7 +43,8 @@ ModelWriter clusterModel(bool touchable = true)
         .clipDefinition(broken, 0, 3, 0x99)
         .clipData(eightFrames())
         .material(1, zektest::flatMaterial())
-        .meshes({ { ModelWriter::kPlainMesh, 0xA, content::MeshWriter().geometry(zektest::quad(1, 0, 0, 1, 1)) },
+        .meshes({ { ModelWriter::kPlainMesh, 0xA,
+                      content::MeshWriter().geometry(zektest::quad(1, 0, 0, 1, 1)) },
             { ModelWriter::kPlainMesh, 0xB, content::MeshWriter().geometry(zektest::quad(1, 0, 0, 1, 1)) } });
     writer.touchable(touchable);
     return writer;
@@ -96,7 +97,8 @@ TEST_F(ClusterObjectTest, ClusterEntriesAreRead)
 
 TEST_F(ClusterObjectTest, NestedArchivesGoThroughTheSameEntryHandling)
 {
-    const auto cluster = build(ModelWriter().nested(ModelWriter().clipDefinition(idle, 0, 3, idle).touchable(true)));
+    const auto cluster
+        = build(ModelWriter().nested(ModelWriter().clipDefinition(idle, 0, 3, idle).touchable(true)));
     EXPECT_TRUE(m_lastLoad);
     EXPECT_TRUE(cluster->isTouchable());
     EXPECT_TRUE(cluster->findClipDefinition(idle));
@@ -108,6 +110,24 @@ TEST_F(ClusterObjectTest, NestedArchivesGoThroughTheSameEntryHandling)
     }
     build(deep);
     EXPECT_FALSE(m_lastLoad);
+}
+
+TEST_F(ClusterObjectTest, NestedArchivesPointingBackAtThemselvesAreBounded)
+{
+    // An archive of two nested-archive entries that both cover the archive itself.
+    std::vector<std::uint8_t> bytes(44, 0);
+    const auto put = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    put(8, 2);
+    for (std::size_t row = 0; row < 2; ++row) {
+        put(12 + 16 * row, cluster::Cluster::nestedArchiveTag);
+        put(24 + 16 * row, 44);
+    }
+    auto cluster = std::make_shared<cluster::Cluster>(nullptr, nullptr);
+    binary::BinaryReader reader(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    EXPECT_FALSE(cluster->load(reader, m_renderer)); // ends at the entry bound
 }
 
 TEST_F(ClusterObjectTest, AClipThatNamesItselfLoopsAndNeverDetaches)

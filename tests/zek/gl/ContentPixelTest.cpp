@@ -116,8 +116,10 @@ protected:
 
 ModelWriter plainQuad(float x0, float y0, float x1, float y1, std::array<std::uint8_t, 4> color)
 {
-    return ModelWriter().material(1, zektest::flatMaterial()).meshes({
-        { ModelWriter::kPlainMesh, 1, MeshWriter().geometry(zektest::quad(1, x0, y0, x1, y1, color)) } });
+    return ModelWriter()
+        .material(1, zektest::flatMaterial())
+        .meshes({ { ModelWriter::kPlainMesh, 1,
+            MeshWriter().geometry(zektest::quad(1, x0, y0, x1, y1, color)) } });
 }
 
 TEST_F(ContentPixelTest, APlainAndASkinnedMeshDrawTheirPixels)

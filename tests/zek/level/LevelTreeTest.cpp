@@ -42,7 +42,8 @@ public:
     std::shared_ptr<LevelNode> createNode(std::uint32_t typeId, std::uint32_t nodeId) override
     {
         if (typeId == LevelWriter::kNode) {
-            return std::make_shared<CountingNode>(std::static_pointer_cast<Level>(shared_from_this()), typeId, nodeId);
+            return std::make_shared<CountingNode>(
+                std::static_pointer_cast<Level>(shared_from_this()), typeId, nodeId);
         }
         return Level::createNode(typeId, nodeId);
     }
@@ -63,7 +64,8 @@ std::shared_ptr<TestLevel> loadLevel(const LevelWriter& writer, bool* result = n
 
 TEST(LevelTreeTest, NodeKindsAndIdsInEntryOrder)
 {
-    const auto level = loadLevel(LevelWriter()
+    const auto level = loadLevel(
+        LevelWriter()
             .child(LevelWriter(LevelWriter::kGroup, 1).child(LevelWriter(LevelWriter::kNode, 2)))
             .child(LevelWriter(LevelWriter::kCluster, 3).model(0x44))
             .child(LevelWriter(LevelWriter::kLevel, 99).child(LevelWriter(LevelWriter::kNode, 5))));
@@ -102,10 +104,11 @@ TEST(LevelTreeTest, UnknownReferencesAreSkippedAndUnknownNodesEndTheirParent)
 
     // An unknown chunk, or an anchor shorter than 12 bytes, fails the node's load.
     const std::vector<std::uint8_t> shortAnchor(8, 0);
-    const auto damaged = loadLevel(LevelWriter()
-            .child(LevelWriter(LevelWriter::kNode, 1).chunk(LevelNode::anchorChunk, shortAnchor))
-            .child(LevelWriter(LevelWriter::kNode, 2).chunk(0x777, {})),
-        &loaded);
+    const auto damaged
+        = loadLevel(LevelWriter()
+                        .child(LevelWriter(LevelWriter::kNode, 1).chunk(LevelNode::anchorChunk, shortAnchor))
+                        .child(LevelWriter(LevelWriter::kNode, 2).chunk(0x777, {})),
+            &loaded);
     EXPECT_TRUE(loaded);
     EXPECT_EQ(damaged->childCount(), 2u);
 }
@@ -131,8 +134,10 @@ TEST(LevelTreeTest, LayoutByExtentAndAnchor)
     // An offset is taken in the node's own axes: a quarter turn sends x to y.
     LevelWriter::Locator turned;
     turned.rotation = { 0, 0, 0.70710678f, 0.70710678f };
-    const auto rotated = loadLevel(LevelWriter().extent({ 100, 0, 0 }).child(
-        LevelWriter(LevelWriter::kNode, 1).locator(turned).anchor({ 1, 0, 0 })));
+    const auto rotated
+        = loadLevel(LevelWriter()
+                        .extent({ 100, 0, 0 })
+                        .child(LevelWriter(LevelWriter::kNode, 1).locator(turned).anchor({ 1, 0, 0 })));
     rotated->layout();
     const glm::vec3 offset(rotated->findNode(0, 1)->worldMatrix()[3]);
     EXPECT_NEAR(offset.x, 0.0f, 1e-4f);
@@ -143,13 +148,14 @@ TEST(LevelTreeTest, PlaceNodeAppliesTheLevelExtentUnderAnotherNode)
 {
     LevelWriter::Locator moved;
     moved.position = { 5, 0, 0 };
-    const auto level = loadLevel(LevelWriter()
-            .extent({ 200, 100, 0 })
-            .child(LevelWriter(LevelWriter::kNode, 1).locator(moved))
-            .child(LevelWriter(LevelWriter::kGroup, 2)
-                       .extent({ 10, 10, 0 })
-                       .anchor({ 0.5f, 0, 0 })
-                       .child(LevelWriter(LevelWriter::kNode, 3).anchor({ 1, 0, 0 }))));
+    const auto level
+        = loadLevel(LevelWriter()
+                        .extent({ 200, 100, 0 })
+                        .child(LevelWriter(LevelWriter::kNode, 1).locator(moved))
+                        .child(LevelWriter(LevelWriter::kGroup, 2)
+                                   .extent({ 10, 10, 0 })
+                                   .anchor({ 0.5f, 0, 0 })
+                                   .child(LevelWriter(LevelWriter::kNode, 3).anchor({ 1, 0, 0 }))));
     level->layout();
     level->placeNode(level->findNode(0, 2), level->findNode(0, 1));
     // Group at 5 + 100; its child uses the level's extent, not the group's (200).
@@ -159,10 +165,11 @@ TEST(LevelTreeTest, PlaceNodeAppliesTheLevelExtentUnderAnotherNode)
 
 TEST(LevelTreeTest, OpenAndCloseRunOncePerState)
 {
-    const auto level = loadLevel(LevelWriter()
-            .child(LevelWriter(LevelWriter::kNode, 1))
-            .child(LevelWriter(LevelWriter::kCluster, 2))
-            .child(LevelWriter(LevelWriter::kCluster, 3).model(0x1234).openAnimation(5)));
+    const auto level
+        = loadLevel(LevelWriter()
+                        .child(LevelWriter(LevelWriter::kNode, 1))
+                        .child(LevelWriter(LevelWriter::kCluster, 2))
+                        .child(LevelWriter(LevelWriter::kCluster, 3).model(0x1234).openAnimation(5)));
     auto node = std::dynamic_pointer_cast<CountingNode>(level->findNode(0, 1));
     level->close(); // never opened: nothing
     EXPECT_EQ(node->closes, 0);
@@ -183,8 +190,10 @@ TEST(LevelTreeTest, OpenAndCloseRunOncePerState)
 
 TEST(LevelTreeTest, VisibleFlagAndForEachNodeOrder)
 {
-    const auto level = loadLevel(LevelWriter()
-            .child(LevelWriter(LevelWriter::kGroup, 1).visible(false).child(LevelWriter(LevelWriter::kNode, 2)))
+    const auto level = loadLevel(
+        LevelWriter()
+            .child(
+                LevelWriter(LevelWriter::kGroup, 1).visible(false).child(LevelWriter(LevelWriter::kNode, 2)))
             .child(LevelWriter(LevelWriter::kNode, 3)));
     EXPECT_EQ(level->findNode(0, 1)->nodeFlags() & LevelNode::visibleFlag, 0u);
     EXPECT_NE(level->findNode(0, 2)->nodeFlags() & LevelNode::visibleFlag, 0u);
@@ -198,12 +207,38 @@ TEST(LevelTreeTest, ReferenceTextsAreBoundedByTheirEntry)
     // A reference without its NUL: the text ends with the entry, nothing past it is read.
     const std::vector<std::uint8_t> unterminated = { 'a', 'b' };
     bool loaded = false;
-    const auto level = loadLevel(LevelWriter()
-            .entry(LevelNode::referenceTag, LevelWriter::kClusterReference, unterminated)
-            .child(LevelWriter(LevelWriter::kNode, 1)),
-        &loaded);
+    const auto level
+        = loadLevel(LevelWriter()
+                        .entry(LevelNode::referenceTag, LevelWriter::kClusterReference, unterminated)
+                        .child(LevelWriter(LevelWriter::kNode, 1)),
+            &loaded);
     EXPECT_TRUE(loaded);
     EXPECT_NE(level->findNode(0, 1), nullptr);
+}
+
+// Two entries that both point back at their own archive: without a bound the
+// tree doubles at every level of nesting.
+TEST(LevelTreeTest, EntriesPointingBackAtTheirArchiveAreBounded)
+{
+    std::vector<std::uint8_t> bytes(44, 0);
+    const auto put = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    put(8, 2);
+    for (std::size_t row = 0; row < 2; ++row) {
+        put(12 + 16 * row, LevelWriter::kGroup);
+        put(16 + 16 * row, 1);
+        put(20 + 16 * row, 0);
+        put(24 + 16 * row, 44);
+    }
+    auto level = std::make_shared<TestLevel>();
+    binary::BinaryReader reader(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    level->load(reader, 0);
+    std::uint32_t nodes = 0;
+    level->forEachNode([&](const std::shared_ptr<LevelNode>&) { ++nodes; });
+    EXPECT_GT(nodes, 100u);
+    EXPECT_LE(nodes, level::Level::maxNodes);
 }
 
 } // namespace

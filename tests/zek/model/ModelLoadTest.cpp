@@ -38,15 +38,16 @@ protected:
     std::shared_ptr<model::Model> m_model;
 };
 
-ModelWriter::MeshEntry meshOf(const GeometryWriter& geometry, std::uint32_t key = 0x77,
-    std::uint32_t tag = ModelWriter::kPlainMesh)
+ModelWriter::MeshEntry meshOf(
+    const GeometryWriter& geometry, std::uint32_t key = 0x77, std::uint32_t tag = ModelWriter::kPlainMesh)
 {
     return { tag, key, MeshWriter().geometry(geometry) };
 }
 
 TEST_F(ModelLoadTest, MaterialsBeforeMeshesGiveGeometriesTheirMaterial)
 {
-    ASSERT_TRUE(load(ModelWriter().material(1, zektest::flatMaterial()).meshes({ meshOf(zektest::quad(1, 0, 0, 1, 1)) })));
+    ASSERT_TRUE(load(
+        ModelWriter().material(1, zektest::flatMaterial()).meshes({ meshOf(zektest::quad(1, 0, 0, 1, 1)) })));
     ASSERT_EQ(model().meshes().size(), 1u);
     const auto& geometry = model().meshes()[0]->geometries().at(0);
     EXPECT_EQ(geometry->material(), model().findMaterial(1));
@@ -59,7 +60,8 @@ TEST_F(ModelLoadTest, MaterialsBeforeMeshesGiveGeometriesTheirMaterial)
 
 TEST_F(ModelLoadTest, AMeshArchiveBeforeItsMaterialsGivesGeometriesWithoutMaterial)
 {
-    ASSERT_TRUE(load(ModelWriter().meshes({ meshOf(zektest::quad(1, 0, 0, 1, 1)) }).material(1, zektest::flatMaterial())));
+    ASSERT_TRUE(load(
+        ModelWriter().meshes({ meshOf(zektest::quad(1, 0, 0, 1, 1)) }).material(1, zektest::flatMaterial())));
     const auto& geometry = model().meshes().at(0)->geometries().at(0);
     EXPECT_EQ(geometry->material(), nullptr);
     EXPECT_EQ(geometry->indexCount(), 0u);
@@ -68,28 +70,32 @@ TEST_F(ModelLoadTest, AMeshArchiveBeforeItsMaterialsGivesGeometriesWithoutMateri
 
 TEST_F(ModelLoadTest, MeshKindsOfTheMeshArchive)
 {
-    ASSERT_TRUE(load(ModelWriter().material(1, zektest::flatMaterial()).meshes({
-        meshOf(zektest::quad(1, 0, 0, 1, 1), 10, ModelWriter::kPlainMesh),
-        meshOf(zektest::quad(1, 0, 0, 1, 1), 11, model::Model::meshArchiveTag),
-    })));
+    ASSERT_TRUE(load(ModelWriter()
+                         .material(1, zektest::flatMaterial())
+                         .meshes({
+                             meshOf(zektest::quad(1, 0, 0, 1, 1), 10, ModelWriter::kPlainMesh),
+                             meshOf(zektest::quad(1, 0, 0, 1, 1), 11, model::Model::meshArchiveTag),
+                         })));
     ASSERT_EQ(model().meshes().size(), 2u);
     EXPECT_EQ(model().meshes()[0]->key(), 10u);
     EXPECT_EQ(model().meshes()[1]->type(), model::Model::meshArchiveTag);
 
     // A tag without a mesh kind fails the entry; the meshes before it stay.
-    EXPECT_FALSE(load(ModelWriter().material(1, zektest::flatMaterial()).meshes({
-        meshOf(zektest::quad(1, 0, 0, 1, 1), 10),
-        meshOf(zektest::quad(1, 0, 0, 1, 1), 11, 0x12345678),
-        meshOf(zektest::quad(1, 0, 0, 1, 1), 12),
-    })));
+    EXPECT_FALSE(load(ModelWriter()
+                          .material(1, zektest::flatMaterial())
+                          .meshes({
+                              meshOf(zektest::quad(1, 0, 0, 1, 1), 10),
+                              meshOf(zektest::quad(1, 0, 0, 1, 1), 11, 0x12345678),
+                              meshOf(zektest::quad(1, 0, 0, 1, 1), 12),
+                          })));
     EXPECT_EQ(model().meshes().size(), 1u);
 }
 
 TEST_F(ModelLoadTest, TextureDescriptionWordsPickFilteringAndWrapping)
 {
     ASSERT_TRUE(load(ModelWriter()
-            .texture({ false, false, false, false }, "near")
-            .texture({ true, true, true, true }, "far")));
+                         .texture({ false, false, false, false }, "near")
+                         .texture({ true, true, true, true }, "far")));
     ASSERT_EQ(model().textures()->size(), 2u);
     const auto& nearest = *model().textures()->at(0);
     EXPECT_EQ(nearest.name(), "near");
@@ -107,7 +113,8 @@ TEST_F(ModelLoadTest, TextureDescriptionWordsPickFilteringAndWrapping)
 TEST_F(ModelLoadTest, TextureNamesAreBoundedByTheirEntry)
 {
     // No NUL: the name ends with the entry, and nothing past it is read.
-    const std::vector<std::uint8_t> unterminated = { 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 't', 'i', 'l' };
+    const std::vector<std::uint8_t> unterminated
+        = { 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 't', 'i', 'l' };
     ASSERT_TRUE(load(ModelWriter().entry(model::Model::textureTag, 0, unterminated)));
     EXPECT_EQ(model().textures()->at(0)->name(), "til");
     // Fewer than the four words fails the entry.
@@ -116,9 +123,13 @@ TEST_F(ModelLoadTest, TextureNamesAreBoundedByTheirEntry)
 
 TEST_F(ModelLoadTest, WithoutBindPoseBoneCountIsZeroAndBoneIdsMapToZero)
 {
-    ASSERT_TRUE(load(ModelWriter().material(1, zektest::flatMaterial()).meshes({
-        { ModelWriter::kPlainMesh, 1, MeshWriter().geometry(zektest::quad(1, 0, 0, 1, 1)).boneId(zektest::childBoneId) },
-    })));
+    ASSERT_TRUE(
+        load(ModelWriter()
+                 .material(1, zektest::flatMaterial())
+                 .meshes({
+                     { ModelWriter::kPlainMesh, 1,
+                         MeshWriter().geometry(zektest::quad(1, 0, 0, 1, 1)).boneId(zektest::childBoneId) },
+                 })));
     EXPECT_EQ(model().boneCount(), 0u);
     EXPECT_EQ(model().boneIndexOf(zektest::childBoneId), 0);
     EXPECT_EQ(model().meshes()[0]->boneIndex(), 0);
@@ -131,10 +142,17 @@ TEST_F(ModelLoadTest, BindPoseGivesBoneIndicesAndInverseBindMatrices)
     std::vector<content::ClipWriter::BonePose> bones(2);
     bones[1].translation = { 0.0f, 5.0f, 0.0f };
     pose.poseForAllFrames(0, bones);
-    ASSERT_TRUE(load(ModelWriter().bindPose(pose).material(1, zektest::flatMaterial()).meshes({
-        { ModelWriter::kPlainMesh, 1, MeshWriter().geometry(zektest::quad(1, 0, 0, 1, 1).bone(1)).boneId(zektest::childBoneId) },
-        { ModelWriter::kPlainMesh, 2, MeshWriter().geometry(zektest::quad(1, 0, 0, 1, 1)).boneId(0x999) },
-    })));
+    ASSERT_TRUE(load(ModelWriter()
+                         .bindPose(pose)
+                         .material(1, zektest::flatMaterial())
+                         .meshes({
+                             { ModelWriter::kPlainMesh, 1,
+                                 MeshWriter()
+                                     .geometry(zektest::quad(1, 0, 0, 1, 1).bone(1))
+                                     .boneId(zektest::childBoneId) },
+                             { ModelWriter::kPlainMesh, 2,
+                                 MeshWriter().geometry(zektest::quad(1, 0, 0, 1, 1)).boneId(0x999) },
+                         })));
     EXPECT_EQ(model().boneCount(), 2u);
     EXPECT_EQ(model().meshes()[0]->boneIndex(), 1);
     EXPECT_EQ(model().meshes()[1]->boneIndex(), 2); // no such bone: the bone count
@@ -145,12 +163,16 @@ TEST_F(ModelLoadTest, BindPoseGivesBoneIndicesAndInverseBindMatrices)
 
 TEST_F(ModelLoadTest, MeshChunks)
 {
-    ASSERT_TRUE(load(ModelWriter().material(1, zektest::flatMaterial()).meshes({
-        { ModelWriter::kPlainMesh, 1, MeshWriter().geometry(zektest::quad(1, 0, 0, 1, 1)).visible(false) },
-        { ModelWriter::kPlainMesh, 2,
-            MeshWriter().entry(binary::kChunkListTag, 0,
-                content::ChunkListWriter().end().chunk(model::Mesh::visibleChunk).u32(0).bytes()) },
-    })));
+    ASSERT_TRUE(load(
+        ModelWriter()
+            .material(1, zektest::flatMaterial())
+            .meshes({
+                { ModelWriter::kPlainMesh, 1,
+                    MeshWriter().geometry(zektest::quad(1, 0, 0, 1, 1)).visible(false) },
+                { ModelWriter::kPlainMesh, 2,
+                    MeshWriter().entry(binary::kChunkListTag, 0,
+                        content::ChunkListWriter().end().chunk(model::Mesh::visibleChunk).u32(0).bytes()) },
+            })));
     EXPECT_FALSE(model().meshes()[0]->isMeshVisible());
     // A list that starts with id 0 sets nothing.
     EXPECT_TRUE(model().meshes()[1]->isMeshVisible());
@@ -171,17 +193,21 @@ TEST_F(ModelLoadTest, DamagedGeometryIsRefused)
         { "index count past the entry", zektest::quad(1, 0, 0, 1, 1).declareIndexCount(7) },
         { "index at the vertex count", zektest::quad(1, 0, 0, 1, 1).index(4) },
         { "bone count past the entry", zektest::quad(1, 0, 0, 1, 1).declareBoneCount(1000) },
-        { "more than 64 bones", [] {
-              GeometryWriter g = zektest::quad(1, 0, 0, 1, 1);
-              for (int i = 0; i < 65; ++i)
-                  g.bone(0);
-              return g;
-          }() },
+        { "more than 64 bones",
+            [] {
+                GeometryWriter g = zektest::quad(1, 0, 0, 1, 1);
+                for (int i = 0; i < 65; ++i)
+                    g.bone(0);
+                return g;
+            }() },
         { "bone beyond the skeleton", zektest::quad(1, 0, 0, 1, 1).bone(2) },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_FALSE(load(ModelWriter().bindPose(zektest::bindPose()).material(1, zektest::flatMaterial()).meshes({ meshOf(c.geometry) })));
+        EXPECT_FALSE(load(ModelWriter()
+                              .bindPose(zektest::bindPose())
+                              .material(1, zektest::flatMaterial())
+                              .meshes({ meshOf(c.geometry) })));
         ASSERT_EQ(model().meshes().size(), 0u);
         EXPECT_EQ(model().bufferBytes(), 0u);
     }
@@ -189,8 +215,10 @@ TEST_F(ModelLoadTest, DamagedGeometryIsRefused)
     const std::vector<std::uint8_t> whole = zektest::quad(1, 0, 0, 1, 1).bytes();
     for (std::size_t cut = 0; cut < whole.size(); cut += 7) {
         const std::vector<std::uint8_t> part(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
-        EXPECT_FALSE(load(ModelWriter().material(1, zektest::flatMaterial()).meshes(
-            { { ModelWriter::kPlainMesh, 1, MeshWriter().entry(model::Geometry::entryTag, 0, part) } })))
+        EXPECT_FALSE(load(ModelWriter()
+                              .material(1, zektest::flatMaterial())
+                              .meshes({ { ModelWriter::kPlainMesh, 1,
+                                  MeshWriter().entry(model::Geometry::entryTag, 0, part) } })))
             << "cut at " << cut;
     }
 }

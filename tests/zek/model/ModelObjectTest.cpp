@@ -40,8 +40,8 @@ public:
     }
     void drawNow(render::Renderable& renderable, const render::RenderParam& param) override
     {
-        submits.push_back({ &renderable, param.color(), param.uvOffset(), param.modelMatrix(), param.bonePalette(),
-            param.bonePaletteSize() });
+        submits.push_back({ &renderable, param.color(), param.uvOffset(), param.modelMatrix(),
+            param.bonePalette(), param.bonePaletteSize() });
         renderable.draw(*this, param);
     }
     std::vector<Submit> submits;
@@ -63,7 +63,8 @@ protected:
 
     // Three meshes: key 1 plain, key 2 of the other plain kind, key 1 again
     // of the other kind; mesh key 2 hangs on the child bone.
-    std::shared_ptr<model::Model> threeMeshes(bool withSkeleton, std::array<std::uint8_t, 4> childColour = { 255, 255, 255, 255 })
+    std::shared_ptr<model::Model> threeMeshes(
+        bool withSkeleton, std::array<std::uint8_t, 4> childColour = { 255, 255, 255, 255 })
     {
         ModelWriter writer;
         if (withSkeleton) {
@@ -71,7 +72,10 @@ protected:
         }
         writer.material(1, zektest::flatMaterial())
             .meshes({ { ModelWriter::kPlainMesh, 1, MeshWriter().geometry(zektest::quad(1, 0, 0, 1, 1)) },
-                { otherKind, 2, MeshWriter().geometry(zektest::quad(1, 0, 0, 1, 1).bone(1)).boneId(zektest::childBoneId) },
+                { otherKind, 2,
+                    MeshWriter()
+                        .geometry(zektest::quad(1, 0, 0, 1, 1).bone(1))
+                        .boneId(zektest::childBoneId) },
                 { otherKind, 1, MeshWriter().geometry(zektest::quad(1, 0, 0, 1, 1)) } });
         return build(writer);
     }
@@ -84,7 +88,8 @@ protected:
     }
 
     // The submits of mesh objects, in order.
-    std::vector<RecordingRenderer::Submit> meshSubmits(model::ModelObject& object, const render::RenderParam& param = {})
+    std::vector<RecordingRenderer::Submit> meshSubmits(
+        model::ModelObject& object, const render::RenderParam& param = {})
     {
         m_renderer.submits.clear();
         object.render(m_renderer, param);
@@ -137,10 +142,16 @@ TEST_F(ModelObjectTest, AnOwnTextureOffsetReplacesTheBoneOffset)
     std::vector<ClipWriter::BonePose> bones(2);
     bones[1].textureOffset = { 0.25f, 0.5f };
     pose.poseForAllFrames(ClipWriter::kTextureOffset, bones);
-    const auto object = objectOf(build(ModelWriter().bindPose(pose).material(1, zektest::flatMaterial()).meshes({
-        { ModelWriter::kPlainMesh, 1, MeshWriter().geometry(zektest::quad(1, 0, 0, 1, 1)).boneId(zektest::childBoneId) },
-        { ModelWriter::kPlainMesh, 2, MeshWriter().geometry(zektest::quad(1, 0, 0, 1, 1)).boneId(zektest::childBoneId) },
-    })));
+    const auto object = objectOf(
+        build(ModelWriter()
+                  .bindPose(pose)
+                  .material(1, zektest::flatMaterial())
+                  .meshes({
+                      { ModelWriter::kPlainMesh, 1,
+                          MeshWriter().geometry(zektest::quad(1, 0, 0, 1, 1)).boneId(zektest::childBoneId) },
+                      { ModelWriter::kPlainMesh, 2,
+                          MeshWriter().geometry(zektest::quad(1, 0, 0, 1, 1)).boneId(zektest::childBoneId) },
+                  })));
     object->findMeshObject(2, 0)->setUvOffset(0.125f, 0.0f);
     const auto submits = meshSubmits(*object);
     ASSERT_EQ(submits.size(), 2u);
@@ -206,8 +217,10 @@ TEST_F(ModelObjectTest, RootMotionMovesTheLocatorAndIsNotDrawnTwice)
 TEST_F(ModelObjectTest, SettingAModelTwiceKeepsOnlyTheSecond)
 {
     const auto object = objectOf(threeMeshes(true));
-    const auto second = build(ModelWriter().material(1, zektest::flatMaterial()).meshes({
-        { ModelWriter::kPlainMesh, 5, MeshWriter().geometry(zektest::quad(1, 0, 0, 1, 1)) } }));
+    const auto second = build(
+        ModelWriter()
+            .material(1, zektest::flatMaterial())
+            .meshes({ { ModelWriter::kPlainMesh, 5, MeshWriter().geometry(zektest::quad(1, 0, 0, 1, 1)) } }));
     object->setModel(second);
     ASSERT_EQ(object->meshObjectCount(), 1u);
     EXPECT_EQ(object->getMeshObject(0)->getMeshKey(), 5u);
@@ -224,7 +237,8 @@ TEST_F(ModelObjectTest, SettingAModelTwiceKeepsOnlyTheSecond)
 TEST_F(ModelObjectTest, TranslateLocalMovesInTheObjectsAxes)
 {
     model::ModelObject object;
-    object.locator().setRotationAndPosition(glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 0, 1)), { 1, 0, 0 });
+    object.locator().setRotationAndPosition(
+        glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 0, 1)), { 1, 0, 0 });
     glm::mat4 step(1.0f);
     step[3] = glm::vec4(2, 0, 0, 1);
     object.translateLocal(step);

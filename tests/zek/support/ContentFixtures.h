@@ -58,10 +58,15 @@ inline content::ClipWriter bindPose(std::array<std::uint8_t, 4> childColour = { 
 // reset state draws nothing until a material sets its depth test).
 inline content::MaterialWriter flatMaterial()
 {
-    return content::MaterialWriter().program(zek::render::Renderer::flatProgramId).cull(1).depthFunction(2).depthWrite(true);
+    return content::MaterialWriter()
+        .program(zek::render::Renderer::flatProgramId)
+        .cull(1)
+        .depthFunction(2)
+        .depthWrite(true);
 }
 
-inline std::shared_ptr<std::vector<std::uint8_t>> shared(const std::optional<std::vector<std::uint8_t>>& bytes)
+inline std::shared_ptr<std::vector<std::uint8_t>> shared(
+    const std::optional<std::vector<std::uint8_t>>& bytes)
 {
     return std::make_shared<std::vector<std::uint8_t>>(bytes.value());
 }

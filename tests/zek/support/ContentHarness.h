@@ -32,7 +32,8 @@ public:
 
     std::unique_ptr<zek::render::Renderer> createRenderer() override
     {
-        return std::make_unique<zek::render::Renderer>(self(), m_withGl ? zek::render::GlApi::system() : nullGl());
+        return std::make_unique<zek::render::Renderer>(
+            self(), m_withGl ? zek::render::GlApi::system() : nullGl());
     }
 
 private:
@@ -123,8 +124,8 @@ inline std::vector<std::uint8_t> bmpBytes(int width, int height, const std::vect
         for (int column = 0; column < width; ++column) {
             const std::uint32_t pixel = rgba[static_cast<std::size_t>(row * width + column)];
             out.push_back((pixel >> 16) & 0xFF);
-        out.push_back((pixel >> 8) & 0xFF);
-        out.push_back(pixel & 0xFF);
+            out.push_back((pixel >> 8) & 0xFF);
+            out.push_back(pixel & 0xFF);
             out.push_back(pixel >> 24);
         }
     }

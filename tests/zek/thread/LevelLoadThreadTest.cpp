@@ -34,7 +34,8 @@ constexpr std::uint32_t closeClip = 0x03;
 
 class UiLevel : public level::Level {
 public:
-    UiLevel(const std::shared_ptr<framework::Context>& context, std::shared_ptr<cluster::ClusterManager> manager)
+    UiLevel(
+        const std::shared_ptr<framework::Context>& context, std::shared_ptr<cluster::ClusterManager> manager)
         : Level(context)
         , m_manager(std::move(manager))
     {
@@ -70,8 +71,8 @@ protected:
             ClusterWriter().model(button, buttonModel(300)).model(panel, buttonModel(500)).build());
         LevelWriter::Locator placed;
         placed.position = { 0, 0, 0 };
-        m_harness.write("ui/common/frame.tmlvlx",
-            LevelWriter().child(LevelWriter(LevelWriter::kNode, 50)).build());
+        m_harness.write(
+            "ui/common/frame.tmlvlx", LevelWriter().child(LevelWriter(LevelWriter::kNode, 50)).build());
         m_harness.write("ui/title/title.tmlvlx",
             LevelWriter()
                 .extent({ 1280, 720, 0 })
@@ -129,7 +130,7 @@ TEST_F(LevelLoadTest, ALevelWithAClusterReferenceOpensItsObjects)
     EXPECT_EQ(object->locator().getPosition(), glm::vec3(640, 360, 0));
     EXPECT_EQ(level->findLevelClusterOf(object), level->findLevelCluster(10));
     EXPECT_FALSE(level->findObject(11)->isVisible()); // the node's visible flag
-    EXPECT_EQ(level->findObject(12), nullptr);        // in no loaded cluster
+    EXPECT_EQ(level->findObject(12), nullptr); // in no loaded cluster
     EXPECT_EQ(m_manager->childCount(), 2u);
 
     glm::vec2 local;
@@ -176,12 +177,13 @@ TEST_F(LevelLoadTest, ObjectsComeFromTheClusterLoadedFirst)
 
 TEST_F(LevelLoadTest, ClusterFileEntries)
 {
-    m_harness.write("c.tmclsx", ClusterWriter()
-                                    .model(button, buttonModel(1))
-                                    .entry(0x1111, button, std::vector<std::uint8_t>(8, 0xEE))
-                                    .model(button, buttonModel(2))
-                                    .model(panel, ModelWriter().entry(0x7777, 0, {}))
-                                    .build());
+    m_harness.write("c.tmclsx",
+        ClusterWriter()
+            .model(button, buttonModel(1))
+            .entry(0x1111, button, std::vector<std::uint8_t>(8, 0xEE))
+            .model(button, buttonModel(2))
+            .model(panel, ModelWriter().entry(0x7777, 0, {}))
+            .build());
     const auto resource = m_manager->loadCluster("c.tmclsx");
     // A cached cluster file is answered again (and listed twice).
     EXPECT_EQ(m_manager->loadCluster("c.tmclsx"), resource);
@@ -203,27 +205,30 @@ TEST_F(LevelLoadTest, ClusterFileEntries)
 
 TEST_F(LevelLoadTest, ClusterTexturesAreRequestedBesideTheClusterFile)
 {
-    m_harness.write("resource/battle/table.tmclsx",
-        ClusterWriter().model(1, ModelWriter().texture({}, "tile")).build());
+    m_harness.write(
+        "resource/battle/table.tmclsx", ClusterWriter().model(1, ModelWriter().texture({}, "tile")).build());
     m_harness.write("table.tmclsx", ClusterWriter().model(1, ModelWriter().texture({}, "tile")).build());
     const auto nested = m_manager->loadCluster("resource/battle/table.tmclsx");
     const auto flat = m_manager->loadCluster("table.tmclsx");
     ASSERT_TRUE(m_harness.loadAll());
-    const auto texture = std::dynamic_pointer_cast<model::ModelTexture>(nested->findModel(1)->textures()->at(0));
+    const auto texture
+        = std::dynamic_pointer_cast<model::ModelTexture>(nested->findModel(1)->textures()->at(0));
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(texture->imageResource()->path(), "resource/battle/tile.bin");
     EXPECT_TRUE(texture->isReady()); // missing file: loaded, empty
     EXPECT_EQ(std::dynamic_pointer_cast<model::ModelTexture>(flat->findModel(1)->textures()->at(0))
-                  ->imageResource()->path(),
+                  ->imageResource()
+                  ->path(),
         "/tile.bin");
 }
 
 TEST_F(LevelLoadTest, ALevelThatRefersToItselfStopsAtTheReferenceDepth)
 {
-    m_harness.write("loop.tmlvlx", LevelWriter()
-                                       .child(LevelWriter(LevelWriter::kNode, 1))
-                                       .reference(LevelWriter::kLevelReference, "loop.tmlvlx")
-                                       .build());
+    m_harness.write("loop.tmlvlx",
+        LevelWriter()
+            .child(LevelWriter(LevelWriter::kNode, 1))
+            .reference(LevelWriter::kLevelReference, "loop.tmlvlx")
+            .build());
     auto level = std::make_shared<UiLevel>(m_harness.context(), m_manager);
     level->load("loop.tmlvlx");
     ASSERT_TRUE(m_harness.loadAll());

@@ -220,7 +220,8 @@ TEST(ResourceLoaderTest, TheLoaderPausesAfterEachFiveMillisecondsOfDecoding)
     std::atomic<std::int64_t> clock { 0 };
     std::atomic<int> pauses { 0 };
     resource::ResourceManager::Pacing pacing;
-    pacing.now = [&] { return std::chrono::steady_clock::time_point(std::chrono::milliseconds(clock.load())); };
+    pacing.now
+        = [&] { return std::chrono::steady_clock::time_point(std::chrono::milliseconds(clock.load())); };
     pacing.sleep = [&](std::chrono::milliseconds d) {
         EXPECT_EQ(d.count(), 1);
         ++pauses;
@@ -269,7 +270,8 @@ TEST(ResourceLoaderTest, RequestsFromTwoThreadsWhileTheLoaderRuns)
     std::thread update([&] {
         for (int i = 0; i < 50; ++i) {
             const std::lock_guard lock(stepMutex);
-            fromUpdate.push_back(harness.resources().loadImage(i % 2 ? "shared.bmp" : "u" + std::to_string(i)));
+            fromUpdate.push_back(
+                harness.resources().loadImage(i % 2 ? "shared.bmp" : "u" + std::to_string(i)));
             harness.resources().onUpdate(harness.context());
         }
     });

@@ -34,8 +34,8 @@ public:
     std::vector<std::uint8_t> bytes() const;
 
     // A vertex at (x, y, z) with the given colour, bound to bone list entry `bone` at full weight.
-    static Vertex makeVertex(float x, float y, float z, std::array<std::uint8_t, 4> color = { 255, 255, 255, 255 },
-        std::uint8_t bone = 0);
+    static Vertex makeVertex(float x, float y, float z,
+        std::array<std::uint8_t, 4> color = { 255, 255, 255, 255 }, std::uint8_t bone = 0);
 
 private:
     std::uint32_t m_materialId;

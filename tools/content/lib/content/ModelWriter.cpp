@@ -35,7 +35,8 @@ ModelWriter& ModelWriter::texture(const TextureDescription& description, std::st
 
 ModelWriter& ModelWriter::bounds(std::array<float, 3> minimum, std::array<float, 3> maximum)
 {
-    const std::array<float, 6> corners { minimum[0], minimum[1], minimum[2], maximum[0], maximum[1], maximum[2] };
+    const std::array<float, 6> corners { minimum[0], minimum[1], minimum[2], maximum[0], maximum[1],
+        maximum[2] };
     m_archive.entry(Model::boundsTag, 0, floats(corners));
     return *this;
 }
@@ -74,9 +75,11 @@ ModelWriter& ModelWriter::physics(const ArchiveWriter& archive)
     return *this;
 }
 
-ModelWriter& ModelWriter::clipDefinition(std::uint32_t animationId, std::uint32_t start, std::uint32_t end, std::uint32_t next)
+ModelWriter& ModelWriter::clipDefinition(
+    std::uint32_t animationId, std::uint32_t start, std::uint32_t end, std::uint32_t next)
 {
-    m_archive.entry(Cluster::clipDefinitionTag, animationId, ChunkListWriter().u32(start).u32(end).u32(next).bytes());
+    m_archive.entry(
+        Cluster::clipDefinitionTag, animationId, ChunkListWriter().u32(start).u32(end).u32(next).bytes());
     return *this;
 }
 

@@ -42,7 +42,8 @@ public:
     ModelWriter& physics(const ArchiveWriter& archive);
 
     // Cluster models.
-    ModelWriter& clipDefinition(std::uint32_t animationId, std::uint32_t start, std::uint32_t end, std::uint32_t next);
+    ModelWriter& clipDefinition(
+        std::uint32_t animationId, std::uint32_t start, std::uint32_t end, std::uint32_t next);
     ModelWriter& clipData(const ClipWriter& clip);
     ModelWriter& touchable(bool touchable);
     ModelWriter& nested(const ModelWriter& entries);

@@ -4,7 +4,8 @@
 
 namespace content {
 
-std::vector<std::uint8_t> textureDescriptionBytes(const TextureDescription& description, std::string_view name)
+std::vector<std::uint8_t> textureDescriptionBytes(
+    const TextureDescription& description, std::string_view name)
 {
     ChunkListWriter words;
     words.u32(description.magLinear ? 1 : 0)

@@ -17,6 +17,7 @@ struct TextureDescription {
     bool clampT = false;
 };
 
-std::vector<std::uint8_t> textureDescriptionBytes(const TextureDescription& description, std::string_view name);
+std::vector<std::uint8_t> textureDescriptionBytes(
+    const TextureDescription& description, std::string_view name);
 
 } // namespace content
