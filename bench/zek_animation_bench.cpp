@@ -47,15 +47,15 @@ std::shared_ptr<std::vector<std::uint8_t>> makeClip(int bones, int frames)
         for (int b = 0; b < bones; ++b) {
             const float angle = 0.05f * static_cast<float>(f + b);
             auto& p = pose[static_cast<std::size_t>(b)];
-            p.rotation = {0.0f, std::sin(angle / 2), 0.0f, std::cos(angle / 2)};
-            p.translation = {0.1f * static_cast<float>(b), 0.0f, 0.01f * static_cast<float>(f)};
-            p.scale = {1.0f, 1.0f + 0.01f * static_cast<float>(f), 1.0f};
-            p.colour = {255, 255, static_cast<std::uint8_t>(f * 4), 255};
-            p.textureOffset = {0.01f * static_cast<float>(f), 0.0f};
+            p.rotation = { 0.0f, std::sin(angle / 2), 0.0f, std::cos(angle / 2) };
+            p.translation = { 0.1f * static_cast<float>(b), 0.0f, 0.01f * static_cast<float>(f) };
+            p.scale = { 1.0f, 1.0f + 0.01f * static_cast<float>(f), 1.0f };
+            p.colour = { 255, 255, static_cast<std::uint8_t>(f * 4), 255 };
+            p.textureOffset = { 0.01f * static_cast<float>(f), 0.0f };
         }
         writer.pose(static_cast<std::uint32_t>(f),
-                    content::ClipWriter::kScale | content::ClipWriter::kColour | content::ClipWriter::kTextureOffset,
-                    pose);
+            content::ClipWriter::kScale | content::ClipWriter::kColour | content::ClipWriter::kTextureOffset,
+            pose);
     }
     return std::make_shared<std::vector<std::uint8_t>>(*writer.build());
 }
@@ -82,7 +82,7 @@ void BM_AnimationFrame(benchmark::State& state)
         managers.back()->play(clip, upper);
     }
 
-    const zek::util::Duration step{1000.0 / 60.0, 1000.0};
+    const zek::util::Duration step { 1000.0 / 60.0, 1000.0 };
     for (auto _ : state) {
         for (auto& manager : managers) {
             manager->update(step);
@@ -91,8 +91,8 @@ void BM_AnimationFrame(benchmark::State& state)
     }
     state.counters["objects"] = kObjects;
     state.counters["layers"] = 2;
-    state.counters["time_per_object"] = benchmark::Counter(
-        static_cast<double>(kObjects), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["time_per_object"] = benchmark::Counter(static_cast<double>(kObjects),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 } // namespace

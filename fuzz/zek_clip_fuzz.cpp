@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     upper.fadeOutFrames = 2;
     manager.play(clip, upper);
     for (int i = 0; i < 8; ++i) {
-        manager.update(zek::util::Duration{100, 1000});
+        manager.update(zek::util::Duration { 100, 1000 });
         manager.rootMotion(0);
     }
     return 0;

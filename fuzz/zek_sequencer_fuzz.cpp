@@ -27,6 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         sequencer->run();
         sequencer->isExecuting(firstId);
     }
-    manager.update(zek::util::Duration{16, 1000});
+    manager.update(zek::util::Duration { 16, 1000 });
     return 0;
 }

@@ -186,7 +186,7 @@ glm::mat4 Animation::rootMotionDelta(std::uint32_t boneId)
 bool Animation::isClipActive(std::int32_t value) const
 {
     return std::any_of(m_schedulers.begin(), m_schedulers.end(),
-                       [value](const auto& scheduler) { return scheduler->isActive(value); });
+        [value](const auto& scheduler) { return scheduler->isActive(value); });
 }
 
 } // namespace zek::animation

@@ -78,10 +78,10 @@ private:
     AnimationRequest m_request;
     std::shared_ptr<model::Skeleton> m_skeleton;
     double m_position = 0.0; // in frames at the animation's rate
-    double m_rate = 0.0;     // frames per second; the clip's rate
+    double m_rate = 0.0; // frames per second; the clip's rate
     std::uint32_t m_flags = 0;
     std::shared_ptr<AnimationSequencer> m_sequencer; // resumed when the animation finishes
-    glm::mat4 m_rootMatrix{1.0f};                    // inverse of the root bone at the last query
+    glm::mat4 m_rootMatrix { 1.0f }; // inverse of the root bone at the last query
     std::vector<std::shared_ptr<scheduler::Scheduler>> m_schedulers;
 };
 

@@ -19,8 +19,8 @@ AnimationManager::AnimationManager(AnimationOwner* owner)
 
 AnimationManager::~AnimationManager() = default;
 
-std::shared_ptr<vm::Sequencer> AnimationManager::createSequencer(std::shared_ptr<const vm::Program> image,
-                                                                 std::uint32_t functionId)
+std::shared_ptr<vm::Sequencer> AnimationManager::createSequencer(
+    std::shared_ptr<const vm::Program> image, std::uint32_t functionId)
 {
     return std::make_shared<AnimationSequencer>(std::move(image), functionId, this);
 }

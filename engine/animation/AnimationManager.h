@@ -27,8 +27,8 @@ public:
     explicit AnimationManager(AnimationOwner* owner);
     ~AnimationManager() override;
 
-    std::shared_ptr<vm::Sequencer> createSequencer(std::shared_ptr<const vm::Program> image,
-                                                   std::uint32_t functionId) override;
+    std::shared_ptr<vm::Sequencer> createSequencer(
+        std::shared_ptr<const vm::Program> image, std::uint32_t functionId) override;
 
     // Plays the request on the clip; empty when the clip data is not valid (nothing changes then).
     std::shared_ptr<Animation> play(const ClipData& clip, const AnimationRequest& request);

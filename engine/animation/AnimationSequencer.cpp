@@ -5,8 +5,8 @@
 
 namespace zek::animation {
 
-AnimationSequencer::AnimationSequencer(std::shared_ptr<const vm::Program> image, std::uint32_t functionId,
-                                       AnimationManager* manager)
+AnimationSequencer::AnimationSequencer(
+    std::shared_ptr<const vm::Program> image, std::uint32_t functionId, AnimationManager* manager)
     : vm::Sequencer(std::move(image), functionId, manager)
 {
 }
@@ -33,13 +33,13 @@ void AnimationSequencer::play(std::uint32_t clipId)
             animation->setSequencer(std::static_pointer_cast<AnimationSequencer>(shared_from_this()));
         }
     }
-    m_request = AnimationRequest{};
+    m_request = AnimationRequest {};
     m_request.mask = mask();
     m_state = kYielded;
 }
 
-void AnimationSequencer::callNative(std::uint32_t module, std::uint32_t function,
-                                    const std::vector<std::uint32_t>& args)
+void AnimationSequencer::callNative(
+    std::uint32_t module, std::uint32_t function, const std::vector<std::uint32_t>& args)
 {
     if (module != 0 || args.empty()) {
         vm::Sequencer::callNative(module, function, args);

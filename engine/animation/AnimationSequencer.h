@@ -19,9 +19,11 @@ public:
     static constexpr std::uint32_t kNativeMask = 0x52502aec;
     static constexpr std::uint32_t kNativeSignal = 0x477ebbd8;
 
-    AnimationSequencer(std::shared_ptr<const vm::Program> image, std::uint32_t functionId, AnimationManager* manager);
+    AnimationSequencer(
+        std::shared_ptr<const vm::Program> image, std::uint32_t functionId, AnimationManager* manager);
 
-    void callNative(std::uint32_t module, std::uint32_t function, const std::vector<std::uint32_t>& args) override;
+    void callNative(
+        std::uint32_t module, std::uint32_t function, const std::vector<std::uint32_t>& args) override;
     // Runs the script on when it is still running (the animation it waited on finished).
     void runIfRunning();
 

@@ -106,7 +106,8 @@ ClipData::ClipData(std::span<const std::uint8_t> bytes, std::shared_ptr<const vo
     const bool header = m_frameCount > 0
         && m_frameCount <= static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())
         && std::isfinite(m_frameRate) && m_frameRate > 0.0f;
-    const binary::Archive clips = binary::Archive(archive().data(), static_cast<std::uint32_t>(archive().size()));
+    const binary::Archive clips
+        = binary::Archive(archive().data(), static_cast<std::uint32_t>(archive().size()));
     if (!header || !clips.isValid()) {
         return;
     }

@@ -6,7 +6,8 @@
 
 namespace zek::model {
 
-void Bone::setTransform(const glm::vec3& newScale, const glm::vec4& newRotation, const glm::vec3& newTranslation)
+void Bone::setTransform(
+    const glm::vec3& newScale, const glm::vec4& newRotation, const glm::vec3& newTranslation)
 {
     scale = newScale;
     rotation = newRotation;
@@ -20,9 +21,12 @@ void Bone::updateMatrix()
     const float y = rotation.y;
     const float z = rotation.z;
     const float w = rotation.w;
-    localMatrix[0] = scale.x * glm::vec4(1 - 2 * (y * y + z * z), 2 * (x * y + w * z), 2 * (x * z - w * y), 0);
-    localMatrix[1] = scale.y * glm::vec4(2 * (x * y - w * z), 1 - 2 * (x * x + z * z), 2 * (y * z + w * x), 0);
-    localMatrix[2] = scale.z * glm::vec4(2 * (x * z + w * y), 2 * (y * z - w * x), 1 - 2 * (x * x + y * y), 0);
+    localMatrix[0]
+        = scale.x * glm::vec4(1 - 2 * (y * y + z * z), 2 * (x * y + w * z), 2 * (x * z - w * y), 0);
+    localMatrix[1]
+        = scale.y * glm::vec4(2 * (x * y - w * z), 1 - 2 * (x * x + z * z), 2 * (y * z + w * x), 0);
+    localMatrix[2]
+        = scale.z * glm::vec4(2 * (x * z + w * y), 2 * (y * z - w * x), 1 - 2 * (x * x + y * y), 0);
     localMatrix[3] = glm::vec4(translation, 1.0f);
 }
 

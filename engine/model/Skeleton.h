@@ -51,9 +51,9 @@ private:
     const Bone* partnerOf(std::size_t index, std::uint32_t id) const;
 
     std::vector<std::shared_ptr<Bone>> m_bones; // parent-first
-    std::uint32_t m_flags = 0;                  // kHasKinds
-    std::vector<std::uint32_t> m_indices;       // each bone's position, appended with it
-    bool m_uniqueIds = true;                    // lets blend pair bones by index
+    std::uint32_t m_flags = 0; // kHasKinds
+    std::vector<std::uint32_t> m_indices; // each bone's position, appended with it
+    bool m_uniqueIds = true; // lets blend pair bones by index
 };
 
 } // namespace zek::model

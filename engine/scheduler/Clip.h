@@ -46,10 +46,10 @@ public:
 
 private:
     std::weak_ptr<Scheduler> m_owner; // the scheduler that made the clip; never owning
-    std::int32_t m_value;             // the clip's key, compared by the signal query
-    std::int32_t m_start = 0;         // first frame of the range
-    std::int32_t m_end = 0;           // end frame of the range, exclusive
-    std::uint32_t m_flags = 0;        // kActive while the position is inside the range
+    std::int32_t m_value; // the clip's key, compared by the signal query
+    std::int32_t m_start = 0; // first frame of the range
+    std::int32_t m_end = 0; // end frame of the range, exclusive
+    std::uint32_t m_flags = 0; // kActive while the position is inside the range
 };
 
 } // namespace zek::scheduler

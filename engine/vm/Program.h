@@ -52,7 +52,7 @@ public:
 
 private:
     std::vector<std::uint8_t> m_bytes;
-    std::uint32_t m_globalSize = 0;    // G: bytes of global area per sequencer
+    std::uint32_t m_globalSize = 0; // G: bytes of global area per sequencer
     std::uint32_t m_functionCount = 0; // N: entries of the function table at byte 12
 };
 

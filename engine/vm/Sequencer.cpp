@@ -15,11 +15,26 @@ namespace {
 
 constexpr std::uint32_t kStackEnd = address::kStackBase + Vm::kStackBytes;
 
-std::int32_t asInt(std::uint32_t cell) { return static_cast<std::int32_t>(cell); }
-std::uint32_t asCell(std::int32_t value) { return static_cast<std::uint32_t>(value); }
-float asFloat(std::uint32_t cell) { return std::bit_cast<float>(cell); }
-std::uint32_t floatCell(float value) { return std::bit_cast<std::uint32_t>(value); }
-std::uint32_t flag(bool value) { return value ? 1u : 0u; }
+std::int32_t asInt(std::uint32_t cell)
+{
+    return static_cast<std::int32_t>(cell);
+}
+std::uint32_t asCell(std::int32_t value)
+{
+    return static_cast<std::uint32_t>(value);
+}
+float asFloat(std::uint32_t cell)
+{
+    return std::bit_cast<float>(cell);
+}
+std::uint32_t floatCell(float value)
+{
+    return std::bit_cast<std::uint32_t>(value);
+}
+std::uint32_t flag(bool value)
+{
+    return value ? 1u : 0u;
+}
 
 // Truncates toward zero; NaN gives 0 and values beyond the integer range saturate.
 std::int32_t truncateToInt(float value)
@@ -38,7 +53,8 @@ std::int32_t truncateToInt(float value)
 
 } // namespace
 
-Sequencer::Sequencer(std::shared_ptr<const Program> image, std::uint32_t functionId, SequencerManager* manager)
+Sequencer::Sequencer(
+    std::shared_ptr<const Program> image, std::uint32_t functionId, SequencerManager* manager)
     : Vm(std::move(image))
     , m_manager(manager)
 {
@@ -265,7 +281,8 @@ void Sequencer::nativeCall(std::int32_t argumentCount)
     callNative(module, function, arguments);
 }
 
-void Sequencer::callNative(std::uint32_t module, std::uint32_t function, const std::vector<std::uint32_t>& args)
+void Sequencer::callNative(
+    std::uint32_t module, std::uint32_t function, const std::vector<std::uint32_t>& args)
 {
     if (module == 0 && !args.empty() && m_manager) {
         if (function == kNativeStart) {
@@ -510,7 +527,8 @@ void Sequencer::execute(std::uint32_t word)
         if (!binary()) {
             break;
         }
-        if (operand < 0 || (operand == 0 ? !write32(a, b) : !copy(a, b, static_cast<std::uint32_t>(operand)))) {
+        if (operand < 0
+            || (operand == 0 ? !write32(a, b) : !copy(a, b, static_cast<std::uint32_t>(operand)))) {
             endWithFault(Fault::BadAddress);
         }
         break;

@@ -46,7 +46,8 @@ public:
     SequencerManager* manager() const { return m_manager; }
     void detachManager() { m_manager = nullptr; }
 
-    void callNative(std::uint32_t module, std::uint32_t function, const std::vector<std::uint32_t>& args) override;
+    void callNative(
+        std::uint32_t module, std::uint32_t function, const std::vector<std::uint32_t>& args) override;
     std::string idName(int id) const override;
 
 protected:
@@ -66,10 +67,10 @@ private:
     bool blockAddress(std::int32_t cell, std::uint32_t& address);
     bool globalAddress(std::int32_t offset, std::uint32_t& address);
 
-    SequencerManager* m_manager;    // owner; not owned, cleared when it goes away
+    SequencerManager* m_manager; // owner; not owned, cleared when it goes away
     std::uint32_t m_mask = 0xFFFFFFFFu;
-    std::uint32_t m_flags = 0;      // kCancelled
-    bool m_inRun = false;           // a native must not run this sequencer again from inside
+    std::uint32_t m_flags = 0; // kCancelled
+    bool m_inRun = false; // a native must not run this sequencer again from inside
 };
 
 } // namespace zek::vm

@@ -21,8 +21,8 @@ std::string SequencerManager::idName(int id) const
     return text.str();
 }
 
-std::shared_ptr<Sequencer> SequencerManager::createSequencer(std::shared_ptr<const Program> image,
-                                                             std::uint32_t functionId)
+std::shared_ptr<Sequencer> SequencerManager::createSequencer(
+    std::shared_ptr<const Program> image, std::uint32_t functionId)
 {
     return std::make_shared<Sequencer>(std::move(image), functionId, this);
 }
@@ -55,7 +55,7 @@ std::shared_ptr<Sequencer> SequencerManager::start(std::uint32_t functionId)
 bool SequencerManager::isExecuting(std::uint32_t functionId) const
 {
     return std::any_of(m_sequencers.begin(), m_sequencers.end(),
-                       [&](const auto& sequencer) { return sequencer->isExecuting(functionId); });
+        [&](const auto& sequencer) { return sequencer->isExecuting(functionId); });
 }
 
 void SequencerManager::removeCancelled()

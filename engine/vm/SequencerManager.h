@@ -32,8 +32,8 @@ public:
     // The decimal digits of the id.
     virtual std::string idName(int id) const;
     // A new sequencer of this manager, started at the function.
-    virtual std::shared_ptr<Sequencer> createSequencer(std::shared_ptr<const Program> image,
-                                                       std::uint32_t functionId);
+    virtual std::shared_ptr<Sequencer> createSequencer(
+        std::shared_ptr<const Program> image, std::uint32_t functionId);
 
     void setImage(std::shared_ptr<const Program> image) { m_image = std::move(image); }
     const std::shared_ptr<const Program>& image() const { return m_image; }
@@ -49,7 +49,7 @@ public:
     const std::shared_ptr<Sequencer>& sequencer(std::size_t index) const { return m_sequencers[index]; }
 
 private:
-    std::shared_ptr<const Program> m_image;            // none until attached
+    std::shared_ptr<const Program> m_image; // none until attached
     std::vector<std::shared_ptr<Sequencer>> m_sequencers; // in the order started
     int m_startDepth = 0;
 };

@@ -32,7 +32,9 @@ Vm::Vm(std::shared_ptr<const Program> image)
 {
 }
 
-void Vm::callNative(std::uint32_t, std::uint32_t, const std::vector<std::uint32_t>&) { }
+void Vm::callNative(std::uint32_t, std::uint32_t, const std::vector<std::uint32_t>&)
+{
+}
 
 std::string Vm::idName(int id) const
 {

@@ -26,13 +26,13 @@ public:
     // Why a machine ended other than by its own script.
     enum class Fault {
         None,
-        BadAddress,     // a read or write outside the regions, or a write into the image
-        StackOverflow,  // pushes, locals or frames beyond the stack memory
+        BadAddress, // a read or write outside the regions, or a write into the image
+        StackOverflow, // pushes, locals or frames beyond the stack memory
         StackUnderflow, // a pop with nothing pushed in the current frame, or a short return
         DivideByZero,
-        BadCode,        // a code word outside the image, a bad record or a bad operand
-        BadFrame,       // a call frame record overwritten with impossible links
-        RunLimit,       // a single run executed more instructions than a run may
+        BadCode, // a code word outside the image, a bad record or a bad operand
+        BadFrame, // a call frame record overwritten with impossible links
+        RunLimit, // a single run executed more instructions than a run may
     };
 
     static constexpr std::uint32_t kStackCells = 4096;
@@ -47,7 +47,8 @@ public:
     // Called before each instruction; nothing in the engine's classes.
     virtual void step() { }
     // A native call of the script; nothing here.
-    virtual void callNative(std::uint32_t module, std::uint32_t function, const std::vector<std::uint32_t>& args);
+    virtual void callNative(
+        std::uint32_t module, std::uint32_t function, const std::vector<std::uint32_t>& args);
     // The decimal digits of the id.
     virtual std::string idName(int id) const;
 
@@ -81,12 +82,12 @@ protected:
     void setStackWord(std::uint32_t address, std::uint32_t value);
     static bool inStack(std::uint32_t address, std::uint32_t length);
 
-    std::shared_ptr<const Program> m_image;                // shared, read-only
-    std::shared_ptr<std::vector<std::uint8_t>> m_globals;  // G bytes, zero-filled
-    std::vector<std::uint8_t> m_stack;                     // kStackBytes, zero-filled
-    std::uint32_t m_top;                                   // moves down from the end
+    std::shared_ptr<const Program> m_image; // shared, read-only
+    std::shared_ptr<std::vector<std::uint8_t>> m_globals; // G bytes, zero-filled
+    std::vector<std::uint8_t> m_stack; // kStackBytes, zero-filled
+    std::uint32_t m_top; // moves down from the end
     std::int32_t m_state = kNotStarted;
-    std::uint32_t m_frame;                                 // current CallFrame record, or none
+    std::uint32_t m_frame; // current CallFrame record, or none
     Fault m_fault = Fault::None;
 
 private:

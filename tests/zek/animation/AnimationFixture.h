@@ -25,7 +25,7 @@ struct ClipBytes {
 
 inline ClipBytes makeBytes(std::vector<std::uint8_t> bytes)
 {
-    return {std::make_shared<std::vector<std::uint8_t>>(std::move(bytes))};
+    return { std::make_shared<std::vector<std::uint8_t>>(std::move(bytes)) };
 }
 
 // A clip of frameCount frames of two bones (ids 100, 200); bone 0's translation x is the frame.
@@ -35,15 +35,18 @@ inline ClipBytes frameClip(std::uint32_t frameCount, float rate = 30.0f)
     writer.bone(100, 0).bone(200, 0);
     for (std::uint32_t f = 0; f < frameCount; ++f) {
         std::vector<content::ClipWriter::BonePose> bones(2);
-        bones[0].translation = {static_cast<float>(f), 0.0f, 0.0f};
-        bones[1].translation = {0.0f, static_cast<float>(f), 0.0f};
+        bones[0].translation = { static_cast<float>(f), 0.0f, 0.0f };
+        bones[1].translation = { 0.0f, static_cast<float>(f), 0.0f };
         writer.pose(f, 0, bones);
     }
     return makeBytes(*writer.build());
 }
 
 // The frame a skeleton of frameClip holds.
-inline float heldFrame(const zek::model::Skeleton& skeleton) { return skeleton.getBone(0).translation.x; }
+inline float heldFrame(const zek::model::Skeleton& skeleton)
+{
+    return skeleton.getBone(0).translation.x;
+}
 
 class RecordingOwner : public zek::animation::AnimationOwner {
 public:
@@ -60,7 +63,7 @@ public:
             skeleton.setBones(layer);
         }
         skeleton.blend(layer, weight);
-        blends.push_back({heldFrame(layer), weight});
+        blends.push_back({ heldFrame(layer), weight });
     }
 };
 

@@ -39,7 +39,7 @@ public:
         if (found == m_archives.end()) {
             return std::nullopt;
         }
-        return Archive{*found->second, found->second};
+        return Archive { *found->second, found->second };
     }
 
 private:
@@ -58,7 +58,7 @@ Fn& setGlobal(Fn& f, std::int32_t offset, std::int32_t value)
 
 struct Fixture {
     qvtest::RecordingOwner owner;
-    AnimationManager manager{&owner};
+    AnimationManager manager { &owner };
     std::shared_ptr<MapClipSource> source = std::make_shared<MapClipSource>();
     qvtest::ClipBytes clip = qvtest::frameClip(20);
 
@@ -100,9 +100,9 @@ TEST(AnimationSequencerTest, ScriptPlaysAClipAndGoesOnWhenItEnds)
     EXPECT_EQ(sequencer->request().startFrame, 0);
     EXPECT_EQ(sequencer->request().mask, sequencer->mask());
 
-    fx.manager.update(Duration{2, 30});
+    fx.manager.update(Duration { 2, 30 });
     EXPECT_EQ(sequencer->globals()[0], 0);
-    fx.manager.update(Duration{3, 30}); // passes frame 6: the animation ends and resumes the script
+    fx.manager.update(Duration { 3, 30 }); // passes frame 6: the animation ends and resumes the script
     EXPECT_EQ(sequencer->globals()[0], 1);
     EXPECT_EQ(sequencer->state(), zek::vm::Vm::kEnded);
     EXPECT_EQ(fx.manager.animationCount(), 0u);
@@ -144,9 +144,9 @@ TEST(AnimationSequencerTest, SignalAsksTheNewestAnimationOnChannelOne)
     auto marker = scheduler->createClip(9);
     marker->setRange(0, 10);
     track->addClip(marker);
-    auto animation = fx.manager.play(fx.clip.view(), AnimationRequest{});
+    auto animation = fx.manager.play(fx.clip.view(), AnimationRequest {});
     animation->addScheduler(scheduler);
-    fx.manager.update(Duration{1, 30});
+    fx.manager.update(Duration { 1, 30 });
     ASSERT_TRUE(marker->isActive());
 
     ImageAssembler assembler(8);
@@ -159,7 +159,7 @@ TEST(AnimationSequencerTest, SignalAsksTheNewestAnimationOnChannelOne)
     fx.attach(assembler);
     auto sequencer = fx.manager.start(1);
     ASSERT_NE(sequencer, nullptr);
-    EXPECT_EQ(sequencer->globals(), (std::vector<std::uint8_t>{1, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(sequencer->globals(), (std::vector<std::uint8_t> { 1, 0, 0, 0, 0, 0, 0, 0 }));
 }
 
 TEST(AnimationSequencerTest, CancelledSequencersAreRemovedAtTheNextUpdate)
@@ -173,7 +173,7 @@ TEST(AnimationSequencerTest, CancelledSequencersAreRemovedAtTheNextUpdate)
     ASSERT_NE(second, nullptr);
     EXPECT_TRUE(first->isCancelled());
     EXPECT_EQ(fx.manager.sequencerCount(), 2u);
-    fx.manager.update(Duration{0, 1000}); // removal happens even without a time step
+    fx.manager.update(Duration { 0, 1000 }); // removal happens even without a time step
     ASSERT_EQ(fx.manager.sequencerCount(), 1u);
     EXPECT_EQ(fx.manager.sequencer(0), second);
 }
@@ -193,7 +193,7 @@ TEST(AnimationSequencerTest, ScriptOutlivingItsManagerIsHarmless)
         animation = fx.manager.animation(0);
     }
     // The animation still holds the script, whose manager is gone: playing finds no manager.
-    animation->advance(Duration{100, 1});
+    animation->advance(Duration { 100, 1 });
     EXPECT_TRUE(animation->isFinished());
 }
 

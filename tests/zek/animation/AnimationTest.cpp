@@ -25,7 +25,10 @@ using zek::animation::AnimationRequest;
 using zek::util::Duration;
 
 // A step of n frames at 30 frames per second.
-Duration frames(double n) { return Duration{n, 30.0}; }
+Duration frames(double n)
+{
+    return Duration { n, 30.0 };
+}
 
 AnimationRequest range(std::int32_t start, std::int32_t end, std::uint32_t flags = 0)
 {
@@ -54,13 +57,13 @@ TEST(AnimationTest, RequestRangeIsNormalised)
         std::int32_t start, end, expectedStart, expectedEnd;
     };
     const Case cases[] = {
-        {-3, 0, 6, 9},  // counts back from the last frame; end 0 is the last frame
-        {20, 0, 9, 9},  // start clamped to the last frame: an empty range
-        {2, 5, 2, 5},
-        {5, 2, 5, 5},   // end raised to the start
-        {0, 50, 0, 9},  // end clamped to the last frame
-        {-50, -2, 0, 7},
-        {std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::min(), 0, 0},
+        { -3, 0, 6, 9 }, // counts back from the last frame; end 0 is the last frame
+        { 20, 0, 9, 9 }, // start clamped to the last frame: an empty range
+        { 2, 5, 2, 5 },
+        { 5, 2, 5, 5 }, // end raised to the start
+        { 0, 50, 0, 9 }, // end clamped to the last frame
+        { -50, -2, 0, 7 },
+        { std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::min(), 0, 0 },
     };
     const auto clip = frameClip(10);
     for (const Case& c : cases) {
@@ -90,10 +93,10 @@ TEST(AnimationTest, StepMovesByRateTimesSeconds)
 {
     const auto clip = frameClip(40, 30.0f);
     auto animation = std::make_shared<Animation>(clip.view(), range(0, 0));
-    animation->advance(Duration{100, 1000});
+    animation->advance(Duration { 100, 1000 });
     EXPECT_DOUBLE_EQ(animation->position(), 3.0);
     EXPECT_EQ(heldFrame(*animation->skeleton()), 3.0f);
-    animation->advance(Duration{50, 1000}); // 4.5: frame 4 is sampled
+    animation->advance(Duration { 50, 1000 }); // 4.5: frame 4 is sampled
     EXPECT_EQ(heldFrame(*animation->skeleton()), 4.0f);
 }
 
@@ -148,7 +151,8 @@ TEST(AnimationTest, WeightFollowsFades)
         double frame;
         float weight;
     };
-    const Point points[] = {{0, 0.0f}, {5, 0.5f}, {10, 1.0f}, {16, 1.0f}, {18, 0.5f}, {19, 0.25f}};
+    const Point points[]
+        = { { 0, 0.0f }, { 5, 0.5f }, { 10, 1.0f }, { 16, 1.0f }, { 18, 0.5f }, { 19, 0.25f } };
     double at = 0;
     for (const Point& p : points) {
         animation->advance(frames(p.frame - at));
@@ -161,8 +165,8 @@ TEST(AnimationTest, NonFiniteStepIsIgnored)
 {
     const auto clip = frameClip(10);
     auto animation = std::make_shared<Animation>(clip.view(), range(0, 0, AnimationRequest::kLoop));
-    animation->advance(Duration{std::numeric_limits<double>::quiet_NaN(), 1000});
-    animation->advance(Duration{std::numeric_limits<double>::infinity(), 1000});
+    animation->advance(Duration { std::numeric_limits<double>::quiet_NaN(), 1000 });
+    animation->advance(Duration { std::numeric_limits<double>::infinity(), 1000 });
     EXPECT_EQ(animation->position(), 0.0);
 }
 
@@ -185,7 +189,7 @@ public:
     std::vector<std::pair<float, float>> updates;
     int enters = 0, leaves = 0;
     void onEnter() override { ++enters; }
-    void onUpdate(float from, float to) override { updates.push_back({from, to}); }
+    void onUpdate(float from, float to) override { updates.push_back({ from, to }); }
     void onLeave() override { ++leaves; }
 };
 
@@ -212,7 +216,7 @@ TEST(AnimationTest, SchedulersSeeTheFramesEachAdvanceCovers)
     animation->advance(frames(6));
     EXPECT_EQ(marker->enters, 2);
     EXPECT_EQ(marker->leaves, 1);
-    EXPECT_EQ(marker->updates, (std::vector<std::pair<float, float>>{{3, 4}, {4, 6}, {3, 4}}));
+    EXPECT_EQ(marker->updates, (std::vector<std::pair<float, float>> { { 3, 4 }, { 4, 6 }, { 3, 4 } }));
 }
 
 TEST(AnimationManagerTest, FirstAnimationIsAppliedAtOnce)
@@ -376,9 +380,9 @@ TEST(AnimationManagerTest, UpdateIgnoresSteps)
     const auto clip = frameClip(10);
     auto animation = manager.play(clip.view(), range(0, 0));
     owner.blends.clear();
-    manager.update(Duration{0, 1000});
-    manager.update(Duration{-5, 1000});
-    manager.update(Duration{5, 0});
+    manager.update(Duration { 0, 1000 });
+    manager.update(Duration { -5, 1000 });
+    manager.update(Duration { 5, 0 });
     EXPECT_TRUE(owner.blends.empty());
     EXPECT_EQ(animation->position(), 0.0);
 }

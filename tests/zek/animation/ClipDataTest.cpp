@@ -43,65 +43,65 @@ TEST(ClipDataTest, BadClipDataIsRefused)
         std::function<std::vector<std::uint8_t>()> make;
     };
     const Case cases[] = {
-        {"empty", [] { return std::vector<std::uint8_t>{}; }},
-        {"short header", [] { return std::vector<std::uint8_t>(7, 0); }},
-        {"frame count 0", [] { return *withRate(0, 30).bytes; }},
-        {"frame count beyond the frame range", [] { return *withRate(0x80000000u, 30).bytes; }},
-        {"rate 0", [] { return *withRate(10, 0).bytes; }},
-        {"negative rate", [] { return *withRate(10, -30).bytes; }},
-        {"NaN rate", [] { return *withRate(10, std::numeric_limits<float>::quiet_NaN()).bytes; }},
-        {"infinite rate", [] { return *withRate(10, std::numeric_limits<float>::infinity()).bytes; }},
-        {"no archive after the header",
-         [] {
-             auto bytes = *withRate(10, 30).bytes;
-             bytes.resize(8);
-             return bytes;
-         }},
-        {"truncated archive",
-         [] {
-             auto bytes = *withRate(10, 30).bytes;
-             bytes.resize(bytes.size() - 1);
-             return bytes;
-         }},
-        {"bone count beyond the records",
-         [] {
-             ClipWriter writer(10, 30);
-             writer.entry(ClipData::kSkeletonTag, 0, skeletonEntry(3, {1, 0, 0, 2, 0, 0}));
-             return *writer.build();
-         }},
-        {"huge bone count",
-         [] {
-             ClipWriter writer(10, 30);
-             writer.entry(ClipData::kSkeletonTag, 0, skeletonEntry(0xFFFFFFFFu, {1, 0, 0}));
-             return *writer.build();
-         }},
-        {"skeleton entry without a count",
-         [] {
-             ClipWriter writer(10, 30);
-             writer.entry(ClipData::kSkeletonTag, 0, std::vector<std::uint8_t>{1, 0});
-             return *writer.build();
-         }},
-        {"parent after its child",
-         [] {
-             ClipWriter writer(10, 30);
-             writer.bone(1, 1).bone(2, 0);
-             return *writer.build();
-         }},
-        {"negative parent",
-         [] {
-             ClipWriter writer(10, 30);
-             writer.bone(1, 0).bone(2, -1);
-             return *writer.build();
-         }},
-        {"skeleton window outside the archive",
-         [] {
-             ClipWriter writer(10, 30);
-             writer.bone(1, 0);
-             auto bytes = *writer.build();
-             // Entry 0's size field sits at archive byte 24, clip byte 32.
-             zek::file::storeLittleEndian32(bytes.data() + 8 + 24, 0x7FFFFFFF);
-             return bytes;
-         }},
+        { "empty", [] { return std::vector<std::uint8_t> {}; } },
+        { "short header", [] { return std::vector<std::uint8_t>(7, 0); } },
+        { "frame count 0", [] { return *withRate(0, 30).bytes; } },
+        { "frame count beyond the frame range", [] { return *withRate(0x80000000u, 30).bytes; } },
+        { "rate 0", [] { return *withRate(10, 0).bytes; } },
+        { "negative rate", [] { return *withRate(10, -30).bytes; } },
+        { "NaN rate", [] { return *withRate(10, std::numeric_limits<float>::quiet_NaN()).bytes; } },
+        { "infinite rate", [] { return *withRate(10, std::numeric_limits<float>::infinity()).bytes; } },
+        { "no archive after the header",
+            [] {
+                auto bytes = *withRate(10, 30).bytes;
+                bytes.resize(8);
+                return bytes;
+            } },
+        { "truncated archive",
+            [] {
+                auto bytes = *withRate(10, 30).bytes;
+                bytes.resize(bytes.size() - 1);
+                return bytes;
+            } },
+        { "bone count beyond the records",
+            [] {
+                ClipWriter writer(10, 30);
+                writer.entry(ClipData::kSkeletonTag, 0, skeletonEntry(3, { 1, 0, 0, 2, 0, 0 }));
+                return *writer.build();
+            } },
+        { "huge bone count",
+            [] {
+                ClipWriter writer(10, 30);
+                writer.entry(ClipData::kSkeletonTag, 0, skeletonEntry(0xFFFFFFFFu, { 1, 0, 0 }));
+                return *writer.build();
+            } },
+        { "skeleton entry without a count",
+            [] {
+                ClipWriter writer(10, 30);
+                writer.entry(ClipData::kSkeletonTag, 0, std::vector<std::uint8_t> { 1, 0 });
+                return *writer.build();
+            } },
+        { "parent after its child",
+            [] {
+                ClipWriter writer(10, 30);
+                writer.bone(1, 1).bone(2, 0);
+                return *writer.build();
+            } },
+        { "negative parent",
+            [] {
+                ClipWriter writer(10, 30);
+                writer.bone(1, 0).bone(2, -1);
+                return *writer.build();
+            } },
+        { "skeleton window outside the archive",
+            [] {
+                ClipWriter writer(10, 30);
+                writer.bone(1, 0);
+                auto bytes = *writer.build();
+                // Entry 0's size field sits at archive byte 24, clip byte 32.
+                zek::file::storeLittleEndian32(bytes.data() + 8 + 24, 0x7FFFFFFF);
+                return bytes;
+            } },
     };
     const auto good = withRate(10, 30);
     for (const Case& c : cases) {
@@ -111,14 +111,14 @@ TEST(ClipDataTest, BadClipDataIsRefused)
         EXPECT_EQ(clip.view().makeSkeleton(), nullptr);
         qvtest::RecordingOwner owner;
         AnimationManager manager(&owner);
-        auto playing = manager.play(good.view(), AnimationRequest{});
-        EXPECT_EQ(manager.play(clip.view(), AnimationRequest{}), nullptr);
+        auto playing = manager.play(good.view(), AnimationRequest {});
+        EXPECT_EQ(manager.play(clip.view(), AnimationRequest {}), nullptr);
         // A refused clip changes nothing: the playing animation keeps its channels.
         EXPECT_EQ(manager.animationCount(), 1u);
         EXPECT_FALSE(playing->isStopped());
         // An animation made directly from it has no clip and never advances.
-        zek::animation::Animation direct(clip.view(), AnimationRequest{});
-        direct.advance(zek::util::Duration{1, 1});
+        zek::animation::Animation direct(clip.view(), AnimationRequest {});
+        direct.advance(zek::util::Duration { 1, 1 });
         EXPECT_EQ(direct.position(), 0.0);
         EXPECT_EQ(direct.skeleton(), nullptr);
     }
@@ -131,7 +131,8 @@ TEST(ClipDataTest, SkeletonKindsAndFlag)
         std::int32_t readAs;
         bool flag;
     };
-    const Case cases[] = {{0, 0, false}, {1, 1, true}, {4, 4, true}, {7, 0, false}, {-2, 0, false}};
+    const Case cases[]
+        = { { 0, 0, false }, { 1, 1, true }, { 4, 4, true }, { 7, 0, false }, { -2, 0, false } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         ClipWriter writer(1, 30);
@@ -155,9 +156,9 @@ TEST(ClipDataTest, ClipWithoutSkeletonPlaysWithoutPosing)
     EXPECT_EQ(clip.view().makeSkeleton(), nullptr);
     qvtest::RecordingOwner owner;
     AnimationManager manager(&owner);
-    auto animation = manager.play(clip.view(), AnimationRequest{});
+    auto animation = manager.play(clip.view(), AnimationRequest {});
     ASSERT_NE(animation, nullptr);
-    manager.update(zek::util::Duration{3, 30});
+    manager.update(zek::util::Duration { 3, 30 });
     EXPECT_DOUBLE_EQ(animation->position(), 3.0);
     EXPECT_TRUE(owner.blends.empty());
 }
@@ -165,14 +166,15 @@ TEST(ClipDataTest, ClipWithoutSkeletonPlaysWithoutPosing)
 TEST(ClipDataTest, PoseFlagsSelectTheOptionalParts)
 {
     ClipWriter::BonePose full;
-    full.rotation = {0, 0, 1, 0};
-    full.translation = {1, 2, 3};
-    full.scale = {2, 2, 2};
-    full.colour = {255, 0, 51, 102};
-    full.textureOffset = {0.25f, -0.5f};
+    full.rotation = { 0, 0, 1, 0 };
+    full.translation = { 1, 2, 3 };
+    full.scale = { 2, 2, 2 };
+    full.colour = { 255, 0, 51, 102 };
+    full.textureOffset = { 0.25f, -0.5f };
     ClipWriter writer(3, 30);
     writer.bone(1, 0);
-    writer.pose(0, ClipWriter::kScale | ClipWriter::kColour | ClipWriter::kTextureOffset, std::span(&full, 1));
+    writer.pose(
+        0, ClipWriter::kScale | ClipWriter::kColour | ClipWriter::kTextureOffset, std::span(&full, 1));
     writer.pose(1, 0, std::span(&full, 1));
     const auto clip = makeBytes(*writer.build());
     auto skeleton = clip.view().makeSkeleton();
@@ -194,7 +196,7 @@ TEST(ClipDataTest, PoseFlagsSelectTheOptionalParts)
     EXPECT_EQ(b.textureOffset, glm::vec2(0, 0));
 
     // No pose for frame 2: the skeleton keeps its pose.
-    skeleton->getBone(0).translation = {9, 9, 9};
+    skeleton->getBone(0).translation = { 9, 9, 9 };
     clip.view().samplePose(*skeleton, 2);
     clip.view().samplePose(*skeleton, -1);
     EXPECT_EQ(b.translation, glm::vec3(9, 9, 9));
@@ -203,12 +205,12 @@ TEST(ClipDataTest, PoseFlagsSelectTheOptionalParts)
 TEST(ClipDataTest, PoseWithKeyZeroAnswersEveryFrame)
 {
     ClipWriter::BonePose pose;
-    pose.translation = {4, 0, 0};
+    pose.translation = { 4, 0, 0 };
     ClipWriter writer(100, 30);
     writer.bone(1, 0).poseForAllFrames(0, std::span(&pose, 1));
     const auto clip = makeBytes(*writer.build());
     auto skeleton = clip.view().makeSkeleton();
-    for (std::int64_t frame : {0, 1, 57, 99}) {
+    for (std::int64_t frame : { 0, 1, 57, 99 }) {
         skeleton->getBone(0).translation = {};
         clip.view().samplePose(*skeleton, frame);
         EXPECT_EQ(skeleton->getBone(0).translation.x, 4.0f) << frame;
@@ -218,8 +220,8 @@ TEST(ClipDataTest, PoseWithKeyZeroAnswersEveryFrame)
 TEST(ClipDataTest, ShortPoseEntryKeepsThePoseWhole)
 {
     std::vector<ClipWriter::BonePose> two(2);
-    two[0].translation = {1, 0, 0};
-    two[1].translation = {2, 0, 0};
+    two[0].translation = { 1, 0, 0 };
+    two[1].translation = { 2, 0, 0 };
     auto bytes = ClipWriter::poseBytes(ClipWriter::kColour, two);
     bytes.pop_back(); // the second bone's colour alpha is missing
     ClipWriter writer(1, 30);

@@ -1,5 +1,5 @@
-#include "engine/model/Bone.h"
 #include "engine/model/Skeleton.h"
+#include "engine/model/Bone.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -43,7 +43,7 @@ TEST(BoneTest, LocalMatrixIsTranslationRotationScale)
 {
     const glm::quat q = glm::angleAxis(0.7f, glm::normalize(glm::vec3(1, 2, 3)));
     Bone b;
-    b.setTransform({2, 3, 4}, {q.x, q.y, q.z, q.w}, {5, 6, 7});
+    b.setTransform({ 2, 3, 4 }, { q.x, q.y, q.z, q.w }, { 5, 6, 7 });
     const glm::mat4 expected = glm::translate(glm::mat4(1.0f), glm::vec3(5, 6, 7)) * glm::mat4_cast(q)
         * glm::scale(glm::mat4(1.0f), glm::vec3(2, 3, 4));
     expectNear(b.localMatrix, expected);
@@ -52,14 +52,14 @@ TEST(BoneTest, LocalMatrixIsTranslationRotationScale)
 TEST(BoneTest, BlendByWeight)
 {
     Bone own;
-    own.setTransform({1, 1, 1}, {0, 0, 0, 1}, {0, 0, 0});
-    own.colour = {1, 1, 1, 1};
-    own.textureOffset = {0.5f, 0.5f};
+    own.setTransform({ 1, 1, 1 }, { 0, 0, 0, 1 }, { 0, 0, 0 });
+    own.colour = { 1, 1, 1, 1 };
+    own.textureOffset = { 0.5f, 0.5f };
     Bone target;
     const glm::quat q = glm::angleAxis(1.0f, glm::vec3(0, 0, 1));
-    target.setTransform({3, 3, 3}, {q.x, q.y, q.z, q.w}, {10, 0, -4});
-    target.colour = {0, 0.5f, 1, 0};
-    target.textureOffset = {0.25f, 0.75f};
+    target.setTransform({ 3, 3, 3 }, { q.x, q.y, q.z, q.w }, { 10, 0, -4 });
+    target.colour = { 0, 0.5f, 1, 0 };
+    target.textureOffset = { 0.25f, 0.75f };
 
     Bone none = own;
     none.blend(target, 0.0f);
@@ -85,9 +85,9 @@ TEST(BoneTest, BlendByWeight)
 TEST(BoneTest, SlerpEdges)
 {
     const glm::vec4 identity(0, 0, 0, 1);
-    for (float t : {0.0f, 0.3f, 1.0f}) {
+    for (float t : { 0.0f, 0.3f, 1.0f }) {
         // The same rotation with opposite signs: the shorter arc is no arc.
-        expectNear(slerp(identity, {0, 0, 0, -1}, t), identity);
+        expectNear(slerp(identity, { 0, 0, 0, -1 }, t), identity);
     }
     const glm::quat quarter = glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0));
     const glm::quat eighth = glm::angleAxis(glm::radians(45.0f), glm::vec3(0, 1, 0));
@@ -102,11 +102,11 @@ TEST(BoneTest, SlerpEdges)
 TEST(SkeletonTest, ComputeMatricesWalksDownTheParents)
 {
     Skeleton skeleton;
-    skeleton.addBone(bone(1, 0, {1, 0, 0}));
-    skeleton.addBone(bone(2, 0, {0, 2, 0}));
-    skeleton.addBone(bone(3, 1, {0, 0, 3}));
-    skeleton.addBone(bone(4, 9, {5, 0, 0}));  // a parent that does not precede: taken as a root
-    skeleton.addBone(bone(5, -1, {0, 5, 0})); // likewise
+    skeleton.addBone(bone(1, 0, { 1, 0, 0 }));
+    skeleton.addBone(bone(2, 0, { 0, 2, 0 }));
+    skeleton.addBone(bone(3, 1, { 0, 0, 3 }));
+    skeleton.addBone(bone(4, 9, { 5, 0, 0 })); // a parent that does not precede: taken as a root
+    skeleton.addBone(bone(5, -1, { 0, 5, 0 })); // likewise
     std::vector<glm::mat4> out(skeleton.getBoneCount());
     skeleton.computeMatrices(out);
     EXPECT_EQ(out[0][3], glm::vec4(1, 0, 0, 1));
@@ -127,9 +127,9 @@ TEST(SkeletonTest, BlendPairsBonesById)
     own.addBone(bone(2, 0));
     own.addBone(bone(3, 0)); // no partner: keeps its pose
     Skeleton other;
-    other.addBone(bone(2, 0, {0, 20, 0}));
-    other.addBone(bone(1, 0, {10, 0, 0}));
-    other.addBone(bone(2, 0, {0, 99, 0})); // a later duplicate is never the partner
+    other.addBone(bone(2, 0, { 0, 20, 0 }));
+    other.addBone(bone(1, 0, { 10, 0, 0 }));
+    other.addBone(bone(2, 0, { 0, 99, 0 })); // a later duplicate is never the partner
     own.blend(other, 1.0f);
     EXPECT_EQ(own.getBone(0).translation, glm::vec3(10, 0, 0));
     EXPECT_EQ(own.getBone(1).translation, glm::vec3(0, 20, 0));
@@ -141,8 +141,8 @@ TEST(SkeletonTest, BlendPairsBonesById)
 TEST(SkeletonTest, SetBonesCopiesWholeRecords)
 {
     Skeleton source;
-    source.addBone(bone(1, 0, {1, 2, 3}));
-    source.getBone(0).colour = {0.5f, 0.5f, 0.5f, 1};
+    source.addBone(bone(1, 0, { 1, 2, 3 }));
+    source.getBone(0).colour = { 0.5f, 0.5f, 0.5f, 1 };
     source.setFlags(Skeleton::kHasKinds);
     Skeleton copy;
     copy.addBone(bone(9, 0));
@@ -151,8 +151,8 @@ TEST(SkeletonTest, SetBonesCopiesWholeRecords)
     EXPECT_EQ(copy.getBone(0).localMatrix, source.getBone(0).localMatrix);
     EXPECT_EQ(copy.getBone(0).colour, source.getBone(0).colour);
     EXPECT_EQ(copy.flags(), Skeleton::kHasKinds);
-    EXPECT_EQ(copy.indices(), (std::vector<std::uint32_t>{0}));
-    copy.getBone(0).translation = {7, 7, 7};
+    EXPECT_EQ(copy.indices(), (std::vector<std::uint32_t> { 0 }));
+    copy.getBone(0).translation = { 7, 7, 7 };
     EXPECT_EQ(source.getBone(0).translation, glm::vec3(1, 2, 3));
     copy.clear();
     EXPECT_EQ(copy.getBoneCount(), 0u);

@@ -1,6 +1,8 @@
+#include "engine/scheduler/Scheduler.h"
+#include "engine/animation/AnimationScheduler.h"
+#include "engine/render/Renderable.h"
 #include "engine/scheduler/Clip.h"
 #include "engine/scheduler/ClipTrack.h"
-#include "engine/scheduler/Scheduler.h"
 
 #include <gtest/gtest.h>
 
@@ -26,8 +28,8 @@ public:
     void onEnter() override { m_log.push_back("enter"); }
     void onUpdate(float from, float to) override
     {
-        m_log.push_back("update " + std::to_string(static_cast<int>(from)) + " "
-                        + std::to_string(static_cast<int>(to)));
+        m_log.push_back(
+            "update " + std::to_string(static_cast<int>(from)) + " " + std::to_string(static_cast<int>(to)));
     }
     void onLeave() override { m_log.push_back("leave"); }
 
@@ -61,20 +63,22 @@ TEST(ClipTest, RangeEdgesEnterUpdateAndLeave)
         bool activeAfter;
     };
     const std::vector<Case> cases = {
-        {"enters from before the range", 10, 20, {{5, 12}}, {"enter", "update 10 12"}, true},
-        {"moves through and leaves at the end", 10, 20, {{5, 12}, {12, 25}},
-         {"enter", "update 10 12", "update 12 20", "leave"}, false},
-        {"beyond the range calls nothing", 10, 20, {{21, 30}}, {}, false},
-        {"empty range enters, updates and leaves at once", 10, 10, {{5, 12}},
-         {"enter", "update 10 10", "leave"}, false},
-        {"empty range is not hit from inside", 10, 10, {{10, 10}}, {}, false},
-        {"reaching the end exactly leaves", 10, 20, {{12, 20}}, {"enter", "update 12 20", "leave"}, false},
-        {"a jump back out of the range leaves without update", 10, 20, {{12, 15}, {2, 4}},
-         {"enter", "update 12 15", "leave"}, false},
-        {"a jump over the whole range is a hit", 10, 20, {{5, 30}}, {"enter", "update 10 20", "leave"}, false},
-        {"a range ending at the start of the update", 10, 20, {{20, 25}}, {}, false},
-        {"4.9996 counts as frame 5", 5, 8, {{4.9996f, 6}}, {"enter", "update 5 6"}, true},
-        {"4.9994 counts as frame 4", 5, 8, {{1, 4.9994f}}, {}, false},
+        { "enters from before the range", 10, 20, { { 5, 12 } }, { "enter", "update 10 12" }, true },
+        { "moves through and leaves at the end", 10, 20, { { 5, 12 }, { 12, 25 } },
+            { "enter", "update 10 12", "update 12 20", "leave" }, false },
+        { "beyond the range calls nothing", 10, 20, { { 21, 30 } }, {}, false },
+        { "empty range enters, updates and leaves at once", 10, 10, { { 5, 12 } },
+            { "enter", "update 10 10", "leave" }, false },
+        { "empty range is not hit from inside", 10, 10, { { 10, 10 } }, {}, false },
+        { "reaching the end exactly leaves", 10, 20, { { 12, 20 } }, { "enter", "update 12 20", "leave" },
+            false },
+        { "a jump back out of the range leaves without update", 10, 20, { { 12, 15 }, { 2, 4 } },
+            { "enter", "update 12 15", "leave" }, false },
+        { "a jump over the whole range is a hit", 10, 20, { { 5, 30 } }, { "enter", "update 10 20", "leave" },
+            false },
+        { "a range ending at the start of the update", 10, 20, { { 20, 25 } }, {}, false },
+        { "4.9996 counts as frame 5", 5, 8, { { 4.9996f, 6 } }, { "enter", "update 5 6" }, true },
+        { "4.9994 counts as frame 4", 5, 8, { { 1, 4.9994f } }, {}, false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -122,7 +126,7 @@ TEST(SchedulerTest, DestructionLeavesOnlyActiveClips)
         fx.scheduler.reset();
         log = fx.log;
     }
-    EXPECT_EQ(log, (std::vector<std::string>{"leave"}));
+    EXPECT_EQ(log, (std::vector<std::string> { "leave" }));
     EXPECT_FALSE(active->isActive());
     EXPECT_FALSE(idle->isActive());
     EXPECT_EQ(active->owner(), nullptr);
@@ -167,6 +171,21 @@ TEST(SchedulerTest, HookMayAddClipsDuringUpdate)
     track->addClip(clip);
     scheduler->update(0, 1);
     EXPECT_EQ(track->clipCount(), 65u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ModelSchedulerTest, OwnerLinkDoesNotKeepTheOwnerAlive)
+{
+    auto owner = std::make_shared<zek::render::Renderable>();
+    auto scheduler = std::make_shared<zek::animation::AnimationScheduler>(owner);
+    EXPECT_EQ(scheduler->owner(), owner);
+    auto clip = scheduler->createClip(3);
+    EXPECT_EQ(clip->owner(), scheduler);
+    owner.reset();
+    EXPECT_EQ(scheduler->owner(), nullptr);
 }
 
 } // namespace

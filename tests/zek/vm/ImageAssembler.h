@@ -15,16 +15,58 @@
 namespace qvtest {
 
 enum class Op : std::uint16_t {
-    Yield = 1, PushShort = 2, PushInt = 3, PushFloat = 4,
-    LoadLocal = 5, LoadGlobal = 6, LoadBlock = 7, AddrLocal = 8, AddrGlobal = 9, AddrBlock = 10,
-    AddI = 11, AddF = 12, SubI = 13, SubF = 14, MulI = 15, MulF = 16, DivI = 17, DivF = 18,
-    And = 21, BitAnd = 22, Or = 23, BitOr = 24, Xor = 25, BitXor = 26,
-    NegI = 27, NegF = 28, Not = 29, BitNot = 30, AbsI = 31, AbsF = 32,
-    CmpI = 33, CmpF = 34, IToF = 35, FToI = 36,
-    Eq = 37, Ne = 38, Le = 39, Ge = 40, Lt = 41, Gt = 42,
-    Store = 43, Load = 44, Drop = 45,
-    JumpIf = 46, JumpIfNot = 47, JumpIfZeroKeep = 48, JumpIfNonZeroKeep = 49, Jump = 50,
-    Call = 51, Return = 52, Native = 53, End = 54,
+    Yield = 1,
+    PushShort = 2,
+    PushInt = 3,
+    PushFloat = 4,
+    LoadLocal = 5,
+    LoadGlobal = 6,
+    LoadBlock = 7,
+    AddrLocal = 8,
+    AddrGlobal = 9,
+    AddrBlock = 10,
+    AddI = 11,
+    AddF = 12,
+    SubI = 13,
+    SubF = 14,
+    MulI = 15,
+    MulF = 16,
+    DivI = 17,
+    DivF = 18,
+    And = 21,
+    BitAnd = 22,
+    Or = 23,
+    BitOr = 24,
+    Xor = 25,
+    BitXor = 26,
+    NegI = 27,
+    NegF = 28,
+    Not = 29,
+    BitNot = 30,
+    AbsI = 31,
+    AbsF = 32,
+    CmpI = 33,
+    CmpF = 34,
+    IToF = 35,
+    FToI = 36,
+    Eq = 37,
+    Ne = 38,
+    Le = 39,
+    Ge = 40,
+    Lt = 41,
+    Gt = 42,
+    Store = 43,
+    Load = 44,
+    Drop = 45,
+    JumpIf = 46,
+    JumpIfNot = 47,
+    JumpIfZeroKeep = 48,
+    JumpIfNonZeroKeep = 49,
+    Jump = 50,
+    Call = 51,
+    Return = 52,
+    Native = 53,
+    End = 54,
 };
 
 class ImageAssembler {
@@ -34,20 +76,27 @@ public:
         // One instruction word: opcode in the low half, operand in the high half.
         Function& op(Op opcode, std::int32_t operand = 0)
         {
-            return raw(static_cast<std::uint16_t>(opcode) | (static_cast<std::uint32_t>(operand & 0xFFFF) << 16));
+            return raw(
+                static_cast<std::uint16_t>(opcode) | (static_cast<std::uint32_t>(operand & 0xFFFF) << 16));
         }
         Function& raw(std::uint32_t word)
         {
             m_code.push_back(word);
             return *this;
         }
-        Function& pushInt(std::int32_t value) { return op(Op::PushInt).raw(static_cast<std::uint32_t>(value)); }
-        Function& pushFloat(float value) { return op(Op::PushFloat).raw(std::bit_cast<std::uint32_t>(value)); }
+        Function& pushInt(std::int32_t value)
+        {
+            return op(Op::PushInt).raw(static_cast<std::uint32_t>(value));
+        }
+        Function& pushFloat(float value)
+        {
+            return op(Op::PushFloat).raw(std::bit_cast<std::uint32_t>(value));
+        }
         // A jump or conditional jump to a label of this function.
         Function& jump(Op opcode, const std::string& label)
         {
             op(opcode);
-            m_labelRefs.push_back({m_code.size(), label});
+            m_labelRefs.push_back({ m_code.size(), label });
             return raw(0);
         }
         Function& label(const std::string& name)
@@ -58,7 +107,7 @@ public:
         Function& call(std::uint32_t functionId)
         {
             op(Op::Call);
-            m_callRefs.push_back({m_code.size(), functionId});
+            m_callRefs.push_back({ m_code.size(), functionId });
             return raw(0);
         }
         Function& native(std::int32_t argumentCount, std::uint32_t module, std::uint32_t function)
@@ -82,7 +131,7 @@ public:
     }
 
     Function& function(std::uint32_t id, std::uint32_t localsSize = 0, std::uint32_t localsAlign = 0,
-                       std::uint16_t args = 0, std::uint16_t results = 0)
+        std::uint16_t args = 0, std::uint16_t results = 0)
     {
         Function& f = m_functions.emplace_back();
         f.m_id = id;
@@ -94,7 +143,7 @@ public:
     }
 
     // A table entry with a chosen offset (for images whose table points anywhere).
-    void rawEntry(std::uint32_t id, std::uint32_t offset) { m_rawEntries.push_back({id, offset}); }
+    void rawEntry(std::uint32_t id, std::uint32_t offset) { m_rawEntries.push_back({ id, offset }); }
 
     // Image offset of a function's record in the last build.
     std::uint32_t offsetOf(std::uint32_t id) const { return m_offsets.at(id); }
@@ -106,7 +155,7 @@ public:
         m_offsets.clear();
         for (const Function& f : m_functions) {
             m_offsets[f.m_id] = next;
-            table.push_back({f.m_id, next});
+            table.push_back({ f.m_id, next });
             next += 16 + 4 * static_cast<std::uint32_t>(f.m_code.size());
         }
         table.insert(table.end(), m_rawEntries.begin(), m_rawEntries.end());

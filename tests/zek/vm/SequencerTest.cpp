@@ -22,8 +22,14 @@ using zek::vm::SequencerManager;
 using zek::vm::Vm;
 using Fn = ImageAssembler::Function;
 
-std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
-std::uint32_t cell(std::int32_t v) { return static_cast<std::uint32_t>(v); }
+std::uint32_t bits(float f)
+{
+    return std::bit_cast<std::uint32_t>(f);
+}
+std::uint32_t cell(std::int32_t v)
+{
+    return static_cast<std::uint32_t>(v);
+}
 
 // A sequencer whose value stack the test can read: the cells of the current frame, deepest first.
 class ProbeSequencer : public Sequencer {
@@ -42,7 +48,8 @@ public:
     }
 
     std::vector<std::tuple<std::uint32_t, std::uint32_t, std::vector<std::uint32_t>>> natives;
-    void callNative(std::uint32_t module, std::uint32_t function, const std::vector<std::uint32_t>& args) override
+    void callNative(
+        std::uint32_t module, std::uint32_t function, const std::vector<std::uint32_t>& args) override
     {
         natives.emplace_back(module, function, args);
         Sequencer::callNative(module, function, args);
@@ -57,8 +64,8 @@ std::shared_ptr<const Program> image(ImageAssembler& assembler)
 }
 
 // Runs function 1 built by emit and then a yield; answers the sequencer stopped at that yield.
-std::shared_ptr<ProbeSequencer> runBody(const std::function<void(Fn&)>& emit, std::uint32_t globals = 16,
-                                        std::uint32_t locals = 16)
+std::shared_ptr<ProbeSequencer> runBody(
+    const std::function<void(Fn&)>& emit, std::uint32_t globals = 16, std::uint32_t locals = 16)
 {
     ImageAssembler assembler(globals);
     Fn& f = assembler.function(1, locals, 4);
@@ -72,15 +79,15 @@ std::shared_ptr<ProbeSequencer> runBody(const std::function<void(Fn&)>& emit, st
 TEST(ProgramTest, FindFunctionComparesIdsUnsigned)
 {
     ImageAssembler assembler;
-    for (std::uint32_t id : {10u, 20u, 0x7FFFFFFFu, 0x80000000u}) {
+    for (std::uint32_t id : { 10u, 20u, 0x7FFFFFFFu, 0x80000000u }) {
         assembler.function(id).op(Op::End);
     }
     auto program = image(assembler);
-    for (std::uint32_t id : {10u, 20u, 0x7FFFFFFFu, 0x80000000u}) {
+    for (std::uint32_t id : { 10u, 20u, 0x7FFFFFFFu, 0x80000000u }) {
         ASSERT_TRUE(program->findFunction(id).has_value()) << id;
         EXPECT_EQ(*program->findFunction(id), assembler.offsetOf(id));
     }
-    for (std::uint32_t missing : {0u, 9u, 15u, 21u, 0x80000001u, 0xFFFFFFFFu}) {
+    for (std::uint32_t missing : { 0u, 9u, 15u, 21u, 0x80000001u, 0xFFFFFFFFu }) {
         EXPECT_FALSE(program->findFunction(missing).has_value()) << missing;
     }
 }
@@ -90,13 +97,13 @@ TEST(ProgramTest, RejectsImagesThatDoNotHoldTheirTable)
     EXPECT_EQ(Program::create({}), nullptr);
     EXPECT_EQ(Program::create(std::vector<std::uint8_t>(11, 0)), nullptr);
     // A table of 2 entries needs 28 bytes.
-    std::vector<std::uint8_t> header = {0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0};
+    std::vector<std::uint8_t> header = { 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0 };
     header.resize(27);
     EXPECT_EQ(Program::create(header), nullptr);
     header.resize(28);
     EXPECT_NE(Program::create(header), nullptr);
     // A global area beyond the address space's region.
-    std::vector<std::uint8_t> huge = {0, 0, 0, 0, 0, 0, 0, 0x10, 0, 0, 0, 0};
+    std::vector<std::uint8_t> huge = { 0, 0, 0, 0, 0, 0, 0, 0x10, 0, 0, 0, 0 };
     EXPECT_EQ(Program::create(huge), nullptr);
     // An entry whose record lies outside the image is not found.
     ImageAssembler assembler;
@@ -117,118 +124,132 @@ TEST(SequencerTest, OpcodeTable)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const std::vector<OpCase> cases = {
-        {"push short sign-extends", [](Fn& f) { f.op(Op::PushShort, 0xFFFF).op(Op::PushShort, 7); }, {cell(-1), 7}},
-        {"push int is unchanged", [](Fn& f) { f.pushInt(0x12345678); }, {0x12345678}},
-        {"push float keeps the bits", [](Fn& f) { f.pushFloat(1.5f); }, {bits(1.5f)}},
-        {"integer add", [](Fn& f) { f.pushInt(5).pushInt(7).op(Op::AddI); }, {12}},
-        {"integer subtract", [](Fn& f) { f.pushInt(5).pushInt(7).op(Op::SubI); }, {cell(-2)}},
-        {"integer multiply keeps low bits", [](Fn& f) { f.pushInt(0x10000).pushInt(0x10001).op(Op::MulI); },
-         {0x10000}},
-        {"integer divide truncates", [](Fn& f) { f.pushInt(-7).pushInt(2).op(Op::DivI); }, {cell(-3)}},
-        {"most negative divided by -1 wraps",
-         [](Fn& f) { f.pushInt(std::numeric_limits<std::int32_t>::min()).pushInt(-1).op(Op::DivI); },
-         {0x80000000u}},
-        {"float add", [](Fn& f) { f.pushFloat(1.5f).pushFloat(2.25f).op(Op::AddF); }, {bits(3.75f)}},
-        {"float subtract", [](Fn& f) { f.pushFloat(1.0f).pushFloat(4.0f).op(Op::SubF); }, {bits(-3.0f)}},
-        {"float multiply", [](Fn& f) { f.pushFloat(1.5f).pushFloat(-2.0f).op(Op::MulF); }, {bits(-3.0f)}},
-        {"float divide", [](Fn& f) { f.pushFloat(1.0f).pushFloat(4.0f).op(Op::DivF); }, {bits(0.25f)}},
-        {"logical and", [](Fn& f) { f.pushInt(2).pushInt(4).op(Op::And).pushInt(2).pushInt(0).op(Op::And); },
-         {1, 0}},
-        {"bitwise and", [](Fn& f) { f.pushInt(6).pushInt(3).op(Op::BitAnd); }, {2}},
-        {"logical or", [](Fn& f) { f.pushInt(0).pushInt(4).op(Op::Or).pushInt(0).pushInt(0).op(Op::Or); }, {1, 0}},
-        {"bitwise or", [](Fn& f) { f.pushInt(6).pushInt(3).op(Op::BitOr); }, {7}},
-        {"logical xor", [](Fn& f) { f.pushInt(2).pushInt(4).op(Op::Xor).pushInt(0).pushInt(4).op(Op::Xor); }, {0, 1}},
-        {"bitwise xor", [](Fn& f) { f.pushInt(6).pushInt(3).op(Op::BitXor); }, {5}},
-        {"integer negate", [](Fn& f) { f.pushInt(5).op(Op::NegI); }, {cell(-5)}},
-        {"float negate flips the sign", [](Fn& f) { f.pushFloat(0.0f).op(Op::NegF); }, {bits(-0.0f)}},
-        {"logical not", [](Fn& f) { f.pushInt(0).op(Op::Not).pushInt(9).op(Op::Not); }, {1, 0}},
-        {"bitwise not", [](Fn& f) { f.pushInt(0).op(Op::BitNot); }, {0xFFFFFFFFu}},
-        {"integer abs", [](Fn& f) { f.pushInt(-5).op(Op::AbsI).pushInt(5).op(Op::AbsI); }, {5, 5}},
-        {"float abs clears the sign", [](Fn& f) { f.pushFloat(-2.5f).op(Op::AbsF); }, {bits(2.5f)}},
-        {"integer compare wraps",
-         [](Fn& f) { f.pushInt(std::numeric_limits<std::int32_t>::min()).pushInt(1).op(Op::CmpI).op(Op::Gt); }, {1}},
-        {"integer compare value",
-         [](Fn& f) { f.pushInt(std::numeric_limits<std::int32_t>::min()).pushInt(1).op(Op::CmpI); }, {0x7FFFFFFFu}},
-        {"float compare orders",
-         [](Fn& f) {
-             f.pushFloat(2).pushFloat(1).op(Op::CmpF).pushFloat(1).pushFloat(2).op(Op::CmpF);
-             f.pushFloat(1).pushFloat(1).op(Op::CmpF);
-         },
-         {1, cell(-1), 0}},
-        {"float compare with NaN is 0", [nan](Fn& f) { f.pushFloat(nan).pushFloat(1).op(Op::CmpF); }, {0}},
-        {"integer to float", [](Fn& f) { f.pushInt(-3).op(Op::IToF); }, {bits(-3.0f)}},
-        {"float to integer truncates", [](Fn& f) { f.pushFloat(-2.7f).op(Op::FToI); }, {cell(-2)}},
-        {"float to integer saturates",
-         [nan](Fn& f) { f.pushFloat(1e20f).op(Op::FToI).pushFloat(-1e20f).op(Op::FToI).pushFloat(nan).op(Op::FToI); },
-         {0x7FFFFFFFu, 0x80000000u, 0}},
-        {"tests against zero",
-         [](Fn& f) {
-             for (Op test : {Op::Eq, Op::Ne, Op::Le, Op::Ge, Op::Lt, Op::Gt}) {
-                 f.pushInt(-1).op(test);
-             }
-         },
-         {0, 1, 1, 0, 1, 0}},
-        {"tests of zero",
-         [](Fn& f) {
-             for (Op test : {Op::Eq, Op::Ne, Op::Le, Op::Ge, Op::Lt, Op::Gt}) {
-                 f.pushInt(0).op(test);
-             }
-         },
-         {1, 0, 1, 1, 0, 0}},
-        {"drop", [](Fn& f) { f.pushInt(1).pushInt(2).op(Op::Drop); }, {1}},
-        {"load keeps the address below the value",
-         [](Fn& f) {
-             f.op(Op::AddrGlobal, 4).pushInt(77).op(Op::Store); // global 4 = 77
-             f.op(Op::AddrGlobal, 4).op(Op::Load);
-         },
-         {zek::vm::address::kGlobalsBase + 4, 77}},
-        {"load then drop leaves the address",
-         [](Fn& f) { f.op(Op::AddrGlobal, 8).op(Op::Load).op(Op::Drop); }, {zek::vm::address::kGlobalsBase + 8}},
-        {"store and read a local",
-         [](Fn& f) { f.op(Op::AddrLocal, 2).pushInt(-9).op(Op::Store).op(Op::LoadLocal, 2); }, {cell(-9)}},
-        {"store and read a global",
-         [](Fn& f) { f.op(Op::AddrGlobal, 12).pushInt(5).op(Op::Store).op(Op::LoadGlobal, 12); }, {5}},
-        {"copy bytes between locals",
-         [](Fn& f) {
-             f.op(Op::AddrLocal, 0).pushInt(0x11223344).op(Op::Store);
-             f.op(Op::AddrLocal, 1).op(Op::AddrLocal, 0).op(Op::Store, 4).op(Op::LoadLocal, 1);
-         },
-         {0x11223344}},
-        {"block through local 0",
-         [](Fn& f) {
-             f.op(Op::AddrLocal, 0).op(Op::AddrGlobal, 0).op(Op::Store);   // local 0 = &global 0
-             f.op(Op::AddrGlobal, 8).pushInt(31).op(Op::Store);             // global 8 = 31
-             f.op(Op::LoadBlock, 2).op(Op::AddrBlock, 3);
-         },
-         {31, zek::vm::address::kGlobalsBase + 12}},
-        {"keep-jump on zero jumps and keeps",
-         [](Fn& f) { f.pushInt(0).jump(Op::JumpIfZeroKeep, "t").pushInt(99).label("t").pushInt(5); }, {0, 5}},
-        {"keep-jump on zero falls through and keeps",
-         [](Fn& f) { f.pushInt(1).jump(Op::JumpIfZeroKeep, "t").pushInt(99).label("t").pushInt(5); }, {1, 99, 5}},
-        {"keep-jump on non-zero",
-         [](Fn& f) { f.pushInt(3).jump(Op::JumpIfNonZeroKeep, "t").pushInt(99).label("t"); }, {3}},
-        {"pop-jump if non-zero",
-         [](Fn& f) {
-             f.pushInt(1).jump(Op::JumpIf, "a").pushInt(99).label("a");
-             f.pushInt(0).jump(Op::JumpIf, "b").pushInt(7).label("b");
-         },
-         {7}},
-        {"pop-jump if zero",
-         [](Fn& f) {
-             f.pushInt(0).jump(Op::JumpIfNot, "a").pushInt(99).label("a");
-             f.pushInt(1).jump(Op::JumpIfNot, "b").pushInt(7).label("b");
-         },
-         {7}},
-        {"jump", [](Fn& f) { f.jump(Op::Jump, "x").pushInt(99).label("x").pushInt(1); }, {1}},
-        {"undefined opcodes do nothing",
-         [](Fn& f) { f.pushInt(1).raw(0).raw(19).raw(20).raw(55).raw(0xFFFF).pushInt(2); }, {1, 2}},
-        {"a countdown loop",
-         [](Fn& f) {
-             f.op(Op::AddrLocal, 0).pushInt(5).op(Op::Store).label("loop");
-             f.op(Op::AddrLocal, 0).op(Op::LoadLocal, 0).pushInt(1).op(Op::SubI).op(Op::Store);
-             f.op(Op::LoadLocal, 0).jump(Op::JumpIf, "loop").op(Op::LoadLocal, 0);
-         },
-         {0}},
+        { "push short sign-extends", [](Fn& f) { f.op(Op::PushShort, 0xFFFF).op(Op::PushShort, 7); },
+            { cell(-1), 7 } },
+        { "push int is unchanged", [](Fn& f) { f.pushInt(0x12345678); }, { 0x12345678 } },
+        { "push float keeps the bits", [](Fn& f) { f.pushFloat(1.5f); }, { bits(1.5f) } },
+        { "integer add", [](Fn& f) { f.pushInt(5).pushInt(7).op(Op::AddI); }, { 12 } },
+        { "integer subtract", [](Fn& f) { f.pushInt(5).pushInt(7).op(Op::SubI); }, { cell(-2) } },
+        { "integer multiply keeps low bits", [](Fn& f) { f.pushInt(0x10000).pushInt(0x10001).op(Op::MulI); },
+            { 0x10000 } },
+        { "integer divide truncates", [](Fn& f) { f.pushInt(-7).pushInt(2).op(Op::DivI); }, { cell(-3) } },
+        { "most negative divided by -1 wraps",
+            [](Fn& f) { f.pushInt(std::numeric_limits<std::int32_t>::min()).pushInt(-1).op(Op::DivI); },
+            { 0x80000000u } },
+        { "float add", [](Fn& f) { f.pushFloat(1.5f).pushFloat(2.25f).op(Op::AddF); }, { bits(3.75f) } },
+        { "float subtract", [](Fn& f) { f.pushFloat(1.0f).pushFloat(4.0f).op(Op::SubF); }, { bits(-3.0f) } },
+        { "float multiply", [](Fn& f) { f.pushFloat(1.5f).pushFloat(-2.0f).op(Op::MulF); }, { bits(-3.0f) } },
+        { "float divide", [](Fn& f) { f.pushFloat(1.0f).pushFloat(4.0f).op(Op::DivF); }, { bits(0.25f) } },
+        { "logical and", [](Fn& f) { f.pushInt(2).pushInt(4).op(Op::And).pushInt(2).pushInt(0).op(Op::And); },
+            { 1, 0 } },
+        { "bitwise and", [](Fn& f) { f.pushInt(6).pushInt(3).op(Op::BitAnd); }, { 2 } },
+        { "logical or", [](Fn& f) { f.pushInt(0).pushInt(4).op(Op::Or).pushInt(0).pushInt(0).op(Op::Or); },
+            { 1, 0 } },
+        { "bitwise or", [](Fn& f) { f.pushInt(6).pushInt(3).op(Op::BitOr); }, { 7 } },
+        { "logical xor", [](Fn& f) { f.pushInt(2).pushInt(4).op(Op::Xor).pushInt(0).pushInt(4).op(Op::Xor); },
+            { 0, 1 } },
+        { "bitwise xor", [](Fn& f) { f.pushInt(6).pushInt(3).op(Op::BitXor); }, { 5 } },
+        { "integer negate", [](Fn& f) { f.pushInt(5).op(Op::NegI); }, { cell(-5) } },
+        { "float negate flips the sign", [](Fn& f) { f.pushFloat(0.0f).op(Op::NegF); }, { bits(-0.0f) } },
+        { "logical not", [](Fn& f) { f.pushInt(0).op(Op::Not).pushInt(9).op(Op::Not); }, { 1, 0 } },
+        { "bitwise not", [](Fn& f) { f.pushInt(0).op(Op::BitNot); }, { 0xFFFFFFFFu } },
+        { "integer abs", [](Fn& f) { f.pushInt(-5).op(Op::AbsI).pushInt(5).op(Op::AbsI); }, { 5, 5 } },
+        { "float abs clears the sign", [](Fn& f) { f.pushFloat(-2.5f).op(Op::AbsF); }, { bits(2.5f) } },
+        { "integer compare wraps",
+            [](Fn& f) {
+                f.pushInt(std::numeric_limits<std::int32_t>::min()).pushInt(1).op(Op::CmpI).op(Op::Gt);
+            },
+            { 1 } },
+        { "integer compare value",
+            [](Fn& f) { f.pushInt(std::numeric_limits<std::int32_t>::min()).pushInt(1).op(Op::CmpI); },
+            { 0x7FFFFFFFu } },
+        { "float compare orders",
+            [](Fn& f) {
+                f.pushFloat(2).pushFloat(1).op(Op::CmpF).pushFloat(1).pushFloat(2).op(Op::CmpF);
+                f.pushFloat(1).pushFloat(1).op(Op::CmpF);
+            },
+            { 1, cell(-1), 0 } },
+        { "float compare with NaN is 0", [nan](Fn& f) { f.pushFloat(nan).pushFloat(1).op(Op::CmpF); },
+            { 0 } },
+        { "integer to float", [](Fn& f) { f.pushInt(-3).op(Op::IToF); }, { bits(-3.0f) } },
+        { "float to integer truncates", [](Fn& f) { f.pushFloat(-2.7f).op(Op::FToI); }, { cell(-2) } },
+        { "float to integer saturates",
+            [nan](Fn& f) {
+                f.pushFloat(1e20f).op(Op::FToI).pushFloat(-1e20f).op(Op::FToI).pushFloat(nan).op(Op::FToI);
+            },
+            { 0x7FFFFFFFu, 0x80000000u, 0 } },
+        { "tests against zero",
+            [](Fn& f) {
+                for (Op test : { Op::Eq, Op::Ne, Op::Le, Op::Ge, Op::Lt, Op::Gt }) {
+                    f.pushInt(-1).op(test);
+                }
+            },
+            { 0, 1, 1, 0, 1, 0 } },
+        { "tests of zero",
+            [](Fn& f) {
+                for (Op test : { Op::Eq, Op::Ne, Op::Le, Op::Ge, Op::Lt, Op::Gt }) {
+                    f.pushInt(0).op(test);
+                }
+            },
+            { 1, 0, 1, 1, 0, 0 } },
+        { "drop", [](Fn& f) { f.pushInt(1).pushInt(2).op(Op::Drop); }, { 1 } },
+        { "load keeps the address below the value",
+            [](Fn& f) {
+                f.op(Op::AddrGlobal, 4).pushInt(77).op(Op::Store); // global 4 = 77
+                f.op(Op::AddrGlobal, 4).op(Op::Load);
+            },
+            { zek::vm::address::kGlobalsBase + 4, 77 } },
+        { "load then drop leaves the address",
+            [](Fn& f) { f.op(Op::AddrGlobal, 8).op(Op::Load).op(Op::Drop); },
+            { zek::vm::address::kGlobalsBase + 8 } },
+        { "store and read a local",
+            [](Fn& f) { f.op(Op::AddrLocal, 2).pushInt(-9).op(Op::Store).op(Op::LoadLocal, 2); },
+            { cell(-9) } },
+        { "store and read a global",
+            [](Fn& f) { f.op(Op::AddrGlobal, 12).pushInt(5).op(Op::Store).op(Op::LoadGlobal, 12); }, { 5 } },
+        { "copy bytes between locals",
+            [](Fn& f) {
+                f.op(Op::AddrLocal, 0).pushInt(0x11223344).op(Op::Store);
+                f.op(Op::AddrLocal, 1).op(Op::AddrLocal, 0).op(Op::Store, 4).op(Op::LoadLocal, 1);
+            },
+            { 0x11223344 } },
+        { "block through local 0",
+            [](Fn& f) {
+                f.op(Op::AddrLocal, 0).op(Op::AddrGlobal, 0).op(Op::Store); // local 0 = &global 0
+                f.op(Op::AddrGlobal, 8).pushInt(31).op(Op::Store); // global 8 = 31
+                f.op(Op::LoadBlock, 2).op(Op::AddrBlock, 3);
+            },
+            { 31, zek::vm::address::kGlobalsBase + 12 } },
+        { "keep-jump on zero jumps and keeps",
+            [](Fn& f) { f.pushInt(0).jump(Op::JumpIfZeroKeep, "t").pushInt(99).label("t").pushInt(5); },
+            { 0, 5 } },
+        { "keep-jump on zero falls through and keeps",
+            [](Fn& f) { f.pushInt(1).jump(Op::JumpIfZeroKeep, "t").pushInt(99).label("t").pushInt(5); },
+            { 1, 99, 5 } },
+        { "keep-jump on non-zero",
+            [](Fn& f) { f.pushInt(3).jump(Op::JumpIfNonZeroKeep, "t").pushInt(99).label("t"); }, { 3 } },
+        { "pop-jump if non-zero",
+            [](Fn& f) {
+                f.pushInt(1).jump(Op::JumpIf, "a").pushInt(99).label("a");
+                f.pushInt(0).jump(Op::JumpIf, "b").pushInt(7).label("b");
+            },
+            { 7 } },
+        { "pop-jump if zero",
+            [](Fn& f) {
+                f.pushInt(0).jump(Op::JumpIfNot, "a").pushInt(99).label("a");
+                f.pushInt(1).jump(Op::JumpIfNot, "b").pushInt(7).label("b");
+            },
+            { 7 } },
+        { "jump", [](Fn& f) { f.jump(Op::Jump, "x").pushInt(99).label("x").pushInt(1); }, { 1 } },
+        { "undefined opcodes do nothing",
+            [](Fn& f) { f.pushInt(1).raw(0).raw(19).raw(20).raw(55).raw(0xFFFF).pushInt(2); }, { 1, 2 } },
+        { "a countdown loop",
+            [](Fn& f) {
+                f.op(Op::AddrLocal, 0).pushInt(5).op(Op::Store).label("loop");
+                f.op(Op::AddrLocal, 0).op(Op::LoadLocal, 0).pushInt(1).op(Op::SubI).op(Op::Store);
+                f.op(Op::LoadLocal, 0).jump(Op::JumpIf, "loop").op(Op::LoadLocal, 0);
+            },
+            { 0 } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -249,39 +270,44 @@ struct FaultCase {
 TEST(SequencerTest, FaultsEndTheSequencer)
 {
     const std::vector<FaultCase> cases = {
-        {"integer divide by zero", [](Fn& f) { f.pushInt(1).pushInt(0).op(Op::DivI); }, Vm::Fault::DivideByZero},
-        {"global beyond the area", [](Fn& f) { f.op(Op::LoadGlobal, 13); }, Vm::Fault::BadAddress},
-        {"negative global", [](Fn& f) { f.op(Op::AddrGlobal, -4); }, Vm::Fault::BadAddress},
-        {"store to an address of no region", [](Fn& f) { f.pushInt(0x1234).pushInt(1).op(Op::Store); },
-         Vm::Fault::BadAddress},
-        {"store into the image",
-         [](Fn& f) { f.pushInt(zek::vm::address::kImageBase + 16).pushInt(1).op(Op::Store); }, Vm::Fault::BadAddress},
-        {"store just past the global area",
-         [](Fn& f) { f.pushInt(zek::vm::address::kGlobalsBase + 13).pushInt(1).op(Op::Store); },
-         Vm::Fault::BadAddress},
-        {"copy reaching past the stack",
-         [](Fn& f) {
-             f.pushInt(zek::vm::address::kStackBase + Vm::kStackBytes - 8)
-                 .pushInt(zek::vm::address::kGlobalsBase)
-                 .op(Op::Store, 12);
-         },
-         Vm::Fault::BadAddress},
-        {"copy with a negative length", [](Fn& f) { f.op(Op::AddrLocal, 0).op(Op::AddrLocal, 1).op(Op::Store, -1); },
-         Vm::Fault::BadAddress},
-        {"load from nowhere", [](Fn& f) { f.pushInt(4).op(Op::Load); }, Vm::Fault::BadAddress},
-        {"local far outside", [](Fn& f) { f.op(Op::LoadLocal, 0x7FFF); }, Vm::Fault::BadAddress},
-        {"block through a bad local 0", [](Fn& f) { f.op(Op::LoadBlock, 0); }, Vm::Fault::BadAddress},
-        {"pop with nothing pushed", [](Fn& f) { f.op(Op::Drop); }, Vm::Fault::StackUnderflow},
-        {"binary operator short of one", [](Fn& f) { f.pushInt(1).op(Op::AddI); }, Vm::Fault::StackUnderflow},
-        {"jump outside the image", [](Fn& f) { f.op(Op::Jump).raw(0x00FFFFF0); }, Vm::Fault::BadCode},
-        {"call of a record outside the image", [](Fn& f) { f.op(Op::Call).raw(0xFFFFFF00u); }, Vm::Fault::BadCode},
-        {"native with negative count", [](Fn& f) { f.native(-1, 0, 0); }, Vm::Fault::BadCode},
-        {"native short of arguments", [](Fn& f) { f.pushInt(1).native(2, 9, 9); }, Vm::Fault::StackUnderflow},
-        {"stack overflow by pushes",
-         [](Fn& f) { f.label("l").pushInt(1).jump(Op::Jump, "l"); }, Vm::Fault::StackOverflow},
-        {"a loop that never yields",
-         [](Fn& f) { f.label("l").jump(Op::Jump, "l"); }, Vm::Fault::RunLimit},
-        {"running off the end of the image", [](Fn&) {}, Vm::Fault::None},
+        { "integer divide by zero", [](Fn& f) { f.pushInt(1).pushInt(0).op(Op::DivI); },
+            Vm::Fault::DivideByZero },
+        { "global beyond the area", [](Fn& f) { f.op(Op::LoadGlobal, 13); }, Vm::Fault::BadAddress },
+        { "negative global", [](Fn& f) { f.op(Op::AddrGlobal, -4); }, Vm::Fault::BadAddress },
+        { "store to an address of no region", [](Fn& f) { f.pushInt(0x1234).pushInt(1).op(Op::Store); },
+            Vm::Fault::BadAddress },
+        { "store into the image",
+            [](Fn& f) { f.pushInt(zek::vm::address::kImageBase + 16).pushInt(1).op(Op::Store); },
+            Vm::Fault::BadAddress },
+        { "store just past the global area",
+            [](Fn& f) { f.pushInt(zek::vm::address::kGlobalsBase + 13).pushInt(1).op(Op::Store); },
+            Vm::Fault::BadAddress },
+        { "copy reaching past the stack",
+            [](Fn& f) {
+                f.pushInt(zek::vm::address::kStackBase + Vm::kStackBytes - 8)
+                    .pushInt(zek::vm::address::kGlobalsBase)
+                    .op(Op::Store, 12);
+            },
+            Vm::Fault::BadAddress },
+        { "copy with a negative length",
+            [](Fn& f) { f.op(Op::AddrLocal, 0).op(Op::AddrLocal, 1).op(Op::Store, -1); },
+            Vm::Fault::BadAddress },
+        { "load from nowhere", [](Fn& f) { f.pushInt(4).op(Op::Load); }, Vm::Fault::BadAddress },
+        { "local far outside", [](Fn& f) { f.op(Op::LoadLocal, 0x7FFF); }, Vm::Fault::BadAddress },
+        { "block through a bad local 0", [](Fn& f) { f.op(Op::LoadBlock, 0); }, Vm::Fault::BadAddress },
+        { "pop with nothing pushed", [](Fn& f) { f.op(Op::Drop); }, Vm::Fault::StackUnderflow },
+        { "binary operator short of one", [](Fn& f) { f.pushInt(1).op(Op::AddI); },
+            Vm::Fault::StackUnderflow },
+        { "jump outside the image", [](Fn& f) { f.op(Op::Jump).raw(0x00FFFFF0); }, Vm::Fault::BadCode },
+        { "call of a record outside the image", [](Fn& f) { f.op(Op::Call).raw(0xFFFFFF00u); },
+            Vm::Fault::BadCode },
+        { "native with negative count", [](Fn& f) { f.native(-1, 0, 0); }, Vm::Fault::BadCode },
+        { "native short of arguments", [](Fn& f) { f.pushInt(1).native(2, 9, 9); },
+            Vm::Fault::StackUnderflow },
+        { "stack overflow by pushes", [](Fn& f) { f.label("l").pushInt(1).jump(Op::Jump, "l"); },
+            Vm::Fault::StackOverflow },
+        { "a loop that never yields", [](Fn& f) { f.label("l").jump(Op::Jump, "l"); }, Vm::Fault::RunLimit },
+        { "running off the end of the image", [](Fn&) {}, Vm::Fault::None },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -305,12 +331,17 @@ TEST(SequencerTest, CallPassesArgumentsAndReturnsResults)
 {
     ImageAssembler assembler(16);
     // 2 arguments, 2 results: returns (local 0, local 1 * 2).
-    assembler.function(2, 8, 4, 2, 2).op(Op::LoadLocal, 0).op(Op::LoadLocal, 1).pushInt(2).op(Op::MulI).op(Op::Return);
+    assembler.function(2, 8, 4, 2, 2)
+        .op(Op::LoadLocal, 0)
+        .op(Op::LoadLocal, 1)
+        .pushInt(2)
+        .op(Op::MulI)
+        .op(Op::Return);
     assembler.function(1, 0, 0).pushInt(99).pushInt(10).pushInt(20).call(2).op(Op::Yield).op(Op::End);
     auto sequencer = std::make_shared<ProbeSequencer>(image(assembler), 1, nullptr);
     sequencer->run();
     EXPECT_EQ(sequencer->fault(), Vm::Fault::None);
-    EXPECT_EQ(sequencer->cells(), (std::vector<std::uint32_t>{99, 10, 40}));
+    EXPECT_EQ(sequencer->cells(), (std::vector<std::uint32_t> { 99, 10, 40 }));
 }
 
 TEST(SequencerTest, ReturnOfTwoResultsKeepsTheirOrder)
@@ -320,7 +351,7 @@ TEST(SequencerTest, ReturnOfTwoResultsKeepsTheirOrder)
     assembler.function(1).call(2).op(Op::Yield);
     auto sequencer = std::make_shared<ProbeSequencer>(image(assembler), 1, nullptr);
     sequencer->run();
-    EXPECT_EQ(sequencer->cells(), (std::vector<std::uint32_t>{3, 4}));
+    EXPECT_EQ(sequencer->cells(), (std::vector<std::uint32_t> { 3, 4 }));
 }
 
 TEST(SequencerTest, ShortReturnEndsTheSequencer)
@@ -404,14 +435,15 @@ TEST(SequencerTest, StartOfMissingFunctionOrOneWithArgumentsFails)
 
 TEST(SequencerTest, NativeCallPassesArgumentsInPushOrder)
 {
-    auto sequencer = runBody([](Fn& f) { f.pushInt(5).pushInt(1).pushInt(2).pushInt(3).native(3, 7, 0xABCDEF01u); });
+    auto sequencer
+        = runBody([](Fn& f) { f.pushInt(5).pushInt(1).pushInt(2).pushInt(3).native(3, 7, 0xABCDEF01u); });
     ASSERT_EQ(sequencer->natives.size(), 1u);
     const auto& [module, function, args] = sequencer->natives[0];
     EXPECT_EQ(module, 7u);
     EXPECT_EQ(function, 0xABCDEF01u);
-    EXPECT_EQ(args, (std::vector<std::uint32_t>{1, 2, 3}));
+    EXPECT_EQ(args, (std::vector<std::uint32_t> { 1, 2, 3 }));
     // An unhandled native pushes nothing.
-    EXPECT_EQ(sequencer->cells(), (std::vector<std::uint32_t>{5}));
+    EXPECT_EQ(sequencer->cells(), (std::vector<std::uint32_t> { 5 }));
 }
 
 TEST(SequencerTest, IsExecutingFollowsTheCallChain)
@@ -437,7 +469,10 @@ TEST(SequencerTest, OverwrittenFrameRecordIsCaught)
     ImageAssembler assembler;
     // Local -2 is the frame's previous-frame link, local -3 the saved top.
     assembler.function(2, 4, 4, 0, 0)
-        .op(Op::AddrLocal, -2).pushInt(zek::vm::address::kStackBase).op(Op::Store).op(Op::Return);
+        .op(Op::AddrLocal, -2)
+        .pushInt(zek::vm::address::kStackBase)
+        .op(Op::Store)
+        .op(Op::Return);
     assembler.function(1).call(2).op(Op::Yield);
     auto sequencer = std::make_shared<ProbeSequencer>(image(assembler), 1, nullptr);
     sequencer->run();
@@ -502,7 +537,7 @@ TEST(SequencerManagerTest, StartAndIsExecutingNatives)
     manager.setImage(image(assembler));
     auto outer = manager.start(1);
     ASSERT_NE(outer, nullptr);
-    EXPECT_EQ(outer->globals(), (std::vector<std::uint8_t>{0, 0, 0, 0, 1, 0, 0, 0}));
+    EXPECT_EQ(outer->globals(), (std::vector<std::uint8_t> { 0, 0, 0, 0, 1, 0, 0, 0 }));
     // The inner sequencer was appended first and then cancelled by the outer one (same mask).
     ASSERT_EQ(manager.sequencerCount(), 2u);
     EXPECT_TRUE(manager.sequencer(0)->isExecuting(5));

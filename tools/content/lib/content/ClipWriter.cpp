@@ -16,7 +16,10 @@ void put32(std::vector<std::uint8_t>& out, std::uint32_t word)
     zek::file::storeLittleEndian32(out.data() + at, word);
 }
 
-void putFloat(std::vector<std::uint8_t>& out, float value) { put32(out, std::bit_cast<std::uint32_t>(value)); }
+void putFloat(std::vector<std::uint8_t>& out, float value)
+{
+    put32(out, std::bit_cast<std::uint32_t>(value));
+}
 
 } // namespace
 
@@ -65,19 +68,19 @@ std::vector<std::uint8_t> ClipWriter::poseBytes(std::uint32_t flags, std::span<c
 
 ClipWriter& ClipWriter::pose(std::uint32_t frame, std::uint32_t flags, std::span<const BonePose> bones)
 {
-    m_poses.push_back({frame + 1, poseBytes(flags, bones)});
+    m_poses.push_back({ frame + 1, poseBytes(flags, bones) });
     return *this;
 }
 
 ClipWriter& ClipWriter::poseForAllFrames(std::uint32_t flags, std::span<const BonePose> bones)
 {
-    m_poses.push_back({0, poseBytes(flags, bones)});
+    m_poses.push_back({ 0, poseBytes(flags, bones) });
     return *this;
 }
 
 ClipWriter& ClipWriter::entry(std::uint32_t tag, std::uint32_t key, std::span<const std::uint8_t> data)
 {
-    m_entries.push_back({tag, key, std::vector<std::uint8_t>(data.begin(), data.end())});
+    m_entries.push_back({ tag, key, std::vector<std::uint8_t>(data.begin(), data.end()) });
     return *this;
 }
 

@@ -17,11 +17,11 @@ namespace content {
 class ClipWriter {
 public:
     struct BonePose {
-        std::array<float, 4> rotation{0.0f, 0.0f, 0.0f, 1.0f}; // quaternion x, y, z, w
-        std::array<float, 3> translation{0.0f, 0.0f, 0.0f};
-        std::array<float, 3> scale{1.0f, 1.0f, 1.0f};            // written with kScale
-        std::array<std::uint8_t, 4> colour{255, 255, 255, 255};  // written with kColour
-        std::array<float, 2> textureOffset{0.0f, 0.0f};          // written with kTextureOffset
+        std::array<float, 4> rotation { 0.0f, 0.0f, 0.0f, 1.0f }; // quaternion x, y, z, w
+        std::array<float, 3> translation { 0.0f, 0.0f, 0.0f };
+        std::array<float, 3> scale { 1.0f, 1.0f, 1.0f }; // written with kScale
+        std::array<std::uint8_t, 4> colour { 255, 255, 255, 255 }; // written with kColour
+        std::array<float, 2> textureOffset { 0.0f, 0.0f }; // written with kTextureOffset
     };
 
     // Pose flags: which optional parts each bone record carries.
