@@ -19,6 +19,7 @@ void RenderParam::combine(const RenderParam& other)
     m_uvOffset += other.m_uvOffset;
     if (other.m_bonePalette != nullptr) {
         m_bonePalette = other.m_bonePalette;
+        m_bonePaletteSize = other.m_bonePaletteSize;
     }
     if (other.m_shaderHook) {
         m_shaderHook = other.m_shaderHook;

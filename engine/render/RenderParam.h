@@ -45,8 +45,15 @@ public:
     const glm::vec2& uvOffset() const { return m_uvOffset; }
     void setUvOffset(const glm::vec2& offset) { m_uvOffset = offset; }
     // Contiguous skin matrices of the object being drawn, not owned; null = none.
+    // The size says how many there are: a geometry naming a bone at or beyond
+    // it is not drawn rather than read past the palette.
     const glm::mat4* bonePalette() const { return m_bonePalette; }
-    void setBonePalette(const glm::mat4* palette) { m_bonePalette = palette; }
+    size_t bonePaletteSize() const { return m_bonePaletteSize; }
+    void setBonePalette(const glm::mat4* palette, size_t size = 0)
+    {
+        m_bonePalette = palette;
+        m_bonePaletteSize = palette != nullptr ? size : 0;
+    }
     uint32_t skipFlags() const { return m_skipFlags; }
     void setSkipFlags(uint32_t flags) { m_skipFlags = flags; }
     bool skips() const { return (m_skipFlags & skipSubmit) != 0; }
@@ -57,6 +64,7 @@ private:
     glm::mat4 m_modelMatrix { 1.0f };
     glm::vec2 m_uvOffset { 0.0f };
     const glm::mat4* m_bonePalette = nullptr;
+    size_t m_bonePaletteSize = 0;
     uint32_t m_skipFlags = 0;
     std::shared_ptr<ShaderHook> m_shaderHook;
 };

@@ -1,8 +1,9 @@
 #include "engine/render/ScreenQuad.h"
 
+#include "engine/model/geometry/GeometryBase.h"
+
 #include "engine/render/Image.h"
 #include "engine/render/Material.h"
-#include "engine/render/QuadGeometry.h"
 #include "engine/render/RenderParam.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
@@ -69,8 +70,20 @@ void ScreenQuad::drawTexture(const glm::vec4& rectangle, const RenderParam& para
 void ScreenQuad::draw(const RenderParam& param)
 {
     if (!m_quad) {
-        m_quad = std::make_shared<QuadGeometry>(*m_renderer, m_material);
-        m_renderer->retain(m_quad);
+        m_quad = std::make_shared<model::geometry::GeometryBase>();
+        m_quad->setMaterial(m_material);
+        // Texture row 0 (a bitmap's first row) lies along the top edge.
+        static constexpr float corners[4][4]
+            = { { 0, 0, 0, 1 }, { 1, 0, 1, 1 }, { 0, 1, 0, 0 }, { 1, 1, 1, 0 } };
+        for (const auto& corner : corners) {
+            model::Vertex vertex;
+            vertex.position[0] = corner[0];
+            vertex.position[1] = corner[1];
+            vertex.uv[0] = corner[2];
+            vertex.uv[1] = corner[3];
+            m_quad->add(vertex);
+        }
+        m_quad->flush(*m_renderer, 4); // triangle strip; the renderer retains it
     }
     m_quad->render(*m_renderer, param);
 }

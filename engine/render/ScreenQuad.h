@@ -9,10 +9,13 @@
 #include <glm/vec4.hpp>
 #include <memory>
 
+namespace zek::model::geometry {
+class GeometryBase;
+}
+
 namespace zek::render {
 
 class Material;
-class QuadGeometry;
 class Renderer;
 class RenderParam;
 class ShaderProgram;
@@ -44,7 +47,7 @@ private:
     std::shared_ptr<ShaderProgram> m_program;
     std::shared_ptr<TextureArray> m_textures;
     std::shared_ptr<Material> m_material;
-    std::shared_ptr<QuadGeometry> m_quad;
+    std::shared_ptr<model::geometry::GeometryBase> m_quad;
 };
 
 } // namespace zek::render
