@@ -32,25 +32,25 @@ struct PlacedGlyph {
 
 } // namespace
 
-std::shared_ptr<FontFace> FontFace::create(std::span<const uint8_t> bytes, uint32_t offset)
+std::shared_ptr<FontFace> FontFace::create(
+    std::span<const uint8_t> bytes, uint32_t offset, std::shared_ptr<const void> owner)
 {
     stbtt_fontinfo info {};
-    std::optional<CheckedFace> checked = checkFace(bytes, offset, info);
+    const std::optional<CheckedFace> checked = checkFace(bytes, offset, info);
     if (!checked) {
         return {};
     }
-    return std::make_shared<FontFace>(Made {}, info, checked->glyphCount, std::move(checked->drawable),
-        checked->ascent, checked->descent, checked->lineGap);
+    return std::make_shared<FontFace>(Made {}, info, *checked, std::move(owner));
 }
 
-FontFace::FontFace(Made, const stbtt_fontinfo& info, uint32_t glyphCount, std::vector<uint8_t> drawable,
-    int32_t ascent, int32_t descent, int32_t lineGap)
-    : m_info(info)
-    , m_glyphCount(glyphCount)
-    , m_drawable(std::move(drawable))
-    , m_ascent(ascent)
-    , m_descent(descent)
-    , m_lineGap(lineGap)
+FontFace::FontFace(Made, const stbtt_fontinfo& info, const CheckedFace& checked, std::shared_ptr<const void> owner)
+    : m_owner(std::move(owner))
+    , m_info(info)
+    , m_glyphCount(checked.glyphCount)
+    , m_drawable(checked.drawable)
+    , m_ascent(checked.ascent)
+    , m_descent(checked.descent)
+    , m_lineGap(checked.lineGap)
 {
 }
 

@@ -8,8 +8,8 @@
 // measures and draws as an empty glyph (its advance still counts). After
 // construction a face is read-only and may be used from any thread.
 //
-// The face does not copy the file's bytes: they must outlive it (the font
-// resource owns both).
+// The face does not copy the file's bytes; it keeps their owner alive, so a
+// face handed out stays valid after its resource is gone.
 
 #include "engine/render/Bitmap.h"
 #include "engine/text/Font.h"
@@ -21,6 +21,8 @@
 #include <vector>
 
 namespace zek::text {
+
+struct CheckedFace;
 
 // A glyph's pixel box at a scale; y grows downwards, so y0 is negative above
 // the baseline.
@@ -35,11 +37,12 @@ class FontFace : public Font {
     struct Made { };
 
 public:
-    // The face that starts at `offset` of `bytes`; empty when it fails the check.
-    static std::shared_ptr<FontFace> create(std::span<const uint8_t> bytes, uint32_t offset);
+    // The face that starts at `offset` of `bytes`; empty when it fails the
+    // check. `owner` keeps the bytes alive (empty when the caller does).
+    static std::shared_ptr<FontFace> create(
+        std::span<const uint8_t> bytes, uint32_t offset, std::shared_ptr<const void> owner = {});
 
-    FontFace(Made, const stbtt_fontinfo& info, uint32_t glyphCount, std::vector<uint8_t> drawable,
-        int32_t ascent, int32_t descent, int32_t lineGap);
+    FontFace(Made, const stbtt_fontinfo& info, const CheckedFace& checked, std::shared_ptr<const void> owner);
     ~FontFace() override;
 
     // One line, pen from (0, 0), no kerning, `marginX` and `marginY` empty
@@ -73,6 +76,7 @@ public:
 private:
     bool isDrawable(int32_t glyph) const;
 
+    std::shared_ptr<const void> m_owner; // of the bytes m_info reads
     stbtt_fontinfo m_info;
     uint32_t m_glyphCount;
     std::vector<uint8_t> m_drawable; // per glyph, from the check

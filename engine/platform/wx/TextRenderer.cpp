@@ -1,6 +1,6 @@
 #include "engine/platform/wx/TextRenderer.h"
 
-#include "engine/platform/wx/ImageToBitmap.h"
+#include "engine/platform/wx/ToBitmap.h"
 #include "engine/render/BitmapOps.h"
 #include "engine/text/DefaultTextRenderer.h"
 #include "engine/text/TextStyle.h"
