@@ -43,7 +43,8 @@ std::shared_ptr<FontFace> FontFace::create(
     return std::make_shared<FontFace>(Made {}, info, *checked, std::move(owner));
 }
 
-FontFace::FontFace(Made, const stbtt_fontinfo& info, const CheckedFace& checked, std::shared_ptr<const void> owner)
+FontFace::FontFace(
+    Made, const stbtt_fontinfo& info, const CheckedFace& checked, std::shared_ptr<const void> owner)
     : m_owner(std::move(owner))
     , m_info(info)
     , m_glyphCount(checked.glyphCount)

@@ -45,8 +45,8 @@ TEST_F(FontFiles, LoadNowParsesEveryFaceInFileOrder)
         const char* name;
         size_t faces;
     };
-    for (const Case c : { Case { "sans.ttf", 1 }, Case { "pair.ttc", 2 }, Case { "v3.ttc", 0 },
-             Case { "text.ttf", 0 } }) {
+    for (const Case c :
+        { Case { "sans.ttf", 1 }, Case { "pair.ttc", 2 }, Case { "v3.ttc", 0 }, Case { "text.ttf", 0 } }) {
         const auto font = FontResource::loadNow(files, c.name);
         ASSERT_TRUE(font) << c.name;
         EXPECT_TRUE(font->isLoaded()) << c.name;
