@@ -65,6 +65,8 @@ public:
 
     const std::shared_ptr<render::Material>& material() const { return m_material; }
     void setMaterial(std::shared_ptr<render::Material> material) { m_material = std::move(material); }
+    // For geometry built at run time: one more bone its vertices may name.
+    void addBone(std::uint32_t bone) { m_boneList.push_back(bone); }
     GLuint vertexBuffer() const { return m_vertexBuffer; }
     GLuint indexBuffer() const { return m_indexBuffer; }
     GLenum primitive() const { return m_primitive; }

@@ -8,7 +8,9 @@
 #include "engine/model/Bone.h"
 #include "engine/model/Geometry.h"
 #include "engine/model/Mesh.h"
+#include "engine/model/NineGridMesh.h"
 #include "engine/model/Skeleton.h"
+#include "engine/model/TextMesh.h"
 #include "engine/render/Material.h"
 #include "engine/render/RenderParam.h"
 #include "engine/render/Renderer.h"
@@ -156,11 +158,18 @@ bool Model::loadMeshes(render::Renderer& renderer, binary::BinaryReader& archive
 
 std::shared_ptr<Mesh> Model::createMesh(std::uint32_t tag, std::uint32_t key)
 {
-    if (tag != meshTag && tag != meshArchiveTag) {
+    auto self = std::static_pointer_cast<Model>(shared_from_this());
+    switch (tag) {
+    case meshTag:
+    case meshArchiveTag:
+        return std::make_shared<Mesh>(self, tag, key);
+    case TextMesh::meshTag:
+        return std::make_shared<TextMesh>(self, tag, key);
+    case NineGridMesh::meshTag:
+        return std::make_shared<NineGridMesh>(self, tag, key);
+    default:
         return {};
     }
-    auto self = std::static_pointer_cast<Model>(shared_from_this());
-    return std::make_shared<Mesh>(self, tag, key);
 }
 
 std::shared_ptr<render::Texture> Model::loadTexture(

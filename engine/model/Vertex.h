@@ -15,6 +15,11 @@ struct Vertex {
     std::uint8_t color[4] = { 255, 255, 255, 255 };
     std::uint8_t boneIndexes[4] = { 0, 0, 0, 0 }; // into the geometry's bone list
     std::uint8_t boneWeights[4] = { 0, 0, 0, 0 }; // 255 = 1.0
+
+    // Adds an influence of `bone` (weight 0 to 1): into the first free slot;
+    // with all four in use it replaces the lightest one when that is lighter,
+    // and the four weights are then rescaled to sum to at most 255.
+    void addBoneWeight(std::uint8_t bone, float weight);
 };
 static_assert(sizeof(Vertex) == 36);
 static_assert(offsetof(Vertex, normal) == 20 && offsetof(Vertex, boneWeights) == 32);

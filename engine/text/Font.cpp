@@ -1,0 +1,7 @@
+#include "engine/text/Font.h"
+
+namespace zek::text {
+
+Font::~Font() = default;
+
+} // namespace zek::text
