@@ -5,6 +5,7 @@
 #include "engine/cluster/Cluster.h"
 #include "engine/framework/ComponentNode.h"
 #include "engine/model/MeshObject.h"
+#include "engine/model/TextMeshObject.h"
 
 #include <glm/matrix.hpp>
 
@@ -87,6 +88,43 @@ bool ClusterObject::hitTest(const glm::vec2& point, glm::vec2* local) const
         *local = { at.x, at.y };
     }
     return true;
+}
+
+namespace {
+
+template<class Kind>
+std::shared_ptr<Kind> findMeshObjectOfKind(const model::ModelObject& object, std::uint32_t meshId)
+{
+    for (std::size_t i = 0; i < object.meshObjectCount(); ++i) {
+        const std::shared_ptr<model::MeshObject>& mesh = object.getMeshObject(i);
+        if (meshId == 0 || mesh->getMeshKey() == meshId) {
+            if (auto found = std::dynamic_pointer_cast<Kind>(mesh)) {
+                return found;
+            }
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+std::shared_ptr<model::TextMeshObject> ClusterObject::findTextMeshObject(std::uint32_t meshId) const
+{
+    return findMeshObjectOfKind<model::TextMeshObject>(*this, meshId);
+}
+
+std::shared_ptr<model::UserMeshObject> ClusterObject::findUserMeshObject(std::uint32_t meshId) const
+{
+    return findMeshObjectOfKind<model::UserMeshObject>(*this, meshId);
+}
+
+std::shared_ptr<model::TextMeshObject> ClusterObject::setText(std::string_view text, std::uint32_t meshId)
+{
+    std::shared_ptr<model::TextMeshObject> object = findTextMeshObject(meshId);
+    if (object) {
+        object->setText(text);
+    }
+    return object;
 }
 
 std::shared_ptr<model::MeshObject> ClusterObject::setVisible(std::uint32_t meshId, bool visible)

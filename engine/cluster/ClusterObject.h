@@ -10,13 +10,16 @@
 #include <cstdint>
 #include <glm/vec2.hpp>
 #include <memory>
+#include <string_view>
 
 namespace zek::framework {
 class ComponentNode;
 }
 namespace zek::model {
 class MeshObject;
-}
+class TextMeshObject;
+class UserMeshObject;
+} // namespace zek::model
 
 namespace zek::cluster {
 
@@ -40,6 +43,13 @@ public:
     // Local point inside [min, max) of the bounds in x and y, for a touchable,
     // visible model with both bounds corners.
     bool hitTest(const glm::vec2& point, glm::vec2* local = nullptr) const;
+
+    // The first text (or user) mesh object, in mesh order, whose mesh key is
+    // the id; id 0 takes the first of its kind. Empty when there is none.
+    std::shared_ptr<model::TextMeshObject> findTextMeshObject(std::uint32_t meshId) const;
+    std::shared_ptr<model::UserMeshObject> findUserMeshObject(std::uint32_t meshId) const;
+    // Sets the text of that text mesh object and answers it; empty when none.
+    std::shared_ptr<model::TextMeshObject> setText(std::string_view text, std::uint32_t meshId);
 
     using model::ModelObject::setVisible;
     // The mesh object of that id (any kind) with its visible or hidden bit set

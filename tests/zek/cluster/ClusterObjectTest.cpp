@@ -3,11 +3,14 @@
 
 #include "../support/ContentFixtures.h"
 #include "../support/NullGl.h"
+#include "content/UserMeshWriter.h"
 
 #include "engine/cluster/Cluster.h"
 #include "engine/cluster/ClusterManager.h"
 #include "engine/cluster/ClusterObject.h"
 #include "engine/model/MeshObject.h"
+#include "engine/model/NineGridMeshObject.h"
+#include "engine/model/TextMeshObject.h"
 #include "engine/util/Duration.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +18,7 @@
 using namespace zek;
 using content::ClipWriter;
 using content::ModelWriter;
+using content::UserMeshWriter;
 
 namespace {
 
@@ -216,6 +220,41 @@ TEST_F(ClusterObjectTest, MeshesAreReachedByTheirId)
     o->setHidden(0xB, false);
     EXPECT_TRUE(b->isVisible());
     EXPECT_TRUE(o->findMeshObject(0xA, 0)->isVisible());
+}
+
+TEST_F(ClusterObjectTest, TextAndUserMeshesAreReachedByIdOrAsTheFirstOfTheirKind)
+{
+    content::MeshWriter grid;
+    UserMeshWriter().border(0.1f, 0.1f).addTo(grid);
+    content::MeshWriter title, caption;
+    UserMeshWriter().styleId(1).addTo(title);
+    UserMeshWriter().styleId(2).addTo(caption);
+    ModelWriter writer;
+    writer.meshes({ { ModelWriter::kPlainMesh, 0xA, content::MeshWriter().geometry(zektest::quad(1, 0, 0, 1, 1)) },
+        { UserMeshWriter::kNineGridMesh, 0xB, grid }, { UserMeshWriter::kTextMesh, 0xC, title },
+        { UserMeshWriter::kTextMesh, 0xD, caption } });
+    const auto o = m_manager->makeObject(build(writer));
+    ASSERT_TRUE(m_lastLoad);
+
+    // Id 0: the first of the kind, in mesh order; a text mesh is a user mesh too.
+    ASSERT_NE(o->findTextMeshObject(0), nullptr);
+    EXPECT_EQ(o->findTextMeshObject(0)->getMeshKey(), 0xCu);
+    ASSERT_NE(o->findUserMeshObject(0), nullptr);
+    EXPECT_EQ(o->findUserMeshObject(0)->getMeshKey(), 0xBu);
+    EXPECT_EQ(o->findUserMeshObject(0xD)->getMeshKey(), 0xDu);
+    // A mesh of another kind, or an id no mesh has, answers empty.
+    EXPECT_EQ(o->findTextMeshObject(0xA), nullptr);
+    EXPECT_EQ(o->findTextMeshObject(0xB), nullptr);
+    EXPECT_EQ(o->findUserMeshObject(0xA), nullptr);
+    EXPECT_EQ(o->findTextMeshObject(0x99), nullptr);
+
+    const auto caption2 = o->setText("ron", 0xD);
+    ASSERT_NE(caption2, nullptr);
+    EXPECT_EQ(caption2->text(), "ron");
+    EXPECT_EQ(o->findTextMeshObject(0xC)->text(), "");
+    EXPECT_EQ(o->setText("tsumo", 0)->getMeshKey(), 0xCu);
+    EXPECT_EQ(o->findTextMeshObject(0xC)->text(), "tsumo");
+    EXPECT_EQ(o->setText("none", 0xA), nullptr);
 }
 
 } // namespace
