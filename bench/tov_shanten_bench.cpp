@@ -6,7 +6,7 @@
 #include "tov/mj/Config.h"
 #include "tov/mj/Divider.h"
 #include "tov/mj/Shanten.h"
-#include "tov/mj/ShantenSeat.h"
+#include "tov/mj/Player.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,47 +19,6 @@ using namespace tov::mj;
 namespace {
 
 constexpr int kHands = 10000;
-
-// A concealed seat with nothing on the table: a tile is live while the hand
-// does not hold every copy in play.
-class BenchSeat : public ShantenSeat {
-public:
-    bool isTileLive(const Shanten& evaluator, const Tile* tile) override
-    {
-        return tile != nullptr
-            && evaluator.countInDivision(tile)
-            < m_rules.tileCount(tile->plain()) + m_rules.tileCount(tile->red());
-    }
-    bool hasLiveWait(const Shanten& evaluator) override
-    {
-        if (evaluator.partials().size() == 1) {
-            const Tiles& shape = evaluator.partials().front().tiles;
-            const Tile* a = shape[0];
-            const Tile* b = shape[1];
-            if (a->sameKind(b)) {
-                return isTileLive(evaluator, a);
-            }
-            if (b->sameKind(a->next(1))) {
-                return isTileLive(evaluator, a->next(-1)) || isTileLive(evaluator, b->next(1));
-            }
-            if (b->sameKind(a->next(2))) {
-                return isTileLive(evaluator, a->next(1));
-            }
-            return true;
-        }
-        if (evaluator.size() == 0) {
-            return true;
-        }
-        return std::any_of(evaluator.tiles().begin(), evaluator.tiles().end(),
-            [&](const Tile* t) { return isTileLive(evaluator, t); });
-    }
-    bool isConcealed() const override { return true; }
-    const Tiles& concealedTiles() const override { return m_none; }
-
-private:
-    Config m_rules;
-    Tiles m_none;
-};
 
 // The enumeration with the evaluator's stage hooks and no leaf work.
 class BareDivider : public Divider {
@@ -98,7 +57,8 @@ const std::vector<Tiles>& hands(std::size_t size)
 void countHands(benchmark::State& state)
 {
     const std::vector<Tiles>& set = hands(static_cast<std::size_t>(state.range(0)));
-    BenchSeat seat;
+    // A real seat with nothing on the table, as the computer players count.
+    Player seat;
     Shanten evaluator(seat);
     long sum = 0;
     for (auto _ : state) {

@@ -68,3 +68,18 @@ function(qv_fuzzer)
   target_link_options(${A_NAME} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${A_NAME} PRIVATE ${A_LIBS})
 endfunction()
+
+# qv_program_libs(<out> <lib>): what a benchmark or fuzz target of <lib> links.
+# A library may offer <lib>_internal, its inside as a static library, for the
+# programs that measure or feed its parts, and <lib>_test_support for what they
+# need beside it.
+function(qv_program_libs out lib)
+  set(libs ${lib})
+  if(TARGET ${lib}_internal)
+    set(libs ${lib}_internal)
+  endif()
+  if(TARGET ${lib}_test_support)
+    list(APPEND libs ${lib}_test_support)
+  endif()
+  set(${out} ${libs} qv_content PARENT_SCOPE)
+endfunction()
