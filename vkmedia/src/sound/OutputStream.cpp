@@ -2,9 +2,9 @@
 
 #include "sound/DebugPrint.h"
 #include "sound/Resample.h"
-#include "vkmedia/SoundMemoryAllocator.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <source_location>
 
@@ -73,6 +73,11 @@ void store(std::uint8_t* p, std::int16_t v, const platform::AudioFormat& f)
     }
 }
 
+void* alignedAlloc(std::size_t bytes)
+{
+    return std::aligned_alloc(16, (bytes + 15) & ~std::size_t(15));
+}
+
 } // namespace
 
 OutputStream::~OutputStream()
@@ -110,12 +115,13 @@ int OutputStream::open(
     // Entries hold what a submission can ever become: half a second of device frames.
     m_entryCapacity = static_cast<int>(format.rate / 2) * format.blockAlign;
     m_resampleCapacity = static_cast<int>(format.rate) * 2 + 32;
-    m_resample = static_cast<std::int16_t*>(SoundMemoryAllocator::allocMem(m_resampleCapacity * 2));
+    // Device buffers are the platform's memory, not the sound data budget of the allocator's pool.
+    m_resample = static_cast<std::int16_t*>(alignedAlloc(static_cast<std::size_t>(m_resampleCapacity) * 2));
     bool allocated = m_resample != nullptr && m_entryCapacity > 0;
     for (Entry& e : m_ring) {
         e = Entry {};
         if (allocated) {
-            e.data = static_cast<std::uint8_t*>(SoundMemoryAllocator::allocMem(m_entryCapacity));
+            e.data = static_cast<std::uint8_t*>(alignedAlloc(static_cast<std::size_t>(m_entryCapacity)));
             allocated = e.data != nullptr;
         }
     }
@@ -148,10 +154,10 @@ int OutputStream::open(
 void OutputStream::freeBuffers()
 {
     for (Entry& e : m_ring) {
-        SoundMemoryAllocator::freeMem(e.data);
+        std::free(e.data);
         e = Entry {};
     }
-    SoundMemoryAllocator::freeMem(m_resample);
+    std::free(m_resample);
     m_resample = nullptr;
     m_read = m_write = m_count = 0;
 }

@@ -234,8 +234,13 @@ void SoundManagerBase::pass(float dt)
         for (const auto& object : m_objects) {
             SoundObjectBase* base = object->getBase();
             base->advanceClock(dt);
-            if (base->loopsByHeader() && object.use_count() == 1 && !base->fadeRunning())
+            if (object.use_count() != 1)
+                continue;
+            if (base->loopsByHeader() && !base->fadeRunning())
                 base->postStop();
+            // Waiting for a play that nobody can send any more: it would hold its list slot for good.
+            if (base->state() == SoundObjectBase::kWaitingForPlay)
+                base->release();
         }
     }
     // 4.

@@ -488,7 +488,8 @@ void SoundObjectBase::step(const PlayRequest& info)
         } else if (r > 0) {
             if (loopPointsApply(info) && m_positionFrames >= m_header.loopEnd) {
                 m_positionFrames = m_header.loopStart;
-                m_seekTarget = m_sampleRate > 0 ? static_cast<float>(m_header.loopStart) / m_sampleRate : 0.0f;
+                // Half a frame in, so that the decoder's truncation lands on the loop start itself.
+                m_seekTarget = m_sampleRate > 0 ? static_cast<float>((m_header.loopStart + 0.5) / m_sampleRate) : 0.0f;
                 go(6);
             } else {
                 go(9);

@@ -29,6 +29,8 @@ namespace vk::sound {
 class SoundObjectBase final : public util::ISoundTaskExecutable {
 public:
     enum Command : std::int32_t { kNone = 0, kPlay = 1, kStop = 2 };
+    // The state that waits for the next play.
+    static constexpr int kWaitingForPlay = 19;
     // A voice that stops draining is given up after this long without progress.
     static constexpr float kDrainGiveUpSeconds = 2.0f;
     // State changes one update may make: a data stream that decodes nothing
