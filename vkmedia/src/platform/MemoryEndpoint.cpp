@@ -15,6 +15,10 @@ std::unique_ptr<IAudioStream> MemoryEndpoint::openStream(const AudioFormat& form
         std::lock_guard lock(m_mutex);
         if (m_openLimit == 0)
             return nullptr;
+        if (m_failNext > 0) {
+            --m_failNext;
+            return nullptr;
+        }
     }
     auto stream = SharedModeEndpoint::openStream(format);
     if (stream) {
@@ -30,6 +34,12 @@ void MemoryEndpoint::setOpenLimit(int limit)
 {
     std::lock_guard lock(m_mutex);
     m_openLimit = limit;
+}
+
+void MemoryEndpoint::failNextOpens(int count)
+{
+    std::lock_guard lock(m_mutex);
+    m_failNext = count;
 }
 
 int MemoryEndpoint::openCount() const

@@ -32,6 +32,8 @@ public:
     void changeDefaultDevice(const std::string& deviceId) { device().changeDefaultDevice(deviceId); }
     // From now on only limit more streams open (negative: no limit).
     void setOpenLimit(int limit);
+    // The next count opens fail; later ones succeed again.
+    void failNextOpens(int count);
     int openCount() const;
 
 private:
@@ -39,6 +41,7 @@ private:
     std::vector<std::uint8_t> m_captured;
     std::vector<std::uint8_t> m_period;
     int m_openLimit = -1;
+    int m_failNext = 0;
     int m_opens = 0;
 };
 

@@ -4,6 +4,7 @@
 #include "platform/SampleCodec.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace vk::platform {
 
@@ -59,6 +60,7 @@ void SharedModeDevice::play(int frames, std::uint8_t* out)
     if (!out)
         return;
     const int bytesPerSample = m_format.bitsPerSample / 8;
+    std::memset(out, 0, static_cast<std::size_t>(frames) * m_format.blockAlign);
     for (std::size_t i = 0; i < values; ++i)
         writeSample(out + i * bytesPerSample, m_mix[i], m_format);
 }

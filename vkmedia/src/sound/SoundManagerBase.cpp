@@ -310,7 +310,7 @@ void SoundManagerBase::applyVoiceLimit(int count)
                 oldest = base;
             }
         }
-        if (candidates < kVoiceLimit || !oldest)
+        if (candidates <= kVoiceLimit || !oldest)
             return;
         oldest->limit();
     }

@@ -27,7 +27,7 @@ namespace vk::sound {
 class SoundManagerBase {
 public:
     static constexpr int kMaxObjects = 256;
-    // One-shot sounds playing at once before the oldest is faded out.
+    // One-shot sounds that may play at once; one more fades out the oldest.
     static constexpr int kVoiceLimit = 8;
     // How long reset waits for voices for the objects that held one.
     static constexpr int kResetVoiceRetries = 50;
