@@ -304,4 +304,26 @@ TEST_F(SoundManagerTest, TheNinthOneShotSoundFadesOutTheOldest)
         EXPECT_FLOAT_EQ(volumeOf(objects[i]), 0.5f) << i;
 }
 
+TEST_F(SoundManagerTest, AnObjectKeptPastItsEngineLeavesTheNextEngineAlone)
+{
+    SoundManager* m = start();
+    auto kept = m->create(wavProvider(3 * 44100), kSoundCategoryEffect);
+    kept->play(SoundPlayInfo {});
+    ASSERT_TRUE(qvtest::waitFor([&] { return kept->isPlaying(); }));
+    ASSERT_EQ(terminate(m), 1);
+    SoundManager::releaseInstance();
+    EXPECT_FALSE(kept->isPlaying());
+
+    m = start();
+    auto fresh = m->create(wavProvider(3 * 44100), kSoundCategoryEffect);
+    fresh->play(SoundPlayInfo {});
+    ASSERT_TRUE(qvtest::waitFor([&] { return fresh->isPlaying(); }));
+    kept.reset();
+    m->pauseOn();
+    int free = 0;
+    while (SoundMixer::getInstance()->allocVoice(44100) >= 0)
+        ++free;
+    EXPECT_EQ(free, SoundMixer::kVoiceCount - 1);
+}
+
 } // namespace

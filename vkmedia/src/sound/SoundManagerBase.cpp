@@ -63,7 +63,11 @@ SoundManagerBase::~SoundManagerBase()
     if (m_work.joinable())
         m_work.join();
     {
+        // Objects the game still holds outlive the mixer: they give their voice back now,
+        // so that they never release a voice of a later engine.
         std::lock_guard lock(m_objectMutex);
+        for (const auto& object : m_objects)
+            object->getBase()->dropVoiceForReset();
         m_objects.clear();
     }
     for (auto& held : m_snapshot)
