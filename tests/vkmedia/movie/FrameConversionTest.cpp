@@ -1,7 +1,7 @@
 // Colour conversion of decoded pictures into the packed output layouts.
 
-#include "TestPicture.h"
 #include "theora/FrameConversion.h"
+#include "TestPicture.h"
 
 #include <gtest/gtest.h>
 
@@ -51,10 +51,18 @@ TEST(FrameConversion, LayoutsPerMode)
         std::vector<unsigned char> pixel;
     };
     const Case cases[] = {
-        { 1, { 254, 0, 0 } },       { 2, { 254, 0, 0, 0 } },    { 3, { 0, 254, 0, 0 } },
-        { 4, { 0, 0, 254 } },       { 5, { 0, 0, 254, 0 } },    { 6, { 0, 0, 0, 254 } },
-        { 7, { 81 } },              { 8, { 81, 81, 81 } },      { 9, { 81, 81, 81, 0 } },
-        { 10, { 0, 81, 81, 81 } },  { 11, { 81, 90, 240 } },    { 12, { 81, 90, 240, 0 } },
+        { 1, { 254, 0, 0 } },
+        { 2, { 254, 0, 0, 0 } },
+        { 3, { 0, 254, 0, 0 } },
+        { 4, { 0, 0, 254 } },
+        { 5, { 0, 0, 254, 0 } },
+        { 6, { 0, 0, 0, 254 } },
+        { 7, { 81 } },
+        { 8, { 81, 81, 81 } },
+        { 9, { 81, 81, 81, 0 } },
+        { 10, { 0, 81, 81, 81 } },
+        { 11, { 81, 90, 240 } },
+        { 12, { 81, 90, 240, 0 } },
         { 13, { 0, 81, 90, 240 } },
     };
     for (const Case& c : cases) {
@@ -75,7 +83,9 @@ TEST(FrameConversion, EachPixelUsesTheChromaSampleOfItsBlock)
     for (const auto& s : shifts) {
         SCOPED_TRACE(testing::Message() << "shift " << s[0] << "," << s[1]);
         auto fill = [](int p, int x, int y) -> std::uint8_t {
-            return p == 0 ? 16 + (x * 13 + y * 7) % 220 : p == 1 ? 40 + (x * 29 + y * 11) % 180 : 30 + (x * 17 + y * 23) % 200;
+            return p == 0 ? 16 + (x * 13 + y * 7) % 220
+                : p == 1  ? 40 + (x * 29 + y * 11) % 180
+                          : 30 + (x * 17 + y * 23) % 200;
         };
         TestPicture picture(w, h, s[0], s[1], fill);
         std::vector<unsigned char> out(static_cast<std::size_t>(stride) * h * 4, 0);
@@ -87,8 +97,8 @@ TEST(FrameConversion, EachPixelUsesTheChromaSampleOfItsBlock)
                     ASSERT_EQ(px[0] | px[1] | px[2] | px[3], 0) << "outside the picture at " << x << "," << y;
                     continue;
                 }
-                const auto rgb = vktest::referenceRgb(fill(0, x, y), fill(1, x >> s[0], y >> s[1]),
-                                                      fill(2, x >> s[0], y >> s[1]));
+                const auto rgb = vktest::referenceRgb(
+                    fill(0, x, y), fill(1, x >> s[0], y >> s[1]), fill(2, x >> s[0], y >> s[1]));
                 ASSERT_EQ(px[0], 0);
                 ASSERT_EQ(px[1], rgb[2]) << x << "," << y;
                 ASSERT_EQ(px[2], rgb[1]) << x << "," << y;

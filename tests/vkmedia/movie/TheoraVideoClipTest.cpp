@@ -3,13 +3,13 @@
 // data, restart, auto-restart and seeking. (The decode thread is covered in
 // tests/vkmedia/thread.)
 
+#include "theora/TheoraVideoClip.h"
 #include "LogCapture.h"
 #include "OggVorbisFixture.h"
 #include "TheoraFixture.h"
 #include "VectorDataSource.h"
 #include "theora/TheoraAudioInterface.h"
 #include "theora/TheoraAudioInterfaceFactory.h"
-#include "theora/TheoraVideoClip.h"
 
 #include <gtest/gtest.h>
 
@@ -51,8 +51,7 @@ int lumaNumber(const TheoraVideoFrame& f)
 }
 
 std::unique_ptr<TheoraVideoClip> loadClip(const std::vector<std::uint8_t>& bytes, int mode, int slots,
-                                          TheoraAudioInterfaceFactory* factory = nullptr,
-                                          bool powerOfTwo = false)
+    TheoraAudioInterfaceFactory* factory = nullptr, bool powerOfTwo = false)
 {
     auto clip = std::make_unique<TheoraVideoClip>(nullptr, factory);
     clip->load(vktest::sourceOf(bytes), mode, slots, powerOfTwo);
@@ -205,8 +204,7 @@ TEST(TheoraVideoClip, DurationScanWidensItsWindow)
 
 TEST(TheoraVideoClip, FilesWithoutTheoraStayUnloaded)
 {
-    const auto vorbis
-        = vktest::encodeOggVorbis(vktest::sineWave(22050, 1, 22050), 1, 22050);
+    const auto vorbis = vktest::encodeOggVorbis(vktest::sineWave(22050, 1, 22050), 1, 22050);
     std::vector<std::uint8_t> noise(20000);
     for (std::size_t i = 0; i < noise.size(); ++i)
         noise[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
@@ -299,10 +297,10 @@ TEST(TheoraVideoClip, FramesUpToATenthLateAreShown)
     };
     const Step steps[] = {
         { 0.0f, -1, 0 }, // frame 0 is due at 0.1
-        { 0.1f, 0, 0 },  { 0.09f, 0, 0 }, // 0.09 late: still shown
+        { 0.1f, 0, 0 }, { 0.09f, 0, 0 }, // 0.09 late: still shown
         { 0.06f, 1, 1 }, // t 0.25: frame 0 is 0.15 late and goes
-        { 0.0f, 1, 1 },  // shown again until it is late
-        { 0.5f, 6, 6 },  // t 0.75: frames 1 to 5 go, frame 6 (0.7) is shown
+        { 0.0f, 1, 1 }, // shown again until it is late
+        { 0.5f, 6, 6 }, // t 0.75: frames 1 to 5 go, frame 6 (0.7) is shown
     };
     for (const Step& s : steps) {
         clip->update(s.advance);

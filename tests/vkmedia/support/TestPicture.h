@@ -16,7 +16,7 @@ namespace vktest {
 
 struct TestPicture {
     TestPicture(int width, int height, int shiftX, int shiftY,
-                const std::function<std::uint8_t(int plane, int x, int y)>& fill, int padding = 8)
+        const std::function<std::uint8_t(int plane, int x, int y)>& fill, int padding = 8)
     {
         for (int p = 0; p < 3; ++p) {
             const int w = p == 0 ? width : (width + shiftX) >> shiftX;
@@ -45,8 +45,8 @@ inline std::array<int, 3> referenceRgb(int y, int cb, int cr)
     const int yv = static_cast<int>((y - 16) * 9535.988);
     auto clamp = [](int v) { return std::clamp(v >> 13, 0, 255); };
     return { clamp(yv + static_cast<int>((cr - 128) * 13074.932)),
-             clamp(yv - static_cast<int>((cb - 128) * 3203.572) - static_cast<int>((cr - 128) * 6660.596)),
-             clamp(yv + static_cast<int>((cb - 128) * 16531.956)) };
+        clamp(yv - static_cast<int>((cb - 128) * 3203.572) - static_cast<int>((cr - 128) * 6660.596)),
+        clamp(yv + static_cast<int>((cb - 128) * 16531.956)) };
 }
 
 } // namespace vktest

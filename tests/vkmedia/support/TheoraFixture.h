@@ -180,8 +180,8 @@ inline std::vector<std::uint8_t> encodeTheora(const TheoraFixtureOptions& o)
                 for (long i = 0; i < n; ++i)
                     for (int c = 0; c < o.audioChannels; ++c)
                         pcm[c][i] = 0.25f
-                            * static_cast<float>(std::sin(2.0 * M_PI * 440.0 * (c + 1) * (audioWritten + i)
-                                                          / o.audioRate));
+                            * static_cast<float>(
+                                std::sin(2.0 * M_PI * 440.0 * (c + 1) * (audioWritten + i) / o.audioRate));
                 vorbis_analysis_wrote(&vd, static_cast<int>(n));
                 audioWritten = until;
             }

@@ -43,7 +43,7 @@ public:
     }
     int size() override { return static_cast<int>(m_bytes.size()); }
     int tell() override { return m_position; }
-    void close() override {}
+    void close() override { }
 
     long long served() const { return m_served; }
     // Every position seek was given, in order.
@@ -58,8 +58,8 @@ private:
     std::vector<int> m_seeks;
 };
 
-inline std::unique_ptr<VectorDataSource> sourceOf(std::vector<std::uint8_t> bytes,
-                                                  std::string name = "memory.ogv")
+inline std::unique_ptr<VectorDataSource> sourceOf(
+    std::vector<std::uint8_t> bytes, std::string name = "memory.ogv")
 {
     return std::make_unique<VectorDataSource>(std::move(bytes), std::move(name));
 }

@@ -71,7 +71,8 @@ TEST(VideoManager, DecodeThreadFillsAndTheCallerPlaysToTheEnd)
         if (n >= 0 && (shown.empty() || shown.back() != n))
             shown.push_back(n);
         // The caller lets the decoder catch up, so that no frame is late.
-        ASSERT_TRUE(qvtest::waitFor([&] { return clip->frameQueue().readyCount() == 8 || clip->endOfData(); }));
+        ASSERT_TRUE(
+            qvtest::waitFor([&] { return clip->frameQueue().readyCount() == 8 || clip->endOfData(); }));
     }
     EXPECT_TRUE(clip->isDone());
     ASSERT_FALSE(shown.empty());

@@ -27,7 +27,8 @@ TEST(VideoParallelDecode, BandsOnTwoThreadsMatchOneThread)
     for (const auto& s : shifts) {
         for (int height : { 2, 16, 34, 48, 720 }) {
             for (int mode : { 1, 2, 3 }) {
-                SCOPED_TRACE(testing::Message() << "shift " << s[0] << s[1] << " height " << height << " mode " << mode);
+                SCOPED_TRACE(testing::Message()
+                    << "shift " << s[0] << s[1] << " height " << height << " mode " << mode);
                 const int width = 64;
                 vktest::TestPicture picture(width, height, s[0], s[1], [](int p, int x, int y) {
                     return static_cast<std::uint8_t>((p * 71 + x * 13 + y * 29 + x * y) % 256);
@@ -66,7 +67,7 @@ TEST(VideoParallelDecode, ClipFramesMatchWithTheSwitchOn)
         TheoraVideoFrame* b = parallel.frameQueue().frontReady();
         ASSERT_EQ(a->number, b->number);
         ASSERT_EQ(std::vector<unsigned char>(a->pixels(), a->pixels() + a->bufferSize()),
-                  std::vector<unsigned char>(b->pixels(), b->pixels() + b->bufferSize()))
+            std::vector<unsigned char>(b->pixels(), b->pixels() + b->bufferSize()))
             << "frame " << a->number;
         serial.frameQueue().pop();
         parallel.frameQueue().pop();

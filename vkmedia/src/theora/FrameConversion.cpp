@@ -49,10 +49,18 @@ struct Layout {
 
 constexpr Layout kLayouts[kLastOutputMode + 1] = {
     { Kind::Rgb, 0, 0, false }, // 0: no mode
-    { Kind::Rgb, 3, 0, false },  { Kind::Rgb, 4, 0, false },  { Kind::Rgb, 4, 1, false },
-    { Kind::Rgb, 3, 0, true },   { Kind::Rgb, 4, 0, true },   { Kind::Rgb, 4, 1, true },
-    { Kind::Luma, 1, 0, false }, { Kind::Luma, 3, 0, false }, { Kind::Luma, 4, 0, false },
-    { Kind::Luma, 4, 1, false }, { Kind::YCbCr, 3, 0, false }, { Kind::YCbCr, 4, 0, false },
+    { Kind::Rgb, 3, 0, false },
+    { Kind::Rgb, 4, 0, false },
+    { Kind::Rgb, 4, 1, false },
+    { Kind::Rgb, 3, 0, true },
+    { Kind::Rgb, 4, 0, true },
+    { Kind::Rgb, 4, 1, true },
+    { Kind::Luma, 1, 0, false },
+    { Kind::Luma, 3, 0, false },
+    { Kind::Luma, 4, 0, false },
+    { Kind::Luma, 4, 1, false },
+    { Kind::YCbCr, 3, 0, false },
+    { Kind::YCbCr, 4, 0, false },
     { Kind::YCbCr, 4, 1, false },
 };
 
@@ -61,62 +69,87 @@ inline std::uint8_t clampShift(std::int32_t value)
     return kTables.clamp[(value >> 13) + kClampOffset];
 }
 
-// One layout, one chroma spacing: each chroma sample is looked up once and
-// serves its block of luma pixels.
-template <int Mode, int ShiftX, int ShiftY>
-void convertBandT(const ConversionJob& job)
+template<int Mode>
+inline void writePixel(
+    unsigned char* px, int lv, int cbv, int crv, std::int32_t rTerm, std::int32_t gTerm, std::int32_t bTerm)
 {
     constexpr Layout L = kLayouts[Mode];
-    constexpr int blockW = 1 << ShiftX;
-    constexpr int blockH = 1 << ShiftY;
-    for (int y0 = job.rowBegin; y0 < job.rowEnd; y0 += blockH) {
-        const int rows = std::min(blockH, job.rowEnd - y0);
-        const unsigned char* cb = job.planes[1] + (y0 >> ShiftY) * job.planeStrides[1];
-        const unsigned char* cr = job.planes[2] + (y0 >> ShiftY) * job.planeStrides[2];
-        for (int x0 = 0; x0 < job.width; x0 += blockW) {
-            const int cols = std::min(blockW, job.width - x0);
-            const int cbv = cb[x0 >> ShiftX];
-            const int crv = cr[x0 >> ShiftX];
-            [[maybe_unused]] const std::int32_t rTerm = kTables.crR[crv];
-            [[maybe_unused]] const std::int32_t gTerm = kTables.cbG[cbv] + kTables.crG[crv];
-            [[maybe_unused]] const std::int32_t bTerm = kTables.cbB[cbv];
-            for (int dy = 0; dy < rows; ++dy) {
-                const int y = y0 + dy;
-                const unsigned char* luma = job.planes[0] + y * job.planeStrides[0];
-                unsigned char* row = job.out + static_cast<std::size_t>(y) * job.outRowBytes;
-                for (int dx = 0; dx < cols; ++dx) {
-                    const int x = x0 + dx;
-                    unsigned char* px = row + static_cast<std::size_t>(x) * L.bytes + L.first;
-                    const int lv = luma[x];
-                    if constexpr (L.kind == Kind::Rgb) {
-                        const std::int32_t yv = kTables.y[lv];
-                        const std::uint8_t r = clampShift(yv + rTerm);
-                        const std::uint8_t g = clampShift(yv - gTerm);
-                        const std::uint8_t b = clampShift(yv + bTerm);
-                        px[0] = L.reversed ? b : r;
-                        px[1] = g;
-                        px[2] = L.reversed ? r : b;
-                    } else if constexpr (L.kind == Kind::Luma) {
-                        px[0] = static_cast<unsigned char>(lv);
-                        if constexpr (L.bytes > 1) {
-                            px[1] = static_cast<unsigned char>(lv);
-                            px[2] = static_cast<unsigned char>(lv);
-                        }
-                    } else {
-                        px[0] = static_cast<unsigned char>(lv);
-                        px[1] = static_cast<unsigned char>(cbv);
-                        px[2] = static_cast<unsigned char>(crv);
-                    }
-                }
-            }
+    px += L.first;
+    if constexpr (L.kind == Kind::Rgb) {
+        const std::int32_t yv = kTables.y[lv];
+        const std::uint8_t r = clampShift(yv + rTerm);
+        const std::uint8_t g = clampShift(yv - gTerm);
+        const std::uint8_t b = clampShift(yv + bTerm);
+        px[0] = L.reversed ? b : r;
+        px[1] = g;
+        px[2] = L.reversed ? r : b;
+    } else if constexpr (L.kind == Kind::Luma) {
+        px[0] = static_cast<unsigned char>(lv);
+        if constexpr (L.bytes > 1) {
+            px[1] = static_cast<unsigned char>(lv);
+            px[2] = static_cast<unsigned char>(lv);
         }
+    } else {
+        px[0] = static_cast<unsigned char>(lv);
+        px[1] = static_cast<unsigned char>(cbv);
+        px[2] = static_cast<unsigned char>(crv);
     }
+}
+
+// Rows luma rows from y0 that share one chroma row; Cols luma columns share
+// one chroma sample. The chroma terms are looked up once per block.
+template<int Mode, int ShiftX, int Rows> void convertRows(const ConversionJob& job, int y0, int shiftY)
+{
+    constexpr int bytes = kLayouts[Mode].bytes;
+    constexpr int cols = 1 << ShiftX;
+    const unsigned char* cb = job.planes[1] + (y0 >> shiftY) * job.planeStrides[1];
+    const unsigned char* cr = job.planes[2] + (y0 >> shiftY) * job.planeStrides[2];
+    const unsigned char* luma[Rows];
+    unsigned char* out[Rows];
+    for (int r = 0; r < Rows; ++r) {
+        luma[r] = job.planes[0] + (y0 + r) * job.planeStrides[0];
+        out[r] = job.out + static_cast<std::size_t>(y0 + r) * job.outRowBytes;
+    }
+    const int fullEnd = job.width & ~(cols - 1);
+    for (int x0 = 0; x0 < fullEnd; x0 += cols) {
+        const int cbv = cb[x0 >> ShiftX];
+        const int crv = cr[x0 >> ShiftX];
+        const std::int32_t rTerm = kTables.crR[crv];
+        const std::int32_t gTerm = kTables.cbG[cbv] + kTables.crG[crv];
+        const std::int32_t bTerm = kTables.cbB[cbv];
+        // Fixed trip counts of 1 or 2: unrolled, so the block is straight code.
+#pragma GCC unroll 2
+        for (int r = 0; r < Rows; ++r)
+#pragma GCC unroll 2
+            for (int dx = 0; dx < cols; ++dx)
+                writePixel<Mode>(out[r] + static_cast<std::size_t>(x0 + dx) * bytes, luma[r][x0 + dx], cbv,
+                    crv, rTerm, gTerm, bTerm);
+    }
+    if (fullEnd < job.width) {
+        // An odd width: the last column has a chroma sample of its own.
+        const int x = fullEnd;
+        const int cbv = cb[x >> ShiftX];
+        const int crv = cr[x >> ShiftX];
+        for (int r = 0; r < Rows; ++r)
+            writePixel<Mode>(out[r] + static_cast<std::size_t>(x) * bytes, luma[r][x], cbv, crv,
+                kTables.crR[crv], kTables.cbG[cbv] + kTables.crG[crv], kTables.cbB[cbv]);
+    }
+}
+
+// One layout, one chroma spacing over the rows of a band.
+template<int Mode, int ShiftX, int ShiftY> void convertBandT(const ConversionJob& job)
+{
+    constexpr int blockH = 1 << ShiftY;
+    int y0 = job.rowBegin;
+    for (; y0 + blockH <= job.rowEnd; y0 += blockH)
+        convertRows<Mode, ShiftX, blockH>(job, y0, ShiftY);
+    if (y0 < job.rowEnd)
+        convertRows<Mode, ShiftX, 1>(job, y0, ShiftY);
 }
 
 using BandFunction = void (*)(const ConversionJob&);
 
-template <int Mode>
-constexpr BandFunction pick(int shiftX, int shiftY)
+template<int Mode> constexpr BandFunction pick(int shiftX, int shiftY)
 {
     if (shiftX == 1 && shiftY == 1)
         return &convertBandT<Mode, 1, 1>;
@@ -125,7 +158,7 @@ constexpr BandFunction pick(int shiftX, int shiftY)
     return &convertBandT<Mode, 0, 0>;
 }
 
-template <int... Modes>
+template<int... Modes>
 BandFunction lookup(int mode, int shiftX, int shiftY, std::integer_sequence<int, Modes...>)
 {
     BandFunction f = nullptr;
@@ -146,7 +179,7 @@ const ColourTables& colourTables()
 }
 
 bool makeConversionJob(int mode, const th_ycbcr_buffer& image, unsigned char* out, std::size_t outSize,
-                       int stridePixels, ConversionJob& job)
+    int stridePixels, ConversionJob& job)
 {
     const int bpp = bytesPerPixel(mode);
     const int w = image[0].width;
@@ -194,12 +227,12 @@ bool makeConversionJob(int mode, const th_ycbcr_buffer& image, unsigned char* ou
 void convertBand(const ConversionJob& job)
 {
     if (BandFunction f = lookup(job.mode, job.chromaShiftX, job.chromaShiftY,
-                                std::make_integer_sequence<int, kLastOutputMode> {}))
+            std::make_integer_sequence<int, kLastOutputMode> {}))
         f(job);
 }
 
 bool convertFrame(int mode, const th_ycbcr_buffer& image, unsigned char* out, std::size_t outSize,
-                  int stridePixels, ParallelDecode* pool)
+    int stridePixels, ParallelDecode* pool)
 {
     ConversionJob job;
     if (!makeConversionJob(mode, image, out, outSize, stridePixels, job))

@@ -44,7 +44,7 @@ struct ConversionJob {
 // 4:2:0, 4:2:2 or 4:4:4 picture of the luma plane's size, or the mode or the
 // output does not fit.
 bool makeConversionJob(int mode, const th_ycbcr_buffer& image, unsigned char* out, std::size_t outSize,
-                       int stridePixels, ConversionJob& job);
+    int stridePixels, ConversionJob& job);
 
 // Converts the rows of one job (a whole picture or a band of it).
 void convertBand(const ConversionJob& job);
@@ -53,7 +53,7 @@ void convertBand(const ConversionJob& job);
 // library-wide parallel switch is on, the mode is 1 to 3 and a pool is given,
 // else on the calling thread. Both give the same bytes.
 bool convertFrame(int mode, const th_ycbcr_buffer& image, unsigned char* out, std::size_t outSize,
-                  int stridePixels, ParallelDecode* pool);
+    int stridePixels, ParallelDecode* pool);
 
 // The library-wide parallel switch: off at start; switched on for good by the
 // first movie opened with flag 0x2.

@@ -15,7 +15,7 @@ public:
     // The interface for clip (owned by the clip from then on), which may make
     // itself the clip's clock; null for none.
     virtual TheoraAudioInterface* createAudioInterface(TheoraVideoClip* clip, int channels, int rate) = 0;
-    virtual void reserved() {}
+    virtual void reserved() { }
 };
 
 } // namespace vk::theora

@@ -27,7 +27,9 @@ bool TheoraTimer::isPaused()
     return m_paused.load();
 }
 
-void TheoraTimer::stop() {}
+void TheoraTimer::stop()
+{
+}
 
 void TheoraTimer::setSpeed(float speed)
 {

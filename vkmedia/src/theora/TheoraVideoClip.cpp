@@ -167,8 +167,8 @@ void TheoraVideoClip::feedPage(bool toTheora, bool toVorbis)
     }
 }
 
-bool TheoraVideoClip::load(std::unique_ptr<TheoraDataSource> source, int outputMode, int precachedFrames,
-                           bool powerOfTwoStride)
+bool TheoraVideoClip::load(
+    std::unique_ptr<TheoraDataSource> source, int outputMode, int precachedFrames, bool powerOfTwoStride)
 {
     m_codec = std::make_unique<Codec>();
     Codec& c = *m_codec;
@@ -203,9 +203,10 @@ bool TheoraVideoClip::load(std::unique_ptr<TheoraDataSource> source, int outputM
     }
     // The size is checked before the decoder allocates its planes for it.
     if (c.info.frame_width == 0 || c.info.frame_height == 0 || c.info.frame_width > kMaxFrameDimension
-        || c.info.frame_height > kMaxFrameDimension || c.info.fps_numerator == 0 || c.info.fps_denominator == 0) {
-        logLine("%s: frame %ux%u at %u/%u fps refused", m_name.c_str(), c.info.frame_width, c.info.frame_height,
-                c.info.fps_numerator, c.info.fps_denominator);
+        || c.info.frame_height > kMaxFrameDimension || c.info.fps_numerator == 0
+        || c.info.fps_denominator == 0) {
+        logLine("%s: frame %ux%u at %u/%u fps refused", m_name.c_str(), c.info.frame_width,
+            c.info.frame_height, c.info.fps_numerator, c.info.fps_denominator);
         return false;
     }
     c.decoder = th_decode_alloc(&c.info, c.setup);
@@ -366,8 +367,8 @@ void TheoraVideoClip::scanDuration()
             const ogg_int64_t frame = th_granule_frame(c.decoder, granule);
             if (frame < 0)
                 continue;
-            found = static_cast<float>(static_cast<double>(frame + 1) * c.info.fps_denominator
-                                       / c.info.fps_numerator);
+            found = static_cast<float>(
+                static_cast<double>(frame + 1) * c.info.fps_denominator / c.info.fps_numerator);
             m_frameCount = clampToInt(frame + 1);
         }
         if (found > 0.0f) {
@@ -448,7 +449,8 @@ int TheoraVideoClip::decodeNextFrame()
             m_seekTarget.store(-1.0f);
             labelKeyframe(op, passedOver);
             if (passedOver > 0)
-                logLine("%s[seek]: skipped %d frames while searching for keyframe", m_name.c_str(), passedOver);
+                logLine(
+                    "%s[seek]: skipped %d frames while searching for keyframe", m_name.c_str(), passedOver);
         }
         ogg_int64_t granule = -1;
         if (th_decode_packetin(c.decoder, &op, &granule) != 0)
@@ -467,8 +469,8 @@ int TheoraVideoClip::decodeNextFrame()
         slot->number = number;
         th_ycbcr_buffer image;
         if (th_decode_ycbcr_out(c.decoder, image) != 0
-            || !convertFrame(m_requestedOutputMode, image, slot->pixels(), slot->bufferSize(), m_stride,
-                             m_pool)) {
+            || !convertFrame(
+                m_requestedOutputMode, image, slot->pixels(), slot->bufferSize(), m_stride, m_pool)) {
             logLine("%s: frame %d could not be converted", m_name.c_str(), number);
             m_queue.releaseSlot(slot);
             return 1;

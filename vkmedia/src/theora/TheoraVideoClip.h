@@ -50,8 +50,8 @@ public:
     // Takes the source (owned from now on, also on failure), reads the
     // headers, scans for the duration and rewinds. False when the file has no
     // usable Theora stream; the clip then stays not loaded.
-    bool load(std::unique_ptr<TheoraDataSource> source, int outputMode, int precachedFrames,
-              bool powerOfTwoStride);
+    bool load(
+        std::unique_ptr<TheoraDataSource> source, int outputMode, int precachedFrames, bool powerOfTwoStride);
 
     // Decode thread, one step: -1 not loaded or at the end of the data, 0 no
     // free slot, 1 otherwise.

@@ -32,8 +32,8 @@ TheoraVideoManager::~TheoraVideoManager()
     m_pool.reset();
 }
 
-TheoraVideoClip* TheoraVideoManager::createVideoClip(std::unique_ptr<TheoraDataSource> source, int outputMode,
-                                                     int precachedFrames, bool powerOfTwoStride)
+TheoraVideoClip* TheoraVideoManager::createVideoClip(
+    std::unique_ptr<TheoraDataSource> source, int outputMode, int precachedFrames, bool powerOfTwoStride)
 {
     std::lock_guard clips(m_clipsMutex);
     if (precachedFrames == 0)

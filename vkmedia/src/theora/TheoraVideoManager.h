@@ -36,8 +36,8 @@ public:
     // A new listed clip over source (owned by the clip). A clip that failed to
     // load is still created and listed; it never yields a frame. precached 0
     // means the default of 16.
-    TheoraVideoClip* createVideoClip(std::unique_ptr<TheoraDataSource> source, int outputMode,
-                                     int precachedFrames, bool powerOfTwoStride);
+    TheoraVideoClip* createVideoClip(
+        std::unique_ptr<TheoraDataSource> source, int outputMode, int precachedFrames, bool powerOfTwoStride);
     // Waits until the decode thread lets go of clip, then destroys it.
     void destroyVideoClip(TheoraVideoClip* clip);
 
