@@ -1,6 +1,7 @@
 #include "vkmedia/SoundMemoryAllocator.h"
 
 #include "sound/MemoryManager.h"
+#include "sound/SoundHeapState.h"
 
 #include <atomic>
 #include <cstdio>
@@ -18,6 +19,7 @@ constexpr int kSmallHeapSize = 2 * 1024 * 1024;
 struct Heap {
     std::atomic<MemoryManager*> manager { nullptr };
     std::atomic<int> total { 0 };
+    std::int64_t freeWhenEmpty = 0;
     std::mutex mutex;
 };
 
@@ -55,12 +57,20 @@ void SoundMemoryAllocator::createInstance(void* pool, int size)
         std::lock_guard lock(g_large.mutex);
         g_large.manager.store(MemoryManager::create(pool, size), std::memory_order_release);
         g_large.total.store(g_large.manager.load() ? size : 0);
+        g_large.freeWhenEmpty = g_large.manager.load() ? g_large.manager.load()->freeBytes() : 0;
     }
     std::lock_guard lock(g_small.mutex);
     if (!g_small.manager.load()) {
         g_small.manager.store(MemoryManager::create(g_smallBlock, kSmallHeapSize), std::memory_order_release);
         g_small.total.store(kSmallHeapSize);
     }
+}
+
+bool isLargeHeapInUse()
+{
+    std::lock_guard lock(g_large.mutex);
+    MemoryManager* manager = g_large.manager.load();
+    return manager && manager->freeBytes() != g_large.freeWhenEmpty;
 }
 
 void SoundMemoryAllocator::releaseInstance()

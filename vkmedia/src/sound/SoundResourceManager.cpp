@@ -104,6 +104,19 @@ void SoundResourceManager::removeProvider(const std::shared_ptr<ISoundResourcePr
         m_providers.erase(it);
 }
 
+void SoundResourceManager::removeLastProvider()
+{
+    std::lock_guard lock(m_providerMutex);
+    if (!m_providers.empty())
+        m_providers.pop_back();
+}
+
+int SoundResourceManager::providerCount()
+{
+    std::lock_guard lock(m_providerMutex);
+    return static_cast<int>(m_providers.size());
+}
+
 int SoundResourceManager::stop()
 {
     if (m_stopStep == 0) {

@@ -47,6 +47,9 @@ public:
     void addProvider(std::shared_ptr<ISoundResourceProvider> provider);
     // Removes the first entry holding provider.
     void removeProvider(const std::shared_ptr<ISoundResourceProvider>& provider);
+    // Removes the last entry added.
+    void removeLastProvider();
+    int providerCount();
 
     // Polled: 0 on the first call (the thread is told to stop), then 1 once it has ended.
     int stop();

@@ -1,0 +1,252 @@
+// The exported interface as the game uses it: this program sees only
+// vkmedia/include and links only libvkmedia.so. Sounds play through the
+// memory output device, which the test plays period by period and reads back.
+
+#include "vkmedia/SoundManager.h"
+#include "vkmedia/SoundObject.h"
+#include "vkmedia/SoundOutputDevice.h"
+#include "vkmedia/SoundResourceProviderMemory.h"
+
+#include "OggVorbisFixture.h"
+#include "SoundDataFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <thread>
+
+namespace {
+
+using namespace vk::sound;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kRate = SoundOutputDevice::kMemoryRate;
+constexpr int kPeriod = 441;
+
+std::shared_ptr<ISoundResourceProvider> memoryProvider(std::vector<std::uint8_t> bytes)
+{
+    return std::make_shared<SoundResourceProviderMemory>(bytes.data(), static_cast<int>(bytes.size()), true);
+}
+
+// What the mixer makes of x at object volume times category volume gain and pan 0.
+std::int16_t expected(std::int16_t x, float gain)
+{
+    const auto g = static_cast<std::int16_t>(std::trunc(gain * x));
+    return static_cast<std::int16_t>(g * 0.5f);
+}
+
+class SoundApiTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SoundOutputDevice::select(SoundOutputDevice::kMemory);
+        SoundManager::createInstance(nullptr, 16 << 20);
+        manager = SoundManager::getInstance();
+        ASSERT_NE(manager, nullptr);
+        int r = 0;
+        for (int i = 0; i < 100 && r == 0; ++i)
+            r = manager->doInitialize(44100);
+        ASSERT_EQ(r, 1);
+    }
+
+    void TearDown() override
+    {
+        if (!manager)
+            return;
+        // Polled as the game does, with a short pause between steps.
+        int r = 0;
+        for (int i = 0; i < 5000 && r == 0; ++i) {
+            r = manager->doTerminate();
+            if (r == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(r, 1);
+        SoundManager::releaseInstance();
+        EXPECT_EQ(SoundManager::getInstance(), nullptr);
+        SoundOutputDevice::select(SoundOutputDevice::kAutomatic);
+    }
+
+    // Plays the device a period at a time and keeps the frames that are not
+    // silent, until done() holds or 20 s have passed.
+    bool playUntil(const std::function<bool()>& done)
+    {
+        const auto until = Clock::now() + std::chrono::seconds(20);
+        std::vector<std::int16_t> buffer(4096);
+        while (Clock::now() < until) {
+            SoundOutputDevice::advanceMemory(kPeriod);
+            for (int n; (n = SoundOutputDevice::readMemory(buffer.data(), 4096)) > 0;) {
+                buffer.resize(static_cast<std::size_t>(n));
+                const auto sound = vktest::dropSilence(buffer);
+                heard.insert(heard.end(), sound.begin(), sound.end());
+                buffer.resize(4096);
+            }
+            if (done())
+                return true;
+            std::this_thread::yield();
+        }
+        return done();
+    }
+
+    bool playFrames(std::size_t frames)
+    {
+        return playUntil([&] { return heard.size() >= frames * 2; });
+    }
+
+    float statusVolume(const std::shared_ptr<SoundObject>& object)
+    {
+        SoundStatus status;
+        object->getStatus(&status);
+        return status.volume;
+    }
+
+    SoundManager* manager = nullptr;
+    std::vector<std::int16_t> heard;
+};
+
+TEST_F(SoundApiTest, WavPlaysOnceValueByValueAndTheObjectFinishes)
+{
+    constexpr int frames = 6000;
+    auto object = manager->create(memoryProvider(vktest::makeWav(vktest::stereoRamp(frames), 2, kRate)),
+        kSoundCategoryEffect);
+    ASSERT_TRUE(object);
+    object->play(SoundPlayInfo { SoundPlayInfo::kReleaseWhenDone, 0, 0, 0 });
+
+    ASSERT_TRUE(playFrames(frames));
+    ASSERT_TRUE(playUntil([&] { return !object->isActive(); }));
+    ASSERT_EQ(heard.size(), std::size_t(frames) * 2);
+    for (int f = 0; f < frames; ++f) {
+        const std::int16_t l = vktest::rampLeft(f);
+        ASSERT_EQ(heard[2 * f], expected(l, 0.5f)) << "frame " << f;
+        ASSERT_EQ(heard[2 * f + 1], expected(static_cast<std::int16_t>(-l), 0.5f)) << "frame " << f;
+    }
+    SoundStatus status[4];
+    EXPECT_EQ(manager->getStatus(status, 4), 0);
+}
+
+TEST_F(SoundApiTest, CategoryVolumeScalesWhatArrives)
+{
+    manager->setCategoryVolume(kSoundCategoryMusic, 0.5f);
+    EXPECT_FLOAT_EQ(manager->getCategoryVolume(kSoundCategoryMusic), 0.5f);
+    constexpr int frames = 3000;
+    auto object = manager->create(memoryProvider(vktest::makeWav(vktest::stereoRamp(frames), 2, kRate)),
+        kSoundCategoryMusic);
+    ASSERT_TRUE(object);
+    object->play(SoundPlayInfo { SoundPlayInfo::kReleaseWhenDone, 0, 0, 0 });
+    ASSERT_TRUE(playFrames(frames));
+    for (int f = 0; f < frames; ++f)
+        ASSERT_EQ(heard[2 * f], expected(vktest::rampLeft(f), 0.25f)) << "frame " << f;
+}
+
+TEST_F(SoundApiTest, OggPlaysAtTheLevelAndLengthItWasEncodedWith)
+{
+    constexpr int frames = 22050;
+    std::vector<std::int16_t> tone;
+    for (int f = 0; f < frames; ++f) {
+        const auto v = static_cast<std::int16_t>(8000 + 4000 * std::sin(2 * M_PI * 220.0 * f / kRate));
+        tone.push_back(v);
+        tone.push_back(v);
+    }
+    const auto ogg = vktest::encodeOggVorbis(tone, 2, kRate, 0.5f);
+    ASSERT_FALSE(ogg.empty());
+    auto object = manager->create(memoryProvider(ogg), kSoundCategoryEffect);
+    ASSERT_TRUE(object);
+    object->play(SoundPlayInfo { SoundPlayInfo::kReleaseWhenDone, 0, 0, 0 });
+    ASSERT_TRUE(playUntil([&] { return !object->isActive(); }));
+    // What is still in the output's buffers after the voice was given back.
+    playUntil([&] { return heard.size() >= std::size_t(frames) * 2; });
+
+    SoundStatus status[1];
+    EXPECT_EQ(manager->getStatus(status, 1), 0);
+    EXPECT_NEAR(static_cast<double>(heard.size()) / 2, frames, frames * 0.01);
+    // The tone's middle, 8000 at a gain of 0.25, within the codec's error.
+    double sum = 0;
+    for (std::size_t i = 0; i < heard.size(); i += 2)
+        sum += heard[i];
+    EXPECT_NEAR(sum / (heard.size() / 2), 2000.0, 60.0);
+    const auto [low, high] = std::minmax_element(heard.begin() + 2000, heard.end() - 2000);
+    EXPECT_NEAR(*high, 3000, 150);
+    EXPECT_NEAR(*low, 1000, 150);
+}
+
+TEST_F(SoundApiTest, VcdLoopsBetweenItsLoopPointsUntilNobodyHoldsIt)
+{
+    constexpr int frames = 4000, loopStart = 1000, loopEnd = 3000;
+    auto vcd = vktest::makeVcd(vktest::makeWav(vktest::stereoRamp(frames), 2, kRate), loopEnd, loopStart);
+    auto object = manager->create(memoryProvider(vcd), kSoundCategoryMusic);
+    ASSERT_TRUE(object);
+    object->play(SoundPlayInfo {});
+
+    constexpr int total = loopEnd + 3 * (loopEnd - loopStart);
+    ASSERT_TRUE(playFrames(total));
+    for (int f = 0; f < total; ++f) {
+        const int source = f < loopEnd ? f : loopStart + (f - loopEnd) % (loopEnd - loopStart);
+        ASSERT_EQ(heard[2 * f], expected(vktest::rampLeft(source), 0.5f)) << "frame " << f;
+    }
+    EXPECT_TRUE(object->isPlaying());
+
+    // Dropping the last outside reference stops a loop by loop points.
+    std::weak_ptr<SoundObject> watch = object;
+    object.reset();
+    ASSERT_TRUE(playUntil([&] { return watch.expired(); }));
+}
+
+TEST_F(SoundApiTest, VoicesDuckTheOtherCategories)
+{
+    manager->setVoiceAutoDuckingMode(true, 0.3f);
+    auto effect = manager->create(
+        memoryProvider(vktest::makeWav(vktest::constantStereo(4410, 16000), 2, kRate)), kSoundCategoryEffect);
+    ASSERT_TRUE(effect);
+    effect->play(SoundPlayInfo { SoundPlayInfo::kLoop, 0, 0, 0 });
+    ASSERT_TRUE(playFrames(2000));
+    EXPECT_EQ(heard.back(), 4000);
+
+    auto voice = manager->create(
+        memoryProvider(vktest::makeWav(vktest::constantStereo(44100, 8000), 2, kRate)), kSoundCategoryVoice);
+    ASSERT_TRUE(voice);
+    voice->play(SoundPlayInfo { SoundPlayInfo::kReleaseWhenDone, 0, 0, 0 });
+    ASSERT_TRUE(playUntil([&] { return std::abs(statusVolume(effect) - 0.15f) < 1e-4f; }));
+    EXPECT_FLOAT_EQ(statusVolume(voice), 0.5f);
+    // The ducked effect (1200) under the voice (2000).
+    heard.clear();
+    ASSERT_TRUE(playUntil([&] {
+        return std::find_if(heard.begin(), heard.end(), [](std::int16_t v) { return std::abs(v - 3200) <= 2; })
+            != heard.end();
+    }));
+
+    // Once the voice has gone, the effect comes back up.
+    ASSERT_TRUE(playUntil([&] { return !voice->isActive(); }));
+    ASSERT_TRUE(playUntil([&] { return statusVolume(effect) == 0.5f; }));
+    heard.clear();
+    ASSERT_TRUE(playUntil([&] { return !heard.empty() && heard.back() == 4000; }));
+}
+
+TEST_F(SoundApiTest, AnInaudibleLayerFadesItsSoundsOutAndBackIn)
+{
+    auto effect = manager->create(
+        memoryProvider(vktest::makeWav(vktest::constantStereo(4410, 16000), 2, kRate)), kSoundCategoryEffect);
+    ASSERT_TRUE(effect);
+    effect->setLayer(5);
+    EXPECT_EQ(effect->getLayer(), 5);
+    effect->play(SoundPlayInfo { SoundPlayInfo::kLoop, 0, 0, 0 });
+    ASSERT_TRUE(playFrames(2000));
+    EXPECT_EQ(heard.back(), 4000);
+
+    manager->setAudibleByLayer(5, false);
+    ASSERT_TRUE(playUntil([&] { return statusVolume(effect) == 0.0f; }));
+    // Everything queued before the fade ended plays out; then only silence.
+    for (int i = 0; i < 200; ++i)
+        playUntil([] { return true; });
+    heard.clear();
+    for (int i = 0; i < 200; ++i)
+        playUntil([] { return true; });
+    EXPECT_TRUE(heard.empty());
+
+    manager->setAudibleByLayer(5, true);
+    ASSERT_TRUE(playUntil([&] { return !heard.empty() && heard.back() == 4000; }));
+    EXPECT_TRUE(effect->isPlaying());
+}
+
+} // namespace

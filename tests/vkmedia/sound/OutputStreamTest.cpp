@@ -1,0 +1,187 @@
+#include "sound/OutputStream.h"
+
+#include "platform/MemoryEndpoint.h"
+#include "platform/SampleCodec.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using namespace vk;
+using platform::AudioFormat;
+using platform::MemoryEndpoint;
+
+constexpr int kPeriod = 441;
+
+// One output stream on a memory device, driven by hand: fill as the driver
+// would on each buffer event, then play a period.
+struct Rig {
+    explicit Rig(const AudioFormat& format)
+        : endpoint(format, kPeriod)
+    {
+        opened = stream.open(0, endpoint, events, note);
+        // The stream starts with two periods of silence in the device buffer.
+        endpoint.advance(2 * kPeriod);
+        endpoint.takeCaptured();
+    }
+    std::vector<std::uint8_t> play(int periods)
+    {
+        for (int i = 0; i < periods; ++i) {
+            stream.fill();
+            endpoint.advance(kPeriod);
+        }
+        return endpoint.takeCaptured();
+    }
+
+    MemoryEndpoint endpoint;
+    platform::AudioEventSet events;
+    sound::DefaultDeviceNote note;
+    sound::OutputStream stream;
+    int opened = 0;
+};
+
+std::vector<std::int16_t> stereo(int frames, std::int16_t l, std::int16_t r)
+{
+    std::vector<std::int16_t> out;
+    for (int f = 0; f < frames; ++f) {
+        out.push_back(l);
+        out.push_back(r);
+    }
+    return out;
+}
+
+struct FormatCase {
+    const char* what;
+    AudioFormat format;
+    std::vector<double> frame; // the first device frame, as readSample gives it
+};
+
+TEST(OutputStream, ConvertsStereoToEveryDeviceFormatAndLayout)
+{
+    using platform::kFormatExtensible;
+    using platform::kFormatFloat;
+    using platform::kFormatPcm;
+    using platform::SubFormat;
+    const std::int16_t l = 12000, r = -4000;
+    const double m = (l + r) >> 1;
+    const FormatCase cases[] = {
+        { "16-bit stereo copies", AudioFormat::make(kFormatPcm, 2, 44100, 16), { l / 32768.0, r / 32768.0 } },
+        { "float stereo is value / 32767", AudioFormat::make(kFormatFloat, 2, 44100, 32),
+            { l / 32767.0, r / 32767.0 } },
+        { "extensible float", AudioFormat::make(kFormatExtensible, 2, 44100, 32, SubFormat::kFloat),
+            { l / 32767.0, r / 32767.0 } },
+        { "extensible PCM", AudioFormat::make(kFormatExtensible, 2, 44100, 16, SubFormat::kPcm),
+            { l / 32768.0, r / 32768.0 } },
+        { "8-bit keeps the high byte", AudioFormat::make(kFormatPcm, 2, 44100, 8),
+            { (l >> 8) / 128.0, (r >> 8) / 128.0 } },
+        { "24-bit widens", AudioFormat::make(kFormatPcm, 2, 44100, 24), { l / 32768.0, r / 32768.0 } },
+        { "32-bit widens", AudioFormat::make(kFormatPcm, 2, 44100, 32), { l / 32768.0, r / 32768.0 } },
+        { "mono is the mean", AudioFormat::make(kFormatPcm, 1, 44100, 16), { m / 32768.0 } },
+        { "3 channels add the mean", AudioFormat::make(kFormatPcm, 3, 44100, 16),
+            { l / 32768.0, r / 32768.0, m / 32768.0 } },
+        { "4 channels repeat the pair", AudioFormat::make(kFormatPcm, 4, 44100, 16),
+            { l / 32768.0, r / 32768.0, l / 32768.0, r / 32768.0 } },
+        { "6 channels: pair, centre, silent bass, pair", AudioFormat::make(kFormatPcm, 6, 44100, 16),
+            { l / 32768.0, r / 32768.0, m / 32768.0, 0.0, l / 32768.0, r / 32768.0 } },
+        { "unknown extensible sample kind plays nothing",
+            AudioFormat::make(kFormatExtensible, 2, 44100, 16, SubFormat::kUnknown), { 0.0, 0.0 } },
+    };
+    for (const FormatCase& c : cases) {
+        Rig rig(c.format);
+        ASSERT_EQ(rig.opened, 1) << c.what;
+        const auto values = stereo(kPeriod, l, r);
+        ASSERT_EQ(rig.stream.queue(values.data(), static_cast<int>(values.size())), 1) << c.what;
+        const auto played = rig.play(1);
+        ASSERT_EQ(played.size(), std::size_t(kPeriod) * c.format.blockAlign) << c.what;
+        const int bytes = c.format.bitsPerSample / 8;
+        for (std::size_t ch = 0; ch < c.frame.size(); ++ch) {
+            const float first = platform::readSample(played.data() + ch * bytes, c.format);
+            const float last = platform::readSample(
+                played.data() + (kPeriod - 1) * c.format.blockAlign + ch * bytes, c.format);
+            EXPECT_NEAR(first, c.frame[ch], 1e-6) << c.what << " channel " << ch;
+            EXPECT_EQ(first, last) << c.what << " channel " << ch;
+        }
+    }
+}
+
+TEST(OutputStream, ResamplesA44100VoiceForA48000FloatDevice)
+{
+    Rig rig(AudioFormat::make(platform::kFormatFloat, 2, 48000, 32));
+    rig.stream.setActive(true, 44100);
+    const auto values = stereo(441, 10000, 10000);
+    ASSERT_EQ(rig.stream.queue(values.data(), static_cast<int>(values.size())), 1);
+    const auto played = rig.play(3);
+    int frames = 0;
+    for (std::size_t at = 0; at < played.size(); at += 8) {
+        float left, right;
+        std::memcpy(&left, played.data() + at, 4);
+        std::memcpy(&right, played.data() + at + 4, 4);
+        if (left == 0.0f && right == 0.0f)
+            continue;
+        ++frames;
+        EXPECT_NEAR(left, 10000 / 32767.0f, 1e-4);
+        EXPECT_NEAR(right, 10000 / 32767.0f, 1e-4);
+    }
+    EXPECT_NEAR(frames, 480, 2);
+}
+
+TEST(OutputStream, TheEighthBlockIsRefusedUntilTheDeviceDrainsOne)
+{
+    Rig rig(AudioFormat::make(platform::kFormatPcm, 2, 44100, 16));
+    const auto values = stereo(kPeriod, 1000, 1000);
+    for (int i = 0; i < sound::OutputStream::kRingFull; ++i)
+        ASSERT_EQ(rig.stream.queue(values.data(), static_cast<int>(values.size())), 1) << i;
+    EXPECT_EQ(rig.stream.queue(values.data(), static_cast<int>(values.size())), 0);
+    EXPECT_TRUE(rig.stream.isBusy());
+    // The device buffer had room for two periods: two entries left the ring.
+    rig.play(1);
+    EXPECT_EQ(rig.stream.queuedEntries(), 5);
+    EXPECT_EQ(rig.stream.queue(values.data(), static_cast<int>(values.size())), 1);
+}
+
+TEST(OutputStream, AShortRingIsPaddedWithSilenceAndAnEmptyOneReleasesSilence)
+{
+    Rig rig(AudioFormat::make(platform::kFormatPcm, 2, 44100, 16));
+    const auto values = stereo(100, 3000, -3000);
+    rig.stream.queue(values.data(), static_cast<int>(values.size()));
+    const auto played = rig.play(2);
+    ASSERT_EQ(played.size(), std::size_t(2 * kPeriod) * 4);
+    for (int f = 0; f < 2 * kPeriod; ++f) {
+        std::int16_t left;
+        std::memcpy(&left, played.data() + f * 4, 2);
+        EXPECT_EQ(left, f < 100 ? 3000 : 0) << f;
+    }
+    EXPECT_FALSE(rig.stream.isBusy());
+}
+
+TEST(OutputStream, EntriesHoldTheLargestSubmissionAtAnyRate)
+{
+    // 8000 Hz voices on a 48000 Hz device grow six-fold; what does not fit half
+    // a second is cut, never written past the entry.
+    Rig rig(AudioFormat::make(platform::kFormatPcm, 2, 48000, 16));
+    rig.stream.setActive(true, 8000);
+    const auto values = stereo(48000, 500, 500);
+    for (int count : { 8000, 16000, 48000, 96000 })
+        EXPECT_EQ(rig.stream.queue(values.data(), count), 1) << count;
+}
+
+TEST(OutputStream, AClosedStreamDropsSubmissionsAndIsBusy)
+{
+    platform::MemoryEndpoint endpoint;
+    endpoint.setOpenLimit(0);
+    platform::AudioEventSet events;
+    sound::DefaultDeviceNote note;
+    sound::OutputStream stream;
+    EXPECT_LT(stream.open(0, endpoint, events, note), 0);
+    stream.close();
+    const auto values = stereo(10, 1, 1);
+    EXPECT_EQ(stream.queue(values.data(), 20), 1);
+    EXPECT_TRUE(stream.isBusy());
+    EXPECT_FALSE(stream.isOpen());
+    stream.fill();
+}
+
+} // namespace

@@ -1,0 +1,37 @@
+#include "platform/AudioEventSet.h"
+
+#include <chrono>
+
+namespace vk::platform {
+
+void AudioEventSet::set(int index)
+{
+    if (index < 0 || index >= 32)
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_bits |= 1u << index;
+    }
+    m_changed.notify_one();
+}
+
+void AudioEventSet::wake()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_woken = true;
+    }
+    m_changed.notify_one();
+}
+
+std::uint32_t AudioEventSet::waitAny(int timeoutMs)
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_bits != 0 || m_woken; });
+    const std::uint32_t bits = m_bits;
+    m_bits = 0;
+    m_woken = false;
+    return bits;
+}
+
+} // namespace vk::platform

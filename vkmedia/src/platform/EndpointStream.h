@@ -1,0 +1,56 @@
+#pragma once
+
+// One shared-mode render stream of a SharedModeDevice: a ring of device-format
+// frames that the output writes through acquire/release and the device plays
+// from. Two periods deep, so the output has a whole period to refill it.
+
+#include "platform/IAudioEndpoint.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace vk::platform {
+
+class SharedModeDevice;
+
+class EndpointStream final : public IAudioStream {
+public:
+    EndpointStream(std::shared_ptr<SharedModeDevice> device, int bufferFrames, std::string deviceId);
+    ~EndpointStream() override;
+    EndpointStream(const EndpointStream&) = delete;
+    EndpointStream& operator=(const EndpointStream&) = delete;
+
+    int bufferFrames() const override { return m_bufferFrames; }
+    int padding() const override;
+    std::uint8_t* acquire(int frames) override;
+    void release(int frames, bool silent) override;
+    void setEvent(AudioEventSet* events, int index) override;
+    void start() override;
+    void stop() override;
+    const std::string& deviceId() const override { return m_deviceId; }
+
+    // Device side: adds up to frames of this stream, as floats in -1..1, to mix
+    // and sets the buffer event. Nothing while stopped.
+    void playInto(float* mix, int frames);
+
+private:
+    float sampleAt(const std::uint8_t* p) const;
+
+    std::shared_ptr<SharedModeDevice> m_device;
+    const int m_bufferFrames;
+    const int m_blockAlign;
+    const std::string m_deviceId;
+    mutable std::mutex m_mutex;
+    std::vector<std::uint8_t> m_ring;
+    std::vector<std::uint8_t> m_scratch;
+    int m_readFrame = 0;
+    int m_padding = 0;
+    int m_acquired = 0;
+    bool m_started = false;
+    AudioEventSet* m_events = nullptr;
+    int m_eventIndex = -1;
+};
+
+} // namespace vk::platform

@@ -1,0 +1,67 @@
+#pragma once
+
+// The audio endpoint layer: what the sound output asks of the system. A
+// default render device with a mix format and a period; shared-mode render
+// streams on it, each with a buffer of frames the device plays from, a buffer
+// event per played period, a padding query and buffer acquire/release; and a
+// notice when the default device changes. Back ends: ALSA (one PCM, a device
+// thread sums the streams), null (keeps time, plays nothing) and memory (tests
+// play it frame by frame and read back what arrived).
+
+#include "platform/AudioFormat.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace vk::platform {
+
+class AudioEventSet;
+
+// Told when the default render device changes; called on a back-end thread.
+class IAudioNotification {
+public:
+    virtual void onDefaultDeviceChanged(const std::string& deviceId) = 0;
+    virtual ~IAudioNotification() = default;
+};
+
+// One shared-mode render stream. Calls come from the output's threads, one at a
+// time per stream (the output serialises them).
+class IAudioStream {
+public:
+    virtual ~IAudioStream() = default;
+    // Frames the stream's buffer holds.
+    virtual int bufferFrames() const = 0;
+    // Frames written and not played yet.
+    virtual int padding() const = 0;
+    // Room for frames to be written, or null when frames exceed the free room.
+    virtual std::uint8_t* acquire(int frames) = 0;
+    // Commits the frames of the last acquire; silent commits zeros instead.
+    virtual void release(int frames, bool silent) = 0;
+    // Sets bit index of events at the end of every played period.
+    virtual void setEvent(AudioEventSet* events, int index) = 0;
+    virtual void start() = 0;
+    virtual void stop() = 0;
+    virtual const std::string& deviceId() const = 0;
+};
+
+class IAudioEndpoint {
+public:
+    virtual ~IAudioEndpoint() = default;
+    // The id of the current default render device; empty when there is none.
+    virtual std::string defaultDeviceId() = 0;
+    // The device's mix format; false without a device.
+    virtual bool mixFormat(AudioFormat& out) = 0;
+    // The closest format the device takes in shared mode: true when format is
+    // taken as it is; false with closest set (or left empty, channels 0) otherwise.
+    virtual bool isFormatSupported(const AudioFormat& format, AudioFormat& closest) = 0;
+    // The device period in frames.
+    virtual int periodFrames() = 0;
+    // A stopped stream on the default device, or empty.
+    virtual std::unique_ptr<IAudioStream> openStream(const AudioFormat& format) = 0;
+    // The endpoint keeps the pointer until unregister; the notice must outlive it.
+    virtual void registerNotification(IAudioNotification* notice) = 0;
+    virtual void unregisterNotification(IAudioNotification* notice) = 0;
+};
+
+} // namespace vk::platform

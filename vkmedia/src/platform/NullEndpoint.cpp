@@ -1,0 +1,36 @@
+#include "platform/NullEndpoint.h"
+
+#include <chrono>
+
+namespace vk::platform {
+
+NullEndpoint::NullEndpoint()
+    : SharedModeEndpoint(AudioFormat::make(kFormatPcm, 2, kRate, 16), kPeriod, "null")
+    , m_thread([this] { run(); })
+{
+}
+
+NullEndpoint::~NullEndpoint()
+{
+    m_stop.store(true);
+    m_thread.join();
+}
+
+void NullEndpoint::run()
+{
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    long long played = 0;
+    while (!m_stop.load()) {
+        const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
+        const long long due = elapsed.count() * kRate / 1000000;
+        // Whole periods, as a device plays them.
+        while (due - played >= kPeriod) {
+            device().play(kPeriod, nullptr);
+            played += kPeriod;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+} // namespace vk::platform

@@ -1,0 +1,53 @@
+#pragma once
+
+// The device side that every back end shares: the mix format and period of
+// one render device, the streams opened on it, and one played period at a
+// time. play takes up to the period's frames from each started stream, sums
+// them as the system mixer would (clamped to the device's range), hands the
+// sum to the back end and sets each stream's buffer event. The back end only
+// supplies the clock (a PCM, a timer, or a test).
+//   callers: the output's threads (open, streams), the back end's device thread (play)
+
+#include "platform/IAudioEndpoint.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace vk::platform {
+
+class EndpointStream;
+
+class SharedModeDevice : public std::enable_shared_from_this<SharedModeDevice> {
+public:
+    SharedModeDevice(const AudioFormat& format, int periodFrames, std::string deviceId);
+
+    const AudioFormat& format() const { return m_format; }
+    int periodFrames() const { return m_periodFrames; }
+    std::string deviceId() const;
+    std::unique_ptr<IAudioStream> openStream(const AudioFormat& format);
+
+    // Plays frames: out (frames x blockAlign bytes, may be null) receives the mix.
+    void play(int frames, std::uint8_t* out);
+    // Streams opened afterwards belong to the new device; every notice is told.
+    void changeDefaultDevice(const std::string& deviceId);
+    void registerNotification(IAudioNotification* notice);
+    void unregisterNotification(IAudioNotification* notice);
+    int openStreamCount() const;
+
+private:
+    friend class EndpointStream;
+    void detach(EndpointStream* stream);
+
+    const AudioFormat m_format;
+    const int m_periodFrames;
+    mutable std::mutex m_mutex;
+    std::string m_deviceId;
+    std::vector<EndpointStream*> m_streams;
+    std::mutex m_noticeMutex;
+    std::vector<IAudioNotification*> m_notices;
+    std::vector<float> m_mix;
+};
+
+} // namespace vk::platform

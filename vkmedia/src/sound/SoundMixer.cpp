@@ -1,0 +1,390 @@
+#include "sound/SoundMixer.h"
+
+#include "sound/util/ThreadName.h"
+#include "vkmedia/SoundMemoryAllocator.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace vk::sound {
+
+namespace {
+
+SoundMixer* g_instance = nullptr;
+
+// Output bytes of one queued value: stereo values stay, mono values become a frame.
+int outputBytesPerValue(int channels)
+{
+    return channels == 2 ? 2 : 4;
+}
+
+} // namespace
+
+SoundMixer* SoundMixer::createInstance()
+{
+    if (!g_instance)
+        g_instance = new SoundMixer();
+    return g_instance;
+}
+
+SoundMixer* SoundMixer::getInstance()
+{
+    return g_instance;
+}
+
+void SoundMixer::releaseInstance()
+{
+    delete g_instance;
+    g_instance = nullptr;
+}
+
+SoundMixer::SoundMixer()
+    : m_output(std::make_unique<SoundWaveOutput>())
+{
+    for (auto& v : categoryVolume)
+        v.store(1.0f);
+    for (auto& v : categorySpeed)
+        v.store(1.0f);
+    for (auto& v : layerVolume)
+        v.store(1.0f);
+    for (auto& v : layerSpeed)
+        v.store(1.0f);
+}
+
+SoundMixer::~SoundMixer()
+{
+    m_termStep = 0;
+    while (terminate() == 0)
+        std::this_thread::yield();
+}
+
+bool SoundMixer::isLayerAudible(int layer) const
+{
+    if (layer == 0)
+        return true;
+    if (layer < 0 || layer >= kLayerCount)
+        return false;
+    return (audibleLayers.load() >> layer) & 1u;
+}
+
+void SoundMixer::setLayerAudible(int layer, bool audible)
+{
+    if (layer < 0 || layer >= kLayerCount)
+        return;
+    const std::uint64_t bit = std::uint64_t(1) << layer;
+    std::uint64_t mask = audibleLayers.load();
+    while (!audibleLayers.compare_exchange_weak(mask, audible ? mask | bit : mask & ~bit)) {
+    }
+}
+
+int SoundMixer::initialize(int rate)
+{
+    switch (m_initStep) {
+    case 0:
+        m_error = 0;
+        m_initStep = 1;
+        return 0;
+    case 1: {
+        const int r = m_output->waveInitialize();
+        if (r > 0) {
+            m_initStep = 2;
+        } else if (r < 0) {
+            m_error = r;
+            m_initStep = 3;
+        }
+        return 0;
+    }
+    case 2: {
+        if (!m_voiceMemory)
+            m_voiceMemory = SoundMemoryAllocator::allocMem(kVoiceCount * SoundVoice::kBufferBytes + 16);
+        if (!m_voiceMemory) {
+            m_error = -12;
+            m_initStep = 3;
+            return 0;
+        }
+        auto base = reinterpret_cast<std::uintptr_t>(m_voiceMemory);
+        base = (base + 15) & ~std::uintptr_t(15);
+        for (int n = 0; n < kVoiceCount; ++n) {
+            SoundVoice& v = m_voices[static_cast<std::size_t>(n)];
+            std::lock_guard lock(v.mutex);
+            v.output = reinterpret_cast<std::int16_t*>(base + static_cast<std::uintptr_t>(n) * SoundVoice::kBufferBytes);
+            v.index = n;
+            v.ring = {};
+            v.read = v.write = v.queued = 0;
+            v.pending = 0;
+            v.queuedValues = v.sentValues = 0;
+            v.sourceRate = rate;
+            v.inUse = false;
+        }
+        m_voiceCount.store(kVoiceCount, std::memory_order_release);
+        m_initStep = 3;
+        return 0;
+    }
+    default:
+        m_initStep = 0;
+        return m_error < 0 ? m_error : 1;
+    }
+}
+
+void SoundMixer::freeVoices()
+{
+    m_voiceCount.store(0, std::memory_order_release);
+    for (SoundVoice& v : m_voices) {
+        std::lock_guard lock(v.mutex);
+        for (auto& e : v.ring)
+            e = SoundVoice::Entry {};
+        v.read = v.write = v.queued = 0;
+        v.pending = 0;
+        v.inUse = false;
+        v.output = nullptr;
+    }
+    SoundMemoryAllocator::freeMem(m_voiceMemory);
+    m_voiceMemory = nullptr;
+}
+
+int SoundMixer::terminate()
+{
+    switch (m_termStep) {
+    case 0:
+        m_stop.store(true);
+        m_termStep = 1;
+        return 0;
+    case 1:
+        if (m_running.load() == 0) {
+            for (std::thread& t : m_threads)
+                t.join();
+            m_threads.clear();
+            m_termStep = 2;
+        }
+        return 0;
+    case 2:
+        if (m_output->waveTerminate() != 0)
+            m_termStep = 3;
+        return 0;
+    default:
+        freeVoices();
+        m_stop.store(false);
+        m_termStep = 0;
+        return 1;
+    }
+}
+
+SoundVoice* SoundMixer::voiceAt(int voice)
+{
+    if (voice < 0 || voice >= m_voiceCount.load(std::memory_order_acquire))
+        return nullptr;
+    return &m_voices[static_cast<std::size_t>(voice)];
+}
+
+int SoundMixer::allocVoice(int rate)
+{
+    const int count = m_voiceCount.load(std::memory_order_acquire);
+    if (count == 0)
+        return -1;
+    std::lock_guard allocLock(m_allocMutex);
+    for (int step = 1; step <= count; ++step) {
+        const int i = (m_lastVoice + step) % count;
+        SoundVoice& v = m_voices[static_cast<std::size_t>(i)];
+        std::lock_guard lock(v.mutex);
+        // A voice whose stream is closed is never handed out.
+        if (v.inUse || v.queued > 0 || v.pending > 0 || m_output->isBusy(i))
+            continue;
+        v.pending = 0;
+        v.queuedValues = v.sentValues = 0;
+        v.sourceRate = rate;
+        v.inUse = true;
+        m_output->setActive(i, true, rate);
+        m_lastVoice = i;
+        return i;
+    }
+    return -1;
+}
+
+void SoundMixer::releaseVoice(int voice)
+{
+    SoundVoice* v = voiceAt(voice);
+    if (!v)
+        return;
+    std::lock_guard lock(v->mutex);
+    v->inUse = false;
+    m_output->setActive(voice, false, 0);
+}
+
+int SoundMixer::pushBlock(int voice, int count, int channels, float pan, std::shared_ptr<WaveBuffer> buffer)
+{
+    if (count <= 0 || !buffer)
+        return -1;
+    SoundVoice* v = voiceAt(voice);
+    if (!v)
+        return -2;
+    channels = channels == 2 ? 2 : 1;
+    // Never read past the block; stereo blocks hold whole frames.
+    count = std::min(count, buffer->capacity());
+    if (channels == 2)
+        count &= ~1;
+    if (count <= 0)
+        return -1;
+    std::lock_guard lock(v->mutex);
+    if (v->queued >= SoundVoice::kRingFull)
+        return 0;
+    if (silent.load())
+        std::memset(buffer->samples(), 0, static_cast<std::size_t>(count) * 2);
+    SoundVoice::Entry& e = v->ring[v->write];
+    e.buffer = std::move(buffer);
+    e.count = count;
+    e.channels = channels;
+    e.pan = pan;
+    e.offset = 0;
+    v->write = static_cast<std::uint16_t>((v->write + 1) % SoundVoice::kRingEntries);
+    ++v->queued;
+    v->queuedValues += count;
+    return 1;
+}
+
+void SoundMixer::flushVoice(int voice)
+{
+    SoundVoice* v = voiceAt(voice);
+    if (!v)
+        return;
+    std::lock_guard lock(v->mutex);
+    while (v->queued > 0) {
+        SoundVoice::Entry& e = v->ring[v->read];
+        v->pending += (e.count - e.offset) * outputBytesPerValue(e.channels);
+        e = SoundVoice::Entry {};
+        v->read = static_cast<std::uint16_t>((v->read + 1) % SoundVoice::kRingEntries);
+        --v->queued;
+    }
+    v->sentValues += v->pending / 2;
+    v->pending = 0;
+}
+
+bool SoundMixer::isVoiceIdle(int voice)
+{
+    if (voice < 0)
+        return true;
+    SoundVoice* v = voiceAt(voice);
+    if (!v)
+        return true;
+    std::lock_guard lock(v->mutex);
+    return v->queued == 0 && v->pending == 0;
+}
+
+int SoundMixer::getPlayedSamples(int voice)
+{
+    SoundVoice* v = voiceAt(voice);
+    if (!v)
+        return 0;
+    std::lock_guard lock(v->mutex);
+    return static_cast<int>(v->sentValues);
+}
+
+std::int64_t SoundMixer::getQueuedSamples(int voice)
+{
+    SoundVoice* v = voiceAt(voice);
+    if (!v)
+        return 0;
+    std::lock_guard lock(v->mutex);
+    return v->queuedValues;
+}
+
+int SoundMixer::getVoiceSourceRate(int voice)
+{
+    SoundVoice* v = voiceAt(voice);
+    if (!v)
+        return 0;
+    std::lock_guard lock(v->mutex);
+    return v->sourceRate;
+}
+
+void SoundMixer::clearVoiceQueue(int voice)
+{
+    SoundVoice* v = voiceAt(voice);
+    if (!v)
+        return;
+    std::lock_guard lock(v->mutex);
+    for (auto& e : v->ring)
+        e = SoundVoice::Entry {};
+    v->read = v->write = v->queued = 0;
+}
+
+bool SoundMixer::mixVoice(int voice)
+{
+    SoundVoice* v = voiceAt(voice);
+    if (!v)
+        return false;
+    std::lock_guard lock(v->mutex);
+    while (v->queued > 0) {
+        SoundVoice::Entry& e = v->ring[v->read];
+        const int perValue = outputBytesPerValue(e.channels);
+        int room = (kWindowBytes - v->pending) / perValue;
+        if (e.channels == 2)
+            room &= ~1;
+        const int take = std::min(e.count - e.offset, room);
+        if (take <= 0)
+            break;
+        // Pan outside -1..1 would push the gains past 1 and overflow the samples.
+        const float g = 1.0f - (std::clamp(e.pan, -1.0f, 1.0f) + 1.0f) * 0.5f;
+        const float h = 1.0f - g;
+        const std::int16_t* in = e.buffer->samples() + e.offset;
+        std::int16_t* out = v->output + v->pending / 2;
+        if (e.channels == 2) {
+            for (int i = 0; i < take; i += 2) {
+                out[i] = static_cast<std::int16_t>(in[i] * g);
+                out[i + 1] = static_cast<std::int16_t>(in[i + 1] * h);
+            }
+        } else {
+            for (int i = 0; i < take; ++i) {
+                out[2 * i] = static_cast<std::int16_t>(in[i] * g);
+                out[2 * i + 1] = static_cast<std::int16_t>(in[i] * h);
+            }
+        }
+        v->pending += take * perValue;
+        e.offset += take;
+        if (e.offset >= e.count) {
+            e = SoundVoice::Entry {};
+            v->read = static_cast<std::uint16_t>((v->read + 1) % SoundVoice::kRingEntries);
+            --v->queued;
+        }
+    }
+    if (v->pending <= 0)
+        return false;
+    if (m_output->waveSubmit(voice, v->output, v->pending / 2) <= 0)
+        return false;
+    v->sentValues += v->pending / 2;
+    v->pending = 0;
+    return true;
+}
+
+void SoundMixer::runThread(int k, int n)
+{
+    util::setCurrentThreadName("vkmedia_mix");
+    n = std::max(n, 1);
+    while (!m_stop.load()) {
+        bool accepted = false;
+        const int count = m_voiceCount.load(std::memory_order_acquire);
+        for (int i = k; i < count; i += n)
+            accepted |= mixVoice(i);
+        if (!accepted)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    m_running.fetch_sub(1);
+}
+
+} // namespace vk::sound
+
+namespace vk::sound {
+
+void SoundMixer::startThreads(int n)
+{
+    if (!m_threads.empty())
+        return;
+    n = std::max(n, 1);
+    // Counted before they run, so terminate never misses a thread that is starting.
+    m_running.fetch_add(n);
+    for (int k = 0; k < n; ++k)
+        m_threads.emplace_back([this, k, n] { runThread(k, n); });
+}
+
+} // namespace vk::sound

@@ -1,0 +1,105 @@
+#pragma once
+
+// The mixer: the mix settings (category, master and layer volumes and
+// speeds, the audible-layer mask, silent, legacy and ducking state) and the 20
+// voices. Sound objects queue gain-applied blocks on their voice; the
+// "vkmedia_mix" threads pan them into the voice's output buffer and hand that
+// to the voice's output stream, one stream per voice.
+//   settings: written by the sound manager's setters, read anywhere (atomics)
+//   voice operations: any thread, under the voice's mutex
+//   runThread: the mixer threads, started and joined by the sound engine
+
+#include "sound/SoundVoice.h"
+#include "sound/SoundWaveOutput.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace vk::sound {
+
+class SoundMixer {
+public:
+    static constexpr int kVoiceCount = 20;
+    static constexpr int kCategoryCount = 8;
+    static constexpr int kLayerCount = 64;
+    // The drain window of one pass: a hand-over never exceeds 4096 values.
+    static constexpr int kWindowBytes = 8192;
+
+    static SoundMixer* createInstance();
+    static SoundMixer* getInstance();
+    static void releaseInstance();
+
+    SoundMixer();
+    ~SoundMixer();
+    SoundMixer(const SoundMixer&) = delete;
+    SoundMixer& operator=(const SoundMixer&) = delete;
+
+    // Polled: 0 in progress; then 1, or the output's negative error.
+    int initialize(int rate);
+    // Polled: 0 in progress, 1 done (mixer threads gone, output stopped, voices freed).
+    int terminate();
+
+    int allocVoice(int rate);
+    void releaseVoice(int voice);
+    // 1 queued, 0 ring full, -1 count not positive (or no buffer), -2 no such voice.
+    int pushBlock(int voice, int count, int channels, float pan, std::shared_ptr<WaveBuffer> buffer);
+    void flushVoice(int voice);
+    bool isVoiceIdle(int voice);
+    int getPlayedSamples(int voice);
+    // 16-bit values accepted since the voice was handed out.
+    std::int64_t getQueuedSamples(int voice);
+    int getVoiceSourceRate(int voice);
+    void clearVoiceQueue(int voice);
+    int voiceCount() const { return m_voiceCount.load(std::memory_order_acquire); }
+
+    // Starts n "vkmedia_mix" threads (at least 1); thread k mixes the voices
+    // whose index modulo n is k. terminate stops and joins them.
+    void startThreads(int n);
+    int threadCount() const { return static_cast<int>(m_threads.size()); }
+    // One pass over one voice; true when a hand-over was accepted.
+    bool mixVoice(int voice);
+    int runningThreads() const { return m_running.load(); }
+
+    SoundWaveOutput& output() { return *m_output; }
+
+    // Settings.
+    std::array<std::atomic<float>, kCategoryCount> categoryVolume;
+    std::atomic<float> masterVolume { 1.0f };
+    std::array<std::atomic<float>, kCategoryCount> categorySpeed;
+    std::array<std::atomic<float>, kLayerCount> layerVolume;
+    std::array<std::atomic<float>, kLayerCount> layerSpeed;
+    std::atomic<float> speedUnaffectedTime { 0.0f };
+    std::atomic<std::int32_t> silent { 0 };
+    std::atomic<std::int32_t> legacy { 0 };
+    std::atomic<std::uint64_t> audibleLayers { ~std::uint64_t(0) };
+    std::atomic<std::int32_t> ducking { 0 };
+    std::atomic<float> duckTarget { 1.0f };
+    std::atomic<float> duckFactor { 1.0f };
+
+    bool isLayerAudible(int layer) const;
+    void setLayerAudible(int layer, bool audible);
+
+private:
+    void runThread(int k, int n);
+    SoundVoice* voiceAt(int voice);
+    void freeVoices();
+
+    std::unique_ptr<SoundWaveOutput> m_output;
+    std::array<SoundVoice, kVoiceCount> m_voices;
+    void* m_voiceMemory = nullptr;
+    std::atomic<int> m_voiceCount { 0 };
+    int m_lastVoice = 0;
+    std::mutex m_allocMutex;
+    int m_initStep = 0;
+    int m_termStep = 0;
+    int m_error = 0;
+    std::atomic<bool> m_stop { false };
+    std::atomic<int> m_running { 0 };
+    std::vector<std::thread> m_threads;
+};
+
+} // namespace vk::sound
