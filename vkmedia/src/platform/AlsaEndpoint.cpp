@@ -10,7 +10,7 @@ namespace vk::platform {
 
 namespace {
 
-constexpr unsigned kLatencyUs = 40000;
+constexpr unsigned kLatencyUs = 80000;
 
 } // namespace
 
@@ -19,7 +19,7 @@ std::shared_ptr<AlsaEndpoint> AlsaEndpoint::open(const char* name)
     if (!name || !*name)
         return nullptr;
     snd_pcm_t* pcm = nullptr;
-    if (snd_pcm_open(&pcm, name, SND_PCM_STREAM_PLAYBACK, 0) < 0)
+    if (snd_pcm_open(&pcm, name, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0)
         return nullptr;
     if (snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 2, kRate, 1, kLatencyUs)
         < 0) {
@@ -54,21 +54,22 @@ void AlsaEndpoint::run()
     const int period = device().periodFrames();
     std::vector<std::uint8_t> buffer(static_cast<std::size_t>(period) * device().format().blockAlign);
     const auto start = Clock::now();
+    long long played = 0;
+    // The streams play by the wall clock; the PCM takes what it has room for.
+    // A device that stalls (or never started) then costs frames, not time.
     while (!m_stop.load()) {
-        device().play(period, buffer.data());
-        snd_pcm_sframes_t n = snd_pcm_writei(m_pcm, buffer.data(), static_cast<snd_pcm_uframes_t>(period));
-        if (n < 0)
-            n = snd_pcm_recover(m_pcm, static_cast<int>(n), 1);
-        if (n < 0) {
-            // A device that went away: keep time without it so sounds still end.
-            std::this_thread::sleep_for(std::chrono::microseconds(1000000LL * period / kRate));
-            n = period;
+        const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
+        const long long due = elapsed.count() * kRate / 1000000;
+        while (due - played >= period && !m_stop.load()) {
+            device().play(period, buffer.data());
+            played += period;
+            snd_pcm_sframes_t n = snd_pcm_writei(m_pcm, buffer.data(), static_cast<snd_pcm_uframes_t>(period));
+            if (n == -EPIPE || n == -ESTRPIPE || n == -EINTR)
+                n = snd_pcm_recover(m_pcm, static_cast<int>(n), 1);
+            if (n > 0)
+                m_written.fetch_add(n);
         }
-        const long long written = m_written.fetch_add(n) + n;
-        const auto ahead = std::chrono::microseconds(written * 1000000 / kRate)
-            - std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
-        if (ahead > std::chrono::microseconds(2 * kLatencyUs))
-            std::this_thread::sleep_for(ahead - std::chrono::microseconds(kLatencyUs));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }
 

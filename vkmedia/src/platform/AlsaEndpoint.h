@@ -1,10 +1,11 @@
 #pragma once
 
-// The ALSA back end: one PCM (16-bit stereo at 48000 Hz) on a named device,
-// "default" for the desktop's sound. Its device thread sums the streams a
-// period at a time, as the system mixer would, and writes the sum to the PCM;
-// the blocking write is the clock. A device that plays faster than real time
-// (the "null" plugin) is held back to real time.
+// The ALSA back end: one PCM (16-bit stereo at 48000 Hz, non-blocking) on a
+// named device, "default" for the desktop's sound. Its device thread sums the
+// streams a period at a time by the wall clock, as the system mixer would,
+// and writes each sum to the PCM. The PCM's buffer (80 ms) absorbs the
+// difference between its clock and ours; a PCM that stalls drops periods
+// instead of stopping the streams, so sounds still end.
 
 #include "platform/SharedModeEndpoint.h"
 

@@ -276,7 +276,8 @@ int SoundObjectBase::update()
             } else {
                 progress = std::max(progress, 0.0f);
             }
-            m_volume = m_fadeFrom + (m_fadeTo - m_fadeFrom) * progress;
+            // The end of a fade is its target exactly, not the rounding of the sum.
+            m_volume = progress >= 1.0f ? m_fadeTo : m_fadeFrom + (m_fadeTo - m_fadeFrom) * progress;
         }
     }
     for (int n = 0; n < kMaxStepsPerUpdate; ++n) {

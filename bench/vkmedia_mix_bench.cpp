@@ -1,0 +1,124 @@
+// CPU time per second of audio while 20 voices play, as a ratio to real time
+// (0.01 = one per cent of one core). Process CPU time from getrusage, so the
+// driver thread and every engine thread count.
+//   MixAndOutput: the mixer and the output only: 20 voices of 16-bit stereo
+//     panned, converted and summed by the device, driven as fast as it goes.
+//   Engine: the whole engine at real time: 20 looping WAV sounds through the
+//     gain chain, mixer threads, output and a memory device played by the clock.
+
+#include "platform/EndpointFactory.h"
+#include "platform/MemoryEndpoint.h"
+#include "sound/SoundMixer.h"
+#include "vkmedia/SoundManager.h"
+#include "vkmedia/SoundResourceProviderMemory.h"
+
+#include "OggVorbisFixture.h"
+#include "content/WavWriter.h"
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using namespace vk;
+constexpr int kRate = 44100;
+constexpr int kPeriod = 441;
+constexpr int kVoices = 20;
+
+double processCpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+void BM_MixAndOutput(benchmark::State& state)
+{
+    auto endpoint = std::make_shared<platform::MemoryEndpoint>();
+    platform::EndpointFactory::use(endpoint);
+    {
+        sound::SoundMixer mixer;
+        while (mixer.initialize(kRate) == 0) {
+        }
+        const auto tone = vktest::sineWave(kPeriod, 2, kRate, 440.0, 8000.0);
+        auto block = sound::WaveBuffer::create(kPeriod * 2);
+        std::copy(tone.begin(), tone.end(), block->samples());
+        int voices[kVoices];
+        for (int v = 0; v < kVoices; ++v)
+            voices[v] = mixer.allocVoice(kRate);
+
+        std::int64_t frames = 0;
+        const double cpuBefore = processCpuSeconds();
+        for (auto _ : state) {
+            for (int v = 0; v < kVoices; ++v) {
+                mixer.pushBlock(voices[v], kPeriod * 2, 2, (v - 10) / 10.0f, block);
+                mixer.mixVoice(voices[v]);
+            }
+            endpoint->advance(kPeriod);
+            endpoint->takeCaptured();
+            frames += kPeriod;
+        }
+        const double cpu = processCpuSeconds() - cpuBefore;
+        const double audio = static_cast<double>(frames) / kRate;
+        state.counters["cpu_s_per_audio_s"] = cpu / audio;
+        state.counters["voices"] = kVoices;
+    }
+    platform::EndpointFactory::use(nullptr);
+}
+BENCHMARK(BM_MixAndOutput)->MinTime(2.0);
+
+void BM_Engine(benchmark::State& state)
+{
+    auto endpoint = std::make_shared<platform::MemoryEndpoint>();
+    platform::EndpointFactory::use(endpoint);
+    sound::SoundManager::createInstance(nullptr, -1);
+    sound::SoundManager* manager = sound::SoundManager::getInstance();
+    while (manager->doInitialize(kRate) == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto wav = content::writeWavPcm(vktest::sineWave(kRate, 2, kRate, 330.0, 6000.0), 2, kRate);
+    std::vector<std::shared_ptr<sound::SoundObject>> objects;
+    for (int v = 0; v < kVoices; ++v) {
+        auto copy = wav;
+        objects.push_back(manager->create(std::make_shared<sound::SoundResourceProviderMemory>(
+                                              copy.data(), static_cast<int>(copy.size()), true),
+            sound::kSoundCategoryMusic));
+        objects.back()->play(sound::SoundPlayInfo { sound::SoundPlayInfo::kLoop, 0, 0, 0 });
+    }
+    // Let every sound reach its voice before measuring.
+    for (int i = 0; i < 100; ++i) {
+        endpoint->advance(kPeriod);
+        endpoint->takeCaptured();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+
+    double cpu = 0, audio = 0;
+    for (auto _ : state) {
+        // One second of audio, played by the clock a period at a time.
+        const double before = processCpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        for (int p = 1; p <= kRate / kPeriod; ++p) {
+            std::this_thread::sleep_until(start + std::chrono::milliseconds(10 * p));
+            endpoint->advance(kPeriod);
+            endpoint->takeCaptured();
+        }
+        cpu += processCpuSeconds() - before;
+        audio += 1.0;
+    }
+    int playing = 0;
+    for (auto& o : objects)
+        playing += o->isPlaying() ? 1 : 0;
+    state.counters["cpu_s_per_audio_s"] = cpu / audio;
+    state.counters["voices"] = playing;
+
+    objects.clear();
+    while (manager->doTerminate() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    sound::SoundManager::releaseInstance();
+    platform::EndpointFactory::use(nullptr);
+}
+BENCHMARK(BM_Engine)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,306 @@
+#include "vkmedia/SoundManager.h"
+
+#include "platform/EndpointFactory.h"
+#include "platform/MemoryEndpoint.h"
+#include "sound/SoundMixer.h"
+#include "sound/SoundResourceManager.h"
+#include "vkmedia/SoundResourceProviderMemory.h"
+
+#include "SoundDataFixture.h"
+#include "WaitFor.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using namespace vk::sound;
+using vk::platform::MemoryEndpoint;
+using namespace std::chrono_literals;
+
+std::shared_ptr<ISoundResourceProvider> memoryProvider(const std::vector<std::uint8_t>& bytes)
+{
+    auto copy = bytes;
+    return std::make_shared<SoundResourceProviderMemory>(copy.data(), static_cast<int>(copy.size()), true);
+}
+
+std::shared_ptr<ISoundResourceProvider> wavProvider(int frames, std::int16_t value = 8000)
+{
+    return memoryProvider(vktest::makeWav(vktest::constantStereo(frames, value), 2, 44100));
+}
+
+class SoundManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        endpoint = std::make_shared<MemoryEndpoint>();
+        vk::platform::EndpointFactory::use(endpoint);
+    }
+    void TearDown() override
+    {
+        if (SoundManager* m = SoundManager::getInstance()) {
+            terminate(m);
+            while (SoundManager::getInstance())
+                SoundManager::releaseInstance();
+        }
+        vk::platform::EndpointFactory::use(nullptr);
+    }
+
+    SoundManager* start(std::shared_ptr<ISoundResourceProvider> provider = nullptr)
+    {
+        SoundManager::createInstance(std::move(provider), -1);
+        SoundManager* m = SoundManager::getInstance();
+        int r = 0;
+        for (int i = 0; i < 100 && r == 0; ++i)
+            r = m->doInitialize(44100);
+        EXPECT_EQ(r, 1);
+        return m;
+    }
+    static int terminate(SoundManager* m)
+    {
+        int r = 0;
+        for (int i = 0; i < 5000 && r == 0; ++i) {
+            r = m->doTerminate();
+            if (r == 0)
+                std::this_thread::sleep_for(1ms);
+        }
+        return r;
+    }
+    // Plays the device while waiting for done.
+    bool playUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline = 10s)
+    {
+        return qvtest::waitFor(
+            [&] {
+                endpoint->advance(441);
+                endpoint->takeCaptured();
+                return done();
+            },
+            deadline);
+    }
+    static float volumeOf(const std::shared_ptr<SoundObject>& object)
+    {
+        SoundStatus status;
+        object->getStatus(&status);
+        return status.volume;
+    }
+
+    std::shared_ptr<MemoryEndpoint> endpoint;
+};
+
+TEST_F(SoundManagerTest, DoInitializeRefusesHighRatesAndIsDoneOnce)
+{
+    SoundManager::createInstance(nullptr, -1);
+    SoundManager* m = SoundManager::getInstance();
+    ASSERT_NE(m, nullptr);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(m->doInitialize(48001), -20);
+    int calls = 0, r = 0;
+    while ((r = m->doInitialize(48000)) == 0 && calls < 100)
+        ++calls;
+    EXPECT_EQ(r, 1);
+    EXPECT_GE(calls, 3); // mixer with output, then the task pool
+    // A nested initialisation only counts.
+    EXPECT_EQ(m->doInitialize(48000), 0);
+    EXPECT_EQ(m->doInitialize(48000), 1);
+    EXPECT_EQ(m->doTerminate(), 0);
+    EXPECT_EQ(m->doTerminate(), 1);
+    EXPECT_GT(SoundMixer::getInstance()->threadCount(), 0);
+    EXPECT_EQ(terminate(m), 1);
+    EXPECT_EQ(SoundMixer::getInstance()->threadCount(), 0);
+}
+
+TEST_F(SoundManagerTest, SettersClampAndIgnoreWhatIsOutOfRange)
+{
+    SoundManager* m = start();
+    m->setMasterVolume(3.0f);
+    EXPECT_EQ(m->getMasterVolume(), 1.0f);
+    m->setCategoryVolume(kSoundCategoryMusic, -1.0f);
+    EXPECT_EQ(m->getCategoryVolume(kSoundCategoryMusic), 0.0f);
+    EXPECT_EQ(m->getCategoryVolume(static_cast<SoundCategory>(8)), 0.0f);
+    m->setCategorySpeed(kSoundCategoryEffect, 10.0f);
+    EXPECT_EQ(SoundMixer::getInstance()->categorySpeed[1].load(), 5.0f);
+    m->setCategorySpeed(kSoundCategoryEffect, 0.0f);
+    EXPECT_EQ(SoundMixer::getInstance()->categorySpeed[1].load(), 0.2f);
+    m->setLayerVolume(64, 0.5f);
+    EXPECT_EQ(m->getLayerVolume(64), 0.0f);
+    EXPECT_EQ(m->getLayerVolume(63), 1.0f);
+    m->setLayerSpeed(9, 7.0f);
+    EXPECT_EQ(m->getLayerSpeed(9), 7.0f);
+    EXPECT_EQ(m->getLayerSpeed(64), 0.0f);
+    m->setAudibleByLayer(64, false);
+    EXPECT_EQ(SoundMixer::getInstance()->audibleLayers.load(), ~std::uint64_t(0));
+    m->setAudibleByLayer(2, false);
+    EXPECT_EQ(SoundMixer::getInstance()->audibleLayers.load(), ~std::uint64_t(4));
+    m->setSilentMode(true);
+    EXPECT_TRUE(m->getSilentMode());
+}
+
+TEST_F(SoundManagerTest, TheListHoldsAtMost256Objects)
+{
+    SoundManager* m = start();
+    m->pauseOn();
+    std::vector<std::shared_ptr<SoundObject>> objects;
+    for (int i = 0; i < 256; ++i) {
+        objects.push_back(m->create(wavProvider(10), kSoundCategoryEffect));
+        ASSERT_TRUE(objects.back()) << i;
+    }
+    EXPECT_FALSE(m->create(wavProvider(10), kSoundCategoryEffect));
+    EXPECT_FALSE(m->create(SoundResourceId("any"), kSoundCategoryEffect));
+    // Generated ids count from 1 in creation order, serials too.
+    SoundStatus status[2];
+    ASSERT_EQ(m->getStatus(status, 2), 2);
+    EXPECT_EQ(status[1].serial, status[0].serial + 1);
+    EXPECT_EQ(objects[0]->getId().str().rfind("sndid_", 0), 0u);
+    m->pauseOff();
+}
+
+TEST_F(SoundManagerTest, ASecondCreateInstanceOnlyAddsAProviderThatReleaseTakesAway)
+{
+    start();
+    SoundManager* first = SoundManager::getInstance();
+    EXPECT_EQ(SoundResourceManager::getInstance()->providerCount(), 1);
+    SoundManager::createInstance(wavProvider(10), -1);
+    EXPECT_EQ(SoundManager::getInstance(), first);
+    EXPECT_EQ(SoundResourceManager::getInstance()->providerCount(), 2);
+    SoundManager::releaseInstance();
+    EXPECT_EQ(SoundManager::getInstance(), first);
+    EXPECT_EQ(SoundResourceManager::getInstance()->providerCount(), 0);
+}
+
+TEST_F(SoundManagerTest, WithoutTheReleaseFlagAFinishedSoundWaitsForTheNextPlay)
+{
+    SoundManager* m = start();
+    auto object = m->create(wavProvider(3 * 44100), kSoundCategoryEffect);
+    object->play(SoundPlayInfo {});
+    ASSERT_TRUE(playUntil([&] { return object->isPlaying(); }));
+    ASSERT_TRUE(playUntil([&] { return !object->isPlaying(); }));
+    EXPECT_TRUE(object->isActive());
+    object->play(SoundPlayInfo { SoundPlayInfo::kReleaseWhenDone, 0, 0, 0 });
+    ASSERT_TRUE(playUntil([&] { return !object->isActive(); }));
+}
+
+TEST_F(SoundManagerTest, VolumesShowInTheStatusAtOnceAndShortFadesEndAtTheNextUpdate)
+{
+    SoundManager* m = start();
+    auto object = m->create(wavProvider(44100), kSoundCategoryEffect);
+    object->setVolume(0.3f, 0.0f);
+    EXPECT_FLOAT_EQ(volumeOf(object), 0.3f);
+    object->setVolume(2.0f, 0.0f);
+    EXPECT_FLOAT_EQ(volumeOf(object), 1.0f);
+    m->setCategoryVolume(kSoundCategoryEffect, 0.5f);
+    EXPECT_FLOAT_EQ(volumeOf(object), 0.5f);
+    object->setVolume(0.2f, 0.0005f);
+    EXPECT_TRUE(qvtest::waitFor([&] { return volumeOf(object) == 0.1f; }));
+}
+
+TEST_F(SoundManagerTest, LayersZeroAndAbove63AreRefused)
+{
+    SoundManager* m = start();
+    auto object = m->create(wavProvider(10), kSoundCategoryEffect);
+    object->setLayer(7);
+    object->setLayer(0);
+    EXPECT_EQ(object->getLayer(), 7);
+    object->setLayer(64);
+    EXPECT_EQ(object->getLayer(), 7);
+}
+
+TEST_F(SoundManagerTest, ASecondObjectOfTheSameIdYieldsToTheFirst)
+{
+    const auto wav = vktest::makeWav(vktest::constantStereo(4410, 8000), 2, 44100);
+    SoundManager* m = start(memoryProvider(wav));
+    auto first = m->create(SoundResourceId("se/click"), kSoundCategoryEffect);
+    first->play(SoundPlayInfo { SoundPlayInfo::kLoop | SoundPlayInfo::kYieldToEarlier, 0, 0, 0 });
+    ASSERT_TRUE(playUntil([&] { return first->isPlaying(); }));
+    EXPECT_TRUE(first->hasResource());
+    auto second = m->create(SoundResourceId("se/click"), kSoundCategoryEffect);
+    second->play(SoundPlayInfo { SoundPlayInfo::kLoop | SoundPlayInfo::kYieldToEarlier, 0, 0, 0 });
+    ASSERT_TRUE(playUntil([&] { return second->isPlaying(); }));
+    ASSERT_TRUE(playUntil([&] { return volumeOf(second) == 0.0f; }));
+    EXPECT_FLOAT_EQ(volumeOf(first), 0.5f);
+    first->stop(0);
+    ASSERT_TRUE(playUntil([&] { return !first->isPlaying(); }));
+    // Once the first has given its voice back, the second rises by 0.1 a block.
+    EXPECT_TRUE(playUntil([&] { return volumeOf(second) == 0.5f; }));
+}
+
+TEST_F(SoundManagerTest, StopDuringTheDelayTakesEffectOnceTheDelayHasPassed)
+{
+    SoundManager* m = start();
+    m->pauseOn();
+    auto object = m->create(wavProvider(44100), kSoundCategoryEffect);
+    object->play(SoundPlayInfo { SoundPlayInfo::kReleaseWhenDone, 0.4f, 0, 0 });
+    object->stop(0);
+    const auto started = std::chrono::steady_clock::now();
+    m->pauseOff();
+    ASSERT_TRUE(playUntil([&] { return !object->isActive(); }));
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 380ms);
+    EXPECT_FALSE(object->isPlaying());
+}
+
+TEST_F(SoundManagerTest, ResetRestartsTheOutputAndSoundsPlayOn)
+{
+    SoundManager* m = start();
+    auto object = m->create(wavProvider(4410), kSoundCategoryEffect);
+    object->play(SoundPlayInfo { SoundPlayInfo::kLoop, 0, 0, 0 });
+    ASSERT_TRUE(playUntil([&] { return object->isPlaying(); }));
+    const int opens = endpoint->openCount();
+    // reset waits for the work thread; the device keeps playing meanwhile.
+    std::atomic<bool> done { false };
+    std::thread device([&] {
+        while (!done.load()) {
+            endpoint->advance(441);
+            endpoint->takeCaptured();
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+    m->reset();
+    done.store(true);
+    device.join();
+    EXPECT_EQ(endpoint->openCount(), opens + 20);
+    EXPECT_TRUE(object->isPlaying());
+    const int voice = [&] {
+        for (int v = 0; v < 20; ++v)
+            if (SoundMixer::getInstance()->getQueuedSamples(v) > 0)
+                return v;
+        return -1;
+    }();
+    ASSERT_GE(voice, 0);
+    const int played = SoundMixer::getInstance()->getPlayedSamples(voice);
+    EXPECT_TRUE(playUntil([&] { return SoundMixer::getInstance()->getPlayedSamples(voice) > played + 10000; }));
+}
+
+TEST_F(SoundManagerTest, AReleasedSoundWhoseVoiceNeverDrainsStillEnds)
+{
+    SoundManager* m = start();
+    auto object = m->create(wavProvider(4 * 44100), kSoundCategoryEffect);
+    object->play(SoundPlayInfo {});
+    // The device never plays: the output rings fill and the voice stays full.
+    ASSERT_TRUE(qvtest::waitFor([&] { return object->isPlaying(); }));
+    m->release(object);
+    EXPECT_TRUE(qvtest::waitFor([&] { return !object->isActive(); }, 10s));
+    SoundStatus status;
+    EXPECT_EQ(m->getStatus(&status, 1), 0);
+}
+
+TEST_F(SoundManagerTest, TheNinthOneShotSoundFadesOutTheOldest)
+{
+    SoundManager* m = start();
+    std::vector<std::shared_ptr<SoundObject>> objects;
+    m->pauseOn();
+    for (int i = 0; i < 9; ++i) {
+        objects.push_back(m->create(wavProvider(10 * 44100), kSoundCategoryEffect));
+        // Delays put the start times above the counted threshold, the first object oldest.
+        objects.back()->play(SoundPlayInfo { 0, 0.01f + 0.02f * i, 0, 0 });
+    }
+    m->pauseOff();
+    ASSERT_TRUE(playUntil([&] { return objects[8]->isPlaying(); }));
+    ASSERT_TRUE(playUntil([&] {
+        return std::count_if(objects.begin(), objects.end(), [](auto& o) { return !o->isPlaying(); }) == 1
+            && std::count_if(objects.begin(), objects.end(), [](auto& o) { return o->isPlaying(); }) == 8;
+    }));
+    EXPECT_FALSE(objects[0]->isPlaying());
+}
+
+} // namespace
