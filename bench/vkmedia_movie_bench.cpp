@@ -75,21 +75,35 @@ Packets demux()
     return out;
 }
 
-void BM_LibtheoraRawDecode(benchmark::State& state)
-{
-    Packets p = demux();
+// The clip's Theora headers, read from its first packets.
+struct Headers {
+    explicit Headers(Packets& p)
+    {
+        th_info_init(&info);
+        th_comment_init(&comment);
+        while (first < p.packets.size() && th_decode_headerin(&info, &comment, &setup, &p.packets[first]) > 0)
+            ++first;
+    }
+    ~Headers()
+    {
+        th_setup_free(setup);
+        th_comment_clear(&comment);
+        th_info_clear(&info);
+    }
     th_info info;
     th_comment comment;
     th_setup_info* setup = nullptr;
-    th_info_init(&info);
-    th_comment_init(&comment);
-    std::size_t first = 0;
-    while (first < p.packets.size() && th_decode_headerin(&info, &comment, &setup, &p.packets[first]) > 0)
-        ++first;
+    std::size_t first = 0; // the first video packet
+};
+
+void BM_LibtheoraRawDecode(benchmark::State& state)
+{
+    Packets p = demux();
+    Headers h(p);
     std::int64_t frames = 0;
     for (auto _ : state) {
-        th_dec_ctx* decoder = th_decode_alloc(&info, setup);
-        for (std::size_t i = first; i < p.packets.size(); ++i) {
+        th_dec_ctx* decoder = th_decode_alloc(&h.info, h.setup);
+        for (std::size_t i = h.first; i < p.packets.size(); ++i) {
             ogg_int64_t granule;
             if (th_decode_packetin(decoder, &p.packets[i], &granule) == 0) {
                 th_ycbcr_buffer image;
@@ -101,9 +115,6 @@ void BM_LibtheoraRawDecode(benchmark::State& state)
         th_decode_free(decoder);
     }
     state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
-    th_setup_free(setup);
-    th_comment_clear(&comment);
-    th_info_clear(&info);
 }
 
 // Loads the clip, then decodes every frame into the queue, emptying it as it
@@ -144,17 +155,10 @@ void decodeAndConvert(benchmark::State& state, bool parallel)
 void BM_ConvertFrameSerial(benchmark::State& state)
 {
     Packets p = demux();
-    th_info info;
-    th_comment comment;
-    th_setup_info* setup = nullptr;
-    th_info_init(&info);
-    th_comment_init(&comment);
-    std::size_t first = 0;
-    while (first < p.packets.size() && th_decode_headerin(&info, &comment, &setup, &p.packets[first]) > 0)
-        ++first;
-    th_dec_ctx* decoder = th_decode_alloc(&info, setup);
+    Headers h(p);
+    th_dec_ctx* decoder = th_decode_alloc(&h.info, h.setup);
     ogg_int64_t granule;
-    th_decode_packetin(decoder, &p.packets[first], &granule);
+    th_decode_packetin(decoder, &p.packets[h.first], &granule);
     th_ycbcr_buffer image;
     th_decode_ycbcr_out(decoder, image);
     std::vector<unsigned char> out(static_cast<std::size_t>(1280) * 720 * 4);
@@ -165,9 +169,6 @@ void BM_ConvertFrameSerial(benchmark::State& state)
     state.counters["fps"]
         = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     th_decode_free(decoder);
-    th_setup_free(setup);
-    th_comment_clear(&comment);
-    th_info_clear(&info);
 }
 
 void BM_ClipDecodeAndConvertSerial(benchmark::State& state)

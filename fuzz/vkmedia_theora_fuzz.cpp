@@ -51,34 +51,6 @@ public:
     }
 };
 
-// Recomputes the checksum of every page that still parses as one.
-void fixChecksums(std::vector<std::uint8_t>& file)
-{
-    for (std::size_t at = 0; at + 27 <= file.size();) {
-        if (std::memcmp(&file[at], "OggS", 4) != 0)
-            return;
-        const std::size_t segments = file[at + 26];
-        if (at + 27 + segments > file.size())
-            return;
-        std::size_t length = 27 + segments;
-        for (std::size_t s = 0; s < segments; ++s)
-            length += file[at + 27 + s];
-        if (at + length > file.size())
-            return;
-        for (int i = 22; i < 26; ++i)
-            file[at + i] = 0;
-        std::uint32_t crc = 0;
-        for (std::size_t i = 0; i < length; ++i) {
-            crc ^= static_cast<std::uint32_t>(file[at + i]) << 24;
-            for (int b = 0; b < 8; ++b)
-                crc = crc & 0x80000000u ? (crc << 1) ^ 0x04c11db7u : crc << 1;
-        }
-        for (int i = 0; i < 4; ++i)
-            file[at + 22 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
-        at += length;
-    }
-}
-
 void play(std::vector<std::uint8_t> bytes)
 {
     NullAudioFactory factory;
@@ -115,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t offset = (static_cast<std::size_t>(data[at]) << 8 | data[at + 1]) % movie.size();
         movie[offset] ^= data[at + 2];
     }
-    fixChecksums(movie);
+    vktest::fixOggChecksums(movie);
     play(std::move(movie));
     return 0;
 }

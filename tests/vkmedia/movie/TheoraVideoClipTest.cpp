@@ -28,26 +28,11 @@ constexpr int kRgbx = 2;
 constexpr int kRgb = 1;
 constexpr int kLuma = 7;
 
-// Frames whose top-left block tells the frame number (Y = 16 + 3 * number)
-// over a still texture, so that the encoder makes inter frames between the
-// forced keyframes.
-TheoraFixtureOptions numberedFrames(int frames)
-{
-    TheoraFixtureOptions o;
-    o.frames = frames;
-    o.sample = [](int f, int p, int x, int y) -> std::uint8_t {
-        if (p != 0)
-            return 128;
-        if (x < 16 && y < 16)
-            return static_cast<std::uint8_t>(16 + 3 * f);
-        return static_cast<std::uint8_t>(40 + ((x * 73 + y * 151) ^ (x * y)) % 160);
-    };
-    return o;
-}
+using vktest::numberedFrames;
 
 int lumaNumber(const TheoraVideoFrame& f)
 {
-    return (f.pixels()[0] - 16 + 1) / 3;
+    return vktest::numberOfLuma(f.pixels()[0]);
 }
 
 std::unique_ptr<TheoraVideoClip> loadClip(const std::vector<std::uint8_t>& bytes, int mode, int slots,
@@ -67,27 +52,6 @@ int fill(TheoraVideoClip& clip)
     return r;
 }
 
-// Ogg's page checksum (polynomial 0x04c11db7, not reflected), for patching pages.
-void fixPageCrc(std::vector<std::uint8_t>& file, std::size_t page)
-{
-    const std::size_t length = 27 + file[page + 26] + [&] {
-        std::size_t body = 0;
-        for (int s = 0; s < file[page + 26]; ++s)
-            body += file[page + 27 + s];
-        return body;
-    }();
-    for (int i = 22; i < 26; ++i)
-        file[page + i] = 0;
-    std::uint32_t crc = 0;
-    for (std::size_t i = 0; i < length; ++i) {
-        crc ^= static_cast<std::uint32_t>(file[page + i]) << 24;
-        for (int b = 0; b < 8; ++b)
-            crc = crc & 0x80000000u ? (crc << 1) ^ 0x04c11db7u : crc << 1;
-    }
-    for (int i = 0; i < 4; ++i)
-        file[page + 22 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
-}
-
 // The fixture with the identification header's frame size in macroblocks
 // replaced (the first page holds only that header).
 std::vector<std::uint8_t> withFrameMacroblocks(int mbWidth, int mbHeight)
@@ -98,7 +62,7 @@ std::vector<std::uint8_t> withFrameMacroblocks(int mbWidth, int mbHeight)
     bytes[packet + 11] = static_cast<std::uint8_t>(mbWidth);
     bytes[packet + 12] = static_cast<std::uint8_t>(mbHeight >> 8);
     bytes[packet + 13] = static_cast<std::uint8_t>(mbHeight);
-    fixPageCrc(bytes, 0);
+    vktest::fixOggChecksums(bytes);
     return bytes;
 }
 

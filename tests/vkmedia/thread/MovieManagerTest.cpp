@@ -35,16 +35,7 @@ namespace {
 
 std::vector<std::uint8_t> numberedMovie(int frames)
 {
-    vktest::TheoraFixtureOptions o;
-    o.frames = frames;
-    o.sample = [](int f, int p, int x, int y) -> std::uint8_t {
-        if (p != 0)
-            return 128;
-        if (x < 16 && y < 16)
-            return static_cast<std::uint8_t>(16 + 3 * f);
-        return static_cast<std::uint8_t>(40 + ((x * 73 + y * 151) ^ (x * y)) % 160);
-    };
-    return vktest::encodeTheora(o);
+    return vktest::encodeTheora(vktest::numberedFrames(frames));
 }
 
 MovieClip* clipOf(IMovieClip* clip)

@@ -19,25 +19,16 @@ using namespace vk::theora;
 
 namespace {
 
-// Frames numbered by their top-left block over a still texture.
 std::vector<std::uint8_t> numberedMovie(int frames, int fps = 30)
 {
-    vktest::TheoraFixtureOptions o;
-    o.frames = frames;
+    auto o = vktest::numberedFrames(frames);
     o.fpsNumerator = fps;
-    o.sample = [](int f, int p, int x, int y) -> std::uint8_t {
-        if (p != 0)
-            return 128;
-        if (x < 16 && y < 16)
-            return static_cast<std::uint8_t>(16 + 3 * f);
-        return static_cast<std::uint8_t>(40 + ((x * 73 + y * 151) ^ (x * y)) % 160);
-    };
     return vktest::encodeTheora(o);
 }
 
 int lumaNumber(const TheoraVideoFrame& f)
 {
-    return (f.pixels()[0] - 16 + 1) / 3;
+    return vktest::numberOfLuma(f.pixels()[0]);
 }
 
 // One caller frame: the clock step under the decode mutex, then the due frame.
