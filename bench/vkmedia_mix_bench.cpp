@@ -32,7 +32,8 @@ double processCpuSeconds()
 {
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec
+        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 void BM_MixAndOutput(benchmark::State& state)
@@ -41,8 +42,7 @@ void BM_MixAndOutput(benchmark::State& state)
     platform::EndpointFactory::use(endpoint);
     {
         sound::SoundMixer mixer;
-        while (mixer.initialize(kRate) == 0) {
-        }
+        while (mixer.initialize(kRate) == 0) { }
         const auto tone = vktest::sineWave(kPeriod, 2, kRate, 440.0, 8000.0);
         auto block = sound::WaveBuffer::create(kPeriod * 2);
         std::copy(tone.begin(), tone.end(), block->samples());

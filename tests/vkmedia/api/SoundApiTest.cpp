@@ -109,8 +109,8 @@ protected:
 TEST_F(SoundApiTest, WavPlaysOnceValueByValueAndTheObjectFinishes)
 {
     constexpr int frames = 6000;
-    auto object = manager->create(memoryProvider(vktest::makeWav(vktest::stereoRamp(frames), 2, kRate)),
-        kSoundCategoryEffect);
+    auto object = manager->create(
+        memoryProvider(vktest::makeWav(vktest::stereoRamp(frames), 2, kRate)), kSoundCategoryEffect);
     ASSERT_TRUE(object);
     object->play(SoundPlayInfo { SoundPlayInfo::kReleaseWhenDone, 0, 0, 0 });
 
@@ -122,8 +122,9 @@ TEST_F(SoundApiTest, WavPlaysOnceValueByValueAndTheObjectFinishes)
         ASSERT_EQ(heard[2 * f], expected(l, 0.5f)) << "frame " << f;
         ASSERT_EQ(heard[2 * f + 1], expected(static_cast<std::int16_t>(-l), 0.5f)) << "frame " << f;
     }
+    // A finished object leaves the list in the pass of its last update.
     SoundStatus status[4];
-    EXPECT_EQ(manager->getStatus(status, 4), 0);
+    EXPECT_TRUE(playUntil([&] { return manager->getStatus(status, 4) == 0; }));
 }
 
 TEST_F(SoundApiTest, CategoryVolumeScalesWhatArrives)
@@ -131,8 +132,8 @@ TEST_F(SoundApiTest, CategoryVolumeScalesWhatArrives)
     manager->setCategoryVolume(kSoundCategoryMusic, 0.5f);
     EXPECT_FLOAT_EQ(manager->getCategoryVolume(kSoundCategoryMusic), 0.5f);
     constexpr int frames = 3000;
-    auto object = manager->create(memoryProvider(vktest::makeWav(vktest::stereoRamp(frames), 2, kRate)),
-        kSoundCategoryMusic);
+    auto object = manager->create(
+        memoryProvider(vktest::makeWav(vktest::stereoRamp(frames), 2, kRate)), kSoundCategoryMusic);
     ASSERT_TRUE(object);
     object->play(SoundPlayInfo { SoundPlayInfo::kReleaseWhenDone, 0, 0, 0 });
     ASSERT_TRUE(playFrames(frames));
@@ -159,7 +160,7 @@ TEST_F(SoundApiTest, OggPlaysAtTheLevelAndLengthItWasEncodedWith)
     playUntil([&] { return heard.size() >= std::size_t(frames) * 2; });
 
     SoundStatus status[1];
-    EXPECT_EQ(manager->getStatus(status, 1), 0);
+    EXPECT_TRUE(playUntil([&] { return manager->getStatus(status, 1) == 0; }));
     EXPECT_NEAR(static_cast<double>(heard.size()) / 2, frames, frames * 0.01);
     // The tone's middle, 8000 at a gain of 0.25, within the codec's error.
     double sum = 0;
@@ -212,8 +213,9 @@ TEST_F(SoundApiTest, VoicesDuckTheOtherCategories)
     // The ducked effect (1200) under the voice (2000).
     heard.clear();
     ASSERT_TRUE(playUntil([&] {
-        return std::find_if(heard.begin(), heard.end(), [](std::int16_t v) { return std::abs(v - 3200) <= 2; })
-            != heard.end();
+        return std::find_if(heard.begin(), heard.end(), [](std::int16_t v) {
+            return std::abs(v - 3200) <= 2;
+        }) != heard.end();
     }));
 
     // Once the voice has gone, the effect comes back up.

@@ -27,7 +27,8 @@ TEST(SoundListener, PlacesSoundsRightOfTheDefaultFacingOnPlusX)
         { "exactly near", { 1, 0, 0 }, 1.0f, 1.0f },
         { "exactly far", { 0, 0, -50 }, 0.0f, 0.0f },
         { "beyond far", { 100, 0, 0 }, 1.0f, 0.0f },
-        { "diagonal", { 3, 0, 3 }, static_cast<float>(1 / std::sqrt(2.0)), 1.0f - static_cast<float>((std::sqrt(18.0) - 1) / 49) },
+        { "diagonal", { 3, 0, 3 }, static_cast<float>(1 / std::sqrt(2.0)),
+            1.0f - static_cast<float>((std::sqrt(18.0) - 1) / 49) },
     };
     for (const PlaceCase& c : cases) {
         float pan = 9, volume = 9;

@@ -30,14 +30,15 @@ TEST(AlsaNullDevice, PlaysASoundToItsEndOnTheNullPcm)
     for (int i = 0; i < 100 && r == 0; ++i)
         r = m->doInitialize(44100);
     ASSERT_EQ(r, 1);
-    auto wav = vktest::makeWav(vktest::stereoRamp(4410), 2, 44100);
+    // A second of sound: more than the output's buffers hold, so it ends only as the PCM plays.
+    auto wav = vktest::makeWav(vktest::stereoRamp(44100), 2, 44100);
     auto object = m->create(
         std::make_shared<sound::SoundResourceProviderMemory>(wav.data(), static_cast<int>(wav.size()), true),
         sound::kSoundCategoryEffect);
     object->play(sound::SoundPlayInfo { sound::SoundPlayInfo::kReleaseWhenDone, 0, 0, 0 });
     const long long before = endpoint->framesWritten();
-    EXPECT_TRUE(qvtest::waitFor([&] { return !object->isActive(); }, 10s));
-    EXPECT_GT(endpoint->framesWritten(), before);
+    EXPECT_TRUE(qvtest::waitFor([&] { return !object->isActive(); }, 20s));
+    EXPECT_GT(endpoint->framesWritten(), before + 24000);
 
     for (int i = 0; i < 5000 && (r = m->doTerminate()) == 0; ++i)
         std::this_thread::sleep_for(1ms);

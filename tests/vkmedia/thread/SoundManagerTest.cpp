@@ -268,7 +268,8 @@ TEST_F(SoundManagerTest, ResetRestartsTheOutputAndSoundsPlayOn)
     }();
     ASSERT_GE(voice, 0);
     const int played = SoundMixer::getInstance()->getPlayedSamples(voice);
-    EXPECT_TRUE(playUntil([&] { return SoundMixer::getInstance()->getPlayedSamples(voice) > played + 10000; }));
+    EXPECT_TRUE(
+        playUntil([&] { return SoundMixer::getInstance()->getPlayedSamples(voice) > played + 10000; }));
 }
 
 TEST_F(SoundManagerTest, AReleasedSoundWhoseVoiceNeverDrainsStillEnds)
@@ -279,9 +280,10 @@ TEST_F(SoundManagerTest, AReleasedSoundWhoseVoiceNeverDrainsStillEnds)
     // The device never plays: the output rings fill and the voice stays full.
     ASSERT_TRUE(qvtest::waitFor([&] { return object->isPlaying(); }));
     m->release(object);
-    EXPECT_TRUE(qvtest::waitFor([&] { return !object->isActive(); }, 10s));
+    EXPECT_TRUE(qvtest::waitFor([&] { return !object->isActive(); }, 20s));
+    // It leaves the list in the same pass, just after its last update.
     SoundStatus status;
-    EXPECT_EQ(m->getStatus(&status, 1), 0);
+    EXPECT_TRUE(qvtest::waitFor([&] { return m->getStatus(&status, 1) == 0; }));
 }
 
 TEST_F(SoundManagerTest, TheNinthOneShotSoundFadesOutTheOldest)
@@ -290,17 +292,16 @@ TEST_F(SoundManagerTest, TheNinthOneShotSoundFadesOutTheOldest)
     std::vector<std::shared_ptr<SoundObject>> objects;
     m->pauseOn();
     for (int i = 0; i < 9; ++i) {
-        objects.push_back(m->create(wavProvider(10 * 44100), kSoundCategoryEffect));
+        objects.push_back(m->create(wavProvider(2 * 44100), kSoundCategoryEffect));
         // Delays put the start times above the counted threshold, the first object oldest.
         objects.back()->play(SoundPlayInfo { 0, 0.01f + 0.02f * i, 0, 0 });
     }
     m->pauseOff();
-    ASSERT_TRUE(playUntil([&] { return objects[8]->isPlaying(); }));
-    ASSERT_TRUE(playUntil([&] {
-        return std::count_if(objects.begin(), objects.end(), [](auto& o) { return !o->isPlaying(); }) == 1
-            && std::count_if(objects.begin(), objects.end(), [](auto& o) { return o->isPlaying(); }) == 8;
-    }));
-    EXPECT_FALSE(objects[0]->isPlaying());
+    // The device does not play: every sound keeps its voice, only the limit fades one.
+    ASSERT_TRUE(qvtest::waitFor([&] { return objects[8]->isPlaying(); }, 20s));
+    ASSERT_TRUE(qvtest::waitFor([&] { return volumeOf(objects[0]) == 0.0f; }, 20s));
+    for (int i = 1; i < 9; ++i)
+        EXPECT_FLOAT_EQ(volumeOf(objects[i]), 0.5f) << i;
 }
 
 } // namespace

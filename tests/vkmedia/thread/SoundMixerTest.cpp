@@ -87,8 +87,8 @@ TEST_F(SoundMixerTest, PanSplitsStereoAndMonoBlocksBetweenTheSides)
         std::int16_t left, right;
     };
     const Case cases[] = {
-        { 2, -1.0f, 10000, 0 }, { 2, 0.0f, 5000, 5000 }, { 2, 1.0f, 0, 10000 },
-        { 1, -1.0f, 10000, 0 }, { 1, 0.0f, 5000, 5000 }, { 1, 1.0f, 0, 10000 },
+        { 2, -1.0f, 10000, 0 }, { 2, 0.0f, 5000, 5000 }, { 2, 1.0f, 0, 10000 }, { 1, -1.0f, 10000, 0 },
+        { 1, 0.0f, 5000, 5000 }, { 1, 1.0f, 0, 10000 },
         { 2, -7.0f, 10000, 0 }, // out of range: held at the side, never amplified
     };
     const int voice = mixer->allocVoice(44100);

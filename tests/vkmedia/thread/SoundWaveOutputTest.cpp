@@ -20,8 +20,7 @@ using sound::SoundWaveOutput;
 
 void initialize(SoundWaveOutput& output)
 {
-    for (int i = 0; i < 10 && output.waveInitialize() == 0; ++i) {
-    }
+    for (int i = 0; i < 10 && output.waveInitialize() == 0; ++i) { }
 }
 
 int terminate(SoundWaveOutput& output)

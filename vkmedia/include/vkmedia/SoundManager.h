@@ -45,7 +45,8 @@ public:
 
     // Empty when 256 objects are listed.
     std::shared_ptr<SoundObject> create(const SoundResourceId& id, SoundCategory category);
-    std::shared_ptr<SoundObject> create(std::shared_ptr<ISoundResourceProvider> provider, SoundCategory category);
+    std::shared_ptr<SoundObject> create(
+        std::shared_ptr<ISoundResourceProvider> provider, SoundCategory category);
     void release(std::shared_ptr<SoundObject> object);
     void loadRequest(const SoundResourceId& id);
     void unloadRequest(const SoundResourceId& id);

@@ -34,7 +34,8 @@ std::shared_ptr<AlsaEndpoint> AlsaEndpoint::open(const char* name)
 }
 
 AlsaEndpoint::AlsaEndpoint(_snd_pcm* pcm, int periodFrames, const char* name)
-    : SharedModeEndpoint(AudioFormat::make(kFormatPcm, 2, kRate, 16), periodFrames, std::string("alsa:") + name)
+    : SharedModeEndpoint(
+        AudioFormat::make(kFormatPcm, 2, kRate, 16), periodFrames, std::string("alsa:") + name)
     , m_pcm(pcm)
     , m_thread([this] { run(); })
 {
@@ -63,7 +64,8 @@ void AlsaEndpoint::run()
         while (due - played >= period && !m_stop.load()) {
             device().play(period, buffer.data());
             played += period;
-            snd_pcm_sframes_t n = snd_pcm_writei(m_pcm, buffer.data(), static_cast<snd_pcm_uframes_t>(period));
+            snd_pcm_sframes_t n
+                = snd_pcm_writei(m_pcm, buffer.data(), static_cast<snd_pcm_uframes_t>(period));
             if (n == -EPIPE || n == -ESTRPIPE || n == -EINTR)
                 n = snd_pcm_recover(m_pcm, static_cast<int>(n), 1);
             if (n > 0)

@@ -25,7 +25,8 @@ struct AudioFormat {
     SubFormat subFormat = SubFormat::kNone;
 
     // Interleaved integer or float samples of bits width.
-    static AudioFormat make(std::uint16_t tag, int channels, int rate, int bits, SubFormat sub = SubFormat::kNone)
+    static AudioFormat make(
+        std::uint16_t tag, int channels, int rate, int bits, SubFormat sub = SubFormat::kNone)
     {
         AudioFormat f;
         f.tag = tag;
@@ -43,7 +44,10 @@ struct AudioFormat {
     {
         return tag == kFormatFloat || (tag == kFormatExtensible && subFormat == SubFormat::kFloat);
     }
-    bool isPcm() const { return tag == kFormatPcm || (tag == kFormatExtensible && subFormat == SubFormat::kPcm); }
+    bool isPcm() const
+    {
+        return tag == kFormatPcm || (tag == kFormatExtensible && subFormat == SubFormat::kPcm);
+    }
 };
 
 } // namespace vk::platform

@@ -9,7 +9,8 @@
 
 namespace vk::platform {
 
-EndpointStream::EndpointStream(std::shared_ptr<SharedModeDevice> device, int bufferFrames, std::string deviceId)
+EndpointStream::EndpointStream(
+    std::shared_ptr<SharedModeDevice> device, int bufferFrames, std::string deviceId)
     : m_device(std::move(device))
     , m_bufferFrames(bufferFrames)
     , m_blockAlign(m_device->format().blockAlign)

@@ -223,8 +223,9 @@ bool OutputStream::convert(const std::int16_t* values, int n, Entry& e)
 {
     const platform::AudioFormat& f = *m_format;
     const bool supported = f.isFloat() ? f.bitsPerSample == 32
-                                       : f.isPcm() && (f.bitsPerSample == 8 || f.bitsPerSample == 16
-                                                          || f.bitsPerSample == 24 || f.bitsPerSample == 32);
+                                       : f.isPcm()
+            && (f.bitsPerSample == 8 || f.bitsPerSample == 16 || f.bitsPerSample == 24
+                || f.bitsPerSample == 32);
     if (!supported || f.channels < 1)
         return false;
     const int bytesPerSample = f.bitsPerSample / 8;

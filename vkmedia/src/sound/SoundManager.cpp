@@ -178,7 +178,8 @@ void SoundManager::setCategoryVolume(SoundCategory category, float volume)
 
 float SoundManager::getCategoryVolume(SoundCategory category)
 {
-    return validCategory(category) ? mixer()->categoryVolume[static_cast<std::size_t>(category)].load() : 0.0f;
+    return validCategory(category) ? mixer()->categoryVolume[static_cast<std::size_t>(category)].load()
+                                   : 0.0f;
 }
 
 void SoundManager::setCategorySpeed(SoundCategory category, float speed)

@@ -201,7 +201,8 @@ void SoundManagerBase::reset()
     if (!m_workRunning.load() || m_stopRequest.load())
         return;
     m_resetRequest.store(true);
-    for (int waited = 0; m_resetRequest.load() && m_workRunning.load() && waited < kResetWaitMs; waited += 100)
+    for (int waited = 0; m_resetRequest.load() && m_workRunning.load() && waited < kResetWaitMs;
+         waited += 100)
         sleepMs(100);
 }
 
@@ -225,7 +226,8 @@ void SoundManagerBase::pass(float dt)
     // 2. Ducking moves by at most 0.01 a pass.
     const float target = mixer->duckTarget.load();
     const float factor = mixer->duckFactor.load();
-    mixer->duckFactor.store(factor < target ? std::min(factor + 0.01f, target) : std::max(factor - 0.01f, target));
+    mixer->duckFactor.store(
+        factor < target ? std::min(factor + 0.01f, target) : std::max(factor - 0.01f, target));
     m_clock.store(m_clock.load() + dt);
 
     // 3. Object clocks; a header loop nobody holds any more is stopped.

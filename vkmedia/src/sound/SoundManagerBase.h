@@ -7,10 +7,10 @@
 //   caller's thread: create/release, the polled steps, reset, status
 //   work thread: the pass (clocks, voice limit, ducking, updates, removal)
 
+#include "sound/util/ISoundTaskExecutable.h"
 #include "vkmedia/ISoundResourceProvider.h"
 #include "vkmedia/SoundCategory.h"
 #include "vkmedia/SoundObject.h"
-#include "sound/util/ISoundTaskExecutable.h"
 #include "vkmedia/SoundStatus.h"
 
 #include <array>
@@ -46,7 +46,8 @@ public:
     int doTerminate();
 
     std::shared_ptr<SoundObject> create(const SoundResourceId& id, SoundCategory category);
-    std::shared_ptr<SoundObject> create(std::shared_ptr<ISoundResourceProvider> provider, SoundCategory category);
+    std::shared_ptr<SoundObject> create(
+        std::shared_ptr<ISoundResourceProvider> provider, SoundCategory category);
     void pause(bool on) { m_paused.store(on); }
     // Asks the work thread to restart the mixer and output; waits (bounded) until it has.
     void reset();

@@ -75,8 +75,7 @@ void SoundMixer::setLayerAudible(int layer, bool audible)
         return;
     const std::uint64_t bit = std::uint64_t(1) << layer;
     std::uint64_t mask = audibleLayers.load();
-    while (!audibleLayers.compare_exchange_weak(mask, audible ? mask | bit : mask & ~bit)) {
-    }
+    while (!audibleLayers.compare_exchange_weak(mask, audible ? mask | bit : mask & ~bit)) { }
 }
 
 int SoundMixer::initialize(int rate)
@@ -109,7 +108,8 @@ int SoundMixer::initialize(int rate)
         for (int n = 0; n < kVoiceCount; ++n) {
             SoundVoice& v = m_voices[static_cast<std::size_t>(n)];
             std::lock_guard lock(v.mutex);
-            v.output = reinterpret_cast<std::int16_t*>(base + static_cast<std::uintptr_t>(n) * SoundVoice::kBufferBytes);
+            v.output = reinterpret_cast<std::int16_t*>(
+                base + static_cast<std::uintptr_t>(n) * SoundVoice::kBufferBytes);
             v.index = n;
             v.ring = {};
             v.read = v.write = v.queued = 0;

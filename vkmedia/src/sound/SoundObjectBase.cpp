@@ -193,7 +193,8 @@ float SoundObjectBase::duckFor() const
 
 float SoundObjectBase::effectiveVolume() const
 {
-    float gain = m_layerFade.load() * m_suspendFade.load() * m_volume3d.load() * m_duplicate.load() * volume();
+    float gain
+        = m_layerFade.load() * m_suspendFade.load() * m_volume3d.load() * m_duplicate.load() * volume();
     if (SoundMixer* mixer = SoundMixer::getInstance()) {
         const int c = std::clamp<int>(m_category, 0, SoundMixer::kCategoryCount - 1);
         gain *= mixer->categoryVolume[static_cast<std::size_t>(c)].load() * mixer->masterVolume.load()
@@ -490,7 +491,8 @@ void SoundObjectBase::step(const PlayRequest& info)
             if (loopPointsApply(info) && m_positionFrames >= m_header.loopEnd) {
                 m_positionFrames = m_header.loopStart;
                 // Half a frame in, so that the decoder's truncation lands on the loop start itself.
-                m_seekTarget = m_sampleRate > 0 ? static_cast<float>((m_header.loopStart + 0.5) / m_sampleRate) : 0.0f;
+                m_seekTarget
+                    = m_sampleRate > 0 ? static_cast<float>((m_header.loopStart + 0.5) / m_sampleRate) : 0.0f;
                 go(6);
             } else {
                 go(9);
@@ -637,15 +639,18 @@ void SoundObjectBase::runGainChain(const PlayRequest& info)
     else
         duplicate += 0.1f;
     m_duplicate.store(std::clamp(duplicate, 0.0f, 1.0f));
-    m_suspendFade.store(std::clamp(towards(m_suspendFade.load(), m_suspended.load() ? 0.0f : 1.0f, 0.06f), 0.0f, 1.0f));
-    m_layerFade.store(std::clamp(towards(m_layerFade.load(), mixer->isLayerAudible(layer) ? 1.0f : 0.0f, 0.06f), 0.0f, 1.0f));
+    m_suspendFade.store(
+        std::clamp(towards(m_suspendFade.load(), m_suspended.load() ? 0.0f : 1.0f, 0.06f), 0.0f, 1.0f));
+    m_layerFade.store(std::clamp(
+        towards(m_layerFade.load(), mixer->isLayerAudible(layer) ? 1.0f : 0.0f, 0.06f), 0.0f, 1.0f));
 
     // 5. Volume.
     const float gain = effectiveVolume();
     std::int16_t* samples = m_block.buffer->samples();
     const int count = std::min(m_block.sampleCount, m_block.buffer->capacity());
     for (int i = 0; i < count; ++i)
-        samples[i] = static_cast<std::int16_t>(std::clamp(std::trunc(gain * samples[i]), -32768.0f, 32767.0f));
+        samples[i]
+            = static_cast<std::int16_t>(std::clamp(std::trunc(gain * samples[i]), -32768.0f, 32767.0f));
 }
 
 int SoundObjectBase::queueBlock()
@@ -663,7 +668,8 @@ int SoundObjectBase::queueBlock()
     SoundMixer* mixer = SoundMixer::getInstance();
     if (!mixer)
         return -2;
-    const int r = mixer->pushBlock(m_voice.load(), m_block.sampleCount, channels, m_pan.load(), m_block.buffer);
+    const int r
+        = mixer->pushBlock(m_voice.load(), m_block.sampleCount, channels, m_pan.load(), m_block.buffer);
     if (r <= 0)
         return r;
     m_positionFrames += m_block.sourceSampleCount / channels;

@@ -13,8 +13,7 @@ SoundWaveOutput::SoundWaveOutput(std::shared_ptr<platform::IAudioEndpoint> endpo
 SoundWaveOutput::~SoundWaveOutput()
 {
     m_termStep = 0;
-    while (waveTerminate() == 0) {
-    }
+    while (waveTerminate() == 0) { }
 }
 
 void SoundWaveOutput::openAll()

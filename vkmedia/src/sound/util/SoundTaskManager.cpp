@@ -38,15 +38,16 @@ SoundTaskManager::~SoundTaskManager()
 
 int SoundTaskManager::start(int processors)
 {
-    if (m_threadCount > 0)
+    if (m_threadCount.load() > 0)
         return 1;
-    m_threadCount = std::clamp(processors, 1, kMaxThreads);
-    for (int k = 0; k < m_threadCount; ++k) {
+    const int count = std::clamp(processors, 1, kMaxThreads);
+    for (int k = 0; k < count; ++k) {
         Worker& worker = m_workers[static_cast<std::size_t>(k)];
         worker.stop.store(false);
         worker.ended.store(false);
         worker.thread = std::thread([this, &worker] { run(worker); });
     }
+    m_threadCount.store(count, std::memory_order_release);
     return 1;
 }
 
@@ -70,7 +71,7 @@ int SoundTaskManager::stop()
         for (int k = 0; k < m_threadCount; ++k)
             if (m_workers[static_cast<std::size_t>(k)].thread.joinable())
                 m_workers[static_cast<std::size_t>(k)].thread.join();
-        m_threadCount = 0;
+        m_threadCount.store(0);
         // Ready for a later start.
         m_stopStep = 0;
         return 1;

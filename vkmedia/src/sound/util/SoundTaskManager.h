@@ -37,7 +37,8 @@ public:
     int start(int processors);
     // Polled: 0 while stopping, 1 once every task thread has ended and been joined.
     int stop();
-    int threadCount() const { return m_threadCount; }
+    // Read by the work thread while the sound manager's thread starts the pool.
+    int threadCount() const { return m_threadCount.load(std::memory_order_acquire); }
 
     // Adds an item to the ring; false when the ring is full and the item was dropped.
     bool push(SoundTaskItem* item);
@@ -66,7 +67,7 @@ private:
     std::uint16_t m_count = 0;
     std::atomic_flag m_spin = ATOMIC_FLAG_INIT;
     std::array<Worker, kMaxWorkers> m_workers;
-    int m_threadCount = 0;
+    std::atomic<int> m_threadCount { 0 };
     int m_stopStep = 0;
 };
 
