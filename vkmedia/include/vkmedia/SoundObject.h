@@ -15,6 +15,10 @@
 #include <cstddef>
 #include <memory>
 
+namespace vk::movie {
+class MovieClip;
+}
+
 namespace vk::sound {
 
 class SoundObjectBase;
@@ -62,6 +66,7 @@ public:
 private:
     friend class SoundManager;
     friend class SoundManagerBase;
+    friend class vk::movie::MovieClip; // reads the playback position of a movie's sound
     SoundObjectBase* getBase() const { return m_base; }
 
     SoundObjectBase* m_base;

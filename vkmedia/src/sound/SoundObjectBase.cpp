@@ -673,7 +673,7 @@ int SoundObjectBase::queueBlock()
     if (r <= 0)
         return r;
     m_positionFrames += m_block.sourceSampleCount / channels;
-    m_positionSeconds = m_sampleRate > 0 ? static_cast<float>(m_positionFrames) / m_sampleRate : 0.0f;
+    m_positionSeconds.store(m_sampleRate > 0 ? static_cast<float>(m_positionFrames) / m_sampleRate : 0.0f);
     return 1;
 }
 

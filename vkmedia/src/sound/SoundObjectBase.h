@@ -77,6 +77,8 @@ public:
     float volume() const;
     float effectiveVolume() const;
     int voice() const { return m_voice.load(); }
+    // Seconds of data queued on the voice so far (the playback position).
+    float positionSeconds() const { return m_positionSeconds.load(); }
     std::int32_t serial() const { return m_serial; }
     std::int32_t category() const { return m_category; }
 
@@ -174,7 +176,7 @@ private:
     float m_endTime = 0.0f;
     std::int32_t m_loopEnd = -1;
     std::int32_t m_positionFrames = 0;
-    float m_positionSeconds = 0.0f;
+    std::atomic<float> m_positionSeconds { 0.0f }; // read by a movie clip's resynchronisation
     float m_drainSince = -1.0f;
     int m_drainPlayed = 0;
 };

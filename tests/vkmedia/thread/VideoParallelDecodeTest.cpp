@@ -1,0 +1,88 @@
+// The two conversion threads: bands converted at once give the bytes the
+// calling thread gives alone, and the threads live as long as the pool.
+
+#include "OggVorbisFixture.h"
+#include "TestPicture.h"
+#include "TheoraFixture.h"
+#include "ThreadNames.h"
+#include "VectorDataSource.h"
+#include "WaitFor.h"
+#include "theora/FrameConversion.h"
+#include "theora/ParallelDecode.h"
+#include "theora/TheoraVideoClip.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace vk::theora;
+
+TEST(VideoParallelDecode, BandsOnTwoThreadsMatchOneThread)
+{
+    auto pool = ParallelDecode::shared();
+    EXPECT_TRUE(qvtest::waitFor([] { return vktest::countThreadsNamed("vkmedia_conv") == 2; }));
+    enableParallelConversion();
+    ASSERT_TRUE(parallelConversionEnabled());
+    const int shifts[][2] = { { 1, 1 }, { 1, 0 }, { 0, 0 } };
+    for (const auto& s : shifts) {
+        for (int height : { 2, 16, 34, 48, 720 }) {
+            for (int mode : { 1, 2, 3 }) {
+                SCOPED_TRACE(testing::Message()
+                    << "shift " << s[0] << s[1] << " height " << height << " mode " << mode);
+                const int width = 64;
+                vktest::TestPicture picture(width, height, s[0], s[1], [](int p, int x, int y) {
+                    return static_cast<std::uint8_t>((p * 71 + x * 13 + y * 29 + x * y) % 256);
+                });
+                const std::size_t size = static_cast<std::size_t>(bytesPerPixel(mode)) * width * height;
+                std::vector<unsigned char> serial(size, 0), parallel(size, 0);
+                ASSERT_TRUE(convertFrame(mode, picture.image, serial.data(), size, width, nullptr));
+                ASSERT_TRUE(convertFrame(mode, picture.image, parallel.data(), size, width, pool.get()));
+                ASSERT_EQ(serial, parallel);
+            }
+        }
+    }
+}
+
+TEST(VideoParallelDecode, ClipFramesMatchWithTheSwitchOn)
+{
+    vktest::TheoraFixtureOptions o;
+    o.width = 160;
+    o.height = 96;
+    o.frames = 12;
+    const auto bytes = vktest::encodeTheora(o);
+    auto pool = ParallelDecode::shared();
+    enableParallelConversion();
+    TheoraVideoClip serial(nullptr, nullptr);
+    TheoraVideoClip parallel(pool.get(), nullptr);
+    ASSERT_TRUE(serial.load(vktest::sourceOf(bytes), 2, 12, false));
+    ASSERT_TRUE(parallel.load(vktest::sourceOf(bytes), 2, 12, false));
+    for (int i = 0; i < 12; ++i) {
+        serial.decodeNextFrame();
+        parallel.decodeNextFrame();
+    }
+    ASSERT_EQ(serial.frameQueue().readyCount(), 12);
+    ASSERT_EQ(parallel.frameQueue().readyCount(), 12);
+    for (int i = 0; i < 12; ++i) {
+        TheoraVideoFrame* a = serial.frameQueue().frontReady();
+        TheoraVideoFrame* b = parallel.frameQueue().frontReady();
+        ASSERT_EQ(a->number, b->number);
+        ASSERT_EQ(std::vector<unsigned char>(a->pixels(), a->pixels() + a->bufferSize()),
+            std::vector<unsigned char>(b->pixels(), b->pixels() + b->bufferSize()))
+            << "frame " << a->number;
+        serial.frameQueue().pop();
+        parallel.frameQueue().pop();
+    }
+}
+
+TEST(VideoParallelDecode, ThreadsEndWithTheLastHolder)
+{
+    {
+        auto first = ParallelDecode::shared();
+        auto second = ParallelDecode::shared();
+        EXPECT_EQ(first, second) << "one pool for the library";
+        EXPECT_TRUE(qvtest::waitFor([] { return vktest::countThreadsNamed("vkmedia_conv") == 2; }));
+        first.reset();
+        EXPECT_EQ(vktest::countThreadsNamed("vkmedia_conv"), 2);
+    }
+    EXPECT_EQ(vktest::countThreadsNamed("vkmedia_conv"), 0);
+}
