@@ -6,15 +6,16 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <source_location>
 
 namespace vk::sound {
 
 namespace {
 
-int fail(int code, std::source_location where = std::source_location::current())
+// The caller's place, as std::source_location would give it; clang 14 (the
+// fuzz build) has no std::source_location, both compilers have these builtins.
+int fail(int code, const char* file = __builtin_FILE(), int line = __builtin_LINE())
 {
-    debugPrint("<%s><%d> error\n", where.file_name(), static_cast<int>(where.line()));
+    debugPrint("<%s><%d> error\n", file, line);
     return code;
 }
 
@@ -39,9 +40,9 @@ void printFormat(int index, const platform::AudioFormat& f)
     debugPrint("** format info end %d\n", index);
 }
 
-void formatNotSupported(std::source_location where = std::source_location::current())
+void formatNotSupported(const char* file = __builtin_FILE(), int line = __builtin_LINE())
 {
-    debugPrint("<%s><%d> format not supported\n", where.file_name(), static_cast<int>(where.line()));
+    debugPrint("<%s><%d> format not supported\n", file, line);
 }
 
 void store(std::uint8_t* p, std::int16_t v, const platform::AudioFormat& f)
