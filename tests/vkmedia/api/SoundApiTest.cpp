@@ -204,8 +204,11 @@ TEST_F(SoundApiTest, VoicesDuckTheOtherCategories)
     ASSERT_TRUE(playFrames(2000));
     EXPECT_EQ(heard.back(), 4000);
 
+    // The fades run on the library's own clock while the test drives the
+    // device, so the voice is long enough to outlast the duck however loaded
+    // the machine is, and is stopped by the test.
     auto voice = manager->create(
-        memoryProvider(vktest::makeWav(vktest::constantStereo(44100, 8000), 2, kRate)), kSoundCategoryVoice);
+        memoryProvider(vktest::makeWav(vktest::constantStereo(10 * kRate, 8000), 2, kRate)), kSoundCategoryVoice);
     ASSERT_TRUE(voice);
     voice->play(SoundPlayInfo { SoundPlayInfo::kReleaseWhenDone, 0, 0, 0 });
     ASSERT_TRUE(playUntil([&] { return std::abs(statusVolume(effect) - 0.15f) < 1e-4f; }));
@@ -219,6 +222,7 @@ TEST_F(SoundApiTest, VoicesDuckTheOtherCategories)
     }));
 
     // Once the voice has gone, the effect comes back up.
+    voice->stop(0.0f);
     ASSERT_TRUE(playUntil([&] { return !voice->isActive(); }));
     ASSERT_TRUE(playUntil([&] { return statusVolume(effect) == 0.5f; }));
     heard.clear();
