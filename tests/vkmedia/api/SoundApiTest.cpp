@@ -57,12 +57,11 @@ protected:
         if (!manager)
             return;
         // Polled as the game does, with a short pause between steps.
+        // A deadline, not a count of steps, so a loaded machine passes.
         int r = 0;
-        for (int i = 0; i < 5000 && r == 0; ++i) {
-            r = manager->doTerminate();
-            if (r == 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        const auto until = Clock::now() + std::chrono::seconds(30);
+        while ((r = manager->doTerminate()) == 0 && Clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         EXPECT_EQ(r, 1);
         SoundManager::releaseInstance();
         EXPECT_EQ(SoundManager::getInstance(), nullptr);

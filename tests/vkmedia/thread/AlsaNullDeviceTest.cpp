@@ -40,8 +40,7 @@ TEST(AlsaNullDevice, PlaysASoundToItsEndOnTheNullPcm)
     EXPECT_TRUE(qvtest::waitFor([&] { return !object->isActive(); }, 20s));
     EXPECT_GT(endpoint->framesWritten(), before + 24000);
 
-    for (int i = 0; i < 5000 && (r = m->doTerminate()) == 0; ++i)
-        std::this_thread::sleep_for(1ms);
+    EXPECT_TRUE(qvtest::waitFor([&] { return (r = m->doTerminate()) != 0; }, 30s));
     EXPECT_EQ(r, 1);
     sound::SoundManager::releaseInstance();
     platform::EndpointFactory::use(nullptr);

@@ -83,11 +83,8 @@ protected:
         MovieManager::releaseInstance();
         EXPECT_EQ(MovieManager::getInstance(), nullptr);
         int r = 0;
-        for (int i = 0; i < 5000 && r == 0; ++i) {
-            r = SoundManager::getInstance()->doTerminate();
-            if (r == 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        EXPECT_TRUE(qvtest::waitFor(
+            [&] { return (r = SoundManager::getInstance()->doTerminate()) != 0; }, std::chrono::seconds(30)));
         EXPECT_EQ(r, 1);
         SoundManager::releaseInstance();
         SoundOutputDevice::select(SoundOutputDevice::kAutomatic);

@@ -60,12 +60,9 @@ protected:
     }
     static int terminate(SoundManager* m)
     {
+        // Polled until done; a deadline, not a count, so a loaded machine passes.
         int r = 0;
-        for (int i = 0; i < 5000 && r == 0; ++i) {
-            r = m->doTerminate();
-            if (r == 0)
-                std::this_thread::sleep_for(1ms);
-        }
+        qvtest::waitFor([&] { return (r = m->doTerminate()) != 0; }, 30s);
         return r;
     }
     // Plays the device while waiting for done.
@@ -298,8 +295,10 @@ TEST_F(SoundManagerTest, TheNinthOneShotSoundFadesOutTheOldest)
     }
     m->pauseOff();
     // The device does not play: every sound keeps its voice, only the limit fades one.
-    ASSERT_TRUE(qvtest::waitFor([&] { return objects[8]->isPlaying(); }, 20s));
-    ASSERT_TRUE(qvtest::waitFor([&] { return volumeOf(objects[0]) == 0.0f; }, 20s));
+    // Nine sounds load and start on the library's threads: generous deadlines
+    // for a machine that runs the whole suite under ThreadSanitizer at once.
+    ASSERT_TRUE(qvtest::waitFor([&] { return objects[8]->isPlaying(); }, 60s));
+    ASSERT_TRUE(qvtest::waitFor([&] { return volumeOf(objects[0]) == 0.0f; }, 60s));
     for (int i = 1; i < 9; ++i)
         EXPECT_FLOAT_EQ(volumeOf(objects[i]), 0.5f) << i;
 }

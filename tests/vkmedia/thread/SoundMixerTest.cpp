@@ -183,11 +183,10 @@ TEST_F(SoundMixerTest, MixerThreadsHandTheirVoicesToTheOutput)
     const int voice = mixer->allocVoice(44100);
     ASSERT_EQ(mixer->pushBlock(voice, 2000, 2, 0.0f, filled(2000, 3000)), 1);
     EXPECT_TRUE(qvtest::waitFor([&] { return mixer->getPlayedSamples(voice) == 2000; }));
+    // Termination is polled; on a loaded machine it takes as long as the
+    // threads need to notice, so wait on it with a deadline, not a count.
     int r = 0;
-    for (int i = 0; i < 1000 && r == 0; ++i) {
-        r = mixer->terminate();
-        std::this_thread::yield();
-    }
+    EXPECT_TRUE(qvtest::waitFor([&] { return (r = mixer->terminate()) != 0; }));
     EXPECT_EQ(r, 1);
     EXPECT_EQ(mixer->threadCount(), 0);
     EXPECT_EQ(mixer->voiceCount(), 0);
