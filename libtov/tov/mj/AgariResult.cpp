@@ -188,13 +188,18 @@ void AgariResult::clear()
     flags = 0;
     groups.clear();
     winningTile = nullptr;
+    clearScore();
+    limitName.clear();
+}
+
+void AgariResult::clearScore()
+{
     hanTable.fill(0);
     han = 0;
     fu = 0;
     rawFu = 0;
     dora = 0;
     points = Bignum();
-    limitName.clear();
 }
 
 bool AgariResult::isOpen() const
@@ -216,12 +221,7 @@ void AgariResult::addYaku(int row)
         return;
     }
     if (!isYakuman() && isYakumanRow(row)) {
-        hanTable.fill(0);
-        han = 0;
-        fu = 0;
-        rawFu = 0;
-        dora = 0;
-        points = Bignum();
+        clearScore();
         flags |= kYakumanFlag;
     }
     hanTable[static_cast<std::size_t>(row)] += value;
@@ -237,12 +237,7 @@ void AgariResult::evaluate(const Player& seat)
     // The yakuman mark goes too: the parser evaluates one reading once per
     // group that can hold the winning tile.
     flags = 0;
-    hanTable.fill(0);
-    han = 0;
-    fu = 0;
-    rawFu = 0;
-    dora = 0;
-    points = Bignum();
+    clearScore();
     limitName.clear();
 
     const bool ron = winningTile != nullptr;

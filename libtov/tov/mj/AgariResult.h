@@ -66,6 +66,8 @@ struct AgariResult {
     std::string limitName;
 
 private:
+    // Han table, han, fu, dora and points back to zero; the flags stay.
+    void clearScore();
     void computeFu(const Player& seat);
 };
 
