@@ -1,5 +1,7 @@
 #include "engine/camera/Camera.h"
 
+#include <atomic>
+
 #include <glm/mat4x4.hpp>
 #include <glm/matrix.hpp>
 #include <glm/vec4.hpp>
@@ -13,7 +15,9 @@ std::shared_ptr<Camera> Camera::clone() const
 
 void Camera::setProjection(const glm::mat4& projection)
 {
+    static std::atomic<std::uint64_t> stamps { 0 };
     m_projection = projection;
+    m_projectionStamp = ++stamps;
     m_viewProjection = m_projection * m_view;
 }
 

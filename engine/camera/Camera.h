@@ -6,6 +6,7 @@
 
 #include "engine/camera/Viewport.h"
 
+#include <cstdint>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 #include <memory>
@@ -40,6 +41,9 @@ public:
     void setFarPlane(float value) { m_far = value; }
 
     const glm::mat4& projection() const { return m_projection; }
+    // Changes with every projection set on any camera, so a program can tell a
+    // new projection from the one it sent, even on a camera at a reused address.
+    std::uint64_t projectionStamp() const { return m_projectionStamp; }
     const glm::mat4& view() const { return m_view; }
     // Always projection x view.
     const glm::mat4& viewProjection() const { return m_viewProjection; }
@@ -49,6 +53,7 @@ private:
     float m_near = 0.0f;
     float m_far = 0.0f;
     glm::mat4 m_projection { 1.0f };
+    std::uint64_t m_projectionStamp = 0;
     glm::mat4 m_view { 1.0f };
     glm::mat4 m_viewProjection { 1.0f };
 };

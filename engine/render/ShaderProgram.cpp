@@ -193,8 +193,9 @@ void ShaderProgram::setUniformVec4Array(GLint location, GLsizei count, const glm
 
 void ShaderProgram::setMatrices(const camera::Camera& camera, const glm::mat4& model)
 {
-    if (&camera != m_lastCamera) {
+    if (&camera != m_lastCamera || camera.projectionStamp() != m_lastProjectionStamp) {
         m_lastCamera = &camera;
+        m_lastProjectionStamp = camera.projectionStamp();
         setUniformMatrix4(ProjectionMatrix, camera.projection());
     }
     const glm::mat4 modelView = camera.view() * model;

@@ -115,6 +115,8 @@ private:
     uint32_t m_flags = 0;
     bool m_linked = false;
     const camera::Camera* m_lastCamera = nullptr;
+    // A camera resized while this program stays in use sends its new projection.
+    std::uint64_t m_lastProjectionStamp = 0;
     const void* m_lastGeometry = nullptr;
     std::vector<CacheEntry> m_cache;
 };

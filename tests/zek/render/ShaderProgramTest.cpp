@@ -102,12 +102,17 @@ TEST_F(ShaderProgramTest, ProjectionIsSentOncePerCameraAndMatricesOnlyWhenChange
     EXPECT_EQ(gl.count("glUniformMatrix4fv"), 2u) << "projection and model-view once";
     EXPECT_EQ(gl.count("glUniformMatrix3fv"), 1u);
 
-    // A new projection on the same camera waits for the next use.
+    // A new projection on the same camera (a resized window) is sent at once,
+    // though the program stayed in use.
     a.setViewport({ 0, 0, 50, 50 });
     a.update();
     gl.clear();
     program->setMatrices(a, model);
-    EXPECT_EQ(gl.count("glUniformMatrix4fv"), 0u);
+    ASSERT_EQ(gl.named("glUniformMatrix4fv").size(), 1u) << "the projection; the model-view is unchanged";
+    EXPECT_EQ(gl.named("glUniformMatrix4fv").front().args[0], 0.0);
+    gl.clear();
+    program->setMatrices(a, model);
+    EXPECT_EQ(gl.count("glUniformMatrix4fv"), 0u) << "nothing new: nothing sent";
 
     program->setMatrices(b, model);
     EXPECT_EQ(gl.named("glUniformMatrix4fv").size(), 1u) << "projection of the other camera";
