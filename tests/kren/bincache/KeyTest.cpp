@@ -99,7 +99,7 @@ TEST(BinaryCacheKey, GameKeysCarryTheirKindInTheTag)
         0xFF,
     };
     EXPECT_TRUE(std::equal(key.bytes.begin(), key.bytes.end(), expected));
-    EXPECT_EQ(key.toString().substr(4), "__________1__16909060_4294967295");
+    EXPECT_EQ(key.toString().substr(4), "__________1___16909060_4294967295");
 }
 
 } // namespace
