@@ -164,12 +164,16 @@ TEST_F(BinaryCacheClient, StoresAndFetchesBlobsInChunks)
     EXPECT_GT(ports.size(), 1u);
 }
 
-TEST_F(BinaryCacheClient, EmptySetSendsNothing)
+TEST_F(BinaryCacheClient, EmptyOrOversizedSetSendsNothing)
 {
     qvtest::CachePeer peer;
-    ASSERT_TRUE(startOn(peer));
+    bincache::Settings capped = bincache::Settings::defaults();
+    capped.maxBlobBytes = 4096;
+    ASSERT_TRUE(startOn(peer, capped));
     EXPECT_EQ(set({}).result, 0);
-    EXPECT_TRUE(peer.received().empty());
+    EXPECT_EQ(set(pattern(4097)).result, bincache::kSendFailed);
+    EXPECT_EQ(set(pattern(4096)).result, 0);
+    EXPECT_EQ(peer.indices(4).size(), 4u) << "only the blob within the cap was sent";
 }
 
 TEST_F(BinaryCacheClient, SetResendsWhatWasNotAcknowledged)
