@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Scripted binary-cache peer for loopback tests.
 
-Binds five consecutive UDP ports on 127.0.0.1, prints "port <base>" on standard
+Binds five consecutive UDP ports on 127.0.0.1 (::1 with "ipv6": true), prints "port <base>" on standard
 output, and answers the cache's packets from the port that received them until
 it is killed. Every datagram received is logged as one JSON line to --log:
 {"port": p, "type": t, "index": i or null, "ok": bool}.
@@ -18,7 +18,8 @@ Behaviour (all optional):
   duplicate       send every reply twice
   wrong_id_first  before every reply, send the same reply with another request id
   stray_first     before every reply, send a refusal (status -9) from a port
-                  outside the five, which the client must not take for an answer
+                  outside the five and from another address on the first
+                  port, which the client must not take for an answer
   bogus_ack_first before every acknowledgement, acknowledge chunk index 1000000
   get_reply_type  the type of the answer to a get request (default 7)
   skip_first      chunk indices not answered the first time they arrive
@@ -156,9 +157,16 @@ class Peer:
         self.blobs = {bytes.fromhex(k): bytes.fromhex(v) for k, v in config.get("blobs", {}).items()}
         self.pending = {}
         self.seen = set()
-        self.sockets = bind_five()
-        self.stray = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-        self.stray.bind(("127.0.0.1", 0))
+        family, host = (socket.AF_INET6, "::1") if config.get("ipv6") else (socket.AF_INET, "127.0.0.1")
+        self.sockets = bind_five(family, host)
+        # Strangers: the same address on a port outside the five and, over
+        # IPv4, another loopback address on the first of the five ports.
+        self.strays = [socket.socket(family, socket.SOCK_DGRAM)]
+        self.strays[0].bind((host, 0))
+        if family == socket.AF_INET:
+            other = socket.socket(family, socket.SOCK_DGRAM)
+            other.bind(("127.0.0.2", self.sockets[0].getsockname()[1]))
+            self.strays.append(other)
 
     def reply(self, sock, address, ptype, rid, payload):
         b = self.behaviour
@@ -171,7 +179,8 @@ class Peer:
             other = bytes(x ^ 0xFF for x in rid)
             sock.sendto(self.codec.seal(ptype, status, other, payload, length), address)
         if b.get("stray_first"):
-            self.stray.sendto(self.codec.seal(ptype, -9, rid, payload, length), address)
+            for stray in self.strays:
+                stray.sendto(self.codec.seal(ptype, -9, rid, payload, length), address)
         for _ in range(2 if b.get("duplicate") else 1):
             sock.sendto(packet, address)
 
@@ -251,10 +260,10 @@ class Peer:
                 self.handle(sock, datagram, address)
 
 
-def bind_five():
+def bind_five(family, host):
     for _ in range(200):
-        probe = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-        probe.bind(("127.0.0.1", 0))
+        probe = socket.socket(family, socket.SOCK_DGRAM)
+        probe.bind((host, 0))
         base = probe.getsockname()[1]
         if base + 4 > 65535:
             probe.close()
@@ -262,9 +271,9 @@ def bind_five():
         sockets = [probe]
         try:
             for offset in range(1, 5):
-                s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+                s = socket.socket(family, socket.SOCK_DGRAM)
                 sockets.append(s)
-                s.bind(("127.0.0.1", base + offset))
+                s.bind((host, base + offset))
             return sockets
         except OSError:
             for s in sockets:

@@ -332,6 +332,18 @@ TEST_F(BinaryCacheClient, SettingsMustMatchTheServers)
         EXPECT_EQ(r.type, -1);
 }
 
+TEST_F(BinaryCacheClient, WorksOverIpv6)
+{
+    qvtest::CachePeer peer(json { { "ipv6", true }, { "stray_first", true } });
+    ASSERT_NE(peer.port(), 0);
+    client.start("::1", peer.port());
+    const auto bytes = pattern(3000);
+    EXPECT_EQ(set(bytes).result, 0);
+    const Outcome fetched = get();
+    EXPECT_EQ(fetched.result, 0);
+    EXPECT_EQ(fetched.blob->data, bytes);
+}
+
 TEST_F(BinaryCacheClient, UnresolvableHostFails)
 {
     client.start("no-such-host.invalid", 40000);
