@@ -54,9 +54,14 @@ bool BinaryServer::waitStarted()
 
 void BinaryServer::stop()
 {
-    if (!m_enabled || m_stopping)
-        return;
-    m_stopping = true;
+    {
+        // Once stopping is set no request passes the check; any that had
+        // passed it is queued by now and gets delivered below.
+        std::lock_guard lock(m_requestMutex);
+        if (!m_enabled || m_stopping)
+            return;
+        m_stopping = true;
+    }
     // The cache client first: its unfinished tasks end with kStopping and wait
     // in the done queue, which the thread's last pass delivers before it ends.
     bincache::stop();
@@ -100,28 +105,39 @@ BinaryServer::Callback BinaryServer::makeCompletion(const char* operation, Callb
     };
 }
 
+bool BinaryServer::accepting()
+{
+    return m_enabled && m_running && !m_stopping;
+}
+
 bool BinaryServer::getData(const bincache::Key& key, Callback callback)
 {
-    if (!m_enabled || !m_running || m_stopping) {
-        if (callback)
-            callback(-1, key, nullptr);
-        return false;
+    {
+        std::lock_guard lock(m_requestMutex);
+        if (accepting()) {
+            bincache::get(key, makeCompletion("getData", std::move(callback)));
+            return true;
+        }
     }
-    bincache::get(key, makeCompletion("getData", std::move(callback)));
-    return true;
+    if (callback)
+        callback(-1, key, nullptr);
+    return false;
 }
 
 bool BinaryServer::setData(const bincache::Key& key, std::vector<std::uint8_t> bytes, Callback callback)
 {
-    if (!m_enabled || !m_running || m_stopping) {
-        if (callback)
-            callback(-1, key, nullptr);
-        return false;
+    {
+        std::lock_guard lock(m_requestMutex);
+        if (accepting()) {
+            auto blob = std::make_shared<bincache::Binary>();
+            blob->data = std::move(bytes);
+            bincache::set(key, std::move(blob), makeCompletion("setData", std::move(callback)));
+            return true;
+        }
     }
-    auto blob = std::make_shared<bincache::Binary>();
-    blob->data = std::move(bytes);
-    bincache::set(key, std::move(blob), makeCompletion("setData", std::move(callback)));
-    return true;
+    if (callback)
+        callback(-1, key, nullptr);
+    return false;
 }
 
 } // namespace kren::server

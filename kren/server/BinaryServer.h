@@ -24,6 +24,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,7 @@ protected:
 
 private:
     Callback makeCompletion(const char* operation, Callback callback);
+    bool accepting(); // under m_requestMutex
 
     std::string m_host;
     int m_port = 0;
@@ -66,6 +68,7 @@ private:
     std::atomic<bool> m_enabled { false };
     std::atomic<bool> m_running { false };
     std::atomic<bool> m_stopping { false };
+    std::mutex m_requestMutex; // a request's check and queueing against stop's first step
 };
 
 } // namespace kren::server
