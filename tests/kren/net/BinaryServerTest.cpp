@@ -156,7 +156,22 @@ TEST(BinaryServer, BeginAndStopAreIdempotentAndRestartable)
 
 TEST(BinaryServer, LogsEachFailedTaskOnce)
 {
-    qvtest::CachePeer peer;
+    // Key 9 is stored (2000 bytes), but its chunks come back cut short.
+    json behaviour { { "data_length", 5 }, { "data_bytes", 5 } };
+    std::string stored;
+    for (std::uint8_t byte : pattern(2000, 9)) {
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%02x", byte);
+        stored += pair;
+    }
+    std::string key;
+    for (std::uint8_t byte : keyOf(9).bytes) {
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%02x", byte);
+        key += pair;
+    }
+    behaviour["blobs"][key] = stored;
+    qvtest::CachePeer peer(behaviour);
     ASSERT_NE(peer.port(), 0);
     auto server = std::make_shared<BinaryServer>("127.0.0.1", peer.port());
     server->begin();
@@ -164,14 +179,16 @@ TEST(BinaryServer, LogsEachFailedTaskOnce)
     Deliveries deliveries;
     testing::internal::CaptureStderr();
     server->setData(keyOf(8), pattern(100, 8), deliveries.callback()); // succeeds
-    server->getData(keyOf(9), deliveries.callback()); // unknown: the peer refuses with -3
+    server->getData(keyOf(9), deliveries.callback()); // fails after sizing the blob
     const bool delivered = deliveries.waitFor(2);
     const std::string log = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(delivered);
     server->stop();
 
+    EXPECT_EQ(deliveries.list()[0].result, 0);
+    EXPECT_EQ(deliveries.list()[1].result, bincache::kGetReplyInvalid);
     const std::string expected
-        = "BinaryServer::getData(): result=-3, key=" + keyOf(9).toString() + ", data=0\n";
+        = "BinaryServer::getData(): result=-1021, key=" + keyOf(9).toString() + ", data=2000\n";
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
     ASSERT_GE(log.size(), expected.size());
     EXPECT_EQ(log.substr(log.size() - expected.size()), expected);
