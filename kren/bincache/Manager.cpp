@@ -524,7 +524,7 @@ void manager::workerLoop()
         std::int32_t result = kStopping;
         try {
             result = task->run(*this);
-        } catch (const std::exception&) {
+        } catch (...) {
             // Only allocation can throw here; the task fails instead of the thread.
             result = kReceiveFailed;
         }
