@@ -1,6 +1,7 @@
 #include "kren/client/BattleRecord.h"
 #include "kren/client/GuideRecord.h"
 #include "kren/framework/MemoryOption.h"
+#include "kren/server/Base64.h"
 
 #include <gtest/gtest.h>
 
@@ -474,6 +475,39 @@ TEST(OptionTest, SetAccountSavesAtOnceAndAnExplicitSaveStopsThePendingOne)
     clock.advance(1000ms);
     option.tick();
     EXPECT_EQ(option.saveCount(), 1);
+}
+
+} // namespace
+} // namespace kren::framework
+
+namespace kren::framework {
+namespace {
+
+TEST(OptionPayloadTest, TheEnginesPayloadConstantsComeFromTheStoreWhenItHoldsThem)
+{
+    MemoryOption plain;
+    plain.load();
+    EXPECT_EQ(plain.payloadSettings().table, zek::crypto::PayloadSettings::defaults().table);
+    EXPECT_EQ(plain.payloadSettings().salt, zek::crypto::PayloadSettings::defaults().salt);
+    plain.save();
+    // Never written into the settings file by the store itself.
+    EXPECT_EQ(plain.texts().count("PAYLOAD_TABLE") + plain.texts().count("PAYLOAD_SALT"), 0u);
+
+    std::vector<std::uint8_t> table(zek::crypto::BlockCipher::kInitialTableWords * 4);
+    for (std::size_t i = 0; i < table.size(); ++i)
+        table[i] = static_cast<std::uint8_t>(i % 251);
+    MemoryOption configured(Texts { { "PAYLOAD_TABLE", server::base64Encode(table.data(), table.size()) },
+        { "PAYLOAD_SALT", "our own salt" } });
+    configured.load();
+    const zek::crypto::PayloadSettings settings = configured.payloadSettings();
+    EXPECT_EQ(settings.table[0], 0x00010203u);
+    EXPECT_EQ(settings.table[1], 0x04050607u);
+    EXPECT_EQ(settings.salt, "our own salt");
+
+    // A table of the wrong size keeps the default table.
+    MemoryOption wrong(Texts { { "PAYLOAD_TABLE", server::base64Encode(table.data(), table.size() - 4) } });
+    wrong.load();
+    EXPECT_EQ(wrong.payloadSettings().table, zek::crypto::PayloadSettings::defaults().table);
 }
 
 } // namespace
