@@ -115,6 +115,11 @@ const SceneState* sceneState(const std::shared_ptr<zek::sight::Sight>& sight)
 
 } // namespace
 
+Context::Context()
+    : Context(nullptr, {})
+{
+}
+
 Context::Context(std::unique_ptr<Option> option, SteadyClock steadyClock)
     : m_steadyClock(steadyClock ? std::move(steadyClock) : SteadyClock(&systemSteadyNanoseconds))
     , m_clock(wallMilliseconds(), m_steadyClock())

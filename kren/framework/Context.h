@@ -72,7 +72,8 @@ public:
     };
 
     // The settings come from `createOption` unless given. `steadyClock` defaults to the system's.
-    explicit Context(std::unique_ptr<Option> option = nullptr, SteadyClock steadyClock = {});
+    Context();
+    Context(std::unique_ptr<Option> option, SteadyClock steadyClock);
     ~Context() override;
 
     // --- engine slots
