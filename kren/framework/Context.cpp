@@ -369,6 +369,8 @@ bool Context::render(zek::render::Renderer& renderer, const zek::render::RenderP
     textures->append(m_offscreenTarget->getColorBuffer(0));
     quad.setTextures(std::move(textures));
     quad.setColor(glm::vec4(1.0f));
+    // The quad's own program draws flat colour; the picture needs the textured one.
+    quad.setProgram(renderer.findProgram(zek::render::Renderer::texturedProgramId));
     renderer.getScreenQuad().drawTexture(*rectangle, quad);
     return true;
 }

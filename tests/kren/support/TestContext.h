@@ -3,6 +3,7 @@
 // neighbours that record what the context asks of them.
 
 #include "engine/event/Event.h"
+#include "engine/sight/SightManager.h"
 #include "engine/sight/Sight.h"
 #include "engine/text/TextManager.h"
 #include "kren/framework/Context.h"
