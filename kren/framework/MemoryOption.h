@@ -19,6 +19,8 @@ namespace kren::framework {
 
 class MemoryOption : public Option {
 public:
+    using Texts = std::map<std::string, std::string, std::less<>>;
+
     // `texts` is the starting content, as a settings file would hold it. Like
     // the file backend, construction runs the migration; call load after it.
     explicit MemoryOption(std::map<std::string, std::string, std::less<>> texts = {},

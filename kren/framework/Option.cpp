@@ -2,6 +2,7 @@
 
 #include "kren/client/BattleRecord.h"
 #include "kren/client/GuideRecord.h"
+#include "kren/server/Base64.h"
 
 #include <algorithm>
 #include <charconv>
@@ -193,6 +194,30 @@ void Option::load()
 
     deserializeBattleRecords(readString("BATTLE_RECORDS"));
     deserializeGuideRecordSet(readString("GUIDE_RECORD_SET"));
+    loadPayloadSettings();
+}
+
+void Option::loadPayloadSettings()
+{
+    zek::crypto::PayloadSettings settings = zek::crypto::PayloadSettings::defaults();
+    const std::vector<std::uint8_t> table = server::base64Decode(readString("PAYLOAD_TABLE"));
+    if (table.size() == settings.table.size() * 4) {
+        for (std::size_t i = 0; i < settings.table.size(); ++i) {
+            settings.table[i] = std::uint32_t(table[4 * i]) << 24 | std::uint32_t(table[4 * i + 1]) << 16
+                | std::uint32_t(table[4 * i + 2]) << 8 | std::uint32_t(table[4 * i + 3]);
+        }
+    }
+    std::string salt = readString("PAYLOAD_SALT");
+    if (!salt.empty())
+        settings.salt = std::move(salt);
+    std::lock_guard lock(m_mutex);
+    m_payloadSettings = std::move(settings);
+}
+
+zek::crypto::PayloadSettings Option::payloadSettings() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_payloadSettings;
 }
 
 bool Option::save()

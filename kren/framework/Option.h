@@ -19,6 +19,7 @@
 // the store's lock; the filter list has its own recursive mutex and is only
 // reached through editFilterList.
 
+#include "engine/crypto/PayloadSettings.h"
 #include "kren/framework/Guarded.h"
 
 #include <array>
@@ -123,6 +124,13 @@ public:
     // and answers whether the version key must be set to the current version.
     bool migrate(std::string_view storedVersion);
 
+    // The constants the engine checks and deciphers ".bin" payloads with:
+    // "PAYLOAD_TABLE" (base64 of the cipher's initial table, each word
+    // big-endian) and "PAYLOAD_SALT", read by load; a missing or malformed
+    // value keeps the engine's default. They must match the content tools,
+    // so save never writes them and nothing prints them.
+    zek::crypto::PayloadSettings payloadSettings() const;
+
     // The stored texts of the two record lists: base64 of compact JSON.
     std::string serializeBattleRecords() const;
     void deserializeBattleRecords(std::string_view stored);
@@ -167,12 +175,17 @@ public:
 
 private:
     void migrateFilters();
+    void loadPayloadSettings();
 
     mutable std::mutex m_mutex; // guards the maps and the record lists below
     std::map<int, int> m_areaGameModes;
     std::vector<std::shared_ptr<client::BattleRecord>> m_battleRecords; // newest first
     std::map<int, std::shared_ptr<const client::GuideRecord>> m_guideRecords;
     std::map<std::uint32_t, std::shared_ptr<const client::GuideGroupRecord>> m_guideGroupRecords;
+
+    zek::crypto::PayloadSettings m_payloadSettings {
+        zek::crypto::PayloadSettings::defaults()
+    }; // under m_mutex
 
     std::recursive_mutex m_filterMutex;
     std::vector<int> m_filters; // picture filter and stamp indices of the capture code

@@ -93,10 +93,10 @@ std::optional<std::string> readText(const Json& object, const char* name)
     return found->get<std::string>();
 }
 
-// An optional "-" and then decimal digits only.
+// An optional sign and then decimal digits only.
 bool isDecimalText(std::string_view text)
 {
-    if (!text.empty() && text[0] == '-')
+    if (!text.empty() && (text[0] == '-' || text[0] == '+'))
         text.remove_prefix(1);
     if (text.empty() || text.size() > kMaxPointDigits)
         return false;

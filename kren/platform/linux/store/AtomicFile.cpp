@@ -65,6 +65,22 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, mode_t
     return true;
 }
 
+bool makeFolders(const std::string& path, mode_t mode)
+{
+    if (path.empty())
+        return false;
+    // Each parent in turn; one that exists already is fine.
+    for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        const std::string part = path.substr(0, slash);
+        if (::mkdir(part.c_str(), mode) != 0 && errno != EEXIST)
+            return false;
+        if (slash == std::string::npos)
+            break;
+    }
+    struct stat status { };
+    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
 std::optional<std::string> readFileCapped(const std::string& path, std::size_t maxBytes)
 {
     // Non-blocking, so that a pipe in place of the file cannot stall the open.

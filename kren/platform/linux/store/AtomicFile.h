@@ -20,6 +20,10 @@ namespace kren::platform::linux {
 // old file is then untouched and no temporary file is left behind.
 bool writeFileAtomically(const std::string& path, std::string_view bytes, mode_t mode);
 
+// Creates the folder and its missing parents with `mode` (before the
+// umask). True when the folder exists afterwards.
+bool makeFolders(const std::string& path, mode_t mode);
+
 // The file's bytes; nothing when it cannot be opened or read, or holds more
 // than `maxBytes`.
 std::optional<std::string> readFileCapped(const std::string& path, std::size_t maxBytes);
