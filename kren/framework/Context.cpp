@@ -15,9 +15,12 @@
 #include "engine/text/TextManager.h"
 #include "kren/event/AbortBattleEvent.h"
 #include "kren/event/BattleSettingEvent.h"
+#include "kren/event/CloseUrlEvent.h"
 #include "kren/event/JumpEvent.h"
 #include "kren/event/OpenDialogEvent.h"
+#include "kren/event/OpenUrlEvent.h"
 #include "kren/framework/ContextClient.h"
+#include "kren/framework/FileManager.h"
 #include "kren/framework/MovieLayer.h"
 #include "kren/framework/OffscreenLayout.h"
 #include "kren/framework/Option.h"
@@ -25,6 +28,7 @@
 #include "kren/framework/SceneState.h"
 #include "kren/framework/TextVariables.h"
 #include "kren/framework/WebPages.h"
+#include "kren/platform/SystemInfo.h"
 #include "kren/sound/SoundPlayer.h"
 #include "tov/FormatTime.h"
 
@@ -194,6 +198,21 @@ std::shared_ptr<zek::sight::Sight> Context::createSight(SightKind, int32_t)
     return {};
 }
 
+std::shared_ptr<platform::WebView> Context::createWebView(std::shared_ptr<platform::WebView::Param>)
+{
+    return {};
+}
+
+std::shared_ptr<platform::SystemInfo> Context::createSystemInfo()
+{
+    return platform::makeSystemInfo();
+}
+
+std::unique_ptr<zek::file::FileManager> Context::createFileManager()
+{
+    return std::make_unique<FileManager>(self());
+}
+
 // --- life cycle
 
 void Context::initialize()
@@ -219,6 +238,8 @@ void Context::initialize()
             m_overlays[slot]->loadLevel();
         }
     }
+    // Made once and dropped: the facts are gathered on the first question only.
+    createSystemInfo();
     m_runState.store(RunState::waitingForResources);
     publishSceneSnapshot();
 }
@@ -637,7 +658,36 @@ void Context::onEvent(std::shared_ptr<zek::event::Event> event)
         if (m_client) {
             m_client->sendAbortRequest();
         }
+        return;
     }
+    if (auto open = std::dynamic_pointer_cast<event::OpenUrlEvent>(event)) {
+        showWebView(open);
+    }
+}
+
+void Context::showWebView(const std::shared_ptr<event::OpenUrlEvent>& request)
+{
+    if (!request->request) {
+        return;
+    }
+    auto view = createWebView(request->request);
+    if (!view) {
+        return;
+    }
+    view->onNavigated = request->onNavigated;
+    view->onLoaded = request->onLoaded;
+    view->onTitleChanged = request->onTitleChanged;
+    view->onScriptResult = request->onScriptResult;
+    // Only a weak reference: a view that outlives the context dispatches nothing.
+    std::weak_ptr<Context> weak = std::static_pointer_cast<Context>(self());
+    std::shared_ptr<const event::OpenUrlEvent> opening = request;
+    view->onClosed = [weak, opening](std::shared_ptr<platform::WebView::Result> result) {
+        if (const auto context = weak.lock()) {
+            context->dispatchEvent(
+                std::make_shared<event::CloseUrlEvent>(opening, result ? result->loadedUrl : std::string()));
+        }
+    };
+    view->show(std::static_pointer_cast<Context>(self()));
 }
 
 // --- posting helpers
@@ -698,6 +748,88 @@ void Context::openInBrowser(const std::string& address)
             m_browserOpener(address);
         }
     });
+}
+
+std::shared_ptr<event::OpenUrlEvent> Context::makeOpenUrlEvent(
+    std::shared_ptr<platform::WebView::Param> request)
+{
+    return std::make_shared<event::OpenUrlEvent>(std::move(request));
+}
+
+void Context::openPageInView(const std::string& address,
+    std::function<void(platform::WebViewHelper& helper, const std::string& url)> onLoaded)
+{
+    auto request = std::make_shared<platform::WebView::Param>(address);
+    request->options |= platform::WebView::kOptionBareView;
+    auto open = makeOpenUrlEvent(std::move(request));
+    open->onLoaded = std::move(onLoaded);
+    dispatchEvent(open);
+}
+
+void Context::openInquiryPage()
+{
+    if (!m_client) {
+        return;
+    }
+    const std::string page = m_client->addresses().inquiryPage;
+    const std::string playerId = std::to_string(m_client->getOwnPlayerId());
+    const std::string name = m_client->getOwnDisplayName();
+    std::weak_ptr<Context> weak = std::static_pointer_cast<Context>(self());
+    openPageInView(
+        page, [page, playerId, name, weak](platform::WebViewHelper& helper, const std::string& url) {
+            const auto context = weak.lock();
+            if (url != page || !context) {
+                return;
+            }
+            const auto facts = context->createSystemInfo();
+            if (!facts) {
+                return;
+            }
+            helper.runScript(formScript({ { "userid", playerId }, { "name", name },
+                { "machineid", facts->machineId() }, { "pcmaker", facts->manufacturer() },
+                { "pcname", facts->model() }, { "pcos", facts->osName() }, { "pccpu", facts->cpuName() },
+                { "pcmemory", facts->totalMemory() }, { "pcsystem", facts->osArchitecture() },
+                { "time", formatDateTimeWithOffset(context->nowSeconds()) } }));
+        });
+}
+
+void Context::openViolatorReportPage(const ViolatorReport& report)
+{
+    if (!m_client) {
+        return;
+    }
+    const std::string page = m_client->addresses().violatorReportPage;
+    const std::string playerId = std::to_string(m_client->getOwnPlayerId());
+    const std::string name = m_client->getOwnDisplayName();
+    std::weak_ptr<Context> weak = std::static_pointer_cast<Context>(self());
+    openPageInView(
+        page, [page, playerId, name, report, weak](platform::WebViewHelper& helper, const std::string& url) {
+            const auto context = weak.lock();
+            if (url != page || !context) {
+                return;
+            }
+            const auto facts = context->createSystemInfo();
+            helper.runScript(formScript({ { "userid", playerId }, { "username", name },
+                { "machineid", facts ? facts->machineId() : std::string() },
+                { "violatorid", std::to_string(report.violatorId) }, { "violatorname", report.violatorName },
+                { "tableid", report.tableId }, { "start", formatDateTimeWithOffset(report.start) },
+                { "end", formatDateTimeWithOffset(report.end) } }));
+        });
+}
+
+void Context::openTitleScreenPage()
+{
+    if (m_client) {
+        openPageInView(m_client->addresses().titleScreenPage, {});
+    }
+}
+
+void Context::openSelfClosingPage(const std::string& address)
+{
+    auto request = std::make_shared<platform::WebView::Param>(address);
+    request->options |= platform::WebView::kOptionBareView;
+    request->setValue(selfClosingAddress(address), std::make_shared<zek::event::Event>());
+    dispatchEvent(makeOpenUrlEvent(std::move(request)));
 }
 
 void Context::openInfoPage()

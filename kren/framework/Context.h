@@ -19,6 +19,7 @@
 #include "engine/framework/Context.h"
 #include "kren/framework/GameClock.h"
 #include "kren/framework/LockedQueue.h"
+#include "kren/platform/WebView.h"
 
 #include <atomic>
 #include <cstdint>
@@ -39,6 +40,12 @@ class SightManager;
 } // namespace zek::sight
 namespace kren::sound {
 class SoundPlayer;
+}
+namespace kren::event {
+class OpenUrlEvent;
+}
+namespace kren::platform {
+class SystemInfo;
 }
 
 namespace kren::framework {
@@ -102,6 +109,14 @@ public:
     virtual std::shared_ptr<Overlay> createOverlay(OverlaySlot slot);
     // A new scene; empty (no scene) until the screens provide them.
     virtual std::shared_ptr<zek::sight::Sight> createSight(SightKind kind, int32_t gameMode);
+    // The embedded web view for a request; empty (the page is not shown) until the toolkit's web view
+    // is provided.
+    virtual std::shared_ptr<platform::WebView> createWebView(
+        std::shared_ptr<platform::WebView::Param> request);
+    // The machine's facts, made anew for every form.
+    virtual std::shared_ptr<platform::SystemInfo> createSystemInfo();
+    // The game's file manager with the per-user folders.
+    std::unique_ptr<zek::file::FileManager> createFileManager() override;
 
     // --- accessors (no locking: the services are made before the frame loop and kept)
     Option& getOption() { return *m_option; }
@@ -173,6 +188,23 @@ public:
     // Window thread: opens an address in the system's browser; installed by the application.
     using BrowserOpener = std::function<bool(const std::string& address)>;
     void setBrowserOpener(BrowserOpener opener) { m_browserOpener = std::move(opener); }
+    // What the violator report form is filled with besides the player.
+    struct ViolatorReport {
+        uint32_t violatorId = 0;
+        std::string violatorName;
+        std::string tableId;
+        int64_t start = 0; // seconds since 1970
+        int64_t end = 0;
+    };
+    // A web-view request for a page: 640 x 640, close box, no context menu nor history.
+    static std::shared_ptr<event::OpenUrlEvent> makeOpenUrlEvent(
+        std::shared_ptr<platform::WebView::Param> request);
+    // Frame thread: show the page in the web view and, for the forms, fill them once loaded.
+    void openInquiryPage();
+    void openViolatorReportPage(const ViolatorReport& report);
+    void openTitleScreenPage();
+    // A page that closes itself when it navigates to its folder's "close.php".
+    void openSelfClosingPage(const std::string& address);
     void openInfoPage();
     void openGameRecordPage(const std::string& gameId, int32_t turn);
     // Locks input of the current scene, opens the address in the browser on the window thread and
@@ -184,6 +216,9 @@ public:
 
 private:
     void loadTexts();
+    void showWebView(const std::shared_ptr<event::OpenUrlEvent>& request);
+    void openPageInView(const std::string& address,
+        std::function<void(platform::WebViewHelper& helper, const std::string& url)> onLoaded);
     void publishSceneSnapshot();
     void renderOffscreen(zek::render::Renderer& renderer, const zek::render::RenderParam& param);
     int64_t steadyNow() const;

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <ctime>
 
 namespace kren::framework {
 
@@ -103,6 +104,18 @@ std::string gameRecordAddress(
         first += "&t=" + std::to_string(turn);
     }
     return replaceNumberedPlaceholders(pattern, { first, std::string(baseText) });
+}
+
+std::string formatDateTimeWithOffset(int64_t seconds)
+{
+    const std::time_t time = static_cast<std::time_t>(seconds);
+    std::tm local {};
+    if (localtime_r(&time, &local) == nullptr) {
+        return {};
+    }
+    char text[64];
+    const size_t length = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S %z", &local);
+    return std::string(text, length);
 }
 
 std::string selfClosingAddress(std::string_view address)

@@ -3,6 +3,7 @@
 // record address, the close address of a self-closing page, and the check that only web addresses are
 // handed to the browser.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,6 +28,9 @@ std::string replaceNumberedPlaceholders(std::string_view pattern, const std::vec
 // "&t=" and the turn when it is above 0, as parameter 1, and the base text as parameter 2.
 std::string gameRecordAddress(
     std::string_view pattern, std::string_view baseText, std::string_view gameId, int turn);
+// Seconds since 1970 as local date and time with the time-zone offset: "2026-12-26 19:16:00 +0000".
+std::string formatDateTimeWithOffset(int64_t seconds);
+
 // The page's folder (up to and including its last "/", none without one) followed by "close.php".
 std::string selfClosingAddress(std::string_view address);
 

@@ -4,10 +4,7 @@
 #include "kren/framework/ApplicationId.h"
 #include "kren/framework/Context.h"
 #include "kren/framework/ContextClient.h"
-#if __has_include("kren/platform/AppMutex.h")
 #include "kren/platform/AppMutex.h"
-#define KREN_HAS_APP_MUTEX 1
-#endif
 #include "kren/platform/wx/MainFrame.h"
 
 #include <algorithm>
@@ -35,13 +32,11 @@ bool Application::OnInit()
 {
     // Writes to a closed peer fail with EPIPE instead of ending the process.
     std::signal(SIGPIPE, SIG_IGN);
-#ifdef KREN_HAS_APP_MUTEX
-    m_lock = platform::makeAppMutex(std::string(framework::kApplicationId));
+    m_lock = platform::makeAppMutex(framework::kApplicationId);
     if (m_lock && m_lock->alreadyExists()) {
         m_anotherInstance = true;
         return false;
     }
-#endif
     // Defines and parses the command line, which makes the context.
     if (!zek::platform::wx::Application::OnInit()) {
         return false;

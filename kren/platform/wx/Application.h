@@ -19,14 +19,6 @@ class Context;
 namespace kren::platform {
 class AppMutex;
 }
-#if !__has_include("kren/platform/AppMutex.h")
-namespace kren::platform {
-class AppMutex {
-public:
-    virtual ~AppMutex() = default;
-};
-} // namespace kren::platform
-#endif
 
 namespace kren::platform::wx {
 

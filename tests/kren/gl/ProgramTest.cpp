@@ -191,6 +191,10 @@ TEST_F(ProgramTest, ASecondInstanceEndsAtOnceAndLeavesTheSettingsAlone)
         std::chrono::seconds(60)));
     ASSERT_FALSE(first.ended);
     const auto settings = home.path() / "config/vosk/Quorvane/com.vosk.Quorvane";
+    // The first instance stores its window size half a second after it set it; from then on it
+    // writes nothing until a setting changes.
+    ASSERT_TRUE(qvtest::waitFor([&] { return readFile(settings).find("WINDOW_WIDTH=") != std::string::npos; },
+        std::chrono::seconds(30)));
     const std::string before = readFile(settings);
     std::error_code ignored;
     const auto writtenBefore = std::filesystem::last_write_time(settings, ignored);

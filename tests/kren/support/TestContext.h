@@ -3,14 +3,16 @@
 // neighbours that record what the context asks of them.
 
 #include "engine/event/Event.h"
-#include "engine/sight/SightManager.h"
 #include "engine/sight/Sight.h"
+#include "engine/sight/SightManager.h"
 #include "engine/text/TextManager.h"
 #include "kren/framework/Context.h"
 #include "kren/framework/ContextClient.h"
 #include "kren/framework/MemoryOption.h"
 #include "kren/framework/Overlay.h"
 #include "kren/framework/SceneState.h"
+#include "kren/platform/SystemInfo.h"
+#include "kren/platform/WebView.h"
 #include "kren/sound/SoundPlayer.h"
 
 #include <atomic>
@@ -134,6 +136,45 @@ private:
     std::shared_ptr<std::atomic<int>> m_saves;
 };
 
+// A web view that records being shown; the test plays the toolkit's part through its callbacks.
+class FakeWebView : public kren::platform::WebView {
+public:
+    using WebView::WebView;
+    void show(std::shared_ptr<kren::framework::Context> context) override
+    {
+        shownWith = context;
+        ++shows;
+    }
+    std::weak_ptr<kren::framework::Context> shownWith;
+    int shows = 0;
+};
+
+class FakeHelper : public kren::platform::WebViewHelper {
+public:
+    std::shared_ptr<kren::platform::WebView> getWebView() override { return {}; }
+    bool runScript(const std::string& script) override
+    {
+        scripts.push_back(script);
+        return true;
+    }
+    void close() override { }
+    void enableCloseButton(bool) override { }
+    std::vector<std::string> scripts;
+};
+
+class FixedSystemInfo : public kren::platform::SystemInfo {
+public:
+    std::string platformName() override { return "pc"; }
+    std::string machineId() override { return "MID-1"; }
+    std::string manufacturer() override { return "Maker's"; }
+    std::string systemFamily() override { return ""; }
+    std::string model() override { return "Model"; }
+    std::string osName() override { return "Debian"; }
+    std::string osArchitecture() override { return "x86_64"; }
+    std::string cpuName() override { return "CPU"; }
+    std::string totalMemory() override { return ""; }
+};
+
 class TestContext : public kren::framework::Context {
 public:
     explicit TestContext(ManualClock clock = {}, std::shared_ptr<std::atomic<int>> saves = {})
@@ -167,7 +208,27 @@ public:
         return nextSight;
     }
 
+    std::shared_ptr<kren::platform::WebView> createWebView(
+        std::shared_ptr<kren::platform::WebView::Param> request) override
+    {
+        if (!webViewsWork) {
+            return nullptr;
+        }
+        auto view = std::make_shared<FakeWebView>(std::move(request));
+        webViews.push_back(view);
+        return view;
+    }
+    std::shared_ptr<kren::platform::SystemInfo> createSystemInfo() override
+    {
+        ++systemInfosMade;
+        return std::make_shared<FixedSystemInfo>();
+    }
+
     RecordingOverlay& front() { return *overlays[3]; }
+
+    bool webViewsWork = true;
+    std::vector<std::shared_ptr<FakeWebView>> webViews;
+    int systemInfosMade = 0;
 
     ManualClock clock;
     RecordingClient* client = nullptr;
