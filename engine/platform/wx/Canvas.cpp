@@ -107,6 +107,8 @@ void Canvas::frameLoop()
     while (!m_stopping.load()) {
         update();
         m_updatedSignal->set();
+        // The window thread sleeps until there is work: each new frame wakes it for one idle pass.
+        wxWakeUpIdle();
         m_paintedSignal->timedWait(handshakeMilliseconds);
         m_pacer.pace();
     }
@@ -203,18 +205,23 @@ void Canvas::onIdle(wxIdleEvent& event)
         }
         if (!m_paintPending.load()) {
             if (m_threaded) {
-                if (!m_updatedSignal || m_updatedSignal->timedWait(handshakeMilliseconds)) {
+                // Never waits: a frame finished later wakes another idle pass.
+                if (!m_updatedSignal || m_updatedSignal->timedWait(0)) {
                     m_paintPending.store(true);
+                    Refresh(true);
                 }
             } else {
                 m_pacer.pace();
                 update();
                 m_paintPending.store(true);
+                Refresh(true);
             }
         }
+        if (!m_threaded) {
+            // Without a frame thread the idle passes are the frame loop.
+            event.RequestMore();
+        }
     }
-    Refresh(true);
-    event.RequestMore();
 }
 
 void Canvas::onPaint(wxPaintEvent&)

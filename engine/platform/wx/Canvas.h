@@ -7,10 +7,13 @@
 // thread runs the update steps when the canvas is threaded. The recursive frame
 // mutex is held for each whole update step and each whole render step, so the
 // tree is never updated and drawn at once. Per frame the frame thread updates,
-// sets `updated`, and waits at most 16 ms for `painted`; the window thread at
-// idle waits at most 16 ms for `updated` before marking the frame for painting,
-// and a paint of a new frame sets `painted`. Both waits are bounded, so neither
-// thread stalls when the other is busy or the window is hidden.
+// sets `updated`, wakes the window thread's idle handling and waits at most
+// 16 ms for `painted`; the window thread at idle marks a finished frame for
+// painting without waiting, and a paint of a new frame sets `painted`. The
+// window thread asks for no further idle passes, so it sleeps until a frame,
+// an input or a paint arrives (an unthreaded canvas keeps asking: its idle
+// passes are its frame loop). The frame thread's wait is bounded, so it never
+// stalls when the window is busy or hidden.
 //
 // A frame whose GL context cannot be made current is not drawn.
 

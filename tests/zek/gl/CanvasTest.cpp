@@ -85,6 +85,26 @@ TEST_F(CanvasFixture, FrameThreadAndWindowThreadRunInStepAt60)
     EXPECT_EQ(context->updates.load(), afterStop);
 }
 
+TEST_F(CanvasFixture, WindowThreadSleepsBetweenFrames)
+{
+    canvas->start(60, true);
+    ASSERT_TRUE(zektest::runEventLoopUntil([&] { return canvas->isReady(); }, seconds(20)));
+    const int updatesBefore = context->updates.load();
+    const int idlesBefore = context->idles.load();
+    const int rendersBefore = context->renders.load();
+    zektest::runEventLoop(milliseconds(1000));
+    const int updates = context->updates.load() - updatesBefore;
+    const int idles = context->idles.load() - idlesBefore;
+    const int renders = context->renders.load() - rendersBefore;
+    canvas->stop();
+    std::printf("1 s at 60 fps: %d updates, %d idle passes, %d renders\n", updates, idles, renders);
+    // An idle pass per frame and a few for the toolkit's own events, never a spinning loop (which
+    // ran thousands of passes a second).
+    EXPECT_GE(updates, 30);
+    EXPECT_LE(idles, 3 * updates + 60);
+    EXPECT_GE(renders, updates / 2);
+}
+
 TEST_F(CanvasFixture, StopBeforeTheFirstIdleIsPromptAndStartTwiceIsIgnored)
 {
     canvas->start(30, true);
