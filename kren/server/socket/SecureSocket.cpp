@@ -1,0 +1,132 @@
+#include "kren/server/socket/SecureSocket.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+namespace kren::server::socket {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int remainingMs(Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return static_cast<int>(std::max<long long>(left, 0));
+}
+
+} // namespace
+
+SecureSocket::SecureSocket(const ServerSettings& settings)
+    : CryptSocket(keyStreamFor(settings))
+    , m_settings(settings)
+    , m_cipher(settings.initialPassphrase, settings.keySalt)
+{
+}
+
+SecureSocket::SecureSocket(int handle, const tov::socket::SocketAddress& peer, const ServerSettings& settings)
+    : CryptSocket(handle, peer, keyStreamFor(settings))
+    , m_settings(settings)
+    , m_cipher(settings.initialPassphrase, settings.keySalt)
+{
+}
+
+bool SecureSocket::hasPending()
+{
+    return m_secure && !m_plaintext.empty();
+}
+
+bool SecureSocket::connectTo(const std::string& host, int port)
+{
+    m_plaintext.clear();
+    m_secure = false;
+    return CryptSocket::connectTo(host, port);
+}
+
+void SecureSocket::closeSocket()
+{
+    CryptSocket::closeSocket();
+}
+
+std::shared_ptr<tov::socket::TcpSocket> SecureSocket::create(int handle, const tov::socket::SocketAddress& peer)
+{
+    return std::make_shared<SecureSocket>(handle, peer, m_settings);
+}
+
+bool SecureSocket::setPassphrase(const std::string& passphrase)
+{
+    if (m_cipher.deriveAesKey(passphrase))
+        return true;
+    close();
+    return false;
+}
+
+bool SecureSocket::send(const void* data, std::size_t length, int milliseconds)
+{
+    if (!m_secure)
+        return CryptSocket::send(data, length, milliseconds);
+    std::vector<std::uint8_t> cipher = m_cipher.encrypt(static_cast<const std::uint8_t*>(data), length);
+    // The server refuses longer frames; sending one would only desynchronise it.
+    if (cipher.empty() || cipher.size() > kMaxFrameLength) {
+        close();
+        setLastError(-1, cipher.empty() ? "encrypt failed" : "message too long");
+        return false;
+    }
+    const auto n = static_cast<std::uint32_t>(cipher.size());
+    const std::uint8_t prefix[4] = {static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),
+                                    static_cast<std::uint8_t>(n >> 16), static_cast<std::uint8_t>(n >> 24)};
+    cipher.insert(cipher.begin(), prefix, prefix + 4);
+    return TcpSocket::send(cipher.data(), cipher.size(), milliseconds);
+}
+
+bool SecureSocket::readFrame(Clock::time_point deadline)
+{
+    if (Clock::now() >= deadline) {
+        // Part of a message is buffered; dropping only the rest would desynchronise the stream.
+        close();
+        setLastError(-1, "recv timeout");
+        return false;
+    }
+    std::uint8_t prefix[4];
+    if (!TcpSocket::recv(prefix, sizeof prefix, std::max(remainingMs(deadline), 1)))
+        return false;
+    const std::uint32_t n = std::uint32_t {prefix[0]} | std::uint32_t {prefix[1]} << 8
+        | std::uint32_t {prefix[2]} << 16 | std::uint32_t {prefix[3]} << 24;
+    if (n > kMaxFrameLength) {
+        close();
+        setLastError(-1, "frame too long");
+        return false;
+    }
+    std::vector<std::uint8_t> body(n);
+    if (!TcpSocket::recv(body.data(), body.size(), std::max(remainingMs(deadline), 1)))
+        return false;
+    const std::vector<std::uint8_t> plain = m_cipher.decrypt(body.data(), body.size());
+    if (plain.empty()) {
+        close();
+        setLastError(-1, "decrypt failed");
+        return false;
+    }
+    m_plaintext.insert(m_plaintext.end(), plain.begin(), plain.end());
+    return true;
+}
+
+bool SecureSocket::recv(void* data, std::size_t length, int milliseconds)
+{
+    if (!m_secure)
+        return CryptSocket::recv(data, length, milliseconds);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(milliseconds, 0));
+    while (m_plaintext.size() < length) {
+        // A message may be cut over several frames; every further frame must
+        // come within what is left of the caller's time-out.
+        if (!readFrame(deadline))
+            return false;
+    }
+    auto* out = static_cast<std::uint8_t*>(data);
+    std::copy_n(m_plaintext.begin(), length, out);
+    m_plaintext.erase(m_plaintext.begin(), m_plaintext.begin() + static_cast<std::ptrdiff_t>(length));
+    return true;
+}
+
+} // namespace kren::server::socket
