@@ -48,9 +48,8 @@ bool AesCipher::deriveAesKey(const std::string& passphrase)
     m_derivedLength = 0;
     if (passphrase.size() <= INT_MAX)
         m_derivedLength = EVP_BytesToKey(EVP_aes_256_cbc(), EVP_sha256(), m_salt.data(),
-                                         reinterpret_cast<const unsigned char*>(passphrase.data()),
-                                         static_cast<int>(passphrase.size()), kDerivationRounds, m_key.data(),
-                                         m_iv.data());
+            reinterpret_cast<const unsigned char*>(passphrase.data()), static_cast<int>(passphrase.size()),
+            kDerivationRounds, m_key.data(), m_iv.data());
     logError("EVP_BytesToKey");
     m_blockSize = m_derivedLength != 0 ? kBlockSize : 0;
     return m_blockSize != 0;
@@ -58,7 +57,8 @@ bool AesCipher::deriveAesKey(const std::string& passphrase)
 
 std::vector<std::uint8_t> AesCipher::encrypt(const std::uint8_t* bytes, std::size_t n)
 {
-    if (m_blockSize == 0 || !m_contexts->encrypt || (bytes == nullptr && n != 0) || n > INT_MAX - 2 * kBlockSize)
+    if (m_blockSize == 0 || !m_contexts->encrypt || (bytes == nullptr && n != 0)
+        || n > INT_MAX - 2 * kBlockSize)
         return {};
     ERR_clear_error();
     EVP_CIPHER_CTX* context = m_contexts->encrypt;

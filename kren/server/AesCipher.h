@@ -52,7 +52,7 @@ private:
     std::array<std::uint8_t, 64> m_key {}; // 32 bytes used
     int m_derivedLength = 0;
     int m_blockSize = 0; // 16 once a key is derived
-    OpenSslError m_error {"AES"};
+    OpenSslError m_error { "AES" };
 };
 
 } // namespace kren::server

@@ -18,8 +18,8 @@ std::size_t writeBE64(std::vector<std::uint8_t>& out, const WordPair& value)
 
 std::size_t readBE32(const std::uint8_t* bytes, std::uint32_t& value)
 {
-    value = std::uint32_t {bytes[0]} << 24 | std::uint32_t {bytes[1]} << 16 | std::uint32_t {bytes[2]} << 8
-        | std::uint32_t {bytes[3]};
+    value = std::uint32_t { bytes[0] } << 24 | std::uint32_t { bytes[1] } << 16
+        | std::uint32_t { bytes[2] } << 8 | std::uint32_t { bytes[3] };
     return 4;
 }
 

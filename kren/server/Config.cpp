@@ -21,25 +21,40 @@ constexpr std::uint32_t kRule40 = 0x40;
 constexpr std::uint32_t kRule100 = 0x100;
 constexpr std::uint32_t kRule1000 = 0x1000;
 
-constexpr std::array<GameModeInfo, Config::kAreaCount> kGameModes = {{
-    {0, 500, 0, 0, 0, 1},
-    {0, 500, 10000, 0, 20000, 2},
-    {0, 1000, 10000, 0, 50000, 3},
-    {0, 10000, 20000, 0, 200000, 4},
-    {1, 50000, 3, 1, 1000000, 5},
-    {1, 50000, 2, 1, 1000000, 5},
-    {0, 30000, 1, 1, 0, 5},
+constexpr std::array<GameModeInfo, Config::kAreaCount> kGameModes = { {
+    { 0, 500, 0, 0, 0, 1 },
+    { 0, 500, 10000, 0, 20000, 2 },
+    { 0, 1000, 10000, 0, 50000, 3 },
+    { 0, 10000, 20000, 0, 200000, 4 },
+    { 1, 50000, 3, 1, 1000000, 5 },
+    { 1, 50000, 2, 1, 1000000, 5 },
+    { 0, 30000, 1, 1, 0, 5 },
     // 7 to 22
-    {0, 1000, 0, 0, 0, 0}, {0, 1000, 0, 0, 0, 0}, {0, 1000, 0, 0, 0, 0}, {0, 1000, 0, 0, 0, 0},
-    {0, 1000, 0, 0, 0, 0}, {0, 1000, 0, 0, 0, 0}, {0, 1000, 0, 0, 0, 0}, {0, 1000, 0, 0, 0, 0},
-    {0, 1000, 0, 0, 0, 0}, {0, 1000, 0, 0, 0, 0}, {0, 1000, 0, 0, 0, 0}, {0, 1000, 0, 0, 0, 0},
-    {0, 1000, 0, 0, 0, 0}, {0, 1000, 0, 0, 0, 0}, {0, 1000, 0, 0, 0, 0}, {0, 1000, 0, 0, 0, 0},
+    { 0, 1000, 0, 0, 0, 0 },
+    { 0, 1000, 0, 0, 0, 0 },
+    { 0, 1000, 0, 0, 0, 0 },
+    { 0, 1000, 0, 0, 0, 0 },
+    { 0, 1000, 0, 0, 0, 0 },
+    { 0, 1000, 0, 0, 0, 0 },
+    { 0, 1000, 0, 0, 0, 0 },
+    { 0, 1000, 0, 0, 0, 0 },
+    { 0, 1000, 0, 0, 0, 0 },
+    { 0, 1000, 0, 0, 0, 0 },
+    { 0, 1000, 0, 0, 0, 0 },
+    { 0, 1000, 0, 0, 0, 0 },
+    { 0, 1000, 0, 0, 0, 0 },
+    { 0, 1000, 0, 0, 0, 0 },
+    { 0, 1000, 0, 0, 0, 0 },
+    { 0, 1000, 0, 0, 0, 0 },
     // 23 to 26
-    {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0},
-    {0, 500, 10000, 0, 0, 2},
-    {0, 1000, 10000, 1, 0, 0},
-    {0, 1000, 10000, 1, 0, 0},
-}};
+    { 0, 0, 0, 0, 0, 0 },
+    { 0, 0, 0, 0, 0, 0 },
+    { 0, 0, 0, 0, 0, 0 },
+    { 0, 0, 0, 0, 0, 0 },
+    { 0, 500, 10000, 0, 0, 2 },
+    { 0, 1000, 10000, 1, 0, 0 },
+    { 0, 1000, 10000, 1, 0, 0 },
+} };
 
 } // namespace
 
@@ -53,7 +68,7 @@ std::shared_ptr<Config> Config::create(std::uint32_t area)
 
 void Config::setNeighbourWord(std::uint32_t word)
 {
-    disabledYaku = (disabledYaku & 0xffffffffu) | (std::uint64_t {word} << 32);
+    disabledYaku = (disabledYaku & 0xffffffffu) | (std::uint64_t { word } << 32);
 }
 
 void Config::setAllowedTiles(const tov::mj::Tiles& kinds)
@@ -80,7 +95,7 @@ void Config::applyPreset(std::uint32_t area)
     switch (area) {
     case 0:
         startPoints = 30000;
-        setPlacementAdjustments({-30000, -30000, -30000, -30000});
+        setPlacementAdjustments({ -30000, -30000, -30000, -30000 });
         setRedFives(1, 5);
         flagOn(kRuleFlagQuickGame);
         gameFlags |= kGameFlagDontInviteOffer;
@@ -92,7 +107,7 @@ void Config::applyPreset(std::uint32_t area)
     case 2:
         for (std::int32_t number = 2; number <= 8; ++number)
             setTileCount(tov::mj::getTile(Tile::kCharacters, number, false), 0);
-        setPlacementAdjustments({5000, -30000, -50000});
+        setPlacementAdjustments({ 5000, -30000, -50000 });
         flagOff(kRule10);
         setRedCount(tov::mj::getTile(Tile::kHonors, 4, false), 4);
         players = 3;
@@ -119,7 +134,7 @@ void Config::applyPreset(std::uint32_t area)
         break;
     case 6:
         startPoints = 15000;
-        setPlacementAdjustments({45000, -15000, -35000, -55000});
+        setPlacementAdjustments({ 45000, -15000, -35000, -55000 });
         gameFlags |= kGameFlagNormalBattle;
         break;
     case 23:
@@ -128,7 +143,7 @@ void Config::applyPreset(std::uint32_t area)
     case 26:
         handTiles = 4 + 3 * static_cast<std::int32_t>(area - 23);
         startPoints = 30000;
-        setPlacementAdjustments({-30000, -30000, -30000, -30000});
+        setPlacementAdjustments({ -30000, -30000, -30000, -30000 });
         gameFlags |= kGameFlagDontInviteOffer | kGameFlagDontMatchPlayer;
         flagOff(kRule8 | kRule10 | kRule20 | kRule40 | kRule100);
         flagOn(kRule2 | kRuleFlagQuickGame);
@@ -146,7 +161,7 @@ void Config::applyPreset(std::uint32_t area)
         break;
     default:
         if (area >= 7 && area <= 22) {
-            setPlacementAdjustments({20000, -20000, -40000, -60000});
+            setPlacementAdjustments({ 20000, -20000, -40000, -60000 });
             flagOn(kRule1000);
             flagOff(kRule4);
             discardWait = 60;

@@ -25,14 +25,18 @@ public:
     static constexpr std::uint32_t kGameFlagDontMatchPlayer = 0x02;
     static constexpr std::uint32_t kGameFlagDontInviteOffer = 0x04;
     static constexpr std::uint32_t kGameFlagInviteOnly = 0x08;
-    static constexpr std::uint32_t kGameFlagNormalBattle = 0x10; // the first battle here counts as a normal one
+    static constexpr std::uint32_t kGameFlagNormalBattle
+        = 0x10; // the first battle here counts as a normal one
 
     // Bits of the rule flags word that the presets and the "battle" message change.
     static constexpr std::uint32_t kRuleFlagQuickGame = 0x80;
 
     static std::shared_ptr<Config> create(std::uint32_t area);
 
-    void setPlacementAdjustments(const std::vector<tov::Bignum>& adjustments) { placementAdjustments = adjustments; }
+    void setPlacementAdjustments(const std::vector<tov::Bignum>& adjustments)
+    {
+        placementAdjustments = adjustments;
+    }
     // Rebuilds the tile multiset from the listed kinds only, keeping its size:
     // tile i of the old total goes to kind (i mod n), so the first kinds get
     // one copy more when the total does not divide.

@@ -12,8 +12,8 @@ namespace kren::server {
 
 struct ErrorInfo {
     static constexpr int kKindTransport = 0; // F: refused, maintenance, unreadable reply
-    static constexpr int kKindServer = 1;    // U: the game server's error, or reconnecting gave up
-    static constexpr int kKindNoReply = 2;   // N
+    static constexpr int kKindServer = 1; // U: the game server's error, or reconnecting gave up
+    static constexpr int kKindNoReply = 2; // N
     static constexpr int kKindC = 3;
     static constexpr int kKindR = 4;
     static constexpr int kKindNone = 5;

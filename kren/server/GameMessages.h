@@ -42,8 +42,8 @@ inline constexpr std::string_view kGameTime = "gametime";
 inline constexpr std::string_view kFinishGame = "finishgame";
 
 // Fewest arguments after the name that the rows with a bound need.
-inline constexpr std::size_t kBattleMinArgs = 2;     // area; game key
-inline constexpr std::size_t kInviteMinArgs = 4;     // also "match" and "notmatch"
+inline constexpr std::size_t kBattleMinArgs = 2; // area; game key
+inline constexpr std::size_t kInviteMinArgs = 4; // also "match" and "notmatch"
 inline constexpr std::size_t kOfferedMinCounts = 2;
 
 } // namespace kren::server::message

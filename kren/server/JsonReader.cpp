@@ -84,7 +84,8 @@ std::int32_t JsonReader::getInt(const std::string& key) const
     }
     if (value->is_string()) {
         const std::int64_t number = readSigned(value->get_ref<const std::string&>());
-        if (number < std::numeric_limits<std::int32_t>::min() || number > std::numeric_limits<std::int32_t>::max())
+        if (number < std::numeric_limits<std::int32_t>::min()
+            || number > std::numeric_limits<std::int32_t>::max())
             return 0;
         return static_cast<std::int32_t>(number);
     }
@@ -148,8 +149,8 @@ bool readJsonInt(const nlohmann::json& value, const std::string& key, std::int32
         const double number = found->get<double>();
         out = number > -2147483649.0 && number < 2147483648.0 ? static_cast<std::int32_t>(number) : 0;
     } else
-        throw nlohmann::json::type_error::create(302, std::string("type must be number, but is ") + found->type_name(),
-                                                 &*found);
+        throw nlohmann::json::type_error::create(
+            302, std::string("type must be number, but is ") + found->type_name(), &*found);
     return true;
 }
 
@@ -163,11 +164,12 @@ bool readJsonInt64(const nlohmann::json& value, const std::string& key, std::int
         out = found->get<std::int64_t>();
     else if (found->is_number_float()) {
         const double number = found->get<double>();
-        out = number > -9223372036854775808.0 && number < 9223372036854775808.0 ? static_cast<std::int64_t>(number)
-                                                                                 : 0;
+        out = number > -9223372036854775808.0 && number < 9223372036854775808.0
+            ? static_cast<std::int64_t>(number)
+            : 0;
     } else
-        throw nlohmann::json::type_error::create(302, std::string("type must be number, but is ") + found->type_name(),
-                                                 &*found);
+        throw nlohmann::json::type_error::create(
+            302, std::string("type must be number, but is ") + found->type_name(), &*found);
     return true;
 }
 
@@ -178,8 +180,8 @@ bool readJsonString(const nlohmann::json& value, const std::string& key, std::st
     if (found == value.end() || found->is_null())
         return false;
     if (!found->is_string())
-        throw nlohmann::json::type_error::create(302, std::string("type must be string, but is ") + found->type_name(),
-                                                 &*found);
+        throw nlohmann::json::type_error::create(
+            302, std::string("type must be string, but is ") + found->type_name(), &*found);
     out = found->get<std::string>();
     return true;
 }

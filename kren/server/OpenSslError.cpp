@@ -29,7 +29,7 @@ bool OpenSslError::report(const std::string& step)
         m_code = code;
         m_text = text;
         std::fprintf(stderr, "%s %s Error(%lu) - %s ... in %s\n", tov::formatTime("%F %T").c_str(),
-                     m_label.c_str(), code, text, step.c_str());
+            m_label.c_str(), code, text, step.c_str());
         previous = code;
         any = true;
     }

@@ -43,7 +43,8 @@ bool RsaCipher::loadPublicKey(std::string_view pem)
         return false;
     // Each load reads a fresh text: whatever an earlier load left unread goes.
     (void)BIO_reset(m_state->reader);
-    if (BIO_write(m_state->reader, pem.data(), static_cast<int>(pem.size())) != static_cast<int>(pem.size())) {
+    if (BIO_write(m_state->reader, pem.data(), static_cast<int>(pem.size()))
+        != static_cast<int>(pem.size())) {
         logError("BIO_write");
         return false;
     }
@@ -77,8 +78,8 @@ std::vector<std::uint8_t> RsaCipher::encrypt(const std::uint8_t* bytes, std::siz
     const std::size_t chunkSize = k - kPaddingBytes;
     const std::size_t blocks = (n + chunkSize - 1) / chunkSize;
     std::vector<std::uint8_t> out(blocks * k);
-    std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> context(EVP_PKEY_CTX_new(m_state->key, nullptr),
-                                                                       &EVP_PKEY_CTX_free);
+    std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> context(
+        EVP_PKEY_CTX_new(m_state->key, nullptr), &EVP_PKEY_CTX_free);
     if (!context || EVP_PKEY_encrypt_init(context.get()) != 1
         || EVP_PKEY_CTX_set_rsa_padding(context.get(), RSA_PKCS1_PADDING) != 1) {
         logError("EVP_PKEY_encrypt_init");

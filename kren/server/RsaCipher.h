@@ -43,7 +43,7 @@ private:
 
     std::unique_ptr<State> m_state;
     int m_keySize = 0;
-    OpenSslError m_error {"RSA"};
+    OpenSslError m_error { "RSA" };
 };
 
 } // namespace kren::server

@@ -12,7 +12,7 @@ const ServerSettings& ServerSettings::defaults()
         .keyStreamSeed = 0x8c1e52d7u,
         .keyStreamLength = 4093,
         .initialPassphrase = "hV3q+Tz8Lw2cR7nE",
-        .keySalt = {0x3e, 0x91, 0x0b, 0xd4, 0x7a, 0x25, 0xc8, 0x6f},
+        .keySalt = { 0x3e, 0x91, 0x0b, 0xd4, 0x7a, 0x25, 0xc8, 0x6f },
         .version = "2.05.00.009",
         .requireLoginKey = false,
     };

@@ -16,7 +16,7 @@ namespace kren::server {
 struct ServerSettings {
     std::uint32_t keyStreamSeed = 0;
     std::uint32_t keyStreamLength = 0; // bytes; 0 leaves the stream unscrambled
-    std::string initialPassphrase;     // 16 printable ASCII characters
+    std::string initialPassphrase; // 16 printable ASCII characters
     std::array<std::uint8_t, 8> keySalt {};
     std::string version; // sent with every login
     // Refuse to log in when no usable public key was given, instead of

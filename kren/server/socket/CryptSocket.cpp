@@ -16,7 +16,8 @@ const CryptSocket::KeyStream& CryptSocket::crypter()
 CryptSocket::KeyStream CryptSocket::keyStreamFor(const ServerSettings& settings)
 {
     const ServerSettings& defaults = ServerSettings::defaults();
-    if (settings.keyStreamSeed == defaults.keyStreamSeed && settings.keyStreamLength == defaults.keyStreamLength)
+    if (settings.keyStreamSeed == defaults.keyStreamSeed
+        && settings.keyStreamLength == defaults.keyStreamLength)
         return crypter();
     return std::make_shared<const xorsql::XorCrypter>(settings.keyStreamSeed, settings.keyStreamLength);
 }
@@ -37,7 +38,7 @@ std::uint32_t CryptSocket::advance(std::uint32_t position, std::size_t length) c
     const std::size_t size = m_keyStream->keyStream().size();
     if (size == 0)
         return position;
-    return static_cast<std::uint32_t>((std::uint64_t {position} + length % size) % size);
+    return static_cast<std::uint32_t>((std::uint64_t { position } + length % size) % size);
 }
 
 bool CryptSocket::connectTo(const std::string& host, int port)
@@ -82,7 +83,8 @@ bool CryptSocket::recv(void* data, std::size_t length, int milliseconds)
     return true;
 }
 
-std::shared_ptr<tov::socket::TcpSocket> CryptSocket::create(int handle, const tov::socket::SocketAddress& peer)
+std::shared_ptr<tov::socket::TcpSocket> CryptSocket::create(
+    int handle, const tov::socket::SocketAddress& peer)
 {
     return std::make_shared<CryptSocket>(handle, peer, m_keyStream);
 }

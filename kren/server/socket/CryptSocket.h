@@ -40,7 +40,8 @@ public:
     bool connectTo(const std::string& host, int port) override;
     bool send(const void* data, std::size_t length, int milliseconds) override;
     bool recv(void* data, std::size_t length, int milliseconds) override;
-    std::shared_ptr<tov::socket::TcpSocket> create(int handle, const tov::socket::SocketAddress& peer) override;
+    std::shared_ptr<tov::socket::TcpSocket> create(
+        int handle, const tov::socket::SocketAddress& peer) override;
 
     std::uint32_t sendPosition() const { return m_sendPosition; }
     std::uint32_t receivePosition() const { return m_receivePosition; }

@@ -50,7 +50,8 @@ void SecureSocket::closeSocket()
     CryptSocket::closeSocket();
 }
 
-std::shared_ptr<tov::socket::TcpSocket> SecureSocket::create(int handle, const tov::socket::SocketAddress& peer)
+std::shared_ptr<tov::socket::TcpSocket> SecureSocket::create(
+    int handle, const tov::socket::SocketAddress& peer)
 {
     return std::make_shared<SecureSocket>(handle, peer, m_settings);
 }
@@ -75,8 +76,8 @@ bool SecureSocket::send(const void* data, std::size_t length, int milliseconds)
         return false;
     }
     const auto n = static_cast<std::uint32_t>(cipher.size());
-    const std::uint8_t prefix[4] = {static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),
-                                    static_cast<std::uint8_t>(n >> 16), static_cast<std::uint8_t>(n >> 24)};
+    const std::uint8_t prefix[4] = { static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),
+        static_cast<std::uint8_t>(n >> 16), static_cast<std::uint8_t>(n >> 24) };
     cipher.insert(cipher.begin(), prefix, prefix + 4);
     return TcpSocket::send(cipher.data(), cipher.size(), milliseconds);
 }
@@ -92,8 +93,8 @@ bool SecureSocket::readFrame(Clock::time_point deadline)
     std::uint8_t prefix[4];
     if (!TcpSocket::recv(prefix, sizeof prefix, std::max(remainingMs(deadline), 1)))
         return false;
-    const std::uint32_t n = std::uint32_t {prefix[0]} | std::uint32_t {prefix[1]} << 8
-        | std::uint32_t {prefix[2]} << 16 | std::uint32_t {prefix[3]} << 24;
+    const std::uint32_t n = std::uint32_t { prefix[0] } | std::uint32_t { prefix[1] } << 8
+        | std::uint32_t { prefix[2] } << 16 | std::uint32_t { prefix[3] } << 24;
     if (n > kMaxFrameLength) {
         close();
         setLastError(-1, "frame too long");

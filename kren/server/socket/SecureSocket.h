@@ -38,14 +38,15 @@ public:
 
     explicit SecureSocket(const ServerSettings& settings = ServerSettings::defaults());
     SecureSocket(int handle, const tov::socket::SocketAddress& peer,
-                 const ServerSettings& settings = ServerSettings::defaults());
+        const ServerSettings& settings = ServerSettings::defaults());
 
     bool hasPending() override;
     bool connectTo(const std::string& host, int port) override;
     bool send(const void* data, std::size_t length, int milliseconds) override;
     bool recv(void* data, std::size_t length, int milliseconds) override;
     void closeSocket() override;
-    std::shared_ptr<tov::socket::TcpSocket> create(int handle, const tov::socket::SocketAddress& peer) override;
+    std::shared_ptr<tov::socket::TcpSocket> create(
+        int handle, const tov::socket::SocketAddress& peer) override;
 
     // Derives a new key and IV; on failure closes the connection.
     bool setPassphrase(const std::string& passphrase);
@@ -59,7 +60,7 @@ private:
     ServerSettings m_settings;
     AesCipher m_cipher;
     std::deque<std::uint8_t> m_plaintext;
-    std::atomic<bool> m_secure {false};
+    std::atomic<bool> m_secure { false };
 };
 
 } // namespace kren::server::socket
