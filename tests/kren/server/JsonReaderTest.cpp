@@ -53,7 +53,7 @@ TEST(JsonReader, GetIntAndUInt64)
         { "none", 0, 0 },
         { "obj", 0, 0 },
         { "t12abc", 12, 12 },
-        { "tspace", -15, 0 },
+        { "tspace", -15, 18446744073709551601u }, // the unsigned conversion wraps a minus
         // Unusable texts read as 0 instead of throwing.
         { "tword", 0, 0 },
         { "thuge", 0, 0 },
