@@ -15,12 +15,16 @@ constexpr int kDerivationRounds = 2048;
 } // namespace
 
 struct AesCipher::Contexts {
+    // Fetched once: naming the cipher on every message would look it up again
+    // under the provider lock each time.
+    EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, "AES-256-CBC", nullptr);
     EVP_CIPHER_CTX* encrypt = EVP_CIPHER_CTX_new();
     EVP_CIPHER_CTX* decrypt = EVP_CIPHER_CTX_new();
     ~Contexts()
     {
         EVP_CIPHER_CTX_free(encrypt);
         EVP_CIPHER_CTX_free(decrypt);
+        EVP_CIPHER_free(cipher);
     }
 };
 
@@ -57,55 +61,76 @@ bool AesCipher::deriveAesKey(const std::string& passphrase)
 
 std::vector<std::uint8_t> AesCipher::encrypt(const std::uint8_t* bytes, std::size_t n)
 {
-    if (m_blockSize == 0 || !m_contexts->encrypt || (bytes == nullptr && n != 0)
-        || n > INT_MAX - 2 * kBlockSize)
-        return {};
-    ERR_clear_error();
-    EVP_CIPHER_CTX* context = m_contexts->encrypt;
-    if (EVP_EncryptInit_ex(context, EVP_aes_256_cbc(), nullptr, m_key.data(), m_iv.data()) != 1) {
-        logError("EVP_EncryptInit_ex");
-        return {};
-    }
-    std::vector<std::uint8_t> out(n + kBlockSize - (n + kBlockSize) % kBlockSize);
-    int written = 0;
-    if (EVP_EncryptUpdate(context, out.data(), &written, bytes, static_cast<int>(n)) != 1) {
-        logError("EVP_EncryptUpdate");
-        return {};
-    }
-    int last = 0;
-    if (EVP_EncryptFinal_ex(context, out.data() + written, &last) != 1) {
-        logError("EVP_EncryptFinal_ex");
-        return {};
-    }
-    out.resize(static_cast<std::size_t>(written + last));
+    std::vector<std::uint8_t> out;
+    encryptAppend(bytes, n, out);
     return out;
 }
 
 std::vector<std::uint8_t> AesCipher::decrypt(const std::uint8_t* bytes, std::size_t n)
 {
-    if (m_blockSize == 0 || !m_contexts->decrypt || bytes == nullptr || n > INT_MAX - 2 * kBlockSize)
-        return {};
+    std::vector<std::uint8_t> out;
+    decryptAppend(bytes, n, out);
+    return out;
+}
+
+bool AesCipher::encryptAppend(const std::uint8_t* bytes, std::size_t n, std::vector<std::uint8_t>& out)
+{
+    if (m_blockSize == 0 || !m_contexts->cipher || !m_contexts->encrypt || (bytes == nullptr && n != 0)
+        || n > INT_MAX - 2 * kBlockSize)
+        return false;
+    ERR_clear_error();
+    EVP_CIPHER_CTX* context = m_contexts->encrypt;
+    if (EVP_EncryptInit_ex(context, m_contexts->cipher, nullptr, m_key.data(), m_iv.data()) != 1) {
+        logError("EVP_EncryptInit_ex");
+        return false;
+    }
+    const std::size_t start = out.size();
+    // The next multiple of the block size above n: padding always adds 1 to 16 bytes.
+    out.resize(start + n + kBlockSize - (n + kBlockSize) % kBlockSize);
+    int written = 0;
+    int last = 0;
+    if (EVP_EncryptUpdate(context, out.data() + start, &written, bytes, static_cast<int>(n)) != 1) {
+        logError("EVP_EncryptUpdate");
+        out.resize(start);
+        return false;
+    }
+    if (EVP_EncryptFinal_ex(context, out.data() + start + written, &last) != 1) {
+        logError("EVP_EncryptFinal_ex");
+        out.resize(start);
+        return false;
+    }
+    out.resize(start + static_cast<std::size_t>(written + last));
+    return true;
+}
+
+bool AesCipher::decryptAppend(const std::uint8_t* bytes, std::size_t n, std::vector<std::uint8_t>& out)
+{
+    if (m_blockSize == 0 || !m_contexts->cipher || !m_contexts->decrypt || bytes == nullptr || n > INT_MAX - 2 * kBlockSize)
+        return false;
     ERR_clear_error();
     EVP_CIPHER_CTX* context = m_contexts->decrypt;
-    if (EVP_DecryptInit_ex(context, EVP_aes_256_cbc(), nullptr, m_key.data(), m_iv.data()) != 1) {
+    if (EVP_DecryptInit_ex(context, m_contexts->cipher, nullptr, m_key.data(), m_iv.data()) != 1) {
         logError("EVP_DecryptInit_ex");
-        return {};
+        return false;
     }
     if (n < static_cast<std::size_t>(m_blockSize))
-        return {};
-    std::vector<std::uint8_t> out(n + kBlockSize);
+        return false;
+    const std::size_t start = out.size();
+    out.resize(start + n + kBlockSize);
     int written = 0;
-    if (EVP_DecryptUpdate(context, out.data(), &written, bytes, static_cast<int>(n)) != 1) {
-        logError("EVP_DecryptUpdate");
-        return {};
-    }
     int last = 0;
-    if (EVP_DecryptFinal_ex(context, out.data() + written, &last) != 1) {
-        logError("EVP_DecryptFinal_ex");
-        return {};
+    if (EVP_DecryptUpdate(context, out.data() + start, &written, bytes, static_cast<int>(n)) != 1) {
+        logError("EVP_DecryptUpdate");
+        out.resize(start);
+        return false;
     }
-    out.resize(static_cast<std::size_t>(written + last));
-    return out;
+    if (EVP_DecryptFinal_ex(context, out.data() + start + written, &last) != 1) {
+        logError("EVP_DecryptFinal_ex");
+        out.resize(start);
+        return false;
+    }
+    out.resize(start + static_cast<std::size_t>(written + last));
+    return true;
 }
 
 } // namespace kren::server

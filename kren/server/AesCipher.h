@@ -38,6 +38,10 @@ public:
 
     std::vector<std::uint8_t> encrypt(const std::uint8_t* bytes, std::size_t n);
     std::vector<std::uint8_t> decrypt(const std::uint8_t* bytes, std::size_t n);
+    // The same, appending to `out` (which keeps its old bytes, also on failure)
+    // so that a caller can reuse its buffers; false on failure.
+    bool encryptAppend(const std::uint8_t* bytes, std::size_t n, std::vector<std::uint8_t>& out);
+    bool decryptAppend(const std::uint8_t* bytes, std::size_t n, std::vector<std::uint8_t>& out);
 
     void logError(const std::string& step) { m_error.report(step); }
     const OpenSslError& lastError() const { return m_error; }

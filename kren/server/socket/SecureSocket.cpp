@@ -35,12 +35,13 @@ SecureSocket::SecureSocket(int handle, const tov::socket::SocketAddress& peer, c
 
 bool SecureSocket::hasPending()
 {
-    return m_secure && !m_plaintext.empty();
+    return m_secure && bufferedBytes() != 0;
 }
 
 bool SecureSocket::connectTo(const std::string& host, int port)
 {
     m_plaintext.clear();
+    m_readOffset = 0;
     m_secure = false;
     return CryptSocket::connectTo(host, port);
 }
@@ -68,18 +69,18 @@ bool SecureSocket::send(const void* data, std::size_t length, int milliseconds)
 {
     if (!m_secure)
         return CryptSocket::send(data, length, milliseconds);
-    std::vector<std::uint8_t> cipher = m_cipher.encrypt(static_cast<const std::uint8_t*>(data), length);
+    m_sendFrame.assign(4, 0);
+    const bool sealed = m_cipher.encryptAppend(static_cast<const std::uint8_t*>(data), length, m_sendFrame);
+    const std::size_t n = m_sendFrame.size() - 4;
     // The server refuses longer frames; sending one would only desynchronise it.
-    if (cipher.empty() || cipher.size() > kMaxFrameLength) {
+    if (!sealed || n > kMaxFrameLength) {
         close();
-        setLastError(-1, cipher.empty() ? "encrypt failed" : "message too long");
+        setLastError(-1, sealed ? "message too long" : "encrypt failed");
         return false;
     }
-    const auto n = static_cast<std::uint32_t>(cipher.size());
-    const std::uint8_t prefix[4] = { static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),
-        static_cast<std::uint8_t>(n >> 16), static_cast<std::uint8_t>(n >> 24) };
-    cipher.insert(cipher.begin(), prefix, prefix + 4);
-    return TcpSocket::send(cipher.data(), cipher.size(), milliseconds);
+    for (int i = 0; i < 4; ++i)
+        m_sendFrame[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(n >> (8 * i));
+    return TcpSocket::send(m_sendFrame.data(), m_sendFrame.size(), milliseconds);
 }
 
 bool SecureSocket::readFrame(Clock::time_point deadline)
@@ -100,16 +101,23 @@ bool SecureSocket::readFrame(Clock::time_point deadline)
         setLastError(-1, "frame too long");
         return false;
     }
-    std::vector<std::uint8_t> body(n);
-    if (!TcpSocket::recv(body.data(), body.size(), std::max(remainingMs(deadline), 1)))
+    m_receiveFrame.resize(n);
+    if (!TcpSocket::recv(m_receiveFrame.data(), n, std::max(remainingMs(deadline), 1)))
         return false;
-    const std::vector<std::uint8_t> plain = m_cipher.decrypt(body.data(), body.size());
-    if (plain.empty()) {
+    if (m_readOffset == m_plaintext.size()) {
+        m_plaintext.clear();
+        m_readOffset = 0;
+    } else if (m_readOffset > 0) {
+        m_plaintext.erase(
+            m_plaintext.begin(), m_plaintext.begin() + static_cast<std::ptrdiff_t>(m_readOffset));
+        m_readOffset = 0;
+    }
+    const std::size_t before = m_plaintext.size();
+    if (!m_cipher.decryptAppend(m_receiveFrame.data(), n, m_plaintext) || m_plaintext.size() == before) {
         close();
         setLastError(-1, "decrypt failed");
         return false;
     }
-    m_plaintext.insert(m_plaintext.end(), plain.begin(), plain.end());
     return true;
 }
 
@@ -118,15 +126,15 @@ bool SecureSocket::recv(void* data, std::size_t length, int milliseconds)
     if (!m_secure)
         return CryptSocket::recv(data, length, milliseconds);
     const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(milliseconds, 0));
-    while (m_plaintext.size() < length) {
+    while (bufferedBytes() < length) {
         // A message may be cut over several frames; every further frame must
         // come within what is left of the caller's time-out.
         if (!readFrame(deadline))
             return false;
     }
-    auto* out = static_cast<std::uint8_t*>(data);
-    std::copy_n(m_plaintext.begin(), length, out);
-    m_plaintext.erase(m_plaintext.begin(), m_plaintext.begin() + static_cast<std::ptrdiff_t>(length));
+    std::copy_n(m_plaintext.begin() + static_cast<std::ptrdiff_t>(m_readOffset), length,
+        static_cast<std::uint8_t*>(data));
+    m_readOffset += length;
     return true;
 }
 

@@ -26,9 +26,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace kren::server::socket {
 
@@ -52,14 +52,19 @@ public:
     bool setPassphrase(const std::string& passphrase);
     void setSecure(bool secure) { m_secure = secure; }
     bool isSecure() const { return m_secure; }
-    std::size_t bufferedBytes() const { return m_plaintext.size(); }
+    std::size_t bufferedBytes() const { return m_plaintext.size() - m_readOffset; }
 
 private:
     bool readFrame(std::chrono::steady_clock::time_point deadline);
 
     ServerSettings m_settings;
     AesCipher m_cipher;
-    std::deque<std::uint8_t> m_plaintext;
+    // Decrypted bytes not yet read start at m_readOffset; the read part is
+    // dropped when the buffer runs empty or before it grows.
+    std::vector<std::uint8_t> m_plaintext;
+    std::size_t m_readOffset = 0;
+    std::vector<std::uint8_t> m_sendFrame; // reused for each frame sent
+    std::vector<std::uint8_t> m_receiveFrame; // reused for each frame received
     std::atomic<bool> m_secure { false };
 };
 
