@@ -1,5 +1,7 @@
 #include "kren/server/ExCommand.h"
 
+#include "kren/server/GameMessages.h"
+
 #include <string>
 
 namespace kren::server {
@@ -14,6 +16,12 @@ tov::Command makeExCommand(std::string_view name)
 bool isExCommand(const tov::Command& command, std::string_view name)
 {
     return command.id() == tov::kCmdEx && command.argCount() >= 1 && command.getArg(0) == name;
+}
+
+bool hasFlag(const tov::Command& command, std::string_view key)
+{
+    std::string value;
+    return command.get(std::string(key), value) && value == word::kTrue;
 }
 
 } // namespace kren::server

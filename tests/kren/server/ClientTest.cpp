@@ -54,6 +54,28 @@ TEST(ServerClient, NamedMessagesAreUnnumberedExCommands)
     EXPECT_EQ(command.toString(true), "0 _ex_ voice");
 }
 
+TEST(ServerClient, NamedMessagesAndFlags)
+{
+    const struct {
+        const char* line;
+        bool named;
+        bool reconnect;
+    } cases[] = {
+        { "0 _ex_ beginsessionok reconnectgame=true", true, true },
+        { "0 _ex_ beginsessionok reconnectgame=false", true, false },
+        { "0 _ex_ beginsessionok reconnectgame=TRUE", true, false },
+        { "0 _ex_ beginsessionok", true, false },
+        { "0 _ex_ reconnectgame=true", false, true },
+        { "0 hello beginsessionok", false, false },
+        { "0 _ex_ BeginSessionOk", false, false },
+    };
+    for (const auto& c : cases) {
+        const Command command = parsed(c.line);
+        EXPECT_EQ(kren::server::isExCommand(command, "beginsessionok"), c.named) << c.line;
+        EXPECT_EQ(kren::server::hasFlag(command, "reconnectgame"), c.reconnect) << c.line;
+    }
+}
+
 TEST(ServerClient, RepliesCarryThePendingPromptsNumber)
 {
     auto client = makeClient();
