@@ -243,9 +243,6 @@ std::int32_t getBinaryCacheTask::exchange(manager& client)
     struct Chunk {
         bool received = false;
         bool marked = false;
-        std::size_t expectedLength = 0;
-        std::size_t sealedLength = 0;
-        PacketBuffer packet;
     };
     const manager::RequestId id = client.makeRequestId();
     PacketBuffer request;
@@ -291,17 +288,10 @@ std::int32_t getBinaryCacheTask::exchange(manager& client)
     if (count == 0)
         return 0;
 
+    // A small chunk size means many chunks, so a chunk keeps only its state
+    // here and its request is sealed when it is sent.
     std::vector<Chunk> chunks(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        Chunk& chunk = chunks[i];
-        chunk.expectedLength = std::min(chunkSize, total - chunkSize * i);
-        startPacket(chunk.packet, kChunkRequest, id);
-        std::uint8_t* payload = chunk.packet.data() + kHeaderBytes;
-        std::memcpy(payload + kRequestKey, m_key.bytes.data(), Key::kBytes);
-        writeU32(payload + kRequestIndex, static_cast<std::uint32_t>(i));
-        writeU32(payload + kRequestLength, static_cast<std::uint32_t>(chunk.expectedLength));
-        chunk.sealedLength = buildPacket(chunk.packet, client.settings());
-    }
+    auto expectedLength = [&](std::size_t i) { return std::min(chunkSize, total - chunkSize * i); };
 
     std::int32_t lastError = kRetriesExhausted;
     int stall = 0;
@@ -316,10 +306,16 @@ std::int32_t getBinaryCacheTask::exchange(manager& client)
                 ++selected;
             }
         }
-        for (const Chunk& chunk : chunks) {
-            if (!chunk.marked)
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!chunks[i].marked)
                 continue;
-            const int sent = client.sendPacket(chunk.packet.data(), chunk.sealedLength);
+            startPacket(request, kChunkRequest, id);
+            std::uint8_t* payload = request.data() + kHeaderBytes;
+            std::memcpy(payload + kRequestKey, m_key.bytes.data(), Key::kBytes);
+            writeU32(payload + kRequestIndex, static_cast<std::uint32_t>(i));
+            writeU32(payload + kRequestLength, static_cast<std::uint32_t>(expectedLength(i)));
+            const std::size_t requestLength = buildPacket(request, client.settings());
+            const int sent = client.sendPacket(request.data(), requestLength);
             if (sent < 0)
                 lastError = sent;
         }
@@ -354,7 +350,7 @@ std::int32_t getBinaryCacheTask::exchange(manager& client)
             // A chunk must carry exactly its part of the blob, all of it received;
             // anything else would leave the blob silently short or overrun it.
             const std::size_t dataLength = readU32(payload + kDataLength);
-            if (dataLength != chunks[index].expectedLength || !fieldsFit(replyLength, kDataBytes, dataLength))
+            if (dataLength != expectedLength(index) || !fieldsFit(replyLength, kDataBytes, dataLength))
                 return kGetReplyInvalid;
             std::memcpy(data.data() + chunkSize * index, payload + kDataBytes, dataLength);
             chunks[index].received = true;

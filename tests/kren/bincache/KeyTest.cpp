@@ -1,6 +1,9 @@
 #include "kren/bincache/Key.h"
+#include "kren/server/CacheKey.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -72,6 +75,31 @@ TEST(BinaryCacheKey, ExtractDigitsSkipsFillAndLeadingZeros)
     };
     for (const auto& c : cases)
         EXPECT_EQ(bincache::extractDigits(c.text, c.from, c.to), c.digits) << c.text;
+}
+
+TEST(BinaryCacheKey, GameKeysCarryTheirKindInTheTag)
+{
+    const Key key = kren::server::makeCacheKey(0xC8, 1, 0x01020304, 4294967295u);
+    const std::uint8_t expected[Key::kBytes] = {
+        'R',
+        'E',
+        'L',
+        0xC8, // tag and kind
+        0,
+        0,
+        0,
+        1, // first value, big-endian
+        1,
+        2,
+        3,
+        4, // second
+        0xFF,
+        0xFF,
+        0xFF,
+        0xFF,
+    };
+    EXPECT_TRUE(std::equal(key.bytes.begin(), key.bytes.end(), expected));
+    EXPECT_EQ(key.toString().substr(4), "__________1___16909060_4294967295");
 }
 
 } // namespace
