@@ -1,0 +1,108 @@
+#pragma once
+
+// The game's protocol client for the game server: the library's
+// table-mirroring client plus what the game adds on top of the line protocol:
+//
+// - `login` sends the player id and a fresh session pass phrase, each
+//   RSA-encrypted under the server's public key, over the scrambled stream;
+// - "loginok" switches the secure socket to AES under that pass phrase and
+//   sends "beginsession"; "beginsessionok" marks the session established, so
+//   the socket thread starts its heartbeat;
+// - every numbered command received becomes the pending prompt, and
+//   `sendCommand` numbers replies after it;
+// - the own seat's three binary-cache keys from "player", and the upload of
+//   the player's picture under the image key (`storeBinary`).
+//
+// Named messages are posted unnumbered; only `sendCommand` numbers.
+//
+// Threads: `login`, `onLoginOk`, `sendBeginSession` and `onBeginSessionOk`
+// run on the socket thread (the derived client's reconnect step and
+// listener); `onCommand`, `sendCommand`, `sendVoice` and `sendStart` on the
+// update thread; `storeBinary` on the webcam capture thread, its completion
+// on the binary server's. The pass phrase, the pending prompt and the own
+// keys are guarded, the upload flag is atomic. Always owned through a
+// shared pointer (as the library client).
+
+#include "kren/bincache/Key.h"
+#include "kren/server/ServerSettings.h"
+#include "tov/Command.h"
+#include "tov/client/Client.h"
+#include "tov/mj/Player.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kren::server {
+
+class BinaryServer;
+
+class Client : public tov::client::Client {
+public:
+    explicit Client(std::shared_ptr<tov::socket::TcpSocket> socket,
+        const ServerSettings& settings = ServerSettings::defaults());
+    ~Client() override;
+
+    // Sends "login" (player id in decimal, account type, the encrypted
+    // fields). Without a usable public key the fields are empty and a
+    // warning is logged; with `requireLoginKey` set nothing is sent and the
+    // result is false. Otherwise the result of posting it.
+    bool login(
+        std::uint32_t playerId, const std::string& accountType, const std::optional<std::string>& publicKey);
+    // "loginok" on a secure socket: derive the session key and switch to AES.
+    bool onLoginOk(const tov::Command& command);
+    bool sendBeginSession();
+    // "beginsessionok": the session is established (heartbeat may run).
+    bool onBeginSessionOk(const tov::Command& command);
+
+    void onCommand(tov::Command& command) override;
+
+    // A reply numbered after the pending prompt.
+    bool sendCommand(const tov::Command& command);
+    bool sendVoice(std::int32_t dirno, std::int32_t type);
+    void sendStart();
+    // Uploads head, tag (big-endian) and bytes under the own image key; true
+    // also when there is no binary server (nothing is uploaded then).
+    bool storeBinary(std::shared_ptr<std::vector<std::uint8_t>> bytes,
+        std::pair<std::uint32_t, std::uint32_t> head, std::uint32_t tag);
+
+    // Hooks of the derived client.
+    virtual std::shared_ptr<BinaryServer> getBinaryServer() = 0;
+    virtual std::string getPlatform() { return {}; }
+    virtual void onPlayerInfo(
+        const std::shared_ptr<tov::mj::Player>& /*player*/, const tov::Command& /*command*/)
+    {
+    }
+    // Right after "start" has been sent.
+    virtual void setFlag40() { }
+
+    tov::Command pendingPrompt() const;
+    bool hasSessionPassphrase() const;
+    bool isUploadInFlight() const { return m_uploadInFlight; }
+    bincache::Key imageKey() const;
+    bincache::Key voiceKey() const;
+    bincache::Key resultVoiceKey() const;
+
+protected:
+    void onThread() override;
+    const ServerSettings& settings() const { return m_settings; }
+
+private:
+    void readOwnKeys(const tov::Command& command);
+
+    const ServerSettings m_settings;
+    mutable std::mutex m_mutex; // guards the fields below
+    tov::Command m_pendingPrompt { tov::kCmdNull, 0 };
+    std::string m_passphrase; // never logged
+    bincache::Key m_imageKey;
+    bincache::Key m_voiceKey;
+    bincache::Key m_resultVoiceKey;
+    std::atomic<bool> m_uploadInFlight { false };
+};
+
+} // namespace kren::server
