@@ -1,0 +1,269 @@
+#include "kren/server/Curl.h"
+
+#include "engine/crypto/Md5.h"
+#include "kren/server/JsonReader.h"
+
+#include <curl/curl.h>
+
+#include <array>
+#include <mutex>
+#include <thread>
+
+namespace kren::server {
+
+namespace {
+
+// The share handle and one lock per shared kind (libcurl's lock-data kinds
+// 1 to 5; slot 0 unused). Guarded by g_shareMutex while made or freed.
+std::mutex g_shareMutex;
+CURLSH* g_share = nullptr;
+std::array<std::mutex, 6> g_locks;
+
+void lockShared(CURL*, curl_lock_data data, curl_lock_access, void*)
+{
+    if (data >= 1 && data <= 5)
+        g_locks[static_cast<std::size_t>(data)].lock();
+}
+
+void unlockShared(CURL*, curl_lock_data data, void*)
+{
+    if (data >= 1 && data <= 5)
+        g_locks[static_cast<std::size_t>(data)].unlock();
+}
+
+void initGlobal()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool isRetryable(CURLcode code)
+{
+    return code == CURLE_COULDNT_RESOLVE_PROXY || code == CURLE_COULDNT_RESOLVE_HOST
+        || code == CURLE_COULDNT_CONNECT;
+}
+
+std::chrono::milliseconds retryDelay(int attempt)
+{
+    switch (attempt) {
+    case 1:
+        return std::chrono::milliseconds(500);
+    case 2:
+        return std::chrono::milliseconds(1000);
+    case 3:
+        return std::chrono::milliseconds(2000);
+    default:
+        return std::chrono::milliseconds(3000);
+    }
+}
+
+bool sleepFor(std::chrono::milliseconds delay)
+{
+    std::this_thread::sleep_for(delay);
+    return true;
+}
+
+const char* const kMaintenanceTitle = "メンテナンス中";
+const char* const kMaintenanceMessage = "只今メンテナンス中です。";
+
+} // namespace
+
+const CurlSettings& CurlSettings::defaults()
+{
+    static const CurlSettings settings;
+    return settings;
+}
+
+void initCurlShare()
+{
+    initGlobal();
+    std::lock_guard<std::mutex> guard(g_shareMutex);
+    if (g_share != nullptr)
+        return;
+    g_share = curl_share_init();
+    if (g_share == nullptr)
+        return;
+    curl_share_setopt(g_share, CURLSHOPT_LOCKFUNC, lockShared);
+    curl_share_setopt(g_share, CURLSHOPT_UNLOCKFUNC, unlockShared);
+    curl_share_setopt(g_share, CURLSHOPT_USERDATA, nullptr);
+    curl_share_setopt(g_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+    curl_share_setopt(g_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    curl_share_setopt(g_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+}
+
+void freeCurlShare()
+{
+    std::lock_guard<std::mutex> guard(g_shareMutex);
+    if (g_share == nullptr)
+        return;
+    curl_share_cleanup(g_share);
+    g_share = nullptr;
+}
+
+Curl::Curl(const std::string& url, const CurlSettings& settings)
+    : m_url(url)
+    , m_request({ { "body", nlohmann::json::object() }, { "header", nlohmann::json::object() } })
+    , m_retryWindow(settings.retryWindow)
+    , m_clock([] { return std::chrono::steady_clock::now(); })
+    , m_pause(sleepFor)
+{
+    initGlobal();
+    CURL* easy = curl_easy_init();
+    m_easy = easy;
+    if (easy == nullptr)
+        return;
+    {
+        std::lock_guard<std::mutex> guard(g_shareMutex);
+        if (g_share != nullptr)
+            curl_easy_setopt(easy, CURLOPT_SHARE, g_share);
+    }
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Curl::onWrite);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(easy, CURLOPT_URL, m_url.c_str());
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!settings.caFile.empty())
+        curl_easy_setopt(easy, CURLOPT_CAINFO, settings.caFile.c_str());
+    // Only web addresses: a redirect or a URL of another scheme is refused.
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https,http");
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.transferTimeout.count()));
+    m_headers = curl_slist_append(m_headers, "Content-Type: application/json");
+    m_headers = curl_slist_append(m_headers, "Accept: application/json");
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, m_headers);
+}
+
+Curl::~Curl()
+{
+    if (m_easy != nullptr)
+        curl_easy_cleanup(static_cast<CURL*>(m_easy));
+    curl_slist_free_all(m_headers);
+}
+
+std::size_t Curl::onWrite(char* data, std::size_t size, std::size_t count, void* self)
+{
+    const std::size_t length = size * count;
+    static_cast<Curl*>(self)->m_replyText.append(data, length);
+    return length;
+}
+
+std::string Curl::compact(const nlohmann::json& document)
+{
+    return document.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string Curl::signature(const nlohmann::json& body, const std::string& key)
+{
+    const std::string text = compact(body) + key;
+    zek::crypto::Md5 md5;
+    md5.update(text.data(), text.size());
+    const auto digest = md5.finish();
+    if (!digest)
+        return {};
+    static const char kHex[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(32);
+    for (const std::uint8_t byte : *digest) {
+        hex.push_back(kHex[byte >> 4]);
+        hex.push_back(kHex[byte & 0x0F]);
+    }
+    return hex;
+}
+
+ErrorInfo Curl::post(const std::string& key)
+{
+    const auto body = m_request.find("body");
+    m_request["header"]["req"] = signature(body == m_request.end() ? nlohmann::json() : *body, key);
+    return perform();
+}
+
+ErrorInfo Curl::perform()
+{
+    m_no = 0;
+    m_time = 0;
+    m_replyText.clear();
+    m_reply = nullptr;
+    try {
+        const auto header = m_request.find("header");
+        if (header != m_request.end() && header->is_object())
+            readJsonInt(*header, "no", m_no);
+    } catch (const nlohmann::json::exception&) {
+        m_no = 0; // a "no" that is not a number counts as none
+    }
+    if (m_easy == nullptr)
+        return ErrorInfo(ErrorInfo::kKindNoReply, 0, 0);
+
+    CURL* easy = static_cast<CURL*>(m_easy);
+    m_postText = compact(m_request);
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(m_postText.size()));
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, m_postText.c_str());
+
+    const auto start = m_clock();
+    CURLcode result = CURLE_OK;
+    int attempt = 0;
+    while (m_clock() - start < m_retryWindow) {
+        m_replyText.clear();
+        result = curl_easy_perform(easy);
+        if (!isRetryable(result))
+            break;
+        ++attempt;
+        if (!m_pause(retryDelay(attempt)))
+            break;
+    }
+    if (result != CURLE_OK || m_replyText.empty())
+        return ErrorInfo(ErrorInfo::kKindNoReply, 0, 0);
+    return readReply();
+}
+
+ErrorInfo Curl::readReply()
+{
+    m_reply = nlohmann::json::parse(m_replyText, nullptr, false);
+    if (m_reply.is_discarded()) {
+        m_reply = nullptr;
+        return ErrorInfo(ErrorInfo::kKindTransport, 9, 0);
+    }
+    std::int32_t status = 0;
+    std::int32_t code = 0;
+    std::string message;
+    std::string title;
+    // A member of the wrong type makes the reply unreadable, like text that
+    // is not JSON.
+    try {
+        const auto header = m_reply.find("header");
+        if (header != m_reply.end()) {
+            if (readJsonInt(*header, "status", status) && status == 0) {
+                std::int32_t no = 0;
+                readJsonInt(*header, "no", no);
+                readJsonInt64(*header, "time", m_time);
+                m_no = no;
+            }
+        }
+        const auto body = m_reply.find("body");
+        if (body != m_reply.end()) {
+            readJsonInt(*body, "code", code);
+            readJsonString(*body, "message", message);
+        }
+    } catch (const nlohmann::json::exception&) {
+        m_time = 0;
+        return ErrorInfo(ErrorInfo::kKindTransport, 9, 0);
+    }
+
+    if (status == 2) {
+        const nlohmann::json notice = nlohmann::json::parse(message, nullptr, false);
+        if (!notice.is_discarded() && notice.is_object()) {
+            const JsonReader reader(notice);
+            title = reader.getString("message_title");
+            message = reader.getString("message_body");
+        }
+        if (title.empty())
+            title = kMaintenanceTitle;
+        if (message.empty())
+            message = kMaintenanceMessage;
+        return ErrorInfo(ErrorInfo::kKindTransport, 2, code, message, title);
+    }
+    if (status != 0 || code != 0)
+        return ErrorInfo(ErrorInfo::kKindTransport, status, code, message, std::string());
+    return ErrorInfo();
+}
+
+} // namespace kren::server

@@ -1,0 +1,106 @@
+#pragma once
+
+// One signed JSON request of the web-service client, posted over HTTPS.
+//
+// The caller makes a Curl for a URL, fills request()["header"] and
+// request()["body"], calls post() with the signing key, reads reply(), no()
+// and time(), and drops the object. post() appends the key to the compact
+// text of the body and sends its MD5 as header "req"; perform() sends the
+// whole document and turns the answer into an ErrorInfo (kind 5 is success).
+//
+// Only connection-level failures (proxy or host not resolved, no connection)
+// are tried again, within the retry window; nothing is retried once a reply
+// has arrived. TLS peer and host verification stay on: the system's trusted
+// authorities, plus an authority file when the settings name one.
+//
+// Threads: a Curl is used by one thread (the web-service worker). Every Curl
+// of the process shares one libcurl share handle, made by initCurlShare and
+// freed by freeCurlShare; a Curl made while there is none does not share.
+
+#include "kren/server/ErrorInfo.h"
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+struct curl_slist;
+
+namespace kren::server {
+
+// How a request is carried. defaults() are the values of a release build;
+// tests shorten the retry window and name their own authority file.
+struct CurlSettings {
+    std::chrono::milliseconds transferTimeout { 30000 }; // one transfer, start to end
+    std::chrono::milliseconds retryWindow { 30000 }; // connection-level retries stop after this
+    std::string caFile; // extra trusted authorities (PEM); empty: none
+
+    static const CurlSettings& defaults();
+};
+
+class Curl {
+public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    // Waits between retries; answers false when the wait was cut short
+    // because the request is no longer wanted.
+    using Pause = std::function<bool(std::chrono::milliseconds)>;
+
+    explicit Curl(const std::string& url, const CurlSettings& settings = CurlSettings::defaults());
+    ~Curl();
+    Curl(const Curl&) = delete;
+    Curl& operator=(const Curl&) = delete;
+
+    // Starts as {"header": {}, "body": {}}.
+    nlohmann::json& request() { return m_request; }
+
+    // Signs the body with `key` (header "req"), then performs.
+    ErrorInfo post(const std::string& key);
+    // Sends the request with retries and reads the reply.
+    ErrorInfo perform();
+
+    const nlohmann::json& reply() const { return m_reply; }
+    const std::string& replyText() const { return m_replyText; }
+    // The request's header "no"; replaced by the reply's when its status is 0.
+    std::int32_t no() const { return m_no; }
+    // The reply header's "time" when its status is 0, else 0.
+    std::int64_t time() const { return m_time; }
+
+    // Seams: the clock of the retry window and the wait between attempts.
+    // The default wait sleeps; a worker that stops passes one it can cut short.
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+    void setPause(Pause pause) { m_pause = std::move(pause); }
+
+    // The compact text a document is sent and signed as: no white space, keys
+    // in ascending byte order, UTF-8 without \u escapes; bytes that are not
+    // UTF-8 become U+FFFD, the same way for signing and for sending.
+    static std::string compact(const nlohmann::json& document);
+    // 32 lower-case hex digits of MD5(compact(body) + key); empty when the
+    // digest could not be taken.
+    static std::string signature(const nlohmann::json& body, const std::string& key);
+
+private:
+    static std::size_t onWrite(char* data, std::size_t size, std::size_t count, void* self);
+    ErrorInfo readReply();
+
+    void* m_easy = nullptr; // CURL*, owned
+    curl_slist* m_headers = nullptr;
+    std::string m_url;
+    std::string m_postText; // kept alive for the transfer
+    nlohmann::json m_request;
+    std::string m_replyText;
+    nlohmann::json m_reply;
+    std::int32_t m_no = 0;
+    std::int64_t m_time = 0;
+    std::chrono::milliseconds m_retryWindow;
+    Clock m_clock;
+    Pause m_pause;
+};
+
+// The process-wide share handle of cookies, name lookups and TLS sessions.
+// Both are called by the web-service client's constructor and destructor.
+void initCurlShare();
+void freeCurlShare();
+
+} // namespace kren::server
