@@ -9,6 +9,7 @@ find_package(GLEW REQUIRED)
 find_package(CURL REQUIRED)
 find_package(nlohmann_json 3.11 REQUIRED)
 find_package(wxWidgets 3.2 REQUIRED COMPONENTS gl core base)
+find_package(OpenCV 4 REQUIRED COMPONENTS core imgproc imgcodecs videoio objdetect photo)
 
 pkg_check_modules(OGG REQUIRED IMPORTED_TARGET ogg)
 pkg_check_modules(THEORADEC REQUIRED IMPORTED_TARGET theoradec)
@@ -22,6 +23,10 @@ target_include_directories(dep::wx SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})
 target_compile_definitions(dep::wx INTERFACE ${wxWidgets_DEFINITIONS})
 target_compile_options(dep::wx INTERFACE ${wxWidgets_CXX_FLAGS})
 target_link_libraries(dep::wx INTERFACE ${wxWidgets_LIBRARIES})
+
+add_library(dep::opencv INTERFACE IMPORTED)
+target_include_directories(dep::opencv SYSTEM INTERFACE ${OpenCV_INCLUDE_DIRS})
+target_link_libraries(dep::opencv INTERFACE ${OpenCV_LIBS})
 
 add_library(dep::gl INTERFACE IMPORTED)
 target_link_libraries(dep::gl INTERFACE GLEW::GLEW OpenGL::GL OpenGL::GLX)

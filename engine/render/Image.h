@@ -38,6 +38,18 @@ public:
     int32_t format() const { return m_format; }
     bool mipmapped() const { return m_mipmapped; }
 
+protected:
+    // For a texture made outside the engine: takes its name and shape without
+    // owning it; the image never deletes such a texture.
+    void adoptExternalTexture(GLuint name, glm::ivec2 size, int32_t format)
+    {
+        m_gl = nullptr;
+        m_name = name;
+        m_width = size.x;
+        m_height = size.y;
+        m_format = format;
+    }
+
 private:
     const GlApi* m_gl = nullptr;
     GLuint m_name = 0;

@@ -1,0 +1,209 @@
+// Pictures between OpenCV and the engine: crop and scale, bitmaps, codecs,
+// checked picture files and wrapped textures. Every picture is made here.
+
+#include "kren/render/ImageBridge.h"
+#include "kren/render/ExternalImage.h"
+
+#include "content/PayloadWriter.h"
+#include "engine/render/Bitmap.h"
+#include "engine/render/Renderer.h"
+
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <fstream>
+
+using namespace kren::render;
+
+namespace {
+
+const cv::Vec3b kRed(0, 0, 255);
+const cv::Vec3b kBlue(255, 0, 0);
+
+// Blue inside `keep`, red outside: a crop that leaves out exactly the red
+// margins shows no red at all.
+cv::Mat framed(int columns, int rows, cv::Rect keep)
+{
+    cv::Mat picture(rows, columns, CV_8UC3, cv::Scalar(kRed[0], kRed[1], kRed[2]));
+    picture(keep).setTo(cv::Scalar(kBlue[0], kBlue[1], kBlue[2]));
+    return picture;
+}
+
+int redPixels(const cv::Mat& picture)
+{
+    int count = 0;
+    for (int row = 0; row < picture.rows; ++row) {
+        for (int column = 0; column < picture.cols; ++column) {
+            const cv::Vec3b pixel = picture.at<cv::Vec3b>(row, column);
+            count += pixel[2] > 128 && pixel[0] < 128;
+        }
+    }
+    return count;
+}
+
+std::vector<std::uint8_t> encoded(const cv::Mat& picture, const char* extension)
+{
+    std::vector<std::uint8_t> bytes;
+    EXPECT_TRUE(cv::imencode(extension, picture, bytes));
+    return bytes;
+}
+
+} // namespace
+
+TEST(ImageBridgeTest, CropResizeKeepsTheLargestCentredPartOfTheTargetAspect)
+{
+    struct Case {
+        const char* what;
+        int columns, rows;
+        cv::Rect kept; // what the crop must keep: everything else is red
+        bool someRedSurvives;
+    };
+    const Case cases[] = {
+        // Same aspect: the whole frame is scaled, so the red border stays.
+        { "4:3 frame scales whole", 640, 480, cv::Rect(8, 8, 624, 464), true },
+        // 16:9: the centre 960 x 720 is kept, the 160 columns each side go.
+        { "16:9 frame crops columns", 1280, 720, cv::Rect(160, 0, 960, 720), false },
+        // Narrower than 4:3: rows go, not columns.
+        { "tall frame crops rows", 480, 640, cv::Rect(0, 140, 480, 360), false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const cv::Mat out = cropResize(framed(c.columns, c.rows, c.kept), { 320, 240 });
+        ASSERT_EQ(out.cols, 320);
+        ASSERT_EQ(out.rows, 240);
+        // Bicubic filtering blends one or two pixels at the edges of the crop.
+        const int red = redPixels(out);
+        if (c.someRedSurvives)
+            EXPECT_GT(red, 300);
+        else
+            EXPECT_EQ(red, 0);
+    }
+    const cv::Mat tallCrop = cropResize(framed(480, 640, cv::Rect(0, 130, 480, 380)), { 320, 240 });
+    EXPECT_EQ(redPixels(tallCrop), 0) << "the kept band reaches past the crop";
+}
+
+TEST(ImageBridgeTest, PicturesWithoutDataGiveEmptyResults)
+{
+    EXPECT_TRUE(cropResize(cv::Mat(), { 320, 240 }).empty());
+    EXPECT_TRUE(cropResize(framed(64, 48, cv::Rect(0, 0, 64, 48)), { 0, 240 }).empty());
+    EXPECT_EQ(makeImage(cv::Mat(), { 320, 240 }), nullptr);
+    EXPECT_EQ(makeResizedImage(cv::Mat(), { 320, 240 }), nullptr);
+    EXPECT_EQ(matToBitmap(cv::Mat()), nullptr);
+    EXPECT_EQ(encodeJpeg(cv::Mat()), nullptr);
+    EXPECT_TRUE(decodeImage({}).empty());
+    EXPECT_TRUE(decodeImage(std::vector<std::uint8_t>(300, 0x42)).empty());
+}
+
+TEST(ImageBridgeTest, MakeImageAndResizedImageHaveTheTargetSize)
+{
+    const cv::Mat wide = framed(1280, 720, cv::Rect(160, 0, 960, 720));
+    const auto cropped = makeImage(wide, { 160, 120 });
+    ASSERT_NE(cropped, nullptr);
+    EXPECT_EQ(cropped->getSize(), glm::ivec2(160, 120));
+    EXPECT_EQ(redPixels(cropped->picture()), 0);
+    const auto squeezed = makeResizedImage(wide, { 160, 120 });
+    ASSERT_NE(squeezed, nullptr);
+    EXPECT_EQ(squeezed->getSize(), glm::ivec2(160, 120));
+    EXPECT_GT(redPixels(squeezed->picture()), 0); // nothing was cropped
+}
+
+TEST(ImageBridgeTest, BitmapsTakeRedGreenBlueInPlaceAndOpaqueAlpha)
+{
+    cv::Mat picture(2, 3, CV_8UC4, cv::Scalar(0, 0, 0, 7));
+    picture.at<cv::Vec4b>(1, 2) = cv::Vec4b(10, 20, 30, 0); // blue, green, red, alpha
+    const auto bitmap = matToBitmap(picture);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->size(), glm::ivec2(3, 2));
+    EXPECT_EQ(bitmap->at(2, 1), (zek::render::Pixel { 30, 20, 10, 255 }));
+    for (std::size_t i = 0; i < bitmap->pixelCount(); ++i)
+        ASSERT_EQ(bitmap->pixels()[i].a, 255);
+
+    // A part of a larger picture: rows are read with the picture's own step.
+    cv::Mat large(8, 8, CV_8UC3, cv::Scalar(1, 2, 3));
+    large.at<cv::Vec3b>(5, 4) = cv::Vec3b(40, 50, 60);
+    const auto part = matToBitmap(large(cv::Rect(3, 4, 2, 2)));
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(part->at(1, 1), (zek::render::Pixel { 60, 50, 40, 255 }));
+    EXPECT_EQ(part->at(0, 0), (zek::render::Pixel { 3, 2, 1, 255 }));
+}
+
+TEST(ImageBridgeTest, GreyAndSixteenBitPicturesBecomeEightBitColourFirst)
+{
+    cv::Mat grey(2, 2, CV_8UC1, cv::Scalar(90));
+    const auto fromGrey = matToBitmap(grey);
+    ASSERT_NE(fromGrey, nullptr);
+    EXPECT_EQ(fromGrey->at(1, 1), (zek::render::Pixel { 90, 90, 90, 255 }));
+
+    cv::Mat deep(2, 2, CV_16UC3, cv::Scalar(0, 32896, 65535));
+    const auto fromDeep = matToBitmap(deep);
+    ASSERT_NE(fromDeep, nullptr);
+    EXPECT_EQ(fromDeep->at(0, 1), (zek::render::Pixel { 255, 128, 0, 255 }));
+
+    // A grey PNG decoded unchanged has one channel; it still converts.
+    const cv::Mat decoded = decodeImage(encoded(grey, ".png"));
+    ASSERT_EQ(decoded.channels(), 1);
+    ASSERT_NE(matToBitmap(decoded), nullptr);
+}
+
+TEST(ImageBridgeTest, DecodingKeepsAlphaAndJpegRoundTrips)
+{
+    cv::Mat withAlpha(12, 16, CV_8UC4, cv::Scalar(10, 20, 30, 128));
+    const cv::Mat png = decodeImage(encoded(withAlpha, ".png"));
+    EXPECT_EQ(png.channels(), 4);
+    EXPECT_EQ(png.at<cv::Vec4b>(3, 3), cv::Vec4b(10, 20, 30, 128));
+
+    const cv::Mat colour = framed(320, 240, cv::Rect(40, 40, 240, 160));
+    const auto jpeg = encodeJpeg(colour);
+    ASSERT_NE(jpeg, nullptr);
+    ASSERT_GT(jpeg->size(), 2u);
+    EXPECT_EQ((*jpeg)[0], 0xFF);
+    EXPECT_EQ((*jpeg)[1], 0xD8);
+    const cv::Mat back = decodeImage(*jpeg);
+    EXPECT_EQ(back.channels(), 3);
+    EXPECT_EQ(back.cols, 320);
+    EXPECT_EQ(back.rows, 240);
+    const cv::Vec3b centre = back.at<cv::Vec3b>(120, 160);
+    EXPECT_GT(centre[0], 200);
+    EXPECT_LT(centre[2], 60);
+}
+
+TEST(ImageBridgeTest, CheckedPictureFilesDecodeAndFailedChecksGiveNothing)
+{
+    qvtest::TempDir dir;
+    const std::vector<std::uint8_t> png = encoded(cv::Mat(4, 6, CV_8UC4, cv::Scalar(1, 2, 3, 4)), ".png");
+    const auto payload = content::encodePayload("mask01", png);
+    ASSERT_TRUE(payload.has_value());
+    const std::string good = dir.write("mask01.bin", std::string(payload->begin(), payload->end())).string();
+    const cv::Mat loaded = loadImageFile(good);
+    EXPECT_EQ(loaded.cols, 6);
+    EXPECT_EQ(loaded.channels(), 4);
+
+    // The key is the file's stem: the same bytes under another name fail.
+    const std::string renamed
+        = dir.write("mask02.bin", std::string(payload->begin(), payload->end())).string();
+    EXPECT_TRUE(loadImageFile(renamed).empty());
+    EXPECT_TRUE(loadImageFile(dir.str() + "/missing.bin").empty());
+    EXPECT_TRUE(loadImageFile(dir.write("empty.bin", "").string()).empty());
+}
+
+TEST(ImageBridgeTest, AnExternalTextureIsRetainedOnceAndNeverOwned)
+{
+    zek::render::Renderer renderer(nullptr);
+    const std::size_t before = renderer.retainedCount();
+    auto image = std::make_shared<ExternalImage>(42, glm::ivec2(128, 64), 1);
+    EXPECT_EQ(image->name(), 42u);
+    EXPECT_EQ(image->size(), glm::ivec2(128, 64));
+    image->retainOnce(renderer);
+    image->retainOnce(renderer);
+    EXPECT_TRUE(image->isRetained());
+    EXPECT_EQ(renderer.retainedCount(), before + 1);
+    image->setTexture(43);
+    EXPECT_EQ(image->name(), 43u);
+
+    ExternalImage unshared(7, { 4, 4 }, 1);
+    EXPECT_THROW(unshared.retainOnce(renderer), std::bad_weak_ptr);
+    EXPECT_FALSE(unshared.isRetained());
+}
