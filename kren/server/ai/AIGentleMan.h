@@ -8,7 +8,7 @@
 // suji, by the table's discards; dangerous by the discarders' patterns) and
 // the standing (last, top).
 //
-// Discards: by shape (special-form candidates, then tile acceptance) or
+// Discards: by shape (irregular-form candidates, then tile acceptance) or
 // plainly by the regular scores; once a riichi threatens, a dangerous pick is
 // replaced by the safest tile held, and the player turns defensive when it is
 // top, holds little dora in its melds or the player to move is in riichi.

@@ -3,7 +3,7 @@
 // Turns a list of concealed tiles into one number, lower being better: the
 // minimum shanten times the first weight, less the score of the best
 // division met (complete groups, the head pair and every partial shape by
-// its kind). The special forms (seven pairs, thirteen orphans) may lower the
+// its kind). The irregular forms (seven pairs, thirteen orphans) may lower the
 // minimum but give no division score. Built on the stack for each scoring
 // and dropped afterwards; it reads the weight table, it does not own it.
 
@@ -28,7 +28,7 @@ public:
 
     Evaluator(tov::mj::Player& player, const ai::Weights& weights);
 
-    // Concealment (whether the special forms count) from the player's melds.
+    // Concealment (whether the irregular forms count) from the player's melds.
     int value(const tov::mj::Tiles& tiles);
     int value(const tov::mj::Tiles& tiles, bool concealed);
 

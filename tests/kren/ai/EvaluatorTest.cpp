@@ -1,5 +1,5 @@
 // The hand evaluation: minimum shanten times its weight less the best
-// division's score, with and without the special forms.
+// division's score, with and without the irregular forms.
 
 #include "kren/server/bot/Evaluator.h"
 

@@ -257,7 +257,7 @@ TEST(GentleManDiscard, ChoosesByShapeOrPlainly)
         { "six pairs, shape", 1, "1m1m3m3m5p5p7p7p2s2s4s4s9s", "6z", "6z" },
         // Four of an honour in hand are let go at once when the walk meets them.
         { "four honours, plain", 2, "1m2m3m4p5p6p7s8s2z2z2z5m6m", "2z", "2z" },
-        // Shape strategy, no special forms: the tile whose loss keeps most
+        // Shape strategy, no irregular forms: the tile whose loss keeps most
         // completions, here the isolated honour.
         { "acceptance", 1, "1m2m4m5m7p8p2s3s6s7s9s9s4z", "3p", "4z" },
     };
