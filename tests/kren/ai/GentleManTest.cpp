@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 using kren::server::ai::AIBot;
@@ -238,6 +240,49 @@ TEST(GentleManReading, DiscardReadingMarksThinSuitsAndWindows)
     EXPECT_TRUE(h.bot.inDangerKinds(tile("5s")));
 }
 
+TEST(GentleManReading, SafeByDiscardsUnderTheShapeStrategy)
+{
+    struct Case {
+        const char* name;
+        std::vector<const char*> lines;
+        const char* tile;
+        bool safe;
+    } cases[] = {
+        { "discarded by every other seat", { "0 sutehai B0 6m", "0 sutehai C0 6m", "0 sutehai D0 6m" }, "6m",
+            true },
+        { "seen twice only", { "0 sutehai B0 6m", "0 sutehai C0 6m" }, "6m", false },
+        // Seen three times and another orphan fully seen: honours are safe.
+        { "honour",
+            { "0 sutehai B0 3z", "0 sutehai B0 3z", "0 sutehai C0 3z", "0 sutehai D0 9p", "0 sutehai D0 9p",
+                "0 sutehai D0 9p", "0 sutehai D0 9p" },
+            "3z", true },
+        // A terminal needs the wall as well: 2m is fully seen.
+        { "terminal by the wall",
+            { "0 sutehai B0 1m", "0 sutehai B0 1m", "0 sutehai C0 1m", "0 sutehai D0 9p", "0 sutehai D0 9p",
+                "0 sutehai D0 9p", "0 sutehai D0 9p", "0 sutehai D0 2m", "0 sutehai D0 2m", "0 sutehai D0 2m",
+                "0 sutehai D0 2m" },
+            "1m", true },
+        { "terminal without the wall",
+            { "0 sutehai B0 1m", "0 sutehai B0 1m", "0 sutehai C0 1m", "0 sutehai D0 9p", "0 sutehai D0 9p",
+                "0 sutehai D0 9p", "0 sutehai D0 9p" },
+            "1m", false },
+    };
+    for (const Case& c : cases) {
+        Gentle g;
+        for (const char* l : c.lines) {
+            g.feed(l);
+        }
+        EXPECT_EQ(g.bot.isSafeByDiscards(tile(c.tile)), c.safe) << c.name;
+        g.bot.setStrategy(2);
+        EXPECT_FALSE(g.bot.isSafeByDiscards(tile(c.tile))) << c.name << ", plain strategy";
+    }
+    // The tile just discarded on the table is safe to follow.
+    Gentle g;
+    g.table.game->discard(*g.table.seats[2], { tile("4s"), 0 });
+    EXPECT_TRUE(g.bot.isSafeByDiscards(tile("4s")));
+    EXPECT_FALSE(g.bot.isSafeByDiscards(tile("5s")));
+}
+
 // ---- discards ----
 
 struct DiscardCase {
@@ -313,6 +358,50 @@ TEST(GentleManDiscard, TurnsDefensiveAfterARiichiWhenItHasLittleDora)
     EXPECT_EQ(said(g.bot.answerCall(line("8 naki? 5z pon no"))), "no") << "no calls while defensive";
     g.feed("0 kyokustart 1 B0 0 0 1z 2z 3z 4z 1z");
     EXPECT_FALSE(g.bot.isDefensive());
+}
+
+TEST(GentleManDiscard, IrregularFormCandidates)
+{
+    enum Kind { Orphans, Triplets, SevenPairs };
+    struct Case {
+        Kind kind;
+        const char* hand;
+        const char* candidates;
+    } cases[] = {
+        { Orphans, "1m9m1p9p1s9s1z2z3z4z5z5m6m", "5m6m" },
+        { Orphans, "1m1m9m1p9p1s9s1z2z3z4z5z6m", "6m" },
+        // A second pair goes with the first one set aside, added once.
+        { Orphans, "1m1m9m9m1p9p1s9s1z2z3z4z6m", "6m9m1m" },
+        { Orphans, "1m2m3m4m5m6m7m8m9m1p2p3p4p", "" },
+        { Triplets, "1m1m1m5p5p5p7s7s7s2z2z4z6z", "4z6z" },
+        { Triplets, "1m1m1m1m5p5p5p2z2z4z4z6z7z", "1m6z7z" },
+        { Triplets, "1m1m1m5p5p5p2z2z4z6z7z8s9s", "" },
+        { SevenPairs, "1m1m3m3m5p5p7p7p2s2s4s6z7z", "4s6z7z" },
+        { SevenPairs, "1m1m3m3m5p5p7p7p9p9p2s2s2s", "2s" }, // three of a kind is no pair
+        { SevenPairs, "1m1m3m3m5p5p7p7p2s4s5s6z7z", "" },
+    };
+    for (const Case& c : cases) {
+        Gentle g;
+        g.table.deal(c.hand);
+        const tov::mj::Tiles found = c.kind == Orphans ? g.bot.orphansCandidates()
+            : c.kind == Triplets                       ? g.bot.tripletsCandidates()
+                                                       : g.bot.sevenPairsCandidates();
+        EXPECT_EQ(found.toString(), c.candidates) << c.hand;
+    }
+}
+
+TEST(GentleManDiscard, ShapeStrategyTurnsPlainFromTheSixthDecision)
+{
+    Gentle g;
+    // No irregular form is near: tile acceptance lets the lone 1z go, while
+    // the regular scores would let 8m go.
+    g.table.deal("1m5m6m7m8m4p6p7p9p4s5s1z2z", "2m");
+    ASSERT_EQ(g.bot.plainChoice(), tile("8m"));
+    for (int decision = 1; decision <= 5; ++decision) {
+        EXPECT_EQ(g.bot.chooseDiscard(), tile("1z")) << decision;
+    }
+    EXPECT_EQ(g.bot.chooseDiscard(), tile("8m"));
+    EXPECT_EQ(g.bot.turnCount(), 6);
 }
 
 // ---- calls ----
