@@ -304,7 +304,7 @@ class Table:
         offered = []
         if drawn is not None and is_complete(seat.hand, seat.concealed()):
             offered.append("tsumo")
-        can_quad = not seat.riichi and self.kans < 4 and len(self.live) > 0 and self.dead
+        can_quad = drawn is not None and not seat.riichi and self.kans < 4 and len(self.live) > 0 and self.dead
         quad_kinds = [k for k in set(map(kind, seat.hand)) if counts_of(seat.hand)[k] == 4]
         if can_quad and quad_kinds:
             offered.append("ankan")
