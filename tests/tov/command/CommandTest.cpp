@@ -136,9 +136,14 @@ TEST(CommandParse, Table)
         {"1  ack", false, 0, 1, {"", "ack"}, {}},
         {"1 hel%6co", true, tov::kCmdHello, 1, {}, {}},
         {"1 ack a%00b", true, tov::kCmdAck, 1, {std::string("a\0b", 3)}, {}},
-        {"1 ack %4", true, tov::kCmdAck, 1, {""}, {}},
-        {"1 ack ab%", true, tov::kCmdAck, 1, {"ab"}, {}},
-        {"1 ack %zz", true, tov::kCmdAck, 1, {std::string(1, '\0')}, {}},
+        // A malformed escape fails the line where it stands.
+        {"1 ack %4", false, 0, 0, {"1", "ack"}, {}},
+        {"1 ack ab%", false, 0, 0, {"1", "ack"}, {}},
+        {"1 ack %zz", false, 0, 0, {"1", "ack"}, {}},
+        {"1 ack %4g", false, 0, 0, {"1", "ack"}, {}},
+        {"1 ack a%00b%zzc%", false, 0, 0, {"1", "ack"}, {}},
+        {"1 ack k=%z1 x", false, 0, 0, {"1", "ack"}, {}},
+        {"1 ack k=v%", false, 0, 0, {"1", "ack"}, {}},
         {"1 ack%20x y", false, 0, 1, {"ack x", "y"}, {}},
         {"2 _ex_ dirno=3 voice", true, tov::kCmdEx, 2, {"voice"}, {{"dirno", "3"}}},
     };
@@ -165,12 +170,37 @@ TEST(CommandParse, StopsAtZeroByte)
     EXPECT_EQ(command.arguments(), std::vector<std::string> {"x"});
 }
 
+TEST(CommandParse, ALineOfTooManyTokensFails)
+{
+    // Number and name, then arguments up to the cap: the last token is one too many.
+    std::string line = "1 ack";
+    for (std::size_t i = 2; i < Command::kMaxTokens; ++i)
+        line += " x";
+    Command command;
+    EXPECT_TRUE(command.parse(line));
+    EXPECT_EQ(command.argCount(), Command::kMaxTokens - 2);
+    line += " x";
+    EXPECT_FALSE(command.parse(line));
+    EXPECT_LE(command.argCount(), Command::kMaxTokens);
+    // A megabyte of spaces is as many empty tokens.
+    EXPECT_FALSE(command.parse("1 ack" + std::string(1 << 20, ' ')));
+    EXPECT_LE(command.argCount(), Command::kMaxTokens);
+}
+
 TEST(CommandParse, UnescapeNeverReadsPastItsLength)
 {
-    // The bytes after the given length are not part of the text.
+    // The bytes after the given length are not part of the text; an escape
+    // cut by the length is malformed.
     const char buffer[] = {'%', '4', '1', '%', '4'};
+    std::string out;
+    EXPECT_TRUE(tov::percentUnescape(buffer, 3, out));
+    EXPECT_EQ(out, "A");
+    EXPECT_FALSE(tov::percentUnescape(buffer, 2, out));
+    EXPECT_EQ(out, "");
+    EXPECT_FALSE(tov::percentUnescape(buffer, 5, out));
+    EXPECT_EQ(out, "A");
+    EXPECT_FALSE(tov::percentUnescape("%4\0", 3, out));
     EXPECT_EQ(tov::percentUnescape(buffer, 3), "A");
-    EXPECT_EQ(tov::percentUnescape(buffer, 2), "");
     EXPECT_EQ(tov::percentUnescape(buffer, 5), "A");
     EXPECT_EQ(tov::percentUnescape("%4a%4A", 6), "JJ");
     EXPECT_EQ(tov::percentUnescape("ab\0cd", 5), "ab");
