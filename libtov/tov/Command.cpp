@@ -106,7 +106,8 @@ bool Command::hasReconnect() const
 
 void Command::keepIdentity()
 {
-    std::erase_if(m_parameters, [](const auto& entry) { return entry.first != "name" && entry.first != "tov"; });
+    std::erase_if(
+        m_parameters, [](const auto& entry) { return entry.first != "name" && entry.first != "tov"; });
 }
 
 void Command::setData(std::shared_ptr<Payload> data)

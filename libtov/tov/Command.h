@@ -83,8 +83,8 @@ private:
     std::int32_t m_number;
     std::vector<std::string> m_arguments;
     std::map<std::string, std::string> m_parameters; // std::less<std::string> compares bytes unsigned
-    std::shared_ptr<Payload> m_data;                  // shared between copies
-    std::function<void()> m_sentCallback;             // run by the socket thread once written
+    std::shared_ptr<Payload> m_data; // shared between copies
+    std::function<void()> m_sentCallback; // run by the socket thread once written
 };
 
 } // namespace tov

@@ -71,7 +71,8 @@ constexpr std::string_view kCredentialWords[] = { "pass", "secret", "token" };
 bool isCredentialKey(std::string_view key)
 {
     std::string lower(key);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(
+        lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
     return std::any_of(std::begin(kCredentialWords), std::end(kCredentialWords),
         [&](std::string_view word) { return lower.find(word) != std::string::npos; });
 }

@@ -32,12 +32,14 @@ std::size_t Player::concealedLimit() const
     if (rules == nullptr) {
         return kDefaultConcealedLimit;
     }
-    return static_cast<std::size_t>(std::clamp<std::int64_t>(rules->handTilesWithDraw, 0, Shanten::kMaxTiles));
+    return static_cast<std::size_t>(
+        std::clamp<std::int64_t>(rules->handTilesWithDraw, 0, Shanten::kMaxTiles));
 }
 
 void Player::setHand(const Tiles& tiles)
 {
-    const auto dealt = static_cast<std::size_t>(std::count_if(tiles.begin(), tiles.end(), [](const Tile* t) { return t != nullptr; }));
+    const auto dealt = static_cast<std::size_t>(
+        std::count_if(tiles.begin(), tiles.end(), [](const Tile* t) { return t != nullptr; }));
     if (!canHoldMore(dealt)) {
         return;
     }

@@ -84,7 +84,10 @@ public:
     // (kDefaultConcealedLimit without rules), never above Shanten::kMaxTiles.
     std::size_t concealedLimit() const;
     // Whether `more` tiles still fit beside the concealed ones.
-    bool canHoldMore(std::size_t more) const { return more <= concealedLimit() - std::min(concealedLimit(), m_concealed.size()); }
+    bool canHoldMore(std::size_t more) const
+    {
+        return more <= concealedLimit() - std::min(concealedLimit(), m_concealed.size());
+    }
 
     bool isConcealed() const override;
     const Tiles& concealedTiles() const override { return m_concealed; }

@@ -194,6 +194,9 @@ const ScoringCase kCases[] = {
     { .name = "robbing a quad", // 3 han 30 fu: 3900
         .deal = "2m3m4m5m6m7m2p3p4p5p5p6s7s3z", .script = "-3z", .win = "chankan 8s",
         .rows = { 4, 7, 8 }, .han = 3, .fu = 30, .limit = kNone, .points = 3840 },
+    { .name = "no seven pairs beside closed quads", // 20 + 10 + 32 + 32 + 2 = 96: 100 fu
+        .deal = "1m1m1m1m9p9p9p9p2p2p3p3p4p4p", .script = "<1m1m1m1m> +9s <9p9p9p9p> +5z -5z", .win = "ron 9s",
+        .rows = { 10 }, .han = 1, .fu = 100, .limit = kNone, .points = 3200 },
     { .name = "win on the replacement draw", // 22 + 32: 60 fu
         .deal = "5z5z5z5z2m3m4m6p7p8p3s3s4s1z", .script = "-1z +5s <5z5z5z5z>", .win = "rinshan 6s",
         .rows = { 3, 9, 22 }, .han = 3, .fu = 60, .limit = kNone, .points = 7680 },
