@@ -11,8 +11,8 @@
 #include <netdb.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <thread>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace tov::socket {
@@ -84,7 +84,7 @@ public:
         }
         m_handle = socket.m_handle;
         if (m_handle) {
-            held = Pin {std::this_thread::get_id(), m_handle};
+            held = Pin { std::this_thread::get_id(), m_handle };
             m_owner = true;
         }
     }
@@ -192,12 +192,12 @@ bool TcpSocket::wait(int flags, int milliseconds)
         events |= POLLIN;
     if (flags & kWaitWrite)
         events |= POLLOUT;
-    pollfd entry {current->fd, events, 0};
+    pollfd entry { current->fd, events, 0 };
     const int ready = ::poll(&entry, 1, std::max(milliseconds, 0));
     if (ready > 0) {
         if (!isCurrent(current)) {
-            std::fprintf(stderr, "%s Tcp-socket closed irregularly when call select.\n",
-                         formatTime("%F %T").c_str());
+            std::fprintf(
+                stderr, "%s Tcp-socket closed irregularly when call select.\n", formatTime("%F %T").c_str());
             return false;
         }
         // An error or hang-up counts as ready so the next call reports it.
@@ -253,7 +253,7 @@ bool TcpSocket::connectTo(const std::string& host, int port)
         if (errno != EINPROGRESS)
             return fail(fd);
         // Non-blocking connect, so a silent host costs the time-out and no more.
-        pollfd entry {fd, POLLOUT, 0};
+        pollfd entry { fd, POLLOUT, 0 };
         int ready;
         do {
             ready = ::poll(&entry, 1, m_connectTimeoutMs);
@@ -290,8 +290,8 @@ bool TcpSocket::listen(int port)
         return false;
     }
     socklen_t length = lengthOf(address);
-    if (::bind(fd, &address.any, length) != 0
-        || (port == 0 && ::getsockname(fd, &address.any, &length) != 0) || ::listen(fd, 1) != 0) {
+    if (::bind(fd, &address.any, length) != 0 || (port == 0 && ::getsockname(fd, &address.any, &length) != 0)
+        || ::listen(fd, 1) != 0) {
         setLastError();
         ::close(fd);
         closeSocket();
@@ -310,8 +310,8 @@ std::shared_ptr<TcpSocket> TcpSocket::accept(int milliseconds)
         return nullptr;
     sockaddr_storage peer {};
     socklen_t length = sizeof peer;
-    const int fd = ::accept4(current->fd, reinterpret_cast<sockaddr*>(&peer), &length,
-                             SOCK_NONBLOCK | SOCK_CLOEXEC);
+    const int fd
+        = ::accept4(current->fd, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) {
         setLastError();
         return nullptr;

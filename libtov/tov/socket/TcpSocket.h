@@ -109,8 +109,8 @@ private:
     Pin m_receivePin;
     Pin m_sendPin;
     SocketAddress m_address {};
-    std::atomic<int> m_port {0};
-    std::atomic<int> m_connectTimeoutMs {kDefaultConnectTimeoutMs};
+    std::atomic<int> m_port { 0 };
+    std::atomic<int> m_connectTimeoutMs { kDefaultConnectTimeoutMs };
 };
 
 } // namespace tov::socket

@@ -84,7 +84,7 @@ bool SocketThread::post(const Command& command)
         m_queueFullReported = true;
         return false;
     }
-    m_sendQueue.push_back({command, bytes});
+    m_sendQueue.push_back({ command, bytes });
     m_queuedBytes += bytes;
     return true;
 }
@@ -199,7 +199,7 @@ void SocketThread::run()
         onStop();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s socket thread: the close hooks failed: %s\n", formatTime("%F %T").c_str(),
-                     error.what());
+            error.what());
     } catch (...) {
         logLine("socket thread: the close hooks failed");
     }
@@ -214,7 +214,7 @@ void SocketThread::guardedPass()
         onThread();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s socket thread: a pass failed, closing: %s\n", formatTime("%F %T").c_str(),
-                     error.what());
+            error.what());
         closeSocket();
     } catch (...) {
         logLine("socket thread: a pass failed, closing");
@@ -288,7 +288,8 @@ void SocketThread::onThread()
 
     if (heartbeatActive()) {
         const auto now = Clock::now();
-        const bool replyFresh = !isNone(m_ackReplyReceived) && now - m_ackReplyReceived <= m_timing.heartbeatInterval;
+        const bool replyFresh
+            = !isNone(m_ackReplyReceived) && now - m_ackReplyReceived <= m_timing.heartbeatInterval;
         const bool awaitingReply = isNone(m_ackReplyReceived) && !isNone(m_ackSent);
         if (!replyFresh && !awaitingReply && post(Command(kCmdAck, 0))) {
             m_ackSent = now;

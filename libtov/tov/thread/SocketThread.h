@@ -47,13 +47,13 @@ public:
         // A received command other than the heartbeat's, on the socket thread.
         virtual void onCommand(Command& command) { (void)command; }
         // The loop has ended, on the socket thread.
-        virtual void onClose() {}
+        virtual void onClose() { }
     };
 
     // Bits of `options`.
-    static constexpr std::uint32_t kOptionCloseRequest = 1;   // close once the queue is empty
+    static constexpr std::uint32_t kOptionCloseRequest = 1; // close once the queue is empty
     static constexpr std::uint32_t kOptionReceiveTimeout = 2; // close after a silence
-    static constexpr std::uint32_t kOptionHeartbeat = 4;      // send "ack" while heartbeatEnabled
+    static constexpr std::uint32_t kOptionHeartbeat = 4; // send "ack" while heartbeatEnabled
 
     // Caps of the send queue (see setQueueLimits).
     static constexpr std::size_t kDefaultMaxQueuedCommands = 8'192;
@@ -64,11 +64,11 @@ public:
 
     // The loop's constants; tests shorten them.
     struct Timing {
-        Milliseconds heartbeatInterval {5'000};
-        Milliseconds ackReplyTimeout {15'000};
-        Milliseconds receiveTimeout {30'000};
+        Milliseconds heartbeatInterval { 5'000 };
+        Milliseconds ackReplyTimeout { 15'000 };
+        Milliseconds receiveTimeout { 30'000 };
         // From the start of a run to the first received command.
-        Milliseconds greetingTimeout {30'000};
+        Milliseconds greetingTimeout { 30'000 };
         int writeWaitMs = 1'000;
         int sendTimeoutMs = 5'000; // per write, and for the oldest queued command
         int readWaitMs = 100;
@@ -118,8 +118,8 @@ protected:
     void run() override;
     // One pass of the loop.
     virtual void onThread();
-    virtual void onStart() {}
-    virtual void onStop() {}
+    virtual void onStart() { }
+    virtual void onStop() { }
 
     // Writes queued commands; true when at least one was written.
     bool sendQueued();
@@ -155,11 +155,11 @@ private:
     std::size_t m_maxQueuedCommands = kDefaultMaxQueuedCommands;
     std::size_t m_maxQueuedBytes = kDefaultMaxQueuedBytes;
     bool m_queueFullReported = false;
-    std::atomic<std::uint32_t> m_options {kOptionReceiveTimeout};
-    std::atomic<bool> m_ownerClosing {false};
+    std::atomic<std::uint32_t> m_options { kOptionReceiveTimeout };
+    std::atomic<bool> m_ownerClosing { false };
     std::atomic<std::thread::id> m_runThread {};
     Clock::time_point m_runStarted {}; // socket thread only
-    std::atomic<bool> m_heartbeatEnabled {false};
+    std::atomic<bool> m_heartbeatEnabled { false };
     std::mutex m_timingMutex;
     Timing m_nextTiming;
     Timing m_timing; // the current run's copy (socket thread only)

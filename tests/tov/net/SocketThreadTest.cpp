@@ -50,16 +50,16 @@ public:
 private:
     mutable std::mutex m_mutex;
     std::vector<Command> m_commands;
-    std::atomic<int> m_closes {0};
+    std::atomic<int> m_closes { 0 };
 };
 
 // A socket thread that checks its runs never overlap.
 class CountingThread : public SocketThread {
 public:
     using SocketThread::SocketThread;
-    std::atomic<int> active {0};
-    std::atomic<int> runs {0};
-    std::atomic<bool> overlapped {false};
+    std::atomic<int> active { 0 };
+    std::atomic<int> runs { 0 };
+    std::atomic<bool> overlapped { false };
 
 protected:
     void onStart() override
@@ -154,14 +154,14 @@ close
 )");
     EXPECT_FALSE(h.thread->post(Command(tov::kCmdAck))); // not connected: dropped
     ASSERT_TRUE(h.connect());
-    std::atomic<int> sent {0};
+    std::atomic<int> sent { 0 };
     Command first(tov::kCmdSutehai, 1);
     first.addArg("A0");
     first.addArg("5m");
     first.setSentCallback([&] { ++sent; });
     Command second(tov::kCmdSay, 2);
     second.addArg("A0");
-    second.setData(std::make_shared<Command::Payload>(Command::Payload {'x', 0, 'y'}));
+    second.setData(std::make_shared<Command::Payload>(Command::Payload { 'x', 0, 'y' }));
     Command third(tov::kCmdEx, 3);
     third.set("name", "\xE3\x83\x97");
     third.addArg("login");
@@ -276,7 +276,7 @@ mark
 expect-close 5000
 since-mark 250 4000
 )",
-              timing);
+        timing);
     h.thread->setOptions(0);
     ASSERT_TRUE(h.connectAndStart());
     h.expectPeerPassed();
@@ -312,7 +312,7 @@ send 2 hello
 expect 2 ack
 close
 )");
-    std::atomic<int> reconnects {0};
+    std::atomic<int> reconnects { 0 };
     h.listener.react = [&](Command& command) {
         if (command.number() == 1) {
             // Queued, then the connection ends before the next pass can send them.
@@ -373,7 +373,7 @@ TEST(SocketThread, AStalledSendClosesTheConnection)
     Harness h(R"(
 sleep 20000
 )",
-              timing);
+        timing);
     h.thread->setQueueLimits(64, 4 << 20);
     ASSERT_TRUE(h.connectAndStart());
     // Small enough that each is written whole once the socket reports room,
@@ -403,8 +403,8 @@ send 1 hello
 expect-close 5000
 sleep 20000
 )");
-    std::atomic<int> attempts {0};
-    std::atomic<bool> reconnected {false};
+    std::atomic<int> attempts { 0 };
+    std::atomic<bool> reconnected { false };
     h.listener.closed = [&] {
         if (attempts++ > 0)
             return;
@@ -505,7 +505,7 @@ mark
 expect-close 5000
 since-mark 250 4000
 )",
-              timing);
+        timing);
     ASSERT_TRUE(h.connectAndStart());
     h.expectPeerPassed();
     EXPECT_TRUE(h.closedOnce());
@@ -556,7 +556,7 @@ close
         if (command.number() == 2)
             h.thread->post(Command(tov::kCmdAck, 9));
     };
-    std::atomic<int> reconnects {0};
+    std::atomic<int> reconnects { 0 };
     h.listener.closed = [&] {
         if (reconnects++ > 0)
             return;
