@@ -93,6 +93,9 @@ struct Harness {
     {
         thread->bindSelf(thread);
         thread->setTiming(timing);
+        // Short silences are part of many scripts; the tests of the receive
+        // time-out turn it back on.
+        thread->setOption(SocketThread::kOptionReceiveTimeout, false);
     }
     ~Harness()
     {
@@ -260,6 +263,7 @@ mark
 expect-close 5000
 since-mark 400 4000
 )");
+    h.thread->setOption(SocketThread::kOptionReceiveTimeout, true);
     ASSERT_TRUE(h.connectAndStart());
     h.expectPeerPassed();
     EXPECT_TRUE(h.closedOnce());
@@ -337,6 +341,8 @@ close
 TEST(SocketThread, TheSendQueueIsCappedByCountAndBytes)
 {
     Harness h(R"(
+expect-close 10000
+accept
 expect-close 10000
 )");
     ASSERT_TRUE(h.connect()); // not started: nothing drains the queue
