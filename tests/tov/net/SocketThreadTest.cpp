@@ -432,14 +432,19 @@ sleep 20000
 
 TEST(SocketThread, CloseRequestWaitsForTheQueue)
 {
+    // The peer reads the last line late on a loaded machine, so the delay is
+    // long enough that a close without it still shows.
+    auto timing = shortTiming();
+    timing.closeDelayMs = 500;
     Harness h(R"(
 expect 1 ack
 expect 2 ack
 expect 3 ack
 mark
 expect-close 5000
-since-mark 90 4000
-)");
+since-mark 250 4000
+)",
+              timing);
     ASSERT_TRUE(h.connect());
     for (int number = 1; number <= 3; ++number)
         ASSERT_TRUE(h.thread->post(Command(tov::kCmdAck, number)));
