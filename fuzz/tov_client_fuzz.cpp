@@ -3,6 +3,7 @@
 // made, so answers are dropped; any sequence must leave the program running.
 
 #include "tov/Command.h"
+#include "tov/Logger.h"
 #include "tov/client/Client.h"
 #include "tov/mj/Config.h"
 
@@ -16,6 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto rules = std::make_shared<tov::mj::Config>();
     rules->setRedFives(1, 5);
     client->setRules(rules);
+    // Refused lines are logged; above every level, so the log costs nothing here.
+    client->setLogger(std::make_shared<tov::Logger>(tov::Logger::kFatal + 1));
 
     std::string_view input(reinterpret_cast<const char*>(data), size);
     while (!input.empty()) {

@@ -106,7 +106,8 @@ bool Command::hasReconnect() const
 
 void Command::keepIdentity()
 {
-    std::erase_if(m_parameters, [](const auto& entry) { return entry.first != "name" && entry.first != "tov"; });
+    std::erase_if(
+        m_parameters, [](const auto& entry) { return entry.first != "name" && entry.first != "tov"; });
 }
 
 void Command::setData(std::shared_ptr<Payload> data)
@@ -172,16 +173,24 @@ bool Command::parse(std::string_view line)
 
     // Every single space separates two tokens, so empty tokens count too.
     std::size_t start = 0;
+    std::size_t tokens = 0;
+    std::string text;
     while (true) {
+        if (++tokens > kMaxTokens)
+            return false;
         const std::size_t space = line.find(' ', start);
         const std::string_view token
             = line.substr(start, space == std::string_view::npos ? std::string_view::npos : space - start);
         const std::size_t equals = token.find('=');
         if (equals != std::string_view::npos && equals > 0) {
             const std::string_view value = token.substr(equals + 1);
-            set(std::string(token.substr(0, equals)), percentUnescape(value.data(), value.size()));
+            if (!percentUnescape(value.data(), value.size(), text))
+                return false;
+            set(std::string(token.substr(0, equals)), std::move(text));
         } else {
-            m_arguments.push_back(percentUnescape(token.data(), token.size()));
+            if (!percentUnescape(token.data(), token.size(), text))
+                return false;
+            m_arguments.push_back(std::move(text));
         }
         if (space == std::string_view::npos)
             break;

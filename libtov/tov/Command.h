@@ -24,6 +24,10 @@ public:
     // What `dataSize` answers for a "datasize" that is not a decimal number
     // fitting 64 bits; it is above every payload cap, so readers reject it.
     static constexpr std::uint64_t kBadDataSize = UINT64_MAX;
+    // Tokens a line may hold (number, name, parameters and arguments); a line
+    // with more fails its parse, so a line of spaces cannot become a million
+    // arguments.
+    static constexpr std::size_t kMaxTokens = 1024;
 
     explicit Command(std::int32_t id = kCmdNull, std::int32_t number = 0);
 
@@ -69,6 +73,7 @@ public:
 
     // Replaces this command by the one read from a zero-terminated line. A failed
     // parse keeps what the steps before the failure produced (see Command.cpp).
+    // A malformed percent escape or more than kMaxTokens tokens fail the line.
     bool parse(const char* line);
     // The same over a bounded view; it still stops at the first zero byte.
     bool parse(std::string_view line);
@@ -78,8 +83,8 @@ private:
     std::int32_t m_number;
     std::vector<std::string> m_arguments;
     std::map<std::string, std::string> m_parameters; // std::less<std::string> compares bytes unsigned
-    std::shared_ptr<Payload> m_data;                  // shared between copies
-    std::function<void()> m_sentCallback;             // run by the socket thread once written
+    std::shared_ptr<Payload> m_data; // shared between copies
+    std::function<void()> m_sentCallback; // run by the socket thread once written
 };
 
 } // namespace tov

@@ -19,7 +19,7 @@ int hexValue(char digit)
         return digit - 'a' + 10;
     if (digit >= 'A' && digit <= 'F')
         return digit - 'A' + 10;
-    return 0;
+    return -1;
 }
 
 } // namespace
@@ -42,9 +42,9 @@ std::string percentEscape(const char* text)
     return out;
 }
 
-std::string percentUnescape(const char* bytes, std::size_t length)
+bool percentUnescape(const char* bytes, std::size_t length, std::string& out)
 {
-    std::string out;
+    out.clear();
     out.reserve(length);
     std::size_t at = 0;
     while (at < length && bytes[at] != '\0') {
@@ -52,12 +52,23 @@ std::string percentUnescape(const char* bytes, std::size_t length)
             out += bytes[at++];
             continue;
         }
-        // The two digits must lie inside the text; a truncated escape ends it.
-        if (length - at < 3 || bytes[at + 1] == '\0' || bytes[at + 2] == '\0')
-            break;
-        out += static_cast<char>(hexValue(bytes[at + 1]) * 16 + hexValue(bytes[at + 2]));
+        // The two digits must lie inside the text (a zero byte is no digit).
+        if (length - at < 3)
+            return false;
+        const int high = hexValue(bytes[at + 1]);
+        const int low = hexValue(bytes[at + 2]);
+        if (high < 0 || low < 0)
+            return false;
+        out += static_cast<char>(high * 16 + low);
         at += 3;
     }
+    return true;
+}
+
+std::string percentUnescape(const char* bytes, std::size_t length)
+{
+    std::string out;
+    percentUnescape(bytes, length, out);
     return out;
 }
 

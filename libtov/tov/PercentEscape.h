@@ -14,8 +14,11 @@ std::string percentEscape(const char* text);
 
 // Unescapes `length` bytes, stopping early at a zero byte. "%XY" gives the byte
 // 0xXY (either letter case); %00 gives a zero byte inside the result. Never reads
-// past `length`: a '%' with fewer than two bytes after it ends the text there, and
-// a non-hexadecimal digit counts as 0.
+// past `length`. False for a malformed escape (a '%' without two hexadecimal
+// digits after it); `out` then holds what came before it.
+bool percentUnescape(const char* bytes, std::size_t length, std::string& out);
+
+// The same, answering the text; a malformed escape ends it there.
 std::string percentUnescape(const char* bytes, std::size_t length);
 
 } // namespace tov

@@ -64,7 +64,7 @@ Bignum::Bignum(std::string_view text)
     while (end < text.size() && text[end] >= '0' && text[end] <= '9') {
         ++end;
     }
-    if (end == pos) {
+    if (end == pos || end - pos > kMaxDigits) {
         return;
     }
     // BN_dec2bn wants a zero-terminated text; pass it the digits alone so the
@@ -80,6 +80,16 @@ Bignum::Bignum(std::string_view text)
     if (negative && !BN_is_zero(m_bn)) {
         BN_set_negative(m_bn, 1);
     }
+}
+
+bool Bignum::isWithinDigitLimit(std::string_view text)
+{
+    std::size_t pos = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    std::size_t end = pos;
+    while (end < text.size() && end - pos <= kMaxDigits && text[end] >= '0' && text[end] <= '9') {
+        ++end;
+    }
+    return end - pos <= kMaxDigits;
 }
 
 Bignum::Bignum(const char* text)

@@ -6,6 +6,7 @@
 // owns one OpenSSL BIGNUM; copies duplicate it.
 
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,10 +17,15 @@ namespace tov {
 
 class Bignum {
 public:
+    // Decimal texts longer than this read as 0; far above any score, and it
+    // keeps reading and printing a number from outside quick.
+    static constexpr std::size_t kMaxDigits = 64;
+
     Bignum();
     Bignum(std::int32_t value);
     // An optional sign ("-" or "+"), then decimal digits; reading stops at the
-    // first other character, and a text without leading digits is 0.
+    // first other character, and a text without leading digits is 0, as is
+    // one with more than kMaxDigits leading digits.
     explicit Bignum(std::string_view text);
     explicit Bignum(const char* text);
     explicit Bignum(const std::string& text)
@@ -41,6 +47,9 @@ public:
     Bignum& operator+=(const Bignum& other);
     // By zero the value stays as it was.
     Bignum& operator/=(const Bignum& other);
+
+    // Whether the text's leading digits (after an optional sign) are at most kMaxDigits.
+    static bool isWithinDigitLimit(std::string_view text);
 
     Bignum abs() const;
     void makeAbs();

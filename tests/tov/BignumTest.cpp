@@ -137,3 +137,17 @@ TEST(Bignum, CopiesAreIndependent)
     assigned = alias;
     EXPECT_EQ(assigned.toString(), "42");
 }
+
+TEST(Bignum, TextsPastTheDigitLimitReadAsZero)
+{
+    const std::string longest(Bignum::kMaxDigits, '9');
+    EXPECT_EQ(Bignum(longest).toString(), longest);
+    EXPECT_EQ(Bignum("-" + longest).toString(), "-" + longest);
+    EXPECT_TRUE(Bignum::isWithinDigitLimit("+" + longest + "x123"));
+    EXPECT_FALSE(Bignum::isWithinDigitLimit(longest + "9"));
+    EXPECT_EQ(Bignum(longest + "9").toString(), "0");
+    // A million digits would take seconds to read and print; refused at once.
+    const std::string huge(1'000'000, '7');
+    EXPECT_FALSE(Bignum::isWithinDigitLimit("-" + huge));
+    EXPECT_EQ(Bignum("-" + huge).toString(), "0");
+}

@@ -5,7 +5,10 @@
 #include "tov/mj/SeatCode.h"
 #include "tov/mj/Tiles.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <cstdio>
 #include <limits>
 #include <string_view>
 
@@ -52,15 +55,35 @@ bool readWholeDecimal(std::string_view text, std::int32_t& out)
 }
 
 // The digits that follow the first character of an amount ("+1000" -> 1000).
-Bignum amountDigits(std::string_view amount)
+std::string_view amountDigits(std::string_view amount)
 {
     std::string_view rest = amount.substr(1);
     std::size_t digits = 0;
     while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') {
         ++digits;
     }
-    return Bignum(rest.substr(0, digits));
+    return rest.substr(0, digits);
 }
+
+// Parameter keys whose values are secrets: never written to a log.
+constexpr std::string_view kCredentialWords[] = { "pass", "secret", "token" };
+
+bool isCredentialKey(std::string_view key)
+{
+    std::string lower(key);
+    std::transform(
+        lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    return std::any_of(std::begin(kCredentialWords), std::end(kCredentialWords),
+        [&](std::string_view word) { return lower.find(word) != std::string::npos; });
+}
+
+bool holdsZeroByte(std::string_view text)
+{
+    return text.find('\0') != std::string_view::npos;
+}
+
+// Refused lines are logged this long at most.
+constexpr std::size_t kLoggedLineLength = 200;
 
 } // namespace
 
@@ -128,12 +151,41 @@ bool Client::send(Command answer, const Command& prompt)
     return post(answer);
 }
 
+std::string Client::loggedText(const Command& command)
+{
+    Command shown = command;
+    for (const auto& [key, value] : command.parameters()) {
+        if (isCredentialKey(key)) {
+            shown.set(key, "***");
+        }
+    }
+    return shown.toString(false);
+}
+
 bool Client::post(const Command& command)
 {
     if (const std::shared_ptr<Logger> log = logger()) {
-        log->write(Logger::kDebug, command.toString(false));
+        log->write(Logger::kDebug, loggedText(command));
     }
     return SocketThread::post(command);
+}
+
+void Client::refuse(const Command& command, std::string_view reason)
+{
+    std::string text = loggedText(command);
+    if (text.size() > kLoggedLineLength) {
+        text.resize(kLoggedLineLength);
+        text += "...";
+    }
+    std::string line = "ignored server line (";
+    line += reason;
+    line += "): ";
+    line += text;
+    if (const std::shared_ptr<Logger> log = logger()) {
+        log->write(Logger::kWarn, line);
+    } else {
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
 }
 
 std::int32_t Client::unseenCount(const mj::Tile* tile) const
@@ -228,13 +280,18 @@ void Client::onHello(const Command& command)
 
 void Client::onSeat(const Command& command)
 {
+    std::string id;
+    const bool hasId = command.get("gameid", id);
+    if (hasId && holdsZeroByte(id)) {
+        refuse(command, "zero byte in the game id");
+        return;
+    }
     clearPlayers();
     const int seat = mj::seatFromCode(command.getArg(0));
     if (seat >= 0) {
         m_ownSeat = seat;
     }
-    std::string id;
-    if (command.get("gameid", id)) {
+    if (hasId) {
         setGameId(std::move(id));
     }
 }
@@ -243,6 +300,10 @@ void Client::onPlayer(const Command& command)
 {
     const int seat = mj::seatFromCode(command.getArg(0));
     if (seat < 0 || seat >= kMaxSeats) {
+        return;
+    }
+    if (holdsZeroByte(command.getArg(1))) {
+        refuse(command, "zero byte in the name");
         return;
     }
     std::shared_ptr<mj::Player> created = createPlayer();
@@ -261,6 +322,12 @@ void Client::onGameEndCommand(const Command& command)
 {
     Seats order;
     const std::size_t count = command.argCount();
+    for (std::size_t i = 1; i < count; i += 2) {
+        if (!Bignum::isWithinDigitLimit(command.getArg(i))) {
+            refuse(command, "number too long");
+            return;
+        }
+    }
     for (std::size_t i = 0, position = 0; i < count; i += 2, ++position) {
         const std::string& code = command.getArg(i);
         std::shared_ptr<mj::Player> seat = playerByCode(code);
@@ -323,15 +390,20 @@ void Client::onPoint(const Command& command)
     if (seat == nullptr || amount.empty()) {
         return;
     }
+    const std::string_view digits = amountDigits(amount);
+    if (!Bignum::isWithinDigitLimit(digits)) {
+        refuse(command, "number too long");
+        return;
+    }
     switch (amount[0]) {
     case '+':
-        seat->addPoints(amountDigits(amount));
+        seat->addPoints(Bignum(digits));
         break;
     case '-':
-        seat->addPoints(-amountDigits(amount));
+        seat->addPoints(-Bignum(digits));
         break;
     case '=':
-        seat->setPoints(amountDigits(amount));
+        seat->setPoints(Bignum(digits));
         break;
     default:
         break;
@@ -344,7 +416,12 @@ void Client::onHaipai(const Command& command)
         return;
     }
     if (std::shared_ptr<mj::Player> seat = playerByCode(command.getArg(0))) {
-        seat->setHand(mj::Tiles(command.getArg(1)));
+        const mj::Tiles dealt(command.getArg(1));
+        if (!seat->canHoldMore(dealt.size())) {
+            refuse(command, "more tiles than a hand holds");
+            return;
+        }
+        seat->setHand(dealt);
     }
 }
 
@@ -352,6 +429,10 @@ void Client::onTsumo(const Command& command)
 {
     std::shared_ptr<mj::Player> seat = playerByCode(command.getArg(0));
     if (seat == nullptr) {
+        return;
+    }
+    if (!seat->canHoldMore(1)) {
+        refuse(command, "a draw into a full hand");
         return;
     }
     setTurn(seat->seatIndex());
@@ -367,7 +448,9 @@ void Client::onOpen(const Command& command)
         return;
     }
     const mj::Tile* called = command.argCount() > 2 ? mj::parseTile(command.getArg(2)) : nullptr;
-    seat->openMeld(command.getArg(1), called);
+    if (!seat->openMeld(command.getArg(1), called)) {
+        refuse(command, "unreadable group text or more tiles than a hand holds");
+    }
     setTurn(seat->seatIndex());
 }
 

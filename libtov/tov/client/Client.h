@@ -28,6 +28,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 namespace tov::client {
 
@@ -74,8 +75,12 @@ public:
     void close();
     // Queues the answer numbered after the prompt it answers.
     bool send(Command answer, const Command& prompt);
-    // Logs the raw line when a logger is set, then queues it while connected.
+    // Logs the raw line when a logger is set (credential parameters, any key
+    // holding "pass", "secret" or "token", written as "***"), then queues it
+    // while connected.
     bool post(const Command& command);
+    // The raw line as it is logged: credential parameters as "***".
+    static std::string loggedText(const Command& command);
 
     std::shared_ptr<mj::Player> ownPlayer() const { return player(m_ownSeat); }
 
@@ -95,6 +100,9 @@ public:
     void setLogger(std::shared_ptr<Logger> logger);
 
 private:
+    // Logs a server line that is ignored as a whole (to the logger at WARN,
+    // else to standard error), shortened and without credentials.
+    void refuse(const Command& command, std::string_view reason);
     void onHello(const Command& command);
     void onSeat(const Command& command);
     void onPlayer(const Command& command);

@@ -1,6 +1,7 @@
 #include "tov/mj/AgariParser.h"
 
 #include "tov/mj/Player.h"
+#include "tov/mj/Shanten.h"
 
 #include <algorithm>
 
@@ -30,9 +31,15 @@ const AgariResult& AgariParser::parse(const Tile* tile)
         m_ron = 0;
         m_winningTile = m_seat->drawnTile();
     }
+    m_best.clear();
+    // The division search grows exponentially with the hand: a hand past any
+    // legal size is no win and is never divided.
+    if (hand.size() > Shanten::kMaxTiles) {
+        reset(Tiles {});
+        return m_best;
+    }
     // Red tiles stay as they are: they count as dora.
     reset(hand);
-    m_best.clear();
 
     if (m_seat->isConcealed()) {
         const Tiles kinds = hand.unique();

@@ -67,7 +67,7 @@ protected:
     void requestStop() { m_stop |= kStopFlag; }
 
 private:
-    using KindCounts = std::array<std::int8_t, Tile::kKindCount>;
+    using KindCounts = std::array<std::int32_t, Tile::kKindCount>;
 
     struct Taken {
         std::size_t position;

@@ -2,10 +2,12 @@
 
 #include "tov/mj/AgariParser.h"
 #include "tov/mj/CallCandidates.h"
+#include "tov/mj/Config.h"
 #include "tov/mj/Game.h"
 #include "tov/mj/MeldText.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace tov::mj {
 
@@ -23,8 +25,24 @@ Player::Player()
 
 Player::~Player() = default;
 
+std::size_t Player::concealedLimit() const
+{
+    const std::shared_ptr<Game> table = game();
+    const Config* rules = table != nullptr ? table->rules().get() : nullptr;
+    if (rules == nullptr) {
+        return kDefaultConcealedLimit;
+    }
+    return static_cast<std::size_t>(
+        std::clamp<std::int64_t>(rules->handTilesWithDraw, 0, Shanten::kMaxTiles));
+}
+
 void Player::setHand(const Tiles& tiles)
 {
+    const auto dealt = static_cast<std::size_t>(
+        std::count_if(tiles.begin(), tiles.end(), [](const Tile* t) { return t != nullptr; }));
+    if (!canHoldMore(dealt)) {
+        return;
+    }
     for (const Tile* t : tiles) {
         if (t == nullptr) {
             continue;
@@ -140,6 +158,9 @@ void Player::recountUnlessHidden()
 
 bool Player::draw(const Tile* tile, bool replacement)
 {
+    if (!canHoldMore(1)) {
+        return false;
+    }
     const Tile* drawn = tile != nullptr ? tile : unknownTile();
     m_concealed.sort();
     m_drawnTile = drawn;
@@ -254,21 +275,34 @@ bool Player::checkAgari(const Tile* tile, bool robbingQuad)
 
 TilesList Player::chiCandidates(const Tile* offered) const
 {
+    if (m_concealed.size() > concealedLimit()) {
+        return {};
+    }
     return mj::chiCandidates(m_concealed, offered);
 }
 
 TilesList Player::ponCandidates(const Tile* offered) const
 {
+    if (m_concealed.size() > concealedLimit()) {
+        return {};
+    }
     return mj::ponCandidates(m_concealed, offered);
 }
 
 TilesList Player::kanCandidates(const Tile* offered) const
 {
+    if (m_concealed.size() > concealedLimit()) {
+        return {};
+    }
     return mj::kanCandidates(m_concealed, offered);
 }
 
 TilesList Player::selfKanCandidates() const
 {
+    // Listing quads is combinatorial in the copies held: only a legal hand.
+    if (m_concealed.size() > concealedLimit()) {
+        return {};
+    }
     return mj::selfKanCandidates(m_concealed, m_groups);
 }
 
@@ -306,6 +340,16 @@ std::shared_ptr<Mentsu> Player::findPonFor(const Tile* tile) const
 
 bool Player::openMeld(std::string_view text, const Tile* called)
 {
+    // A shown hand past the limit refuses the whole text before anything changes.
+    {
+        MeldText check(text);
+        MeldText::Item item;
+        while (check.next(item)) {
+            if (item.kind == MeldText::ItemKind::Hand && item.tiles.size() > concealedLimit()) {
+                return false;
+            }
+        }
+    }
     MeldText reader(text);
     MeldText::Item item;
     // The called tile belongs to the first bracketed item only.

@@ -20,7 +20,9 @@
 #include "tov/mj/Tiles.h"
 #include "tov/mj/TilesList.h"
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -42,12 +44,17 @@ public:
     static constexpr std::uint32_t kReplacementDraw = 1u << 7;
     static constexpr std::uint32_t kRobbingQuad = 1u << 8; // the win being checked robs a quad
 
+    // Concealed tiles a seat may hold without rules: a hand and its draw.
+    static constexpr std::size_t kDefaultConcealedLimit = 14;
+
     Player();
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;
     ~Player() override;
 
     // Adds the dealt tiles to the concealed tiles (emptied by resetRound).
+    // Tiles that would take the hand past concealedLimit() are refused as a
+    // whole: the seat stays as it was.
     virtual void setHand(const Tiles& tiles);
     // Empties the hand and clears every mark but the first turn.
     virtual void resetRound();
@@ -61,7 +68,8 @@ public:
     virtual void notifySeen(const Tile* tile);
     virtual void setGame(const std::shared_ptr<Game>& game);
     // Adds the drawn tile (a draw without a tile adds the hidden tile, since
-    // the seat did draw one) and answers whether the hand now wins.
+    // the seat did draw one) and answers whether the hand now wins. A draw
+    // into a full hand (concealedLimit()) is refused: nothing changes, false.
     virtual bool draw(const Tile* tile, bool replacement);
     // Removes the tile from the hand and stores the record; a record without
     // a tile changes nothing and gives an empty pointer.
@@ -71,6 +79,15 @@ public:
     virtual void onPointsSet(const Bignum& /*value*/) { }
     virtual void onPointsAdded(const Bignum& /*value*/) { }
     virtual void onDiscarded(const std::shared_ptr<DiscardRecord>& /*record*/) { }
+
+    // The most concealed tiles the seat holds: the rules' hand plus the draw
+    // (kDefaultConcealedLimit without rules), never above Shanten::kMaxTiles.
+    std::size_t concealedLimit() const;
+    // Whether `more` tiles still fit beside the concealed ones.
+    bool canHoldMore(std::size_t more) const
+    {
+        return more <= concealedLimit() - std::min(concealedLimit(), m_concealed.size());
+    }
 
     bool isConcealed() const override;
     const Tiles& concealedTiles() const override { return m_concealed; }
@@ -105,6 +122,7 @@ public:
 
     // Call candidates on another seat's discard, and own-turn quads; every
     // distinct set of own tiles, red and plain fives being different choices.
+    // None for a hand past concealedLimit().
     TilesList chiCandidates(const Tile* offered) const;
     TilesList ponCandidates(const Tile* offered) const;
     TilesList kanCandidates(const Tile* offered) const;
@@ -119,6 +137,7 @@ public:
     // Rebuilds groups (and possibly the concealed tiles) from the server's
     // group text; the called tile belongs to the first bracketed item. Says
     // whether the whole text was read; what was read before a fault stays.
+    // A text whose shown hand is past concealedLimit() changes nothing.
     bool openMeld(std::string_view text, const Tile* called);
 
     std::uint32_t marks() const { return m_marks; }

@@ -18,7 +18,7 @@ const Tiles& orphanKinds()
 
 Shanten::Shanten(ShantenSeat& seat)
     : m_seat(&seat)
-    , m_minimum(std::numeric_limits<int>::max())
+    , m_minimum(kNotCounted)
 {
 }
 
@@ -34,13 +34,18 @@ int Shanten::countOwn()
 
 int Shanten::count(const Tiles& tiles)
 {
-    reset(tiles.plainCopy());
-    m_minimum = std::numeric_limits<int>::max();
-    m_groupsNeeded = static_cast<std::uint32_t>(tiles.size() / 3);
+    m_minimum = kNotCounted;
     m_flags &= ~kLiveWaitFlag;
     m_riichiDiscards.clear();
     m_kanKinds.clear();
     m_live.fill(-1);
+    if (tiles.size() > kMaxTiles) {
+        reset(Tiles {});
+        m_groupsNeeded = 0;
+        return m_minimum;
+    }
+    reset(tiles.plainCopy());
+    m_groupsNeeded = static_cast<std::uint32_t>(tiles.size() / 3);
     // Derived evaluators may look at every division, so only the plain
     // evaluator skips the ones that cannot matter to it.
     m_skipHopeless = typeid(*this) == typeid(Shanten);

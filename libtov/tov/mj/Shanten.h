@@ -17,13 +17,20 @@
 #include "tov/mj/Tiles.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 
 namespace tov::mj {
 
 class Shanten : public Divider {
 public:
     static constexpr std::uint32_t kLiveWaitFlag = 1;
+    // The largest hand counted: a hand and its draw under any rule set this
+    // library plays. The division search grows exponentially with the hand,
+    // so a longer list is refused: its count is kNotCounted and no flag is set.
+    static constexpr std::size_t kMaxTiles = 18;
+    static constexpr int kNotCounted = std::numeric_limits<int>::max();
 
     explicit Shanten(ShantenSeat& seat);
 

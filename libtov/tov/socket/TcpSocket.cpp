@@ -12,6 +12,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace tov::socket {
@@ -67,6 +68,46 @@ struct TcpSocket::Handle {
     const int fd;
 };
 
+// Pins the current handle for the calling thread while it lives, unless the
+// thread already holds that pin (a line read inside a command read).
+class TcpSocket::PinScope {
+public:
+    PinScope(TcpSocket& socket, Pin TcpSocket::*pin)
+        : m_socket(socket)
+        , m_pin(pin)
+    {
+        std::lock_guard lock(socket.m_handleMutex);
+        Pin& held = socket.*pin;
+        if (held.handle && held.thread == std::this_thread::get_id()) {
+            m_handle = held.handle;
+            return;
+        }
+        m_handle = socket.m_handle;
+        if (m_handle) {
+            held = Pin { std::this_thread::get_id(), m_handle };
+            m_owner = true;
+        }
+    }
+    ~PinScope()
+    {
+        if (!m_owner)
+            return;
+        std::lock_guard lock(m_socket.m_handleMutex);
+        m_socket.*m_pin = Pin {};
+    }
+    PinScope(const PinScope&) = delete;
+    PinScope& operator=(const PinScope&) = delete;
+
+    // Empty when there was no connection to pin.
+    const std::shared_ptr<Handle>& handle() const { return m_handle; }
+
+private:
+    TcpSocket& m_socket;
+    Pin TcpSocket::*m_pin;
+    std::shared_ptr<Handle> m_handle;
+    bool m_owner = false;
+};
+
 TcpSocket::TcpSocket() = default;
 
 TcpSocket::TcpSocket(int handle, const SocketAddress& peer)
@@ -83,8 +124,24 @@ TcpSocket::~TcpSocket()
 
 std::shared_ptr<TcpSocket::Handle> TcpSocket::handle() const
 {
+    const auto self = std::this_thread::get_id();
     std::lock_guard lock(m_handleMutex);
+    if (m_receivePin.handle && m_receivePin.thread == self)
+        return m_receivePin.handle;
+    if (m_sendPin.handle && m_sendPin.thread == self)
+        return m_sendPin.handle;
     return m_handle;
+}
+
+void TcpSocket::closeHandle(const std::shared_ptr<Handle>& handle)
+{
+    if (!handle)
+        return;
+    if (isCurrent(handle)) {
+        close();
+        return;
+    }
+    ::shutdown(handle->fd, SHUT_RDWR);
 }
 
 bool TcpSocket::isCurrent(const std::shared_ptr<Handle>& handle) const
@@ -135,12 +192,12 @@ bool TcpSocket::wait(int flags, int milliseconds)
         events |= POLLIN;
     if (flags & kWaitWrite)
         events |= POLLOUT;
-    pollfd entry {current->fd, events, 0};
+    pollfd entry { current->fd, events, 0 };
     const int ready = ::poll(&entry, 1, std::max(milliseconds, 0));
     if (ready > 0) {
         if (!isCurrent(current)) {
-            std::fprintf(stderr, "%s Tcp-socket closed irregularly when call select.\n",
-                         formatTime("%F %T").c_str());
+            std::fprintf(
+                stderr, "%s Tcp-socket closed irregularly when call select.\n", formatTime("%F %T").c_str());
             return false;
         }
         // An error or hang-up counts as ready so the next call reports it.
@@ -196,7 +253,7 @@ bool TcpSocket::connectTo(const std::string& host, int port)
         if (errno != EINPROGRESS)
             return fail(fd);
         // Non-blocking connect, so a silent host costs the time-out and no more.
-        pollfd entry {fd, POLLOUT, 0};
+        pollfd entry { fd, POLLOUT, 0 };
         int ready;
         do {
             ready = ::poll(&entry, 1, m_connectTimeoutMs);
@@ -233,8 +290,8 @@ bool TcpSocket::listen(int port)
         return false;
     }
     socklen_t length = lengthOf(address);
-    if (::bind(fd, &address.any, length) != 0
-        || (port == 0 && ::getsockname(fd, &address.any, &length) != 0) || ::listen(fd, 1) != 0) {
+    if (::bind(fd, &address.any, length) != 0 || (port == 0 && ::getsockname(fd, &address.any, &length) != 0)
+        || ::listen(fd, 1) != 0) {
         setLastError();
         ::close(fd);
         closeSocket();
@@ -253,8 +310,8 @@ std::shared_ptr<TcpSocket> TcpSocket::accept(int milliseconds)
         return nullptr;
     sockaddr_storage peer {};
     socklen_t length = sizeof peer;
-    const int fd = ::accept4(current->fd, reinterpret_cast<sockaddr*>(&peer), &length,
-                             SOCK_NONBLOCK | SOCK_CLOEXEC);
+    const int fd
+        = ::accept4(current->fd, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) {
         setLastError();
         return nullptr;
@@ -286,11 +343,17 @@ bool TcpSocket::transfer(bool sending, void* data, std::size_t length, int milli
     std::size_t remaining = length;
     if (remaining == 0)
         return true;
+    // One handle for the whole transfer (the pinned one inside a line or command).
+    const std::shared_ptr<Handle> current = handle();
+    if (!current)
+        return false;
     while (true) {
         clearLastError();
-        const std::shared_ptr<Handle> current = handle();
-        if (!current)
+        if (!isCurrent(current)) {
+            // Closed, or replaced by a new connection that must not be touched.
+            setLastError(-1, "connection closed");
             return false;
+        }
         const auto attempt = [&] {
             return sending ? ::send(current->fd, bytes, remaining, MSG_NOSIGNAL)
                            : ::recv(current->fd, bytes, remaining, 0);
@@ -301,27 +364,32 @@ bool TcpSocket::transfer(bool sending, void* data, std::size_t length, int milli
         bool tried = true;
         if (moved < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             tried = wait(sending ? kWaitWrite : kWaitRead, remainingMs(start, milliseconds));
-            if (tried)
-                moved = isCurrent(current) ? attempt() : 0;
+            if (tried) {
+                if (!isCurrent(current)) {
+                    setLastError(-1, "connection closed");
+                    return false;
+                }
+                moved = attempt();
+            }
         }
         if (tried) {
             if (moved > 0) {
                 bytes += moved;
                 remaining -= static_cast<std::size_t>(moved);
             } else if (moved == 0) {
-                close(); // the peer closed, or another thread closed the socket
+                closeHandle(current); // the peer closed, or another thread closed the socket
                 return false;
             } else {
                 setLastError();
                 if (isDisconnected() || !isRetryable()) {
-                    close();
+                    closeHandle(current);
                     return false;
                 }
             }
         }
         // Checked before completion: bytes that arrive after the time-out still fail.
         if (elapsedMs(start) >= milliseconds) {
-            close();
+            closeHandle(current);
             setLastError(-1, sending ? "send timeout" : "recv timeout");
             return false;
         }
@@ -359,7 +427,9 @@ bool TcpSocket::connect(const std::string& host, int port)
 
 bool TcpSocket::recvLine(std::string& line, int milliseconds)
 {
-    if (!isConnected())
+    const PinScope pin(*this, &TcpSocket::m_receivePin);
+    const std::shared_ptr<Handle>& own = pin.handle();
+    if (!own)
         return false;
     char window[2];
     if (!recv(window, 2, milliseconds))
@@ -370,17 +440,17 @@ bool TcpSocket::recvLine(std::string& line, int milliseconds)
     std::size_t appended = 0;
     while (true) {
         if (appended == kMaxLineLength) {
-            close();
+            closeHandle(own);
             setLastError(-1, "line too long");
             return false;
         }
         line += window[0];
         ++appended;
         window[0] = window[1];
-        if (!isConnected() || !recv(&window[1], 1, milliseconds))
+        if (!isCurrent(own) || !recv(&window[1], 1, milliseconds))
             return false;
         if (elapsedMs(start) >= milliseconds) {
-            close();
+            closeHandle(own);
             setLastError(-1, "recv timeout");
             return false;
         }
@@ -391,21 +461,38 @@ bool TcpSocket::recvLine(std::string& line, int milliseconds)
 
 bool TcpSocket::recvCommand(Command& command, int milliseconds)
 {
+    const PinScope pin(*this, &TcpSocket::m_receivePin);
+    const std::shared_ptr<Handle>& own = pin.handle();
+    if (!own)
+        return false;
     std::string line;
     if (!recvLine(line, milliseconds))
         return false;
+    const auto start = Clock::now(); // the payload has its own time-out
     command.parse(line.c_str());
     const std::uint64_t size = command.dataSize();
     if (size == 0)
         return true;
     if (size > kMaxPayloadSize) {
-        close();
+        closeHandle(own);
         setLastError(-1, "bad datasize");
         return false;
     }
-    auto payload = std::make_shared<Command::Payload>(static_cast<std::size_t>(size));
-    if (!isConnected() || !recv(payload->data(), payload->size(), milliseconds))
-        return false;
+    // The buffer grows with the bytes that came, not with the declared size.
+    auto payload = std::make_shared<Command::Payload>();
+    while (payload->size() < size) {
+        const std::size_t have = payload->size();
+        const std::size_t step = std::min<std::size_t>(kPayloadStep, static_cast<std::size_t>(size) - have);
+        const long long left = milliseconds - elapsedMs(start);
+        if (left <= 0) {
+            closeHandle(own);
+            setLastError(-1, "recv timeout");
+            return false;
+        }
+        payload->resize(have + step);
+        if (!isCurrent(own) || !recv(payload->data() + have, step, static_cast<int>(left)))
+            return false;
+    }
     command.setData(std::move(payload));
     return true;
 }
@@ -413,13 +500,15 @@ bool TcpSocket::recvCommand(Command& command, int milliseconds)
 bool TcpSocket::sendCommand(const Command& command, int milliseconds)
 {
     std::lock_guard lock(m_sendMutex);
+    const PinScope pin(*this, &TcpSocket::m_sendPin);
+    const std::shared_ptr<Handle>& own = pin.handle();
     const std::string line = command.toString(true) + "\r\n";
-    if (!isConnected() || !send(line.data(), line.size(), milliseconds))
+    if (!own || !send(line.data(), line.size(), milliseconds))
         return false;
     const auto& payload = command.data();
     if (!payload)
         return true;
-    if (!isConnected())
+    if (!isCurrent(own))
         return false;
     return send(payload->data(), payload->size(), milliseconds);
 }

@@ -14,6 +14,9 @@
 // another. A close from another thread shuts the connection down, which wakes a
 // blocked wait at once; the handle itself is released by whichever thread stops
 // using it last, so a handle number is never reused under a running call.
+// A line, a command or a command's send keeps to the connection it began on:
+// when the owner connects anew meanwhile, the call fails, and its failure
+// closes only the old connection, never the new one.
 //
 // Bounds on input: a line longer than kMaxLineLength bytes, or a "datasize"
 // above kMaxPayloadSize or not a decimal number, closes the connection as a
@@ -28,6 +31,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace tov::socket {
 
@@ -38,6 +42,9 @@ public:
     static constexpr std::size_t kMaxLineLength = std::size_t(1) << 20;
     static constexpr std::uint64_t kMaxPayloadSize = std::uint64_t(16) << 20;
     static constexpr int kDefaultConnectTimeoutMs = 10'000;
+    // A payload is read in steps of this size, so a declared size costs memory
+    // only as its bytes arrive.
+    static constexpr std::size_t kPayloadStep = std::size_t(64) << 10;
 
     TcpSocket();
     // Adopts an accepted handle; the port is taken from the peer address.
@@ -81,17 +88,29 @@ public:
 
 private:
     struct Handle;
+    // The handle a thread keeps to for the whole of a line, command or send.
+    struct Pin {
+        std::thread::id thread;
+        std::shared_ptr<Handle> handle;
+    };
+    class PinScope;
 
+    // The calling thread's pinned handle when it has one, else the current one.
     std::shared_ptr<Handle> handle() const;
     bool isCurrent(const std::shared_ptr<Handle>& handle) const;
+    // Closes the connection when `handle` is still the current one; an older
+    // handle is only shut down.
+    void closeHandle(const std::shared_ptr<Handle>& handle);
     void adopt(int fd, const SocketAddress& address, int port);
     bool transfer(bool sending, void* data, std::size_t length, int milliseconds);
 
-    mutable std::mutex m_handleMutex; // guards m_handle and m_address
+    mutable std::mutex m_handleMutex; // guards m_handle, m_address and the pins
     std::shared_ptr<Handle> m_handle; // empty when not connected
+    Pin m_receivePin;
+    Pin m_sendPin;
     SocketAddress m_address {};
-    std::atomic<int> m_port {0};
-    std::atomic<int> m_connectTimeoutMs {kDefaultConnectTimeoutMs};
+    std::atomic<int> m_port { 0 };
+    std::atomic<int> m_connectTimeoutMs { kDefaultConnectTimeoutMs };
 };
 
 } // namespace tov::socket

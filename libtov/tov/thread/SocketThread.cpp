@@ -1,5 +1,11 @@
 #include "tov/thread/SocketThread.h"
 
+#include "tov/FormatTime.h"
+
+#include <cstdio>
+#include <exception>
+#include <new>
+
 namespace tov::thread {
 
 namespace {
@@ -7,6 +13,18 @@ namespace {
 bool isNone(SocketThread::Clock::time_point point)
 {
     return point == SocketThread::Clock::time_point {};
+}
+
+// What a queued command costs: its line, CR LF and payload.
+std::size_t wireSize(const Command& command)
+{
+    const auto& payload = command.data();
+    return command.toString(true).size() + 2 + (payload ? payload->size() : 0);
+}
+
+void logLine(const char* text)
+{
+    std::fprintf(stderr, "%s %s\n", formatTime("%F %T").c_str(), text);
 }
 
 } // namespace
@@ -40,26 +58,79 @@ bool SocketThread::connect(const std::string& host, int port)
 {
     if (!m_socket)
         return false;
+    // The owner's close wins over a reconnect started while it runs.
+    if (m_ownerClosing)
+        return false;
     // A run still looping would otherwise read from the new connection; from the
     // run's own tail this only detaches it, as its loop is already over.
     stop();
+    // Nothing queued for an earlier connection goes out on this one.
+    dropQueue("before connecting");
     return m_socket->connect(host, port);
 }
 
 bool SocketThread::post(const Command& command)
 {
+    const std::size_t bytes = wireSize(command);
+    std::lock_guard lock(m_queueMutex);
+    // Under the queue lock: a run's end closes first and then drops the queue
+    // under the same lock, so no post slips into the next connection's queue.
     if (!isConnected())
         return false;
-    std::lock_guard lock(m_queueMutex);
-    m_sendQueue.push_back(command);
+    if (m_sendQueue.size() >= m_maxQueuedCommands || bytes > m_maxQueuedBytes
+        || m_queuedBytes > m_maxQueuedBytes - bytes) {
+        if (!m_queueFullReported)
+            logLine("socket thread: send queue full, commands refused");
+        m_queueFullReported = true;
+        return false;
+    }
+    m_sendQueue.push_back({ command, bytes });
+    m_queuedBytes += bytes;
     return true;
 }
 
 void SocketThread::close()
 {
+    // A close on the socket thread itself (a listener ending its own run) may
+    // reconnect from onClose; a close from any other thread wins over that.
+    const bool owner = m_runThread.load() != std::this_thread::get_id();
+    if (owner)
+        m_ownerClosing = true;
     if (m_socket)
         m_socket->close();
     stop();
+    if (owner)
+        m_ownerClosing = false;
+}
+
+void SocketThread::setQueueLimits(std::size_t commands, std::size_t bytes)
+{
+    std::lock_guard lock(m_queueMutex);
+    m_maxQueuedCommands = commands;
+    m_maxQueuedBytes = bytes;
+}
+
+std::size_t SocketThread::queuedCount() const
+{
+    std::lock_guard lock(m_queueMutex);
+    return m_sendQueue.size();
+}
+
+void SocketThread::dropQueue(const char* when)
+{
+    std::size_t dropped;
+    {
+        std::lock_guard lock(m_queueMutex);
+        dropped = m_sendQueue.size();
+        m_sendQueue.clear();
+        m_queuedBytes = 0;
+        m_queueFullReported = false;
+    }
+    if (dropped > 0) {
+        char text[128];
+        std::snprintf(text, sizeof text, "socket thread: dropped %zu queued commands %s", dropped, when);
+        logLine(text);
+    }
 }
 
 void SocketThread::setOption(std::uint32_t bit, bool on)
@@ -99,23 +170,56 @@ void SocketThread::run()
 {
     // The run holds the owner's reference (taken when the thread was made) so the
     // object outlives this body; see Thread::setKeepAlive.
+    m_runThread = std::this_thread::get_id();
     {
         std::lock_guard lock(m_timingMutex);
         m_timing = m_nextTiming;
     }
-    onStart();
     m_lastReceived = m_sendPendingSince = m_lastSent = {};
     m_ackSent = m_ackReceived = m_ackReplySent = m_ackReplyReceived = {};
     m_heartbeatEnabled = false;
+    m_runStarted = Clock::now();
+    try {
+        onStart();
+        while (isConnected() && !isStopping())
+            guardedPass();
+    } catch (...) {
+        // Only onStart gets here; a pass has its own guard.
+        logLine("socket thread: the start hook failed");
+        closeSocket();
+    }
 
-    while (isConnected() && !isStopping())
-        onThread();
-
-    if (Listener* listener = m_listener.load())
-        listener->onClose();
-    onStop();
+    // The socket is closed (or a stop was asked for) before the queue goes, and
+    // post checks the connection under the queue lock: nothing left here
+    // reaches a later connection.
+    dropQueue("at the end of the connection");
+    try {
+        if (Listener* listener = m_listener.load())
+            listener->onClose();
+        onStop();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s socket thread: the close hooks failed: %s\n", formatTime("%F %T").c_str(),
+            error.what());
+    } catch (...) {
+        logLine("socket thread: the close hooks failed");
+    }
+    m_runThread = std::thread::id {};
     // A restart from onClose has already replaced the handle; this detaches only our own.
     detach();
+}
+
+void SocketThread::guardedPass()
+{
+    try {
+        onThread();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s socket thread: a pass failed, closing: %s\n", formatTime("%F %T").c_str(),
+            error.what());
+        closeSocket();
+    } catch (...) {
+        logLine("socket thread: a pass failed, closing");
+        closeSocket();
+    }
 }
 
 void SocketThread::onThread()
@@ -124,6 +228,14 @@ void SocketThread::onThread()
         sleep(m_timing.pauseAfterSendMs);
     if (!isConnected())
         return;
+
+    // A peer that stopped reading: the oldest command has waited too long.
+    if (!isNone(m_sendPendingSince)
+        && Clock::now() - m_sendPendingSince > Milliseconds(m_timing.sendTimeoutMs)) {
+        logLine("socket thread: send stalled, closing");
+        closeSocket();
+        return;
+    }
 
     if (m_options & kOptionCloseRequest) {
         bool empty;
@@ -168,10 +280,16 @@ void SocketThread::onThread()
         closeSocket();
         return;
     }
+    // A server that accepts and never speaks.
+    if (isNone(m_lastReceived) && Clock::now() - m_runStarted > m_timing.greetingTimeout) {
+        closeSocket();
+        return;
+    }
 
     if (heartbeatActive()) {
         const auto now = Clock::now();
-        const bool replyFresh = !isNone(m_ackReplyReceived) && now - m_ackReplyReceived <= m_timing.heartbeatInterval;
+        const bool replyFresh
+            = !isNone(m_ackReplyReceived) && now - m_ackReplyReceived <= m_timing.heartbeatInterval;
         const bool awaitingReply = isNone(m_ackReplyReceived) && !isNone(m_ackSent);
         if (!replyFresh && !awaitingReply && post(Command(kCmdAck, 0))) {
             m_ackSent = now;
@@ -189,7 +307,7 @@ bool SocketThread::sendQueued()
             std::lock_guard lock(m_queueMutex);
             if (m_sendQueue.empty())
                 break;
-            head = m_sendQueue.front();
+            head = m_sendQueue.front().command;
         }
         if (isNone(m_sendPendingSince))
             m_sendPendingSince = Clock::now();
@@ -203,8 +321,10 @@ bool SocketThread::sendQueued()
             head.sentCallback()();
         {
             std::lock_guard lock(m_queueMutex);
-            if (!m_sendQueue.empty())
+            if (!m_sendQueue.empty()) {
+                m_queuedBytes -= m_sendQueue.front().bytes;
                 m_sendQueue.pop_front();
+            }
         }
         m_lastSent = Clock::now();
         m_sendPendingSince = {};

@@ -25,7 +25,7 @@ namespace {
 
 struct ScoringCase {
     const char* name;
-    const char* deal; // dealt tiles: the waiting hand plus what the script discards
+    const char* deal; // dealt tiles, at most a hand and its draw
     const char* script = ""; // see Table.h
     const char* win; // "ron 8s", "tsumo 8s", "rinshan 8s" (replacement draw), "chankan 8s"
     const char* winds = "1z2z"; // round wind, seat wind
@@ -126,16 +126,16 @@ const ScoringCase kCases[] = {
         .deal = "2m3m4m5m6m7m2p3p4p5p5p6s7s3z", .script = "-3z", .win = "ron 8s", .everyRow = true,
         .rows = { 7, 8, 40 }, .han = 3, .fu = 30, .limit = kNone, .points = 3840 },
     { .name = "4 han 30 fu stays below mangan", // published 7700 (not rounded up to mangan here)
-        .deal = "2m3m4m5m6m7m2p3p4p5p5p6s7s3z4z", .script = "-3z R4z +5z -5z", .win = "ron 8s",
+        .deal = "2m3m4m5m6m7m2p3p4p5p5p6s7s3z", .script = "-3z +4z R4z +5z -5z", .win = "ron 8s",
         .dora = "2m", .rows = { 0, 7, 8 }, .han = 3, .dora_ = 1, .fu = 30, .limit = kNone, .points = 7680 },
     { .name = "riichi, ippatsu, self-draw, pinfu and straight", // haneman 12000
-        .deal = "1m2m3m4m5m6m7m8m9m1p1p4s5s4z3z", .script = "-4z R3z", .win = "tsumo 3s",
+        .deal = "1m2m3m4m5m6m7m8m9m1p1p4s5s4z", .script = "-4z +3z R3z", .win = "tsumo 3s",
         .rows = { 0, 2, 8, 9, 21 }, .han = 6, .fu = 20, .limit = kHaneman, .points = 12000 },
     { .name = "the same with the pair as ura-dora", // baiman 16000
-        .deal = "1m2m3m4m5m6m7m8m9m1p1p4s5s4z3z", .script = "-4z R3z", .win = "tsumo 3s", .dora = "1p",
+        .deal = "1m2m3m4m5m6m7m8m9m1p1p4s5s4z", .script = "-4z +3z R3z", .win = "tsumo 3s", .dora = "1p",
         .rows = { 0, 2, 8, 9, 21 }, .han = 6, .dora_ = 2, .fu = 20, .limit = kBaiman, .points = 16000 },
     { .name = "seven pairs with riichi, self-drawn", // published 4 han 25 fu: 1600/3200
-        .deal = "1m1m3p3p5s5s7s7s2z2z6z6z9m3z4z", .script = "-3z R4z +5z -5z", .win = "tsumo 9m",
+        .deal = "1m1m3p3p5s5s7s7s2z2z6z6z9m3z", .script = "-3z +4z R4z +5z -5z", .win = "tsumo 9m",
         .rows = { 0, 9, 11 }, .han = 4, .fu = 25, .limit = kNone, .points = 6400 },
     { .name = "two double sequences beat seven pairs", // mangan 8000
         .deal = "2m2m3m3m4m4m6p6p7p7p8p8p5s3z", .script = "-3z", .win = "ron 5s",
@@ -144,16 +144,16 @@ const ScoringCase kCases[] = {
         .deal = "1m2m3m1p2p3p1s2s3s9m9m7p8p3z", .script = "-3z", .win = "ron 9p",
         .rows = { 8, 13, 19 }, .han = 6, .fu = 30, .limit = kHaneman, .points = 12000 },
     { .name = "full flush reaches sanbaiman", // 24000
-        .deal = "2m3m4m2m3m4m5m6m7m9m9m7m8m3z4z", .script = "-3z R4z", .win = "tsumo 6m",
+        .deal = "2m3m4m2m3m4m5m6m7m9m9m7m8m3z", .script = "-3z +4z R4z", .win = "tsumo 6m",
         .rows = { 0, 2, 8, 9, 10, 25 }, .han = 11, .fu = 20, .limit = kSanbaiman, .points = 24000 },
     { .name = "dora lift it to a counted yakuman", // 32000
-        .deal = "2m3m4m2m3m4m5m6m7m9m9m7m8m3z4z", .script = "-3z R4z", .win = "tsumo 6m", .dora = "2m",
+        .deal = "2m3m4m2m3m4m5m6m7m9m9m7m8m3z", .script = "-3z +4z R4z", .win = "tsumo 6m", .dora = "2m",
         .rows = { 0, 2, 8, 9, 10, 25 }, .han = 11, .dora_ = 2, .fu = 20, .limit = kCounted, .points = 32000 },
     { .name = "a double-wind pair adds 4 fu", // 30 + 8 + 4 = 42: 50 fu (40 with 2 fu)
-        .deal = "9m9m9m2p3p4p5s6s7s1z1z3m4m2z3z", .script = "-2z R3z +5z -5z", .win = "ron 2m",
+        .deal = "9m9m9m2p3p4p5s6s7s1z1z3m4m2z", .script = "-2z +3z R3z +5z -5z", .win = "ron 2m",
         .winds = "1z1z", .dealer = true, .rows = { 0 }, .han = 1, .fu = 50, .limit = kNone, .points = 1600 },
     { .name = "a closed quad makes 3 han 70 fu a mangan", // 8960 capped
-        .deal = "9s9s9s9s4z4z4z2m3m4m6p7p3p3p3z1z", .script = "<9s9s9s9s> -3z R1z", .win = "ron 5p",
+        .deal = "9s9s9s9s4z4z4z2m3m4m6p7p3p3p", .script = "<9s9s9s9s> +3z -3z +1z R1z", .win = "ron 5p",
         .dora = "2m", .rows = { 0, 2 }, .han = 2, .dora_ = 1, .fu = 70, .limit = kMangan, .points = 8000 },
     { .name = "a triplet completed by ron is open", // 30 + 4 + 4 + 4 + 2: 50 fu
         .deal = "2m2m2m4p4p4p6s6s6s8s8s3m3m3z", .script = "-3z", .win = "ron 8s",
@@ -194,8 +194,11 @@ const ScoringCase kCases[] = {
     { .name = "robbing a quad", // 3 han 30 fu: 3900
         .deal = "2m3m4m5m6m7m2p3p4p5p5p6s7s3z", .script = "-3z", .win = "chankan 8s",
         .rows = { 4, 7, 8 }, .han = 3, .fu = 30, .limit = kNone, .points = 3840 },
+    { .name = "no seven pairs beside closed quads", // 20 + 10 + 32 + 32 + 2 = 96: 100 fu
+        .deal = "1m1m1m1m9p9p9p9p2p2p3p3p4p4p", .script = "<1m1m1m1m> +9s <9p9p9p9p> +5z -5z", .win = "ron 9s",
+        .rows = { 10 }, .han = 1, .fu = 100, .limit = kNone, .points = 3200 },
     { .name = "win on the replacement draw", // 22 + 32: 60 fu
-        .deal = "5z5z5z5z2m3m4m6p7p8p3s3s4s5s1z", .script = "-1z <5z5z5z5z>", .win = "rinshan 6s",
+        .deal = "5z5z5z5z2m3m4m6p7p8p3s3s4s1z", .script = "-1z +5s <5z5z5z5z>", .win = "rinshan 6s",
         .rows = { 3, 9, 22 }, .han = 3, .fu = 60, .limit = kNone, .points = 7680 },
 
     // Yakuman.
@@ -224,8 +227,8 @@ const ScoringCase kCases[] = {
         .deal = "2m2m2m4p4p4p6s6s6s8s8s3m3m3z", .script = "-3z", .win = "tsumo 8s",
         .rows = { 30 }, .han = 1, .fu = 0, .limit = kYakuman, .points = 32000 },
     { .name = "four closed quads on a single wait",
-        .deal = "1m1m1m1m2p2p2p2p3s3s3s3s4z4z4z4z5z6z",
-        .script = "<1m1m1m1m> <2p2p2p2p> <3s3s3s3s> <4z4z4z4z> -6z", .win = "ron 5z",
+        .deal = "1m1m1m1m2p2p2p2p3s3s3s3s5z6z",
+        .script = "<1m1m1m1m> +4z <2p2p2p2p> +4z <3s3s3s3s> +4z +4z <4z4z4z4z> -6z", .win = "ron 5z",
         .rows = { 30, 31 }, .han = 2, .fu = 0, .limit = kYakuman, .points = 64000 },
     { .name = "only terminals", .deal = "1m1m1m9m9m9m1p1p1p9s9s9p9p3z", .script = "-3z", .win = "ron 9s",
         .rows = { 29 }, .han = 1, .fu = 0, .limit = kYakuman, .points = 32000 },

@@ -82,7 +82,7 @@ TEST(CommandWrite, EmptyArgumentKeepsItsPlace)
 
     Command back;
     ASSERT_TRUE(back.parse(say.toString(true).c_str()));
-    EXPECT_EQ(back.arguments(), (std::vector<std::string> {"A0", "", "tenpai"}));
+    EXPECT_EQ(back.arguments(), (std::vector<std::string> { "A0", "", "tenpai" }));
     EXPECT_TRUE(back.hasNameArg(tov::kCmdTenpai));
     EXPECT_FALSE(back.hasNameArg(tov::kCmdRichi));
 }
@@ -115,32 +115,37 @@ struct ParseCase {
 TEST(CommandParse, Table)
 {
     const ParseCase cases[] = {
-        {"5 hello", true, tov::kCmdHello, 5, {}, {}},
-        {"hello", false, 0, 0, {"hello"}, {}},
-        {"5 bogus x", false, 0, 5, {"bogus", "x"}, {}},
-        {"3 seat x=1 A0", true, tov::kCmdSeat, 3, {"A0"}, {{"x", "1"}}},
-        {"3 seat =1 A0", true, tov::kCmdSeat, 3, {"=1", "A0"}, {}},
-        {"3 seat A0 ", true, tov::kCmdSeat, 3, {"A0", ""}, {}},
-        {"3 seat k= k2=a=b", true, tov::kCmdSeat, 3, {}, {{"k", ""}, {"k2", "a=b"}}},
-        {"3 seat k=1 k=2", true, tov::kCmdSeat, 3, {}, {{"k", "2"}}},
+        { "5 hello", true, tov::kCmdHello, 5, {}, {} },
+        { "hello", false, 0, 0, { "hello" }, {} },
+        { "5 bogus x", false, 0, 5, { "bogus", "x" }, {} },
+        { "3 seat x=1 A0", true, tov::kCmdSeat, 3, { "A0" }, { { "x", "1" } } },
+        { "3 seat =1 A0", true, tov::kCmdSeat, 3, { "=1", "A0" }, {} },
+        { "3 seat A0 ", true, tov::kCmdSeat, 3, { "A0", "" }, {} },
+        { "3 seat k= k2=a=b", true, tov::kCmdSeat, 3, {}, { { "k", "" }, { "k2", "a=b" } } },
+        { "3 seat k=1 k=2", true, tov::kCmdSeat, 3, {}, { { "k", "2" } } },
         // The parameter stays even when the line has too few arguments.
-        {"x=1 7", false, 0, 0, {"7"}, {{"x", "1"}}},
-        {"", false, 0, 0, {""}, {}},
-        {"-12 NULL", true, 0, -12, {}, {}},
-        {"+4 ack", true, tov::kCmdAck, 4, {}, {}},
-        {"abc ack", true, tov::kCmdAck, 0, {}, {}},
-        {"12x ack", true, tov::kCmdAck, 12, {}, {}},
-        {"99999999999 ack", true, tov::kCmdAck, 2147483647, {}, {}},
-        {"-99999999999 ack", true, tov::kCmdAck, -2147483647 - 1, {}, {}},
-        {" 1 ack", false, 0, 0, {"1", "ack"}, {}},
-        {"1  ack", false, 0, 1, {"", "ack"}, {}},
-        {"1 hel%6co", true, tov::kCmdHello, 1, {}, {}},
-        {"1 ack a%00b", true, tov::kCmdAck, 1, {std::string("a\0b", 3)}, {}},
-        {"1 ack %4", true, tov::kCmdAck, 1, {""}, {}},
-        {"1 ack ab%", true, tov::kCmdAck, 1, {"ab"}, {}},
-        {"1 ack %zz", true, tov::kCmdAck, 1, {std::string(1, '\0')}, {}},
-        {"1 ack%20x y", false, 0, 1, {"ack x", "y"}, {}},
-        {"2 _ex_ dirno=3 voice", true, tov::kCmdEx, 2, {"voice"}, {{"dirno", "3"}}},
+        { "x=1 7", false, 0, 0, { "7" }, { { "x", "1" } } },
+        { "", false, 0, 0, { "" }, {} },
+        { "-12 NULL", true, 0, -12, {}, {} },
+        { "+4 ack", true, tov::kCmdAck, 4, {}, {} },
+        { "abc ack", true, tov::kCmdAck, 0, {}, {} },
+        { "12x ack", true, tov::kCmdAck, 12, {}, {} },
+        { "99999999999 ack", true, tov::kCmdAck, 2147483647, {}, {} },
+        { "-99999999999 ack", true, tov::kCmdAck, -2147483647 - 1, {}, {} },
+        { " 1 ack", false, 0, 0, { "1", "ack" }, {} },
+        { "1  ack", false, 0, 1, { "", "ack" }, {} },
+        { "1 hel%6co", true, tov::kCmdHello, 1, {}, {} },
+        { "1 ack a%00b", true, tov::kCmdAck, 1, { std::string("a\0b", 3) }, {} },
+        // A malformed escape fails the line where it stands.
+        { "1 ack %4", false, 0, 0, { "1", "ack" }, {} },
+        { "1 ack ab%", false, 0, 0, { "1", "ack" }, {} },
+        { "1 ack %zz", false, 0, 0, { "1", "ack" }, {} },
+        { "1 ack %4g", false, 0, 0, { "1", "ack" }, {} },
+        { "1 ack a%00b%zzc%", false, 0, 0, { "1", "ack" }, {} },
+        { "1 ack k=%z1 x", false, 0, 0, { "1", "ack" }, {} },
+        { "1 ack k=v%", false, 0, 0, { "1", "ack" }, {} },
+        { "1 ack%20x y", false, 0, 1, { "ack x", "y" }, {} },
+        { "2 _ex_ dirno=3 voice", true, tov::kCmdEx, 2, { "voice" }, { { "dirno", "3" } } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -162,15 +167,40 @@ TEST(CommandParse, StopsAtZeroByte)
     Command command;
     const std::string line("1 ack x\0y z", 11);
     EXPECT_TRUE(command.parse(std::string_view(line)));
-    EXPECT_EQ(command.arguments(), std::vector<std::string> {"x"});
+    EXPECT_EQ(command.arguments(), std::vector<std::string> { "x" });
+}
+
+TEST(CommandParse, ALineOfTooManyTokensFails)
+{
+    // Number and name, then arguments up to the cap: the last token is one too many.
+    std::string line = "1 ack";
+    for (std::size_t i = 2; i < Command::kMaxTokens; ++i)
+        line += " x";
+    Command command;
+    EXPECT_TRUE(command.parse(line));
+    EXPECT_EQ(command.argCount(), Command::kMaxTokens - 2);
+    line += " x";
+    EXPECT_FALSE(command.parse(line));
+    EXPECT_LE(command.argCount(), Command::kMaxTokens);
+    // A megabyte of spaces is as many empty tokens.
+    EXPECT_FALSE(command.parse("1 ack" + std::string(1 << 20, ' ')));
+    EXPECT_LE(command.argCount(), Command::kMaxTokens);
 }
 
 TEST(CommandParse, UnescapeNeverReadsPastItsLength)
 {
-    // The bytes after the given length are not part of the text.
-    const char buffer[] = {'%', '4', '1', '%', '4'};
+    // The bytes after the given length are not part of the text; an escape
+    // cut by the length is malformed.
+    const char buffer[] = { '%', '4', '1', '%', '4' };
+    std::string out;
+    EXPECT_TRUE(tov::percentUnescape(buffer, 3, out));
+    EXPECT_EQ(out, "A");
+    EXPECT_FALSE(tov::percentUnescape(buffer, 2, out));
+    EXPECT_EQ(out, "");
+    EXPECT_FALSE(tov::percentUnescape(buffer, 5, out));
+    EXPECT_EQ(out, "A");
+    EXPECT_FALSE(tov::percentUnescape("%4\0", 3, out));
     EXPECT_EQ(tov::percentUnescape(buffer, 3), "A");
-    EXPECT_EQ(tov::percentUnescape(buffer, 2), "");
     EXPECT_EQ(tov::percentUnescape(buffer, 5), "A");
     EXPECT_EQ(tov::percentUnescape("%4a%4A", 6), "JJ");
     EXPECT_EQ(tov::percentUnescape("ab\0cd", 5), "ab");
@@ -213,14 +243,15 @@ TEST(CommandAccess, KeepIdentityKeepsNameAndVersion)
     hello.set("room", "7");
     hello.set("names", "x");
     hello.keepIdentity();
-    EXPECT_EQ(hello.parameters(), (std::map<std::string, std::string> {{"name", "guest"}, {"tov", "0.2"}}));
+    EXPECT_EQ(
+        hello.parameters(), (std::map<std::string, std::string> { { "name", "guest" }, { "tov", "0.2" } }));
 }
 
 TEST(CommandAccess, CopiesSharePayloadAndKeepCallback)
 {
     Command command(tov::kCmdEx);
     EXPECT_EQ(command.dataSize(), 0u);
-    auto payload = std::make_shared<Command::Payload>(Command::Payload {1, 2, 3});
+    auto payload = std::make_shared<Command::Payload>(Command::Payload { 1, 2, 3 });
     command.setData(payload);
     EXPECT_EQ(command.get("datasize"), "3");
     EXPECT_EQ(command.dataSize(), 3u);
@@ -237,15 +268,15 @@ TEST(CommandAccess, CopiesSharePayloadAndKeepCallback)
 TEST(CommandAccess, MalformedDataSizeIsRejectable)
 {
     const std::pair<const char*, std::uint64_t> cases[] = {
-        {"0", 0},
-        {"16", 16},
-        {"18446744073709551614", 18446744073709551614u},
-        {"18446744073709551615", Command::kBadDataSize},
-        {"99999999999999999999", Command::kBadDataSize},
-        {"", Command::kBadDataSize},
-        {"-1", Command::kBadDataSize},
-        {"3x", Command::kBadDataSize},
-        {" 3", Command::kBadDataSize},
+        { "0", 0 },
+        { "16", 16 },
+        { "18446744073709551614", 18446744073709551614u },
+        { "18446744073709551615", Command::kBadDataSize },
+        { "99999999999999999999", Command::kBadDataSize },
+        { "", Command::kBadDataSize },
+        { "-1", Command::kBadDataSize },
+        { "3x", Command::kBadDataSize },
+        { " 3", Command::kBadDataSize },
     };
     for (const auto& [text, expected] : cases) {
         SCOPED_TRACE(text);
@@ -258,8 +289,20 @@ TEST(CommandAccess, MalformedDataSizeIsRejectable)
 TEST(SeatCode, DecodesLetterAndDigit)
 {
     const std::pair<const char*, int> cases[] = {
-        {"A0", 0}, {"B0", 1}, {"C0", 2}, {"D0", 3}, {"A1", 26}, {"Z9", 25 + 26 * 9},
-        {"a0", -1}, {"A", -1}, {"A0x", -1}, {"Ax", -1}, {"", -1}, {"@0", -1}, {"[0", -1}, {"A/", -1},
+        { "A0", 0 },
+        { "B0", 1 },
+        { "C0", 2 },
+        { "D0", 3 },
+        { "A1", 26 },
+        { "Z9", 25 + 26 * 9 },
+        { "a0", -1 },
+        { "A", -1 },
+        { "A0x", -1 },
+        { "Ax", -1 },
+        { "", -1 },
+        { "@0", -1 },
+        { "[0", -1 },
+        { "A/", -1 },
     };
     for (const auto& [code, seat] : cases) {
         SCOPED_TRACE(code);

@@ -33,7 +33,7 @@ TEST(Player, RiichiMarks)
     Table table;
     auto seat = table.seat(0);
     table.game->startRound();
-    seat->setHand(Tiles("1m2m3m4p5p6p7s8s9s1z1z3m4m5z6z7z"));
+    seat->setHand(Tiles("1m2m3m4p5p6p7s8s9s1z1z3m4m5z"));
 
     // Riichi on the first turn: riichi, double riichi and ippatsu.
     table.game->discard(*seat, { tile("5z"), DiscardRecord::kRiichi });
@@ -44,6 +44,7 @@ TEST(Player, RiichiMarks)
     seat->draw(tile("9p"), false);
     table.game->discard(*seat, { tile("9p"), DiscardRecord::kTsumogiri });
     EXPECT_EQ(seat->marks(), Player::kRiichi | Player::kDoubleRiichi | Player::kRiichiBeforeDiscard);
+    seat->draw(tile("6z"), false);
     table.game->discard(*seat, { tile("6z"), 0 });
     EXPECT_NE(seat->marks() & Player::kRiichiBeforeDiscard, 0u);
 }
@@ -53,9 +54,10 @@ TEST(Player, RiichiAfterTheFirstTurnIsNotDouble)
     Table table;
     auto seat = table.seat(0);
     table.game->startRound();
-    seat->setHand(Tiles("1m2m3m4p5p6p7s8s9s1z1z3m4m5z6z"));
+    seat->setHand(Tiles("1m2m3m4p5p6p7s8s9s1z1z3m4m5z"));
     table.game->discard(*seat, { tile("5z"), 0 });
     EXPECT_EQ(seat->marks(), 0u);
+    seat->draw(tile("6z"), false);
     table.game->discard(*seat, { tile("6z"), DiscardRecord::kRiichi });
     EXPECT_EQ(seat->marks(), Player::kRiichi | Player::kIppatsu);
 }
@@ -102,6 +104,45 @@ TEST(Player, WaitOnTilesItHoldsIsNotTenpai)
     other.draw(tile("5m"), false);
     EXPECT_EQ(other.evaluator().minimum(), -1);
     EXPECT_TRUE(other.isTenpai());
+}
+
+// The seat's own answer for a hand with one partial shape left: a two-sided
+// shape waits on both ends, a gap on its middle. Copies in the seat's closed
+// quads are out of play, so each case puts the waited kinds there or not.
+TEST(Player, LiveWaitOfTwoSidedAndGapShapes)
+{
+    struct Case {
+        const char* quads; // two kinds, each made a closed quad
+        const char* shape; // the partial shape beside 1m2m3m 9m9m
+        bool tenpai;
+    };
+    const Case cases[] = {
+        { "3s6s", "4s5s", false }, // both ends dead
+        { "3s1z", "4s5s", true }, // the upper end is live
+        { "1z6s", "4s5s", true }, // the lower end is live
+        { "1z2z", "4s5s", true }, { "7s1z", "6s8s", false }, // the middle is dead
+        { "1z2z", "6s8s", true }, { "5s1z", "6s8s", true }, // a dead neighbour is no wait of a gap
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.quads) + " " + c.shape);
+        Table table;
+        auto seat = table.seat(0);
+        table.game->startRound();
+        const std::string first(c.quads, 2);
+        const std::string second(c.quads + 2, 2);
+        const std::string shape(c.shape);
+        seat->setHand(Tiles(first + first + first + first + second + second + second + second + "1m2m3m9m9m"
+            + shape.substr(0, 2)));
+        ASSERT_TRUE(seat->openMeld("<" + first + first + first + first + ">", nullptr));
+        seat->draw(tile(shape.substr(2, 2).c_str()), false);
+        ASSERT_TRUE(seat->openMeld("<" + second + second + second + second + ">", nullptr));
+        // A draw and its discard recount the seven tiles left.
+        seat->draw(tile("7z"), false);
+        table.game->discard(*seat, { tile("7z"), DiscardRecord::kTsumogiri });
+        EXPECT_EQ(seat->concealedTiles().size(), 7u);
+        EXPECT_EQ(seat->evaluator().minimum(), 0);
+        EXPECT_EQ(seat->isTenpai(), c.tenpai);
+    }
 }
 
 TEST(Player, LiveTilesWithoutRules)

@@ -174,3 +174,20 @@ TEST(Divider, ResetLeavesOutMissingTiles)
     divider.divideMelds(0);
     EXPECT_EQ(divider.meldLeaves.size(), 1u);
 }
+
+namespace {
+
+// Regression: per-kind counts were 8 bits wide and wrapped past 127 copies.
+TEST(Divider, CountsManyCopiesOfAKindWithoutWrapping)
+{
+    Tiles many;
+    for (int i = 0; i < 300; ++i) {
+        many.add(parseTile("1m"));
+    }
+    RecordingDivider divider;
+    divider.reset(many);
+    EXPECT_EQ(divider.countInDivision(parseTile("1m")), 300);
+    EXPECT_EQ(divider.size(), 300u);
+}
+
+} // namespace

@@ -211,3 +211,47 @@ TEST(Shanten, AsksTheSeatOncePerKindAndCount)
     }
     EXPECT_EQ(again, asked);
 }
+
+// The gap shape's wait is its middle tile: with every 7s out of play the
+// reading that keeps 6s8s offers no riichi discard, while the readings
+// waiting on 8s or 1z still offer 6s.
+TEST(Shanten, RiichiDiscardsOfAGapShapeNeedItsMiddleTileLive)
+{
+    const Tiles hand("1m2m3m4p5p6p7m8m9m1z1z6s8s8s");
+    ScriptedSeat live;
+    Shanten evaluator(live);
+    EXPECT_EQ(evaluator.count(hand), 0);
+    EXPECT_EQ(evaluator.riichiDiscards().toString(), "6s8s");
+
+    ScriptedSeat dead;
+    dead.rules.setTileCount(t("7s"), 0);
+    Shanten without(dead);
+    EXPECT_EQ(without.count(hand), 0);
+    EXPECT_TRUE(without.hasLiveWaitFlag());
+    EXPECT_EQ(without.riichiDiscards().toString(), "6s");
+}
+
+// Counting grows exponentially with the hand: a list past kMaxTiles is not
+// counted at all (a 64-tile hand took seconds).
+TEST(Shanten, HandsPastTheLargestLegalSizeAreNotCounted)
+{
+    ScriptedSeat seat;
+    Shanten evaluator(seat);
+    Tiles hand;
+    const Tiles kinds("1m2m3m4m5m6m7m8m9m1p2p3p4p5p6p7p8p9p1s2s3s4s5s6s7s8s9s");
+    for (std::size_t i = 0; i < Shanten::kMaxTiles; ++i) {
+        hand.add(kinds[i % kinds.size()]);
+    }
+    EXPECT_NE(evaluator.count(hand), Shanten::kNotCounted);
+    hand.add(kinds[0]);
+    EXPECT_EQ(evaluator.count(hand), Shanten::kNotCounted);
+    EXPECT_FALSE(evaluator.hasLiveWaitFlag());
+    EXPECT_TRUE(evaluator.riichiDiscards().empty());
+    EXPECT_EQ(evaluator.size(), 0u);
+
+    Tiles huge;
+    for (int i = 0; i < 64; ++i) {
+        huge.add(kinds[static_cast<std::size_t>(i) % kinds.size()]);
+    }
+    EXPECT_EQ(evaluator.count(huge), Shanten::kNotCounted);
+}

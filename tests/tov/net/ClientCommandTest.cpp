@@ -418,6 +418,138 @@ TEST(ClientCommands, UnknownCommandsChangeNothing)
     EXPECT_TRUE(t.client->prepared.empty());
 }
 
+std::string repeated(const std::string& tile, std::size_t count)
+{
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i)
+        out += tile;
+    return out;
+}
+
+// A table whose client logs to a string, in a hand that has just started.
+struct LoggedTable : Table {
+    LoggedTable()
+    {
+        client->setLogger(log);
+        feed("0 kyokustart 0 A0 0 0 1z 1z 2z 3z 4z");
+    }
+    bool logged(const std::string& text) const { return out.str().find(text) != std::string::npos; }
+
+    std::ostringstream out;
+    std::shared_ptr<tov::Logger> log = std::make_shared<tov::Logger>(tov::Logger::kDebug, &out);
+};
+
+// A seat never holds more concealed tiles than a hand and its draw: the
+// counts grow exponentially with the hand, so one long line would stall the
+// socket thread. Each line here is refused as a whole and logged.
+TEST(ClientRefuses, TilesPastAHandAndItsDraw)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> before; // accepted lines
+        std::string refused;
+        std::string concealed; // the own seat's tiles afterwards
+    };
+    const std::string thirteen = "1m2m3m4m5m6m7m8m9m1p2p3p4p";
+    const Case cases[] = {
+        { "a deal of fifteen", {}, "0 haipai A0 " + thirteen + "5p6p", "" },
+        { "a deal of 120 copies", {}, "0 haipai A0 " + repeated("1m", 120), "" },
+        { "a second deal past the draw", { "0 haipai A0 " + thirteen }, "0 haipai A0 5p6p", thirteen },
+        { "a draw into a full hand", { "0 haipai A0 " + thirteen, "0 tsumo A0 69 5p" }, "0 tsumo A0 68 6p",
+            "1m2m3m4m5m6m7m8m9m1p2p3p4p5p" },
+        { "a shown hand of 64", { "0 haipai A0 " + thirteen }, "0 open A0 " + repeated("2s", 64), thirteen },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoggedTable table;
+        for (const std::string& text : c.before)
+            table.feed(text);
+        const int turn = table.client->turn();
+        const int wall = table.client->wallCount();
+        table.feed(c.refused);
+        EXPECT_EQ(table.seat(0)->concealedTiles().toString(), c.concealed);
+        EXPECT_EQ(table.client->turn(), turn);
+        EXPECT_EQ(table.client->wallCount(), wall);
+        EXPECT_TRUE(table.logged("ignored server line")) << table.out.str();
+    }
+}
+
+TEST(ClientRefuses, HiddenTilesPastAHandAndItsDrawToo)
+{
+    LoggedTable table;
+    table.feed("0 haipai B0 " + repeated("xx", 60));
+    EXPECT_TRUE(table.seat(1)->concealedTiles().empty());
+    table.feed("0 haipai B0 " + repeated("xx", 13));
+    table.feed("0 tsumo B0 69");
+    table.feed("0 tsumo B0 68");
+    EXPECT_EQ(table.seat(1)->concealedTiles().size(), 14u);
+}
+
+// 120 copies of one kind and an own-quad prompt once took half a minute.
+TEST(ClientRefuses, QuadCandidatesOfAnOversizedHandAreNeverListed)
+{
+    LoggedTable table;
+    table.feed("0 haipai A0 " + repeated("1m", 120));
+    table.feed("0 open A0 " + repeated("1m", 120));
+    table.feed("0 sutehai? ankan kakan");
+    table.feed("0 naki? 1m pon chi kan");
+    EXPECT_TRUE(table.client->kanCandidates().empty());
+    EXPECT_TRUE(table.client->ponCandidates().empty());
+    EXPECT_TRUE(table.seat(0)->concealedTiles().empty());
+}
+
+TEST(ClientRefuses, NamesAndIdsWithAZeroByte)
+{
+    LoggedTable table;
+    table.feed("0 seat gameid=g%00x A0");
+    EXPECT_EQ(table.client->gameId(), "g7");
+    EXPECT_EQ(table.client->playerCount(), 4); // the seat line did not empty the table
+
+    Command fresh = line("0 seat gameid=g8 A0");
+    table.client->onCommand(fresh);
+    table.feed("0 player B0 bo%00b");
+    EXPECT_EQ(table.seat(1), nullptr);
+    table.feed("0 player B0 bob");
+    ASSERT_NE(table.seat(1), nullptr);
+    EXPECT_EQ(table.seat(1)->name(), "bob");
+    EXPECT_TRUE(table.logged("zero byte"));
+}
+
+TEST(ClientRefuses, NumbersPastTheDigitLimit)
+{
+    const std::string longest(tov::Bignum::kMaxDigits, '9');
+    LoggedTable table;
+    table.feed("0 point A0 =" + longest);
+    EXPECT_EQ(table.points(0), longest);
+    table.feed("0 point A0 +" + longest + "9");
+    table.feed("0 point A0 =" + std::string(100000, '7'));
+    EXPECT_EQ(table.points(0), longest);
+    table.feed("0 gameend A0 1" + longest + " B0 100");
+    EXPECT_EQ(table.points(1), "0");
+    EXPECT_NE(table.client->clientState(), Client::kStateEnded);
+    EXPECT_TRUE(table.logged("number too long"));
+}
+
+TEST(ClientLog, CredentialsAreMasked)
+{
+    LoggedTable table;
+    Command login(tov::kCmdEx, 0);
+    login.set("encpassword", "s3cr3t-one");
+    login.set("password", "s3cr3t-two");
+    login.set("Token", "s3cr3t-three");
+    login.set("platform", "linux");
+    login.addArg("login");
+    table.client->post(login);
+    table.client->helloCommand().set("password", "s3cr3t-four");
+    table.feed("1 hello"); // the greeting answer goes through post too
+    const std::string text = table.out.str();
+    EXPECT_EQ(text.find("s3cr3t"), std::string::npos) << text;
+    EXPECT_NE(text.find("Token=*** encpassword=*** password=*** platform=linux login"), std::string::npos)
+        << text;
+    // The command itself keeps its values.
+    EXPECT_EQ(login.get("password"), "s3cr3t-two");
+}
+
 TEST(Logger, WritesAtOrAboveTheThreshold)
 {
     std::ostringstream out;

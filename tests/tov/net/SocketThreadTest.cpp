@@ -8,6 +8,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -49,16 +50,16 @@ public:
 private:
     mutable std::mutex m_mutex;
     std::vector<Command> m_commands;
-    std::atomic<int> m_closes {0};
+    std::atomic<int> m_closes { 0 };
 };
 
 // A socket thread that checks its runs never overlap.
 class CountingThread : public SocketThread {
 public:
     using SocketThread::SocketThread;
-    std::atomic<int> active {0};
-    std::atomic<int> runs {0};
-    std::atomic<bool> overlapped {false};
+    std::atomic<int> active { 0 };
+    std::atomic<int> runs { 0 };
+    std::atomic<bool> overlapped { false };
 
 protected:
     void onStart() override
@@ -92,6 +93,9 @@ struct Harness {
     {
         thread->bindSelf(thread);
         thread->setTiming(timing);
+        // Short silences are part of many scripts; the tests of the receive
+        // time-out turn it back on.
+        thread->setOption(SocketThread::kOptionReceiveTimeout, false);
     }
     ~Harness()
     {
@@ -153,14 +157,14 @@ close
 )");
     EXPECT_FALSE(h.thread->post(Command(tov::kCmdAck))); // not connected: dropped
     ASSERT_TRUE(h.connect());
-    std::atomic<int> sent {0};
+    std::atomic<int> sent { 0 };
     Command first(tov::kCmdSutehai, 1);
     first.addArg("A0");
     first.addArg("5m");
     first.setSentCallback([&] { ++sent; });
     Command second(tov::kCmdSay, 2);
     second.addArg("A0");
-    second.setData(std::make_shared<Command::Payload>(Command::Payload {'x', 0, 'y'}));
+    second.setData(std::make_shared<Command::Payload>(Command::Payload { 'x', 0, 'y' }));
     Command third(tov::kCmdEx, 3);
     third.set("name", "\xE3\x83\x97");
     third.addArg("login");
@@ -247,8 +251,11 @@ close
     EXPECT_EQ(commands[0].id(), tov::kCmdHello);
 }
 
-TEST(SocketThread, ReceiveTimeOutRunsOnlyAfterTheFirstCommand)
+// The receive time-out is on by default and runs from the last command; the
+// first command has the (longer) greeting deadline instead.
+TEST(SocketThread, ReceiveTimeOutRunsFromTheLastCommandByDefault)
 {
+    EXPECT_EQ(SocketThread(nullptr, nullptr).options(), SocketThread::kOptionReceiveTimeout);
     Harness h(R"(
 expect-silence 700
 send 1 hello
@@ -262,16 +269,182 @@ since-mark 400 4000
     EXPECT_TRUE(h.closedOnce());
 }
 
+// A server that accepts and never speaks is left after the greeting deadline,
+// whatever the options say.
+TEST(SocketThread, SilentServerIsLeftAfterTheGreetingDeadline)
+{
+    auto timing = shortTiming();
+    timing.greetingTimeout = 300ms;
+    Harness h(R"(
+mark
+expect-close 5000
+since-mark 250 4000
+)",
+        timing);
+    h.thread->setOptions(0);
+    ASSERT_TRUE(h.connectAndStart());
+    h.expectPeerPassed();
+    EXPECT_TRUE(h.closedOnce());
+}
+
+// A listener that throws ends the run as every other end does: the socket is
+// closed, onClose runs, and posts are refused.
+TEST(SocketThread, AThrowingListenerEndsTheRunTheNormalWay)
+{
+    Harness h(R"(
+send 1 hello
+expect-close 5000
+)");
+    h.listener.react = [](Command&) { throw std::runtime_error("listener failed"); };
+    ASSERT_TRUE(h.connectAndStart());
+    h.expectPeerPassed();
+    ASSERT_TRUE(h.closedOnce());
+    EXPECT_TRUE(qvtest::waitFor([&] { return h.thread->active == 0; }));
+    EXPECT_FALSE(h.thread->isConnected());
+    EXPECT_FALSE(h.thread->post(Command(tov::kCmdAck)));
+}
+
+// Regression: after a reset and reconnect a new server received thousands
+// of answers queued for the old connection before its own greeting.
+TEST(SocketThread, CommandsQueuedForOneConnectionDieWithIt)
+{
+    Harness h(R"(
+send 1 hello
+expect-close 5000
+accept
+send 2 hello
+expect 2 ack
+close
+)");
+    std::atomic<int> reconnects { 0 };
+    h.listener.react = [&](Command& command) {
+        if (command.number() == 1) {
+            // Queued, then the connection ends before the next pass can send them.
+            for (int i = 0; i < 5; ++i)
+                h.thread->post(Command(tov::kCmdAck, 100 + i));
+            h.thread->socket()->close();
+        } else {
+            h.thread->post(Command(tov::kCmdAck, command.number()));
+        }
+    };
+    h.listener.closed = [&] {
+        if (reconnects++ > 0)
+            return;
+        if (h.thread->connect("127.0.0.1", h.peer.port()))
+            h.thread->start();
+    };
+    ASSERT_TRUE(h.connectAndStart());
+    h.expectPeerPassed();
+    EXPECT_TRUE(qvtest::waitFor([&] { return h.listener.closes() == 2 && h.thread->active == 0; }));
+}
+
+TEST(SocketThread, TheSendQueueIsCappedByCountAndBytes)
+{
+    Harness h(R"(
+expect-close 10000
+accept
+expect-close 10000
+)");
+    ASSERT_TRUE(h.connect()); // not started: nothing drains the queue
+    h.thread->setQueueLimits(3, 1 << 20);
+    for (int number = 1; number <= 3; ++number)
+        EXPECT_TRUE(h.thread->post(Command(tov::kCmdAck, number)));
+    EXPECT_FALSE(h.thread->post(Command(tov::kCmdAck, 4)));
+    EXPECT_EQ(h.thread->queuedCount(), 3u);
+
+    h.thread->close();
+    ASSERT_TRUE(h.connect());
+    EXPECT_EQ(h.thread->queuedCount(), 0u); // a new connection starts empty
+    h.thread->setQueueLimits(100, 1000);
+    Command big(tov::kCmdEx, 1);
+    big.setData(std::make_shared<Command::Payload>(400));
+    EXPECT_TRUE(h.thread->post(big));
+    EXPECT_TRUE(h.thread->post(big));
+    EXPECT_FALSE(h.thread->post(big)); // 1200 bytes and more
+    EXPECT_TRUE(h.thread->post(Command(tov::kCmdAck, 2)));
+    big.setData(std::make_shared<Command::Payload>(5000));
+    EXPECT_FALSE(h.thread->post(big)); // larger than the whole cap
+}
+
+// A server that stops reading: once the socket buffers are full the oldest
+// command waits, and past the send time-out the connection is closed, while
+// the capped queue refuses what comes meanwhile.
+TEST(SocketThread, AStalledSendClosesTheConnection)
+{
+    auto timing = shortTiming();
+    timing.sendTimeoutMs = 300;
+    timing.writeWaitMs = 50;
+    timing.receiveTimeout = 60s;
+    timing.greetingTimeout = 60s;
+    Harness h(R"(
+sleep 20000
+)",
+        timing);
+    h.thread->setQueueLimits(64, 4 << 20);
+    ASSERT_TRUE(h.connectAndStart());
+    // Small enough that each is written whole once the socket reports room,
+    // so only the queue's age can notice the stall.
+    Command small(tov::kCmdEx, 1);
+    small.setData(std::make_shared<Command::Payload>(1024));
+    bool refusedWhileConnected = false;
+    const bool closed = qvtest::waitFor(
+        [&] {
+            if (!h.thread->post(small) && h.thread->isConnected())
+                refusedWhileConnected = true;
+            return h.listener.closes() == 1;
+        },
+        20s);
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(refusedWhileConnected);
+    EXPECT_FALSE(h.thread->isConnected());
+}
+
+// Regression: a reconnect from onClose cleared the owner's stop request, so
+// the owner's close lost and the thread kept running on a new connection.
+TEST(SocketThread, TheOwnersCloseWinsOverAReconnectFromOnClose)
+{
+    // The peer keeps listening, so a reconnect would find it.
+    Harness h(R"(
+send 1 hello
+expect-close 5000
+sleep 20000
+)");
+    std::atomic<int> attempts { 0 };
+    std::atomic<bool> reconnected { false };
+    h.listener.closed = [&] {
+        if (attempts++ > 0)
+            return;
+        if (h.thread->connect("127.0.0.1", h.peer.port())) {
+            reconnected = true;
+            h.thread->start();
+        }
+    };
+    ASSERT_TRUE(h.connectAndStart());
+    ASSERT_TRUE(qvtest::waitFor([&] { return h.listener.commands().size() == 1; }));
+    h.thread->close();
+    EXPECT_EQ(attempts, 1);
+    EXPECT_FALSE(reconnected);
+    EXPECT_FALSE(h.thread->isConnected());
+    EXPECT_TRUE(qvtest::waitFor([&] { return h.thread->active == 0; }));
+    // The owner may connect again once its close has returned.
+    EXPECT_TRUE(h.connect());
+}
+
 TEST(SocketThread, CloseRequestWaitsForTheQueue)
 {
+    // The peer reads the last line late on a loaded machine, so the delay is
+    // long enough that a close without it still shows.
+    auto timing = shortTiming();
+    timing.closeDelayMs = 500;
     Harness h(R"(
 expect 1 ack
 expect 2 ack
 expect 3 ack
 mark
 expect-close 5000
-since-mark 90 4000
-)");
+since-mark 250 4000
+)",
+              timing);
     ASSERT_TRUE(h.connect());
     for (int number = 1; number <= 3; ++number)
         ASSERT_TRUE(h.thread->post(Command(tov::kCmdAck, number)));
@@ -343,7 +516,7 @@ mark
 expect-close 5000
 since-mark 250 4000
 )",
-              timing);
+        timing);
     ASSERT_TRUE(h.connectAndStart());
     h.expectPeerPassed();
     EXPECT_TRUE(h.closedOnce());
@@ -394,7 +567,7 @@ close
         if (command.number() == 2)
             h.thread->post(Command(tov::kCmdAck, 9));
     };
-    std::atomic<int> reconnects {0};
+    std::atomic<int> reconnects { 0 };
     h.listener.closed = [&] {
         if (reconnects++ > 0)
             return;

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -147,10 +151,10 @@ TEST(TcpSocket, RecvOfMissingBytesTimesOutAndCloses)
 TEST(TcpSocket, RecvLineEndsOnlyAtCrLf)
 {
     const std::pair<std::string, std::string> cases[] = {
-        {"\r\n", ""},
-        {"abc\r\n", "abc"},
-        {"a\rb\nc\r\n", "a\rb\nc"},
-        {"x\r\r\n", "x\r"},
+        { "\r\n", "" },
+        { "abc\r\n", "abc" },
+        { "a\rb\nc\r\n", "a\rb\nc" },
+        { "x\r\r\n", "x\r" },
     };
     Pair pair;
     for (const auto& [bytes, expected] : cases)
@@ -261,13 +265,12 @@ TEST(TcpSocket, SendCommandWritesLineThenPayload)
 
     Command full(tov::kCmdSay, 3);
     full.addArg("a b");
-    full.setData(std::make_shared<Command::Payload>(Command::Payload {'x', 0, 'y'}));
+    full.setData(std::make_shared<Command::Payload>(Command::Payload { 'x', 0, 'y' }));
     ASSERT_TRUE(pair.client->sendCommand(full, 5000));
 
     const std::string first = "2 _ex_ datasize=0 blob\r\n";
     const std::string second = "3 say datasize=3 a%20b\r\n";
-    EXPECT_EQ(pair.serverReads(first.size() + second.size() + 3),
-              first + second + std::string("x\0y", 3));
+    EXPECT_EQ(pair.serverReads(first.size() + second.size() + 3), first + second + std::string("x\0y", 3));
 }
 
 TEST(TcpSocket, SendOnAClosedConnectionFails)
@@ -281,8 +284,8 @@ TEST(TcpSocket, SendOnAClosedConnectionFails)
 TEST(TcpSocket, CloseFromAnotherThreadWakesABlockedReceive)
 {
     Pair pair;
-    std::atomic<bool> returned {false};
-    std::atomic<bool> result {true};
+    std::atomic<bool> returned { false };
+    std::atomic<bool> result { true };
     std::thread reader([&] {
         char byte;
         result = pair.client->recv(&byte, 1, 60'000);
@@ -334,13 +337,13 @@ TEST(TcpSocket, DerivedSocketCarriesCommandsThroughItsOwnByteOperations)
 
     Command hello(tov::kCmdHello, 7);
     hello.set("name", "guest");
-    hello.setData(std::make_shared<Command::Payload>(Command::Payload {1, 2}));
+    hello.setData(std::make_shared<Command::Payload>(Command::Payload { 1, 2 }));
     ASSERT_TRUE(client.sendCommand(hello, 5000));
 
     // The wire holds scrambled bytes.
     std::string raw(2, '\0');
     ASSERT_TRUE(server->TcpSocket::recv(raw.data(), 2, 5000));
-    EXPECT_EQ(raw, std::string({'7' ^ 0x5A, ' ' ^ 0x5A}));
+    EXPECT_EQ(raw, std::string({ '7' ^ 0x5A, ' ' ^ 0x5A }));
 
     std::string rest;
     ASSERT_TRUE(server->recvLine(rest, 5000)); // the rest of the line, unscrambled
@@ -354,7 +357,120 @@ TEST(TcpSocket, DerivedSocketCarriesCommandsThroughItsOwnByteOperations)
     ASSERT_TRUE(server->recvCommand(back, 5000));
     EXPECT_EQ(back.get("name"), "guest");
     ASSERT_NE(back.data(), nullptr);
-    EXPECT_EQ(*back.data(), (Command::Payload {1, 2}));
+    EXPECT_EQ(*back.data(), (Command::Payload { 1, 2 }));
+}
+
+} // namespace
+
+namespace {
+
+// A socket whose next read wait is held until the test releases it, so that
+// the test can connect anew while a line is half read.
+class GatedSocket : public TcpSocket {
+public:
+    bool wait(int flags, int milliseconds) override
+    {
+        if ((flags & kWaitRead) && armed.exchange(false)) {
+            std::unique_lock lock(m_mutex);
+            held = true;
+            m_changed.notify_all();
+            m_changed.wait(lock, [&] { return m_released; });
+        }
+        return TcpSocket::wait(flags, milliseconds);
+    }
+    bool recv(void* data, std::size_t length, int milliseconds) override
+    {
+        largestRead = std::max(largestRead.load(), length);
+        return TcpSocket::recv(data, length, milliseconds);
+    }
+    bool waitUntilHeld()
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, 10s, [&] { return held; });
+    }
+    void release()
+    {
+        std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+
+    std::atomic<bool> armed { false };
+    std::atomic<std::size_t> largestRead { 0 };
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool held = false;
+    bool m_released = false;
+};
+
+// Regression: the reader fetched the handle on every pass, so a connect
+// during a receive finished the old line from the new connection, or its
+// failure closed the new one.
+TEST(TcpSocket, ALineKeepsToTheConnectionItBeganOn)
+{
+    TcpSocket first;
+    TcpSocket second;
+    ASSERT_TRUE(first.listen(0));
+    ASSERT_TRUE(second.listen(0));
+    auto client = std::make_shared<GatedSocket>();
+    ASSERT_TRUE(client->connect("localhost", first.port()));
+    auto old = first.accept(5000);
+    ASSERT_NE(old, nullptr);
+    ASSERT_TRUE(old->send("1 hel", 5, 5000));
+
+    client->armed = true;
+    std::string line;
+    bool read = true;
+    std::thread reader([&] { read = client->recvLine(line, 5000); });
+    ASSERT_TRUE(client->waitUntilHeld());
+
+    ASSERT_TRUE(client->connect("localhost", second.port()));
+    auto fresh = second.accept(5000);
+    ASSERT_NE(fresh, nullptr);
+    ASSERT_TRUE(fresh->send("2 world\r\n", 9, 5000));
+    client->release();
+    reader.join();
+
+    EXPECT_FALSE(read);
+    EXPECT_EQ(line.find("world"), std::string::npos) << line;
+    ASSERT_TRUE(client->isConnected()); // the old line's failure left the new connection alone
+    std::string next;
+    ASSERT_TRUE(client->recvLine(next, 5000));
+    EXPECT_EQ(next, "2 world");
+}
+
+// A declared payload costs memory as its bytes come, not before.
+TEST(TcpSocket, APayloadIsReadInStepsAsItArrives)
+{
+    TcpSocket listener;
+    ASSERT_TRUE(listener.listen(0));
+    auto client = std::make_shared<GatedSocket>();
+    ASSERT_TRUE(client->connect("localhost", listener.port()));
+    auto server = listener.accept(5000);
+    ASSERT_NE(server, nullptr);
+
+    const std::string bytes(3 * TcpSocket::kPayloadStep + 17, 'q');
+    std::thread writer([&] {
+        const std::string head = "1 _ex_ datasize=" + std::to_string(bytes.size()) + " blob\r\n";
+        server->send(head.data(), head.size(), 5000);
+        server->send(bytes.data(), bytes.size(), 5000);
+        // The largest size announced, and nothing after it.
+        const std::string big
+            = "2 _ex_ datasize=" + std::to_string(TcpSocket::kMaxPayloadSize) + " blob\r\nabc";
+        server->send(big.data(), big.size(), 5000);
+    });
+    Command command;
+    ASSERT_TRUE(client->recvCommand(command, 5000));
+    ASSERT_NE(command.data(), nullptr);
+    EXPECT_EQ(std::string(command.data()->begin(), command.data()->end()), bytes);
+    EXPECT_LE(client->largestRead.load(), TcpSocket::kPayloadStep);
+
+    writer.join();
+    server->close(); // three bytes of sixteen megabytes, then the end
+    EXPECT_FALSE(client->recvCommand(command, 5000));
+    EXPECT_LE(client->largestRead.load(), TcpSocket::kPayloadStep);
 }
 
 } // namespace
