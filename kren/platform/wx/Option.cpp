@@ -6,6 +6,7 @@
 #include "kren/platform/linux/store/UserDirs.h"
 
 #include <wx/fileconf.h>
+#include <wx/log.h>
 #include <wx/mstream.h>
 
 #include <cerrno>
@@ -55,7 +56,14 @@ Option::Option(std::string filePath, framework::SaveTimer::Now now)
         m_mayFlush = false;
     }
     wxMemoryInputStream input(text.data(), text.size());
-    m_config = std::make_unique<wxFileConfig>(input, wxConvAuto());
+    {
+        // A broken line is skipped; the toolkit's complaint would show the
+        // line, which may hold a secret, in a message box.
+        wxLogNull quiet;
+        m_config = std::make_unique<wxFileConfig>(input, wxConvAuto());
+    }
+    // Texts are stored as they are: "$NAME" in a value is not a variable.
+    m_config->SetExpandEnvVars(false);
 
     zek::file::makeDirectories(folderOf(m_filePath), 0755);
     m_config->SetPath(wxString::FromUTF8(std::string(kGroup.substr(1, kGroup.size() - 2))));

@@ -170,6 +170,7 @@ TEST(OptionFileTest, TextsWithTheFileFormatsOwnCharactersRoundTrip)
         "[not a group]",
         "back\\slash \"quoted\"",
         "line one\nline two\ttab",
+        "$HOME and ${PATH} and %USER%",
         "",
     };
     {
@@ -194,6 +195,25 @@ public:
 private:
     framework::SaveTimer::Clock::time_point m_now {};
 };
+
+TEST(OptionFileTest, BrokenLinesOfAHandEditedFileAreSkippedAndTheRestLoads)
+{
+    qvtest::TempDir dir;
+    dir.write("settings",
+        std::string("garbage without equals\n[vosk/Quorvane]\nBGM=70\n\xff\xfe=\xff\n"
+                    "=no name\n[unclosed\nSE=20\n[vosk/Quorvane]\nVOICE=30\n"));
+    testing::internal::CaptureStderr();
+    Option option((dir.path() / "settings").string());
+    option.load();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(option.volumes[0], 70);
+    EXPECT_EQ(option.volumes[2], 30);
+    EXPECT_TRUE(option.save());
+    Option again((dir.path() / "settings").string());
+    again.load();
+    EXPECT_EQ(again.volumes[0], 70);
+    EXPECT_EQ(again.volumes[2], 30);
+}
 
 TEST(OptionFileTest, TheFileIsWrittenAtTheFirstTick500msAfterTheLastChange)
 {
