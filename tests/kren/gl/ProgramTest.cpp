@@ -171,15 +171,19 @@ TEST_F(ProgramTest, ShowsItsFrameAndEndsCleanlyWhenTheWindowCloses)
         std::chrono::seconds(60)));
     ASSERT_FALSE(game.ended) << "the program ended before showing its window";
     ASSERT_EQ(windows.size(), 1u);
-    // The settings folder exists once the program runs.
-    EXPECT_TRUE(std::filesystem::is_directory(home.path() / "config/vosk/Quorvane"));
+    // The frame loop runs: the settings' timed save, which only the frame tick drives, writes the
+    // window size the frame stored when it was laid out.
+    const auto settings = home.path() / "config/vosk/Quorvane/com.vosk.Quorvane";
+    EXPECT_TRUE(
+        qvtest::waitFor([&] { return readFile(settings).find("WINDOW_WIDTH=1280") != std::string::npos; },
+            std::chrono::seconds(30)));
 
     askToClose(display, windows[0]);
     ASSERT_TRUE(qvtest::waitFor([&] { return game.poll(); }, std::chrono::seconds(30)));
     ASSERT_TRUE(WIFEXITED(game.status)) << "ended by signal " << WTERMSIG(game.status);
     EXPECT_EQ(WEXITSTATUS(game.status), 0);
     // The settings are written at exit.
-    EXPECT_FALSE(readFile(home.path() / "config/vosk/Quorvane/com.vosk.Quorvane").empty());
+    EXPECT_FALSE(readFile(settings).empty());
 }
 
 TEST_F(ProgramTest, ASecondInstanceEndsAtOnceAndLeavesTheSettingsAlone)
