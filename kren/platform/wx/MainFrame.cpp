@@ -282,7 +282,7 @@ void MainFrame::refreshMenu(wxMenu& menu, bool isCameraMenu, framework::Context&
         for (int j = 0; j < 4; ++j) {
             const int id = toggleRows[row].firstId + j;
             checkWhen(menu, id, toggles[row] == j);
-            enableWhen(menu, id, !scene.specialBattle);
+            enableWhen(menu, id, !scene.battleOutsideOrdinaryMode);
         }
     }
     const int tenpai = option.battleTenpai.load();
@@ -375,7 +375,7 @@ void MainFrame::onSize(wxSizeEvent& event)
         return;
     }
     const wxSize client = WindowToClientSize(windowSize);
-    const auto fitted = designAspectClientSize(client.GetWidth(), client.GetHeight());
+    const auto fitted = designShapeClientSize(client.GetWidth(), client.GetHeight());
     if (!fitted) {
         return;
     }
