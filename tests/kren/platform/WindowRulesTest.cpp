@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 using kren::platform::wx::ClientSize;
-using kren::platform::wx::designAspectClientSize;
+using kren::platform::wx::designShapeClientSize;
 
 TEST(WindowSizeRule, KeepsTheClientAreaAt16By9)
 {
@@ -19,14 +19,14 @@ TEST(WindowSizeRule, KeepsTheClientAreaAt16By9)
         { { 1440, 900 }, { 1600, 900 } },
     };
     for (const auto& [given, expected] : rows) {
-        const auto fitted = designAspectClientSize(given.width, given.height);
+        const auto fitted = designShapeClientSize(given.width, given.height);
         ASSERT_TRUE(fitted.has_value());
         EXPECT_EQ(*fitted, expected) << given.width << "x" << given.height;
         // A second pass over the result keeps it.
-        EXPECT_EQ(*designAspectClientSize(fitted->width, fitted->height), expected);
+        EXPECT_EQ(*designShapeClientSize(fitted->width, fitted->height), expected);
     }
-    EXPECT_FALSE(designAspectClientSize(0, 720).has_value());
-    EXPECT_FALSE(designAspectClientSize(1280, 0).has_value());
+    EXPECT_FALSE(designShapeClientSize(0, 720).has_value());
+    EXPECT_FALSE(designShapeClientSize(1280, 0).has_value());
 }
 
 TEST(MouseMapping, ClientPointsOntoTheDesignSpace)
@@ -46,4 +46,12 @@ TEST(CommandLine, PortTextReadsItsLeadingNumber)
     for (const auto& [text, port] : rows) {
         EXPECT_EQ(Application::portFromText(text), port) << text;
     }
+}
+
+TEST(CommandLine, DataRootEndsWithASlashAndHasNoBackslash)
+{
+    using kren::platform::wx::Application;
+    EXPECT_EQ(Application::dataRootFor("/srv/game"), "/srv/game/");
+    EXPECT_EQ(Application::dataRootFor("C:\\games\\q"), "C:/games/q/");
+    EXPECT_EQ(Application::dataRootFor(wxString::FromUTF8("/home/é")), "/home/\xC3\xA9/");
 }
