@@ -206,8 +206,9 @@ TEST_F(SoundApiTest, VoicesDuckTheOtherCategories)
     // The fades run on the library's own clock while the test drives the
     // device, so the voice is long enough to outlast the duck however loaded
     // the machine is, and is stopped by the test.
-    auto voice = manager->create(
-        memoryProvider(vktest::makeWav(vktest::constantStereo(10 * kRate, 8000), 2, kRate)), kSoundCategoryVoice);
+    auto voice
+        = manager->create(memoryProvider(vktest::makeWav(vktest::constantStereo(10 * kRate, 8000), 2, kRate)),
+            kSoundCategoryVoice);
     ASSERT_TRUE(voice);
     voice->play(SoundPlayInfo { SoundPlayInfo::kReleaseWhenDone, 0, 0, 0 });
     ASSERT_TRUE(playUntil([&] { return std::abs(statusVolume(effect) - 0.15f) < 1e-4f; }));
@@ -239,18 +240,29 @@ TEST_F(SoundApiTest, AnInaudibleLayerFadesItsSoundsOutAndBackIn)
     ASSERT_TRUE(playFrames(2000));
     EXPECT_EQ(heard.back(), 4000);
 
+    // Out: the gain reaches 0, and the sound heard fades down to the last
+    // faded block. Blocks play in order, so once a faded one has been heard
+    // everything after it is silent, however late the library's threads run.
     manager->setAudibleByLayer(5, false);
     ASSERT_TRUE(playUntil([&] { return statusVolume(effect) == 0.0f; }));
-    // Everything queued before the fade ended plays out; then only silence.
-    for (int i = 0; i < 200; ++i)
-        playUntil([] { return true; });
-    heard.clear();
-    for (int i = 0; i < 200; ++i)
-        playUntil([] { return true; });
-    EXPECT_TRUE(heard.empty());
+    ASSERT_TRUE(playUntil([&] { return !heard.empty() && std::abs(heard.back()) < 400; }));
+    const std::size_t outAt = heard.size();
 
+    // Back in: what is heard from here rises from near silence to the full value.
     manager->setAudibleByLayer(5, true);
-    ASSERT_TRUE(playUntil([&] { return !heard.empty() && heard.back() == 4000; }));
+    ASSERT_TRUE(playUntil([&] { return heard.size() > outAt && heard.back() == 4000; }));
+    ASSERT_GT(heard.size(), outAt);
+    EXPECT_LT(std::abs(heard[outAt]), 400) << "nothing loud between the fade out and the fade in";
+    // The rest of the fade out goes down, the fade in only rises.
+    std::size_t lowest = outAt;
+    for (std::size_t i = outAt; i < heard.size(); i += 2)
+        lowest = std::abs(heard[i]) < std::abs(heard[lowest]) ? i : lowest;
+    for (std::size_t i = outAt + 2; i < heard.size(); i += 2) {
+        if (i <= lowest)
+            ASSERT_LE(std::abs(heard[i]), std::abs(heard[i - 2])) << "fading out, at " << i - outAt;
+        else
+            ASSERT_GE(heard[i], heard[i - 2]) << "fading in, at " << i - outAt;
+    }
     EXPECT_TRUE(effect->isPlaying());
 }
 

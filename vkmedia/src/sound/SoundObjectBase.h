@@ -180,6 +180,7 @@ private:
     std::int32_t m_positionFrames = 0;
     std::atomic<float> m_positionSeconds { 0.0f }; // read by a movie clip's resynchronisation
     float m_drainSince = -1.0f;
+    float m_fadeClock = -1.0f; // object clock at the last fade step; below 0 before the first
     int m_drainPlayed = 0;
 };
 
