@@ -247,7 +247,7 @@ void SoundManagerBase::pass(float dt)
             // Waiting for a play that nobody can send any more: it would hold its
             // list slot for good. A play posted before the last holder let go
             // still comes, and is taken by the next update.
-            if (base->state() == SoundObjectBase::kWaitingForPlay && !base->commandPending())
+            if (base->state() == SoundObjectBase::kWaitingForPlay && !base->playPending())
                 base->release();
         }
     }

@@ -88,8 +88,8 @@ public:
     bool loopsByHeader() const { return m_loopsByHeader.load(); }
     bool fadeRunning() const;
     void postStop() { m_command.store(kStop); }
-    // A play or stop posted and not yet taken by update.
-    bool commandPending() const { return m_command.load() != kNone; }
+    // A play posted and not yet taken by update.
+    bool playPending() const { return m_command.load() == kPlay; }
     std::uint32_t flags() const { return m_flags.load(); }
     float startTime() const { return m_startTime.load(); }
     bool limited() const { return m_limited.load(); }
