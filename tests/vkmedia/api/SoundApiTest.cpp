@@ -248,12 +248,13 @@ TEST_F(SoundApiTest, AnInaudibleLayerFadesItsSoundsOutAndBackIn)
     ASSERT_TRUE(playUntil([&] { return !heard.empty() && std::abs(heard.back()) < 400; }));
     const std::size_t outAt = heard.size();
 
-    // Back in: what is heard from here rises from near silence to the full value.
+    // Back in: what is heard from here is the rest of the fade out, going
+    // down, then the fade in, only rising, to the full value: nothing loud in
+    // between. (How far the first block of the fade in gets depends on the
+    // time since the block before, so only the shape is checked.)
     manager->setAudibleByLayer(5, true);
     ASSERT_TRUE(playUntil([&] { return heard.size() > outAt && heard.back() == 4000; }));
     ASSERT_GT(heard.size(), outAt);
-    EXPECT_LT(std::abs(heard[outAt]), 400) << "nothing loud between the fade out and the fade in";
-    // The rest of the fade out goes down, the fade in only rises.
     std::size_t lowest = outAt;
     for (std::size_t i = outAt; i < heard.size(); i += 2)
         lowest = std::abs(heard[i]) < std::abs(heard[lowest]) ? i : lowest;

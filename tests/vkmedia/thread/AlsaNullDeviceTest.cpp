@@ -113,6 +113,7 @@ TEST(AlsaNullDevice, AVanishedDeviceIsOpenedAgainAndTheOutputIsTold)
 {
     std::atomic<int> opens { 0 };
     std::atomic<long long> taken { 0 };
+    DeviceNotes notes; // outlives the endpoint that calls it
     auto endpoint = std::make_shared<platform::AlsaEndpoint>(
         std::make_unique<VanishingPcm>(),
         [&]() -> std::unique_ptr<platform::IPcm> {
@@ -122,7 +123,6 @@ TEST(AlsaNullDevice, AVanishedDeviceIsOpenedAgainAndTheOutputIsTold)
             return std::make_unique<CountingPcm>(&taken);
         },
         480, "test");
-    DeviceNotes notes;
     endpoint->registerNotification(&notes);
     const platform::AudioFormat format = platform::AudioFormat::make(platform::kFormatPcm, 2, 48000, 16);
     auto old = endpoint->openStream(format);
