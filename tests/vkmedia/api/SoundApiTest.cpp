@@ -80,6 +80,7 @@ protected:
                 buffer.resize(static_cast<std::size_t>(n));
                 const auto sound = vktest::dropSilence(buffer);
                 heard.insert(heard.end(), sound.begin(), sound.end());
+                silentFrames += (buffer.size() - sound.size()) / 2;
                 buffer.resize(4096);
             }
             if (done())
@@ -102,7 +103,8 @@ protected:
     }
 
     SoundManager* manager = nullptr;
-    std::vector<std::int16_t> heard;
+    std::vector<std::int16_t> heard; // the frames that were not silent
+    std::size_t silentFrames = 0; // and how many were
 };
 
 TEST_F(SoundApiTest, WavPlaysOnceValueByValueAndTheObjectFinishes)
@@ -203,14 +205,13 @@ TEST_F(SoundApiTest, VoicesDuckTheOtherCategories)
     ASSERT_TRUE(playFrames(2000));
     EXPECT_EQ(heard.back(), 4000);
 
-    // The fades run on the library's own clock while the test drives the
-    // device, so the voice is long enough to outlast the duck however loaded
-    // the machine is, and is stopped by the test.
-    auto voice
-        = manager->create(memoryProvider(vktest::makeWav(vktest::constantStereo(10 * kRate, 8000), 2, kRate)),
-            kSoundCategoryVoice);
+    // The duck runs on the library's own clock while the test drives the
+    // device, so the voice loops until the test stops it: it outlasts the
+    // duck however loaded the machine is.
+    auto voice = manager->create(
+        memoryProvider(vktest::makeWav(vktest::constantStereo(kRate, 8000), 2, kRate)), kSoundCategoryVoice);
     ASSERT_TRUE(voice);
-    voice->play(SoundPlayInfo { SoundPlayInfo::kReleaseWhenDone, 0, 0, 0 });
+    voice->play(SoundPlayInfo { SoundPlayInfo::kLoop | SoundPlayInfo::kReleaseWhenDone, 0, 0, 0 });
     ASSERT_TRUE(playUntil([&] { return std::abs(statusVolume(effect) - 0.15f) < 1e-4f; }));
     EXPECT_FLOAT_EQ(statusVolume(voice), 0.5f);
     // The ducked effect (1200) under the voice (2000).
@@ -240,24 +241,22 @@ TEST_F(SoundApiTest, AnInaudibleLayerFadesItsSoundsOutAndBackIn)
     ASSERT_TRUE(playFrames(2000));
     EXPECT_EQ(heard.back(), 4000);
 
-    // Out: the gain reaches 0, and the sound heard fades down to the last
-    // faded block. Blocks play in order, so once a faded one has been heard
-    // everything after it is silent, however late the library's threads run.
+    // Out, until the gain is 0; then back in, until the full value is heard
+    // again. The fades move by the library's clock while the test drives the
+    // device, so how far each block gets depends on the load; what is heard is
+    // always a fade down, silence, and a fade up, with nothing loud between.
+    const std::size_t outAt = heard.size();
+    const std::size_t silentBefore = silentFrames;
     manager->setAudibleByLayer(5, false);
     ASSERT_TRUE(playUntil([&] { return statusVolume(effect) == 0.0f; }));
-    ASSERT_TRUE(playUntil([&] { return !heard.empty() && std::abs(heard.back()) < 400; }));
-    const std::size_t outAt = heard.size();
-
-    // Back in: what is heard from here is the rest of the fade out, going
-    // down, then the fade in, only rising, to the full value: nothing loud in
-    // between. (How far the first block of the fade in gets depends on the
-    // time since the block before, so only the shape is checked.)
     manager->setAudibleByLayer(5, true);
+    ASSERT_TRUE(playUntil([&] { return statusVolume(effect) == 0.5f; }));
     ASSERT_TRUE(playUntil([&] { return heard.size() > outAt && heard.back() == 4000; }));
-    ASSERT_GT(heard.size(), outAt);
+
     std::size_t lowest = outAt;
     for (std::size_t i = outAt; i < heard.size(); i += 2)
         lowest = std::abs(heard[i]) < std::abs(heard[lowest]) ? i : lowest;
+    EXPECT_TRUE(std::abs(heard[lowest]) < 4000 || silentFrames > silentBefore) << "it never went down";
     for (std::size_t i = outAt + 2; i < heard.size(); i += 2) {
         if (i <= lowest)
             ASSERT_LE(std::abs(heard[i]), std::abs(heard[i - 2])) << "fading out, at " << i - outAt;
