@@ -251,12 +251,19 @@ TEST_F(SoundApiTest, AnInaudibleLayerFadesItsSoundsOutAndBackIn)
     ASSERT_TRUE(playUntil([&] { return statusVolume(effect) == 0.0f; }));
     manager->setAudibleByLayer(5, true);
     ASSERT_TRUE(playUntil([&] { return statusVolume(effect) == 0.5f; }));
-    ASSERT_TRUE(playUntil([&] { return heard.size() > outAt && heard.back() == 4000; }));
-
+    // Blocks queued before the fade still play at the full value: wait for the
+    // dip (fainter frames, or silent ones) and the full value after it.
     std::size_t lowest = outAt;
+    ASSERT_TRUE(playUntil([&] {
+        for (std::size_t i = lowest; i < heard.size(); i += 2)
+            lowest = std::abs(heard[i]) < std::abs(heard[lowest]) ? i : lowest;
+        const bool dipped
+            = (lowest < heard.size() && std::abs(heard[lowest]) < 4000) || silentFrames > silentBefore;
+        return dipped && heard.size() > lowest + 2 && heard.back() == 4000;
+    })) << "it never went down and back up";
+    lowest = outAt;
     for (std::size_t i = outAt; i < heard.size(); i += 2)
         lowest = std::abs(heard[i]) < std::abs(heard[lowest]) ? i : lowest;
-    EXPECT_TRUE(std::abs(heard[lowest]) < 4000 || silentFrames > silentBefore) << "it never went down";
     for (std::size_t i = outAt + 2; i < heard.size(); i += 2) {
         if (i <= lowest)
             ASSERT_LE(std::abs(heard[i]), std::abs(heard[i - 2])) << "fading out, at " << i - outAt;

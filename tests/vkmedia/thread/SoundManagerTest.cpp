@@ -174,11 +174,12 @@ TEST_F(SoundManagerTest, WithoutTheReleaseFlagAFinishedSoundWaitsForTheNextPlay)
     SoundManager* m = start();
     auto object = m->create(wavProvider(3 * 44100), kSoundCategoryEffect);
     object->play(SoundPlayInfo {});
+    // Three seconds of sound each time: the deadlines leave room for a loaded machine.
     ASSERT_TRUE(playUntil([&] { return object->isPlaying(); }));
-    ASSERT_TRUE(playUntil([&] { return !object->isPlaying(); }));
+    ASSERT_TRUE(playUntil([&] { return !object->isPlaying(); }, 30s));
     EXPECT_TRUE(object->isActive());
     object->play(SoundPlayInfo { SoundPlayInfo::kReleaseWhenDone, 0, 0, 0 });
-    ASSERT_TRUE(playUntil([&] { return !object->isActive(); }));
+    ASSERT_TRUE(playUntil([&] { return !object->isActive(); }, 30s));
 }
 
 // Play with the release flag and let go at once: the work pass must not
