@@ -1,0 +1,177 @@
+// Compiles the whole pack of content/ into a temporary folder and reads every
+// file back through the engine's own loaders, so that the compiler can never
+// write what the game cannot read, and checks that every path the game names
+// has a compiled file.
+
+#include "content/ContentCompiler.h"
+#include "engine/file/FileManager.h"
+#include "engine/text/FontResource.h"
+#include "engine/util/Database.h"
+#include "engine/util/Utf8.h"
+#include "kren/resource/ResourcePaths.h"
+
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kManifest = fs::path(QV_SOURCE_DIR) / "content/manifest.json";
+
+// One compiled pack for the whole suite: the compile is the expensive part.
+class ResourcePack : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = new qvtest::TempDir;
+        s_error = new std::string(content::compileManifest(kManifest, s_dir->path() / "resource"));
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_dir;
+        delete s_error;
+    }
+    void SetUp() override { ASSERT_EQ(*s_error, ""); }
+
+    static std::string path(std::string_view relative) { return (s_dir->path() / relative).string(); }
+
+    static std::map<std::uint32_t, std::string> texts()
+    {
+        std::map<std::uint32_t, std::string> found;
+        zek::util::Database database(path(kren::resource::text::textTable));
+        const auto statement = database.prepare("select id, ja from text");
+        while (statement && statement->step())
+            found[static_cast<std::uint32_t>(statement->getInt(0))]
+                = statement->getText(1) ? statement->getText(1) : "";
+        return found;
+    }
+
+    static qvtest::TempDir* s_dir;
+    static std::string* s_error;
+};
+
+qvtest::TempDir* ResourcePack::s_dir = nullptr;
+std::string* ResourcePack::s_error = nullptr;
+
+TEST_F(ResourcePack, EveryPathTheGameNamesHasACompiledFile)
+{
+    for (const std::string_view name : kren::resource::fixedPaths)
+        EXPECT_TRUE(fs::is_regular_file(path(name)) && fs::file_size(path(name)) > 0) << name;
+}
+
+TEST_F(ResourcePack, EveryManifestOutputIsWrittenAndNothingElse)
+{
+    std::string error;
+    const auto entries = content::readManifest(kManifest, error);
+    ASSERT_TRUE(entries) << error;
+    std::set<std::string> expected;
+    for (const content::ResourceEntry& entry : *entries)
+        expected.insert(entry.output);
+    std::set<std::string> written;
+    for (const auto& file : fs::recursive_directory_iterator(s_dir->path() / "resource")) {
+        if (file.is_regular_file())
+            written.insert(fs::relative(file.path(), s_dir->path() / "resource").string());
+    }
+    EXPECT_EQ(written, expected);
+}
+
+TEST_F(ResourcePack, EveryFontOfTheStyleTableLoadsAndDrawsEveryText)
+{
+    zek::file::FileManager files { nullptr };
+    files.setRootDirectory(s_dir->str() + "/");
+    zek::util::Database database(path(kren::resource::text::styleTable));
+    const auto fonts = database.prepare("select font, file from font");
+    ASSERT_TRUE(fonts);
+    std::set<std::int32_t> fontIds;
+    const auto allTexts = texts();
+    ASSERT_FALSE(allTexts.empty());
+    while (fonts->step()) {
+        fontIds.insert(fonts->getInt(0));
+        char name[256];
+        std::snprintf(name, sizeof name, "resource/font/%s.ttf", fonts->getText(1));
+        const auto font = zek::text::FontResource::loadNow(files, name);
+        ASSERT_TRUE(font) << name;
+        ASSERT_FALSE(font->fonts().empty()) << name << " has no face the engine accepts";
+        const auto& face = *font->fonts().front();
+        for (const auto& [id, text] : allTexts) {
+            zek::util::forEachCodePoint(text, [&, id = id](std::uint32_t codePoint) {
+                EXPECT_GT(face.findGlyph(codePoint), 0)
+                    << name << " lacks U+" << std::hex << codePoint << " of text " << std::dec << id;
+            });
+        }
+    }
+    ASSERT_FALSE(fontIds.empty());
+    const auto styles
+        = database.prepare("select style, font, size, outline, underline, yscale, slant, height from style");
+    ASSERT_TRUE(styles);
+    int count = 0;
+    while (styles->step()) {
+        ++count;
+        EXPECT_TRUE(fontIds.contains(styles->getInt(1))) << "style " << styles->getInt(0);
+        EXPECT_GT(styles->getInt(2), 0) << "style " << styles->getInt(0);
+        EXPECT_GT(styles->getDouble(5), 0.0) << "style " << styles->getInt(0);
+    }
+    EXPECT_GT(count, 0);
+}
+
+TEST_F(ResourcePack, EveryDialogNamesTextsOfTheTextTable)
+{
+    const auto allTexts = texts();
+    zek::util::Database database(path(kren::resource::ui::dialogTable));
+    const auto rows = database.prepare(
+        "select type, error, message, title, yes, no, command, close, bg, stop from dialog");
+    ASSERT_TRUE(rows);
+    int count = 0;
+    while (rows->step()) {
+        ++count;
+        for (const int column : { 2, 3, 4, 5 }) {
+            const auto id = static_cast<std::uint32_t>(rows->getInt(column));
+            if (column == 5 && id == 0)
+                continue; // a single button
+            EXPECT_TRUE(allTexts.contains(id))
+                << "dialog " << rows->getInt(0) << " column " << column << " text " << id;
+        }
+    }
+    EXPECT_GT(count, 0);
+}
+
+TEST_F(ResourcePack, TheGuideTableAnswersTheGuideQuery)
+{
+    zek::util::Database database(path(kren::resource::client::guideTable));
+    const auto rows = database.prepare(
+        "select id, situation, areatype, battleresult, battleduration, battledurationcond, battleinterval, "
+        "battleintervalcond, achievementid01, achievementstatus01, achievementid02, achievementstatus02, "
+        "achievementid03, achievementstatus03, achievementid04, achievementstatus04, achievementid05, "
+        "achievementstatus05, achievementid06, achievementstatus06, achievementid07, achievementstatus07, "
+        "achievementid08, achievementstatus08, achievementid09, achievementstatus09, achievementid10, "
+        "achievementstatus10, priority, probability, groupid, once, emotion, text from guide");
+    ASSERT_TRUE(rows);
+    std::set<std::int32_t> ids;
+    while (rows->step()) {
+        EXPECT_TRUE(ids.insert(rows->getInt(0)).second) << "guide " << rows->getInt(0) << " twice";
+        EXPECT_GT(rows->getInt(29), 0) << "guide " << rows->getInt(0) << " can never be drawn";
+        ASSERT_NE(rows->getText(33), nullptr);
+        EXPECT_GT(std::string(rows->getText(33)).size(), 0u);
+    }
+    EXPECT_FALSE(ids.empty());
+}
+
+TEST_F(ResourcePack, TheFaceCascadeIsAnOpenCvClassifier)
+{
+    std::ifstream in(path(kren::resource::capture::faceCascade));
+    std::string head(4096, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    EXPECT_NE(head.find("<opencv_storage>"), std::string::npos);
+    EXPECT_NE(head.find("BOOST"), std::string::npos);
+}
+
+} // namespace
