@@ -8,6 +8,7 @@
 // its path here and the file's source to content/manifest.json.
 
 #include <array>
+#include <cstdint>
 #include <string_view>
 
 namespace kren::resource {
@@ -30,6 +31,28 @@ inline constexpr std::string_view guideTable = "resource/system/guide.db";
 namespace capture {
 inline constexpr std::string_view faceCascade = "resource/capture/haarcascade_frontalface_alt.xml";
 } // namespace capture
+
+namespace render {
+inline constexpr std::string_view shaderFolder = "resource/shader/";
+// The game's shader programs: the id each is registered under, its vertex
+// and fragment files below shaderFolder.
+struct ShaderProgramFiles {
+    std::uint32_t id;
+    std::string_view vertex;
+    std::string_view fragment;
+};
+inline constexpr std::array shaderPrograms = {
+    ShaderProgramFiles { 0x04694142, "drawer.vert", "drawer.frag" },
+    ShaderProgramFiles { 0x70ea0bc8, "model.vert", "model.frag" },
+    ShaderProgramFiles { 0x312f2009, "cluster.vert", "cluster.frag" },
+    ShaderProgramFiles { 0x1a8cc606, "negative.vert", "negative.frag" },
+    ShaderProgramFiles { 0x240ffd6e, "shadow.vert", "shadow.frag" },
+    ShaderProgramFiles { 0x7b9a194c, "map.vert", "map.frag" },
+    ShaderProgramFiles { 0x1a122b73, "wipe.vert", "wipe.frag" },
+    ShaderProgramFiles { 0x038c7cd4, "agari.vert", "agari.frag" },
+    ShaderProgramFiles { 0x7ef37a0c, "grayscale.vert", "grayscale.frag" },
+};
+} // namespace render
 
 // The fixed paths above, for checks that walk them all.
 inline constexpr std::array fixedPaths = {

@@ -66,6 +66,12 @@ TEST_F(ResourcePack, EveryPathTheGameNamesHasACompiledFile)
 {
     for (const std::string_view name : kren::resource::fixedPaths)
         EXPECT_TRUE(fs::is_regular_file(path(name)) && fs::file_size(path(name)) > 0) << name;
+    for (const auto& program : kren::resource::render::shaderPrograms) {
+        for (const std::string_view file : { program.vertex, program.fragment }) {
+            const std::string name = std::string(kren::resource::render::shaderFolder) + std::string(file);
+            EXPECT_TRUE(fs::is_regular_file(path(name)) && fs::file_size(path(name)) > 0) << name;
+        }
+    }
 }
 
 TEST_F(ResourcePack, EveryManifestOutputIsWrittenAndNothingElse)
