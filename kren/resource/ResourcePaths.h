@@ -54,6 +54,17 @@ inline constexpr std::array shaderPrograms = {
 };
 } // namespace render
 
+namespace sound {
+inline constexpr std::string_view effectArchive = "resource/sound/se.tmar";
+inline constexpr std::array music = {
+    std::string_view("resource/sound/bgm/bgm_001.vcd"),
+    std::string_view("resource/sound/bgm/bgm_002.vcd"),
+    std::string_view("resource/sound/bgm/bgm_003.vcd"),
+    std::string_view("resource/sound/bgm/bgm_004.vcd"),
+    std::string_view("resource/sound/bgm/bgm_005.vcd"),
+};
+} // namespace sound
+
 // The fixed paths above, for checks that walk them all.
 inline constexpr std::array fixedPaths = {
     text::textTable,
@@ -61,6 +72,12 @@ inline constexpr std::array fixedPaths = {
     ui::dialogTable,
     client::guideTable,
     capture::faceCascade,
+    sound::effectArchive,
+    sound::music[0],
+    sound::music[1],
+    sound::music[2],
+    sound::music[3],
+    sound::music[4],
 };
 
 } // namespace kren::resource

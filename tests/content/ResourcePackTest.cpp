@@ -4,17 +4,24 @@
 // has a compiled file.
 
 #include "content/ContentCompiler.h"
+#include "engine/binary/Archive.h"
+#include "engine/file/FileFunctions.h"
 #include "engine/file/FileManager.h"
 #include "engine/text/FontResource.h"
 #include "engine/util/Database.h"
 #include "engine/util/Utf8.h"
 #include "kren/resource/ResourcePaths.h"
+#include "kren/resource/SoundEffectIds.h"
+#include "sound/decoder/ISoundDecoder.h"
+#include "sound/vcd/VcdContainer.h"
 
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -178,6 +185,85 @@ TEST_F(ResourcePack, TheFaceCascadeIsAnOpenCvClassifier)
     in.read(head.data(), static_cast<std::streamsize>(head.size()));
     EXPECT_NE(head.find("<opencv_storage>"), std::string::npos);
     EXPECT_NE(head.find("BOOST"), std::string::npos);
+}
+
+// Every sample of a decodable sound, through the sound library's own decoder;
+// empty when it cannot be opened or ends in an error.
+std::vector<std::int16_t> decodeWithTheSoundLibrary(
+    const std::uint8_t* data, int size, int* rate, int* channelCode)
+{
+    namespace decoder = vk::sound::decoder;
+    std::vector<std::int16_t> out;
+    auto sound = decoder::createDecoder(data, size);
+    if (!sound || sound->open(data, size) <= 0)
+        return out;
+    *rate = sound->getSampleRate();
+    decoder::SoundBlock block;
+    while (sound->decode(block) > 0) {
+        *channelCode = block.channelCode;
+        out.insert(out.end(), block.buffer->samples(), block.buffer->samples() + block.sampleCount);
+    }
+    if (block.result != decoder::kEndOfStream)
+        out.clear();
+    return out;
+}
+
+// Loudest sample: a sound that decodes to silence is as bad as a missing one.
+int peak(const std::vector<std::int16_t>& samples)
+{
+    int loudest = 0;
+    for (const std::int16_t sample : samples)
+        loudest = std::max(loudest, std::abs(static_cast<int>(sample)));
+    return loudest;
+}
+
+TEST_F(ResourcePack, EveryEffectTheGamePlaysDecodesFromTheArchive)
+{
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(zek::file::readAll(path(kren::resource::sound::effectArchive), bytes));
+    const zek::binary::Archive archive(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    ASSERT_TRUE(archive.isValid());
+    constexpr std::uint32_t kSoundEffectTag = 0x5F234052;
+    for (const std::uint32_t id : kren::resource::effect::all) {
+        const auto entry = archive.findEntry(kSoundEffectTag, id);
+        ASSERT_TRUE(entry) << "no effect " << id;
+        // A copy, as the game hands the library a copy of the entry's bytes.
+        const std::vector<std::uint8_t> sound(
+            bytes.begin() + entry->offset, bytes.begin() + entry->offset + entry->size);
+        int rate = 0;
+        int channels = 0;
+        const auto samples
+            = decodeWithTheSoundLibrary(sound.data(), static_cast<int>(sound.size()), &rate, &channels);
+        EXPECT_GT(samples.size(), 0u) << "effect " << id;
+        EXPECT_GT(peak(samples), 2000) << "effect " << id;
+        EXPECT_GT(rate, 0) << "effect " << id;
+    }
+}
+
+TEST_F(ResourcePack, EveryMusicLoopsOverItsWholeVorbisStream)
+{
+    for (const std::string_view name : kren::resource::sound::music) {
+        std::vector<std::uint8_t> bytes;
+        ASSERT_TRUE(zek::file::readAll(path(name), bytes)) << name;
+        const int size = static_cast<int>(bytes.size());
+        ASSERT_TRUE(vk::sound::vcd::isHeaded(bytes.data(), size)) << name;
+        ASSERT_EQ(vk::sound::vcd::convertHeader(bytes.data(), size), 0) << name;
+        vk::sound::vcd::VcdHeader header;
+        ASSERT_TRUE(vk::sound::vcd::readHeader(bytes.data(), size, header)) << name;
+        EXPECT_TRUE(header.loops()) << name;
+        EXPECT_EQ(header.loopStart, 0) << name;
+        ASSERT_EQ(vk::sound::vcd::descramblePayload(bytes.data(), size), 0) << name;
+        int rate = 0;
+        int channelCode = 0;
+        const auto samples = decodeWithTheSoundLibrary(
+            bytes.data() + header.headerSize, size - header.headerSize, &rate, &channelCode);
+        ASSERT_GT(samples.size(), 0u) << name << " does not decode";
+        EXPECT_EQ(channelCode, vk::sound::decoder::kChannelMono) << name;
+        // The loop covers the whole piece, so the music repeats without a gap.
+        EXPECT_EQ(static_cast<std::int64_t>(samples.size()), header.loopEnd) << name;
+        EXPECT_GT(peak(samples), 4000) << name;
+        EXPECT_GE(samples.size(), static_cast<std::size_t>(rate) * 5) << name << " is shorter than 5 s";
+    }
 }
 
 } // namespace

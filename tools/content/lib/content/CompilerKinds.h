@@ -27,6 +27,8 @@ using CompileFunction = std::string (*)(const CompileJob&);
 std::string compileCopy(const CompileJob& job);
 std::string compileTable(const CompileJob& job);
 std::string compilePayload(const CompileJob& job);
+std::string compileSoundEffects(const CompileJob& job);
+std::string compileMusic(const CompileJob& job);
 
 // Helpers the kinds share.
 std::string readBytes(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes);

@@ -116,6 +116,8 @@ const std::map<std::string, kinds::CompileFunction>& kindTable()
         { "copy", kinds::compileCopy },
         { "table", kinds::compileTable },
         { "payload", kinds::compilePayload },
+        { "sound-effects", kinds::compileSoundEffects },
+        { "music", kinds::compileMusic },
     };
     return table;
 }
