@@ -65,6 +65,10 @@ inline constexpr std::array music = {
 };
 } // namespace sound
 
+namespace movie {
+inline constexpr std::string_view logo = "resource/movie/vosklogo.ogv";
+} // namespace movie
+
 // The fixed paths above, for checks that walk them all.
 inline constexpr std::array fixedPaths = {
     text::textTable,
@@ -78,6 +82,7 @@ inline constexpr std::array fixedPaths = {
     sound::music[2],
     sound::music[3],
     sound::music[4],
+    movie::logo,
 };
 
 } // namespace kren::resource

@@ -14,6 +14,12 @@
 #include "kren/resource/SoundEffectIds.h"
 #include "sound/decoder/ISoundDecoder.h"
 #include "sound/vcd/VcdContainer.h"
+#include "theora/FrameConversion.h"
+#include "theora/TheoraAudioInterface.h"
+#include "theora/TheoraAudioInterfaceFactory.h"
+#include "theora/TheoraVideoClip.h"
+
+#include "VectorDataSource.h"
 
 #include "TempDir.h"
 
@@ -264,6 +270,83 @@ TEST_F(ResourcePack, EveryMusicLoopsOverItsWholeVorbisStream)
         EXPECT_GT(peak(samples), 4000) << name;
         EXPECT_GE(samples.size(), static_cast<std::size_t>(rate) * 5) << name << " is shorter than 5 s";
     }
+}
+
+// Takes the movie's sound as the movie audio would, and keeps its loudest sample.
+struct SoundTrack {
+    int channels = 0;
+    int peak = 0;
+};
+
+class SoundTrackRecorder : public vk::theora::TheoraAudioInterface {
+public:
+    explicit SoundTrackRecorder(SoundTrack& track)
+        : m_track(track)
+    {
+    }
+    int insertData(int** pcm, int sampleCount, float) override
+    {
+        for (int i = 0; i < sampleCount; ++i)
+            m_track.peak = std::max(m_track.peak, std::abs(pcm[0][i]));
+        return 0;
+    }
+    void beforeDestroy() override { }
+    int releaseStreamVoice() override { return 0; }
+    bool acquireStreamVoice() override { return true; }
+
+private:
+    SoundTrack& m_track;
+};
+
+class SoundTrackFactory : public vk::theora::TheoraAudioInterfaceFactory {
+public:
+    vk::theora::TheoraAudioInterface* createAudioInterface(
+        vk::theora::TheoraVideoClip*, int channels, int) override
+    {
+        track.channels = channels;
+        return new SoundTrackRecorder(track);
+    }
+    SoundTrack track;
+};
+
+TEST_F(ResourcePack, TheLogoMoviePlaysThroughTheVideoPlayer)
+{
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(zek::file::readAll(path(kren::resource::movie::logo), bytes));
+    constexpr int kLuma = 7;
+    SoundTrackFactory sound;
+    vk::theora::TheoraVideoClip clip(nullptr, &sound);
+    clip.load(vktest::sourceOf(bytes), kLuma, 4, false);
+    ASSERT_TRUE(clip.isLoaded());
+    EXPECT_EQ(clip.width() % 16, 0);
+    EXPECT_GE(clip.duration(), 2.0f);
+    EXPECT_LE(clip.duration(), 10.0f) << "a long logo slows every start";
+    EXPECT_EQ(sound.track.channels, 1) << "the companion sound";
+
+    // The text fades in and out: the first frame is dark, a middle one shows
+    // bright glyphs, so the movie is not a still or a blank.
+    const int stride = clip.width() * vk::theora::bytesPerPixel(kLuma);
+    std::vector<int> brightest;
+    for (int guard = 0; guard < 10000; ++guard) {
+        const int result = clip.decodeNextFrame();
+        while (vk::theora::TheoraVideoFrame* frame = clip.frameQueue().frontReady()) {
+            int most = 0;
+            for (int y = 0; y < clip.height(); ++y)
+                for (int x = 0; x < clip.width(); ++x)
+                    most = std::max(most,
+                        static_cast<int>(frame->pixels()[y * stride + x * vk::theora::bytesPerPixel(kLuma)]));
+            brightest.push_back(most);
+            clip.frameQueue().pop();
+        }
+        if (result < 0 || (result == 0 && brightest.size() >= static_cast<std::size_t>(clip.frameCount())))
+            break;
+    }
+    ASSERT_EQ(brightest.size(), static_cast<std::size_t>(clip.frameCount()));
+    EXPECT_LT(brightest.front(), 80);
+    EXPECT_GT(brightest[brightest.size() / 2], 180);
+    EXPECT_LT(brightest.back(), 120);
+    clip.decodeAudio();
+    EXPECT_GT(sound.track.peak, 1 << 20) << "fixed point, 9 bits below the 16-bit range";
 }
 
 } // namespace

@@ -29,6 +29,7 @@ std::string compileTable(const CompileJob& job);
 std::string compilePayload(const CompileJob& job);
 std::string compileSoundEffects(const CompileJob& job);
 std::string compileMusic(const CompileJob& job);
+std::string compileMovie(const CompileJob& job);
 
 // Helpers the kinds share.
 std::string readBytes(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes);

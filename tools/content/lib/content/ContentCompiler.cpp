@@ -118,6 +118,7 @@ const std::map<std::string, kinds::CompileFunction>& kindTable()
         { "payload", kinds::compilePayload },
         { "sound-effects", kinds::compileSoundEffects },
         { "music", kinds::compileMusic },
+        { "movie", kinds::compileMovie },
     };
     return table;
 }
