@@ -10,8 +10,10 @@
 #include "engine/text/FontResource.h"
 #include "engine/util/Database.h"
 #include "engine/util/Utf8.h"
+#include "kren/resource/DialogTypes.h"
 #include "kren/resource/ResourcePaths.h"
 #include "kren/resource/SoundEffectIds.h"
+#include "kren/resource/TextIds.h"
 #include "sound/decoder/ISoundDecoder.h"
 #include "sound/vcd/VcdContainer.h"
 #include "theora/FrameConversion.h"
@@ -142,6 +144,16 @@ TEST_F(ResourcePack, EveryFontOfTheStyleTableLoadsAndDrawsEveryText)
     EXPECT_GT(count, 0);
 }
 
+TEST_F(ResourcePack, EveryTextTheGameAsksForIsInTheTextTable)
+{
+    const auto allTexts = texts();
+    for (const std::uint32_t id : kren::resource::text_id::all) {
+        const auto found = allTexts.find(id);
+        ASSERT_NE(found, allTexts.end()) << "no text " << id;
+        EXPECT_FALSE(found->second.empty()) << "text " << id;
+    }
+}
+
 TEST_F(ResourcePack, EveryDialogNamesTextsOfTheTextTable)
 {
     const auto allTexts = texts();
@@ -149,9 +161,9 @@ TEST_F(ResourcePack, EveryDialogNamesTextsOfTheTextTable)
     const auto rows = database.prepare(
         "select type, error, message, title, yes, no, command, close, bg, stop from dialog");
     ASSERT_TRUE(rows);
-    int count = 0;
+    std::set<std::uint32_t> types;
     while (rows->step()) {
-        ++count;
+        types.insert(static_cast<std::uint32_t>(rows->getInt(0)));
         for (const int column : { 2, 3, 4, 5 }) {
             const auto id = static_cast<std::uint32_t>(rows->getInt(column));
             if (column == 5 && id == 0)
@@ -160,7 +172,8 @@ TEST_F(ResourcePack, EveryDialogNamesTextsOfTheTextTable)
                 << "dialog " << rows->getInt(0) << " column " << column << " text " << id;
         }
     }
-    EXPECT_GT(count, 0);
+    for (const std::uint32_t type : kren::resource::dialog::all)
+        EXPECT_TRUE(types.contains(type)) << "no dialog row of type " << type;
 }
 
 TEST_F(ResourcePack, TheGuideTableAnswersTheGuideQuery)
