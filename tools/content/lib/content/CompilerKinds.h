@@ -30,6 +30,11 @@ std::string compilePayload(const CompileJob& job);
 std::string compileSoundEffects(const CompileJob& job);
 std::string compileMusic(const CompileJob& job);
 std::string compileMovie(const CompileJob& job);
+std::string compileTileModel(const CompileJob& job);
+std::string compileTileAtlas(const CompileJob& job);
+std::string compileTileBody(const CompileJob& job);
+std::string compileBoxModel(const CompileJob& job);
+std::string compileFlatTexture(const CompileJob& job);
 
 // Helpers the kinds share.
 std::string readBytes(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes);

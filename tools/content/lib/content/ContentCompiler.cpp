@@ -119,6 +119,11 @@ const std::map<std::string, kinds::CompileFunction>& kindTable()
         { "sound-effects", kinds::compileSoundEffects },
         { "music", kinds::compileMusic },
         { "movie", kinds::compileMovie },
+        { "tile-model", kinds::compileTileModel },
+        { "tile-atlas", kinds::compileTileAtlas },
+        { "tile-body", kinds::compileTileBody },
+        { "box-model", kinds::compileBoxModel },
+        { "flat-texture", kinds::compileFlatTexture },
     };
     return table;
 }
