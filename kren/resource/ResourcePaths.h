@@ -69,6 +69,86 @@ namespace movie {
 inline constexpr std::string_view logo = "resource/movie/vosklogo.ogv";
 } // namespace movie
 
+namespace battle {
+// Models find their textures at <model folder>/<texture folder>/<name>.bin.
+inline constexpr std::string_view tileModel = "resource/model/mdl001a/mdl001a.tmmdlx";
+inline constexpr std::string_view diceModel = "resource/model/mdl100a/mdl100a.tmmdlx";
+inline constexpr std::string_view stickModel = "resource/model/mdl200a/mdl200a.tmmdlx";
+inline constexpr std::string_view diceTextureFolder = "tex000";
+inline constexpr std::string_view stickTextureFolder = "tex000";
+// The tile model's texture folder by area index.
+inline constexpr std::array<std::string_view, 30> tileTextureFolderByArea = {
+    "tex001",
+    "tex002",
+    "tex003",
+    "tex004",
+    "tex000",
+    "tex000",
+    "tex005",
+    "tex000",
+    "tex000",
+    "tex000",
+    "tex000",
+    "tex000",
+    "tex000",
+    "tex000",
+    "tex000",
+    "tex000",
+    "tex000",
+    "tex000",
+    "tex000",
+    "tex000",
+    "tex000",
+    "tex000",
+    "tex000",
+    "tex003",
+    "tex003",
+    "tex003",
+    "tex003",
+    "tex002",
+    "tex006",
+    "tex006",
+};
+// The table map: the path is made from this format with the map name in both places.
+inline constexpr std::string_view mapFormat = "resource/map/%s/%s.tmmdlx";
+struct MapChoice {
+    std::string_view map;
+    std::string_view textureFolder;
+};
+inline constexpr std::array<MapChoice, 30> mapByArea = {
+    MapChoice { "map000a", "tex000" },
+    MapChoice { "map000a", "tex001" },
+    MapChoice { "map000a", "tex002" },
+    MapChoice { "map000a", "tex003" },
+    MapChoice { "map001a", "tex000" },
+    MapChoice { "map001a", "tex001" },
+    MapChoice { "map000a", "tex006" },
+    MapChoice { "map000a", "tex002" },
+    MapChoice { "map000a", "tex002" },
+    MapChoice { "map000a", "tex002" },
+    MapChoice { "map000a", "tex002" },
+    MapChoice { "map000a", "tex002" },
+    MapChoice { "map000a", "tex002" },
+    MapChoice { "map000a", "tex002" },
+    MapChoice { "map000a", "tex002" },
+    MapChoice { "map000a", "tex002" },
+    MapChoice { "map000a", "tex002" },
+    MapChoice { "map000a", "tex002" },
+    MapChoice { "map000a", "tex002" },
+    MapChoice { "map000a", "tex002" },
+    MapChoice { "map000a", "tex002" },
+    MapChoice { "map000a", "tex002" },
+    MapChoice { "map000a", "tex002" },
+    MapChoice { "map000a", "tex000" },
+    MapChoice { "map000a", "tex000" },
+    MapChoice { "map000a", "tex000" },
+    MapChoice { "map000a", "tex000" },
+    MapChoice { "map000a", "tex001" },
+    MapChoice { "map001a", "tex000" },
+    MapChoice { "map001a", "tex000" },
+};
+} // namespace battle
+
 // The fixed paths above, for checks that walk them all.
 inline constexpr std::array fixedPaths = {
     text::textTable,
@@ -83,6 +163,9 @@ inline constexpr std::array fixedPaths = {
     sound::music[3],
     sound::music[4],
     movie::logo,
+    battle::tileModel,
+    battle::diceModel,
+    battle::stickModel,
 };
 
 } // namespace kren::resource

@@ -3,10 +3,21 @@
 // write what the game cannot read, and checks that every path the game names
 // has a compiled file.
 
+#include "../zek/support/ContentHarness.h"
 #include "content/ContentCompiler.h"
+
 #include "engine/binary/Archive.h"
+#include "engine/crypto/PayloadCheck.h"
 #include "engine/file/FileFunctions.h"
 #include "engine/file/FileManager.h"
+#include "engine/model/Mesh.h"
+#include "engine/model/Model.h"
+#include "engine/model/ModelResource.h"
+#include "engine/render/Bitmap.h"
+#include "engine/render/Image.h"
+#include "engine/render/ImageResource.h"
+#include "engine/render/Texture.h"
+#include "engine/render/TextureArray.h"
 #include "engine/text/FontResource.h"
 #include "engine/util/Database.h"
 #include "engine/util/Utf8.h"
@@ -360,6 +371,104 @@ TEST_F(ResourcePack, TheLogoMoviePlaysThroughTheVideoPlayer)
     EXPECT_LT(brightest.back(), 120);
     clip.decodeAudio();
     EXPECT_GT(sound.track.peak, 1 << 20) << "fixed point, 9 bits below the 16-bit range";
+}
+
+// The engine's context over the compiled pack: its resource manager loads
+// files on its loader thread and builds them over an inert renderer.
+class PackContext {
+public:
+    explicit PackContext(const std::string& root)
+        : m_context(std::make_shared<zektest::HarnessContext>(false))
+    {
+        m_context->getFileManager().setRootDirectory(root + "/");
+        m_context->getRenderer();
+        m_context->getResourceManager();
+    }
+    ~PackContext() { m_context->finalize(); }
+
+    // Requests the resource and steps until the manager is idle; false after the deadline.
+    bool load(const std::shared_ptr<zek::resource::Resource>& resource)
+    {
+        auto& manager = m_context->getResourceManager();
+        manager.request(resource);
+        return qvtest::waitFor([&] {
+            manager.onUpdate(m_context);
+            manager.draw(m_context->getRenderer(), zek::render::RenderParam());
+            return manager.isIdle();
+        });
+    }
+
+private:
+    std::shared_ptr<zektest::HarnessContext> m_context;
+};
+
+// Keeps the size of the picture the loader decoded (the inert renderer makes empty images).
+class DecodedPicture : public zek::render::ImageResource {
+public:
+    using ImageResource::ImageResource;
+    void upload(zek::resource::ResourceManager& manager, zek::render::Renderer& renderer) override
+    {
+        if (bitmap())
+            width = bitmap()->width();
+        ImageResource::upload(manager, renderer);
+    }
+    int width = 0;
+};
+
+// The texture path of a model's texture as the game makes it.
+std::string texturePath(std::string_view modelPath, std::string_view folder, const std::string& name)
+{
+    const std::string model(modelPath);
+    return model.substr(0, model.rfind('/')) + "/" + std::string(folder) + "/" + name + ".bin";
+}
+
+TEST_F(ResourcePack, EveryModelLoadsWithEveryTextureOfEveryFolderItIsShownWith)
+{
+    using namespace kren::resource::battle;
+    std::vector<std::pair<std::string, std::set<std::string>>> models = {
+        { std::string(tileModel), { tileTextureFolderByArea.begin(), tileTextureFolderByArea.end() } },
+        { std::string(diceModel), { std::string(diceTextureFolder) } },
+        { std::string(stickModel), { std::string(stickTextureFolder) } },
+    };
+    for (const MapChoice& choice : mapByArea) {
+        char name[128];
+        const std::string map(choice.map);
+        std::snprintf(name, sizeof name, std::string(mapFormat).c_str(), map.c_str(), map.c_str());
+        auto found
+            = std::find_if(models.begin(), models.end(), [&](const auto& m) { return m.first == name; });
+        if (found == models.end())
+            found = models.insert(models.end(), { name, {} });
+        found->second.insert(std::string(choice.textureFolder));
+    }
+    PackContext context(s_dir->str());
+    for (const auto& [modelPath, folders] : models) {
+        SCOPED_TRACE(modelPath);
+        auto model = std::make_shared<zek::model::ModelResource>(modelPath);
+        ASSERT_TRUE(context.load(model));
+        ASSERT_TRUE(model->isLoaded());
+        ASSERT_TRUE(model->model());
+        ASSERT_FALSE(model->model()->meshes().empty());
+        for (const auto& mesh : model->model()->meshes())
+            EXPECT_FALSE(mesh->geometries().empty());
+        ASSERT_GT(model->model()->textures()->size(), 0u);
+        for (std::size_t t = 0; t < model->model()->textures()->size(); ++t) {
+            const std::string name = model->model()->textures()->at(t)->name();
+            for (const std::string& folder : folders) {
+                const std::string picture = texturePath(modelPath, folder, name);
+                // A checked payload: the loader would decode a plain picture too.
+                std::vector<std::uint8_t> bytes;
+                ASSERT_TRUE(zek::file::readAll(path(picture), bytes)) << picture;
+                EXPECT_GT(zek::crypto::verifyAndDecryptPayload(name, bytes), 0) << picture;
+                auto image = std::make_shared<DecodedPicture>(picture);
+                ASSERT_TRUE(context.load(image));
+                EXPECT_GT(image->width, 0) << picture << " did not decode";
+            }
+        }
+    }
+    // The tile model: the face, the body and the shadow pass's box.
+    auto tile = std::make_shared<zek::model::ModelResource>(std::string(tileModel));
+    ASSERT_TRUE(context.load(tile));
+    EXPECT_EQ(tile->model()->meshes().size(), 3u);
 }
 
 } // namespace
