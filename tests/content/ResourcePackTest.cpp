@@ -53,22 +53,15 @@ namespace fs = std::filesystem;
 
 const fs::path kManifest = fs::path(QV_SOURCE_DIR) / "content/manifest.json";
 
-// One compiled pack for the whole suite: the compile is the expensive part.
+// The pack the build compiled (the qv_resource step, which these tests
+// depend on). One test compiles it again into a fresh folder and finds the
+// same bytes, so what the other tests read is what the compiler writes.
+const fs::path kBuiltPack = fs::path(QV_BINARY_DIR);
+
 class ResourcePack : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_dir = new qvtest::TempDir;
-        s_error = new std::string(content::compileManifest(kManifest, s_dir->path() / "resource"));
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_dir;
-        delete s_error;
-    }
-    void SetUp() override { ASSERT_EQ(*s_error, ""); }
-
-    static std::string path(std::string_view relative) { return (s_dir->path() / relative).string(); }
+    static std::string root() { return kBuiltPack.string(); }
+    static std::string path(std::string_view relative) { return (kBuiltPack / relative).string(); }
 
     static std::map<std::uint32_t, std::string> texts()
     {
@@ -80,13 +73,34 @@ protected:
                 = statement->getText(1) ? statement->getText(1) : "";
         return found;
     }
-
-    static qvtest::TempDir* s_dir;
-    static std::string* s_error;
 };
 
-qvtest::TempDir* ResourcePack::s_dir = nullptr;
-std::string* ResourcePack::s_error = nullptr;
+TEST_F(ResourcePack, TheWholePackCompilesIntoAFreshFolderToTheSameBytes)
+{
+    qvtest::TempDir fresh;
+    ASSERT_EQ(content::compileManifest(kManifest, fresh.path() / "resource"), "");
+    std::string error;
+    const auto entries = content::readManifest(kManifest, error);
+    ASSERT_TRUE(entries) << error;
+    for (const content::ResourceEntry& entry : *entries) {
+        std::vector<std::uint8_t> again;
+        std::vector<std::uint8_t> built;
+        ASSERT_TRUE(zek::file::readAll((fresh.path() / "resource" / entry.output).string(), again))
+            << entry.output;
+        ASSERT_TRUE(zek::file::readAll(path("resource/" + entry.output), built)) << entry.output;
+        EXPECT_TRUE(again == built) << entry.output << " differs from the build's copy";
+    }
+    // Exactly the manifest's outputs, no partly written file left behind.
+    std::set<std::string> expected;
+    for (const content::ResourceEntry& entry : *entries)
+        expected.insert(entry.output);
+    std::set<std::string> written;
+    for (const auto& file : fs::recursive_directory_iterator(fresh.path() / "resource")) {
+        if (file.is_regular_file())
+            written.insert(fs::relative(file.path(), fresh.path() / "resource").string());
+    }
+    EXPECT_EQ(written, expected);
+}
 
 TEST_F(ResourcePack, EveryPathTheGameNamesHasACompiledFile)
 {
@@ -100,26 +114,10 @@ TEST_F(ResourcePack, EveryPathTheGameNamesHasACompiledFile)
     }
 }
 
-TEST_F(ResourcePack, EveryManifestOutputIsWrittenAndNothingElse)
-{
-    std::string error;
-    const auto entries = content::readManifest(kManifest, error);
-    ASSERT_TRUE(entries) << error;
-    std::set<std::string> expected;
-    for (const content::ResourceEntry& entry : *entries)
-        expected.insert(entry.output);
-    std::set<std::string> written;
-    for (const auto& file : fs::recursive_directory_iterator(s_dir->path() / "resource")) {
-        if (file.is_regular_file())
-            written.insert(fs::relative(file.path(), s_dir->path() / "resource").string());
-    }
-    EXPECT_EQ(written, expected);
-}
-
 TEST_F(ResourcePack, EveryFontOfTheStyleTableLoadsAndDrawsEveryText)
 {
     zek::file::FileManager files { nullptr };
-    files.setRootDirectory(s_dir->str() + "/");
+    files.setRootDirectory(root() + "/");
     zek::util::Database database(path(kren::resource::text::styleTable));
     const auto fonts = database.prepare("select font, file from font");
     ASSERT_TRUE(fonts);
@@ -440,7 +438,7 @@ TEST_F(ResourcePack, EveryModelLoadsWithEveryTextureOfEveryFolderItIsShownWith)
             found = models.insert(models.end(), { name, {} });
         found->second.insert(std::string(choice.textureFolder));
     }
-    PackContext context(s_dir->str());
+    PackContext context(root());
     for (const auto& [modelPath, folders] : models) {
         SCOPED_TRACE(modelPath);
         auto model = std::make_shared<zek::model::ModelResource>(modelPath);

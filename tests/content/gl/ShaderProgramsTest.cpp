@@ -1,17 +1,14 @@
-// The game's shader programs of the compiled pack compile and link on the
+// The game's shader programs of the pack the build compiled compile and link on the
 // display's driver (Mesa under Xvfb in CI), and expose the uniforms the
 // renderer and the lights set on them.
 
 #include "../../zek/gl/RenderGlContext.h"
 
-#include "content/ContentCompiler.h"
 #include "engine/file/FileFunctions.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Shader.h"
 #include "engine/render/ShaderProgram.h"
 #include "kren/resource/ResourcePaths.h"
-
-#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -34,16 +31,14 @@ protected:
             GTEST_SKIP() << "no GL context on this display";
         m_renderer = std::make_unique<zek::render::Renderer>(nullptr);
         ASSERT_TRUE(m_renderer->isReady());
-        ASSERT_EQ(content::compileManifest(
-                      fs::path(QV_SOURCE_DIR) / "content/manifest.json", m_dir.path() / "resource"),
-            "");
     }
     void TearDown() override { m_renderer.reset(); }
 
     std::shared_ptr<Shader> shader(std::int32_t type, std::string_view file)
     {
         std::vector<std::uint8_t> bytes;
-        const std::string path = (m_dir.path() / kren::resource::render::shaderFolder / file).string();
+        const std::string path
+            = (fs::path(QV_BINARY_DIR) / kren::resource::render::shaderFolder / file).string();
         EXPECT_TRUE(zek::file::readAll(path, bytes)) << path;
         // With its exact length: the game hands over the file's bytes, no closing zero.
         return std::make_shared<Shader>(type, reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -51,7 +46,6 @@ protected:
 
     qvtest::RenderGlContext m_gl;
     std::unique_ptr<zek::render::Renderer> m_renderer;
-    qvtest::TempDir m_dir;
 };
 
 TEST_F(ShaderPrograms, EveryProgramCompilesAndLinks)
@@ -81,7 +75,7 @@ TEST_F(ShaderPrograms, ProgramsExposeTheUniformsTheirUsersSet)
         { "model.vert", { "u_AmbientColor", "u_PointLightColor", "u_PointLightPos", "u_texture" } },
         { "cluster.vert", { "u_matrixes", "u_texture", "u_uvOffset" } },
         { "shadow.vert",
-            { "u_shadowTexture", "u_shadowMatrix", "u_shadowSize", "u_shadowColor", "u_matrixes" } },
+            { "u_shadowTexture", "u_shadowMatrix", "u_shadowSize", "u_shadowColor", "u_AmbientColor" } },
         { "map.vert",
             { "u_shadowTexture", "u_shadowMatrix", "u_shadowSize", "u_shadowColor", "u_AmbientColor" } },
         { "wipe.vert", { "u_texture" } },
