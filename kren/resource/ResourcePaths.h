@@ -149,6 +149,27 @@ inline constexpr std::array<MapChoice, 30> mapByArea = {
 };
 } // namespace battle
 
+namespace ui {
+// The album's piece masks for piece counts 1 to 7: thumbnails first, then the viewer's.
+inline constexpr std::array albumMasks = {
+    std::string_view("resource/ui/album/thumb_mask_1.bin"),
+    std::string_view("resource/ui/album/thumb_mask_2.bin"),
+    std::string_view("resource/ui/album/thumb_mask_3.bin"),
+    std::string_view("resource/ui/album/thumb_mask_4.bin"),
+    std::string_view("resource/ui/album/thumb_mask_5.bin"),
+    std::string_view("resource/ui/album/thumb_mask_6.bin"),
+    std::string_view("resource/ui/album/thumb_mask_7.bin"),
+    std::string_view("resource/ui/album/image_mask_1.bin"),
+    std::string_view("resource/ui/album/image_mask_2.bin"),
+    std::string_view("resource/ui/album/image_mask_3.bin"),
+    std::string_view("resource/ui/album/image_mask_4.bin"),
+    std::string_view("resource/ui/album/image_mask_5.bin"),
+    std::string_view("resource/ui/album/image_mask_6.bin"),
+    std::string_view("resource/ui/album/image_mask_7.bin"),
+};
+inline constexpr std::string_view wipeFrame = "resource/ui/battle3d/wipe_frame.bin";
+} // namespace ui
+
 // The fixed paths above, for checks that walk them all.
 inline constexpr std::array fixedPaths = {
     text::textTable,
@@ -166,6 +187,7 @@ inline constexpr std::array fixedPaths = {
     battle::tileModel,
     battle::diceModel,
     battle::stickModel,
+    ui::wipeFrame,
 };
 
 } // namespace kren::resource

@@ -10,6 +10,7 @@
 #include "engine/crypto/PayloadCheck.h"
 #include "engine/file/FileFunctions.h"
 #include "engine/file/FileManager.h"
+#include "engine/file/Path.h"
 #include "engine/model/Mesh.h"
 #include "engine/model/Model.h"
 #include "engine/model/ModelResource.h"
@@ -462,6 +463,18 @@ TEST_F(ResourcePack, EveryModelLoadsWithEveryTextureOfEveryFolderItIsShownWith)
                 EXPECT_GT(image->width, 0) << picture << " did not decode";
             }
         }
+    }
+    // The pictures the game opens by path: checked payloads that decode.
+    std::vector<std::string_view> pictures(
+        kren::resource::ui::albumMasks.begin(), kren::resource::ui::albumMasks.end());
+    pictures.push_back(kren::resource::ui::wipeFrame);
+    for (const std::string_view picture : pictures) {
+        std::vector<std::uint8_t> bytes;
+        ASSERT_TRUE(zek::file::readAll(path(picture), bytes)) << picture;
+        EXPECT_GT(zek::crypto::verifyAndDecryptPayload(zek::file::fileStem(picture), bytes), 0) << picture;
+        auto image = std::make_shared<DecodedPicture>(std::string(picture));
+        ASSERT_TRUE(context.load(image));
+        EXPECT_GT(image->width, 0) << picture << " did not decode";
     }
     // The tile model: the face, the body and the shadow pass's box.
     auto tile = std::make_shared<zek::model::ModelResource>(std::string(tileModel));

@@ -35,6 +35,8 @@ std::string compileTileAtlas(const CompileJob& job);
 std::string compileTileBody(const CompileJob& job);
 std::string compileBoxModel(const CompileJob& job);
 std::string compileFlatTexture(const CompileJob& job);
+std::string compilePieceMask(const CompileJob& job);
+std::string compileFrame(const CompileJob& job);
 
 // Helpers the kinds share.
 std::string readBytes(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes);

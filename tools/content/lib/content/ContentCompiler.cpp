@@ -124,6 +124,8 @@ const std::map<std::string, kinds::CompileFunction>& kindTable()
         { "tile-body", kinds::compileTileBody },
         { "box-model", kinds::compileBoxModel },
         { "flat-texture", kinds::compileFlatTexture },
+        { "piece-mask", kinds::compilePieceMask },
+        { "frame", kinds::compileFrame },
     };
     return table;
 }
