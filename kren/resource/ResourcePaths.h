@@ -168,6 +168,9 @@ inline constexpr std::array albumMasks = {
     std::string_view("resource/ui/album/image_mask_7.bin"),
 };
 inline constexpr std::string_view wipeFrame = "resource/ui/battle3d/wipe_frame.bin";
+// The message boxes' parts, and the loading mark overlay.
+inline constexpr std::string_view dialogCluster = "resource/ui/dialog/dialog.tmclsx";
+inline constexpr std::string_view loadingLevel = "resource/ui/loading/loading.tmlvlx";
 } // namespace ui
 
 // The fixed paths above, for checks that walk them all.
@@ -188,6 +191,8 @@ inline constexpr std::array fixedPaths = {
     battle::diceModel,
     battle::stickModel,
     ui::wipeFrame,
+    ui::dialogCluster,
+    ui::loadingLevel,
 };
 
 } // namespace kren::resource

@@ -7,10 +7,13 @@
 #include "content/ContentCompiler.h"
 
 #include "engine/binary/Archive.h"
+#include "engine/cluster/ClusterManager.h"
+#include "engine/cluster/ClusterObject.h"
 #include "engine/crypto/PayloadCheck.h"
 #include "engine/file/FileFunctions.h"
 #include "engine/file/FileManager.h"
 #include "engine/file/Path.h"
+#include "engine/level/Level.h"
 #include "engine/model/Mesh.h"
 #include "engine/model/Model.h"
 #include "engine/model/ModelResource.h"
@@ -24,6 +27,7 @@
 #include "engine/util/Utf8.h"
 #include "kren/resource/DialogTypes.h"
 #include "kren/resource/ResourcePaths.h"
+#include "kren/resource/SceneIds.h"
 #include "kren/resource/SoundEffectIds.h"
 #include "kren/resource/TextIds.h"
 #include "sound/decoder/ISoundDecoder.h"
@@ -385,6 +389,19 @@ public:
     }
     ~PackContext() { m_context->finalize(); }
 
+    const std::shared_ptr<zektest::HarnessContext>& context() const { return m_context; }
+
+    // Steps until the manager is idle; false after the deadline.
+    bool settle()
+    {
+        auto& manager = m_context->getResourceManager();
+        return qvtest::waitFor([&] {
+            manager.onUpdate(m_context);
+            manager.draw(m_context->getRenderer(), zek::render::RenderParam());
+            return manager.isIdle();
+        });
+    }
+
     // Requests the resource and steps until the manager is idle; false after the deadline.
     bool load(const std::shared_ptr<zek::resource::Resource>& resource)
     {
@@ -480,6 +497,62 @@ TEST_F(ResourcePack, EveryModelLoadsWithEveryTextureOfEveryFolderItIsShownWith)
     auto tile = std::make_shared<zek::model::ModelResource>(std::string(tileModel));
     ASSERT_TRUE(context.load(tile));
     EXPECT_EQ(tile->model()->meshes().size(), 3u);
+}
+
+// The objects a screen looks up exist, play every common clip, and carry a
+// text mesh where the screen sets a text.
+void checkObject(const std::shared_ptr<zek::cluster::ClusterObject>& object, std::uint32_t id, bool withText)
+{
+    ASSERT_TRUE(object) << "no object " << id;
+    for (const std::uint32_t clip : kren::resource::scene::clip::all)
+        EXPECT_TRUE(object->playAnimation(clip)) << "object " << id << " lacks clip " << clip;
+    if (withText)
+        EXPECT_TRUE(object->setText("テキスト", 0)) << "object " << id << " has no text mesh";
+}
+
+TEST_F(ResourcePack, TheDialogClusterHoldsEveryPartTheMessageBoxesPlace)
+{
+    namespace dialog = kren::resource::scene::dialog;
+    PackContext pack(root());
+    auto manager = std::make_shared<zek::cluster::ClusterManager>(pack.context());
+    ASSERT_TRUE(manager->loadCluster(std::string(kren::resource::ui::dialogCluster)));
+    ASSERT_TRUE(pack.settle());
+    for (const std::uint32_t id : dialog::objects) {
+        const bool withText
+            = std::find(dialog::withText.begin(), dialog::withText.end(), id) != dialog::withText.end();
+        checkObject(manager->createObject(id), id, withText);
+    }
+    // Buttons answer a click at their middle.
+    for (const std::uint32_t id : dialog::buttons) {
+        const auto button = manager->createObject(id);
+        ASSERT_TRUE(button);
+        button->playAnimation(kren::resource::scene::clip::shown);
+        EXPECT_TRUE(button->hitTest({ 0.0f, 0.0f })) << "button " << id;
+    }
+}
+
+TEST_F(ResourcePack, TheLoadingLevelHoldsTheMarkAndItsTexts)
+{
+    class OverlayLevel : public zek::level::Level {
+    public:
+        using Level::Level;
+        std::shared_ptr<zek::cluster::ClusterManager> manager;
+        std::shared_ptr<zek::cluster::ClusterManager> getClusterManager() override { return manager; }
+    };
+    namespace loading = kren::resource::scene::loading;
+    PackContext pack(root());
+    auto manager = std::make_shared<zek::cluster::ClusterManager>(pack.context());
+    auto level = std::make_shared<OverlayLevel>(pack.context());
+    level->manager = manager;
+    level->load(std::string(kren::resource::ui::loadingLevel));
+    ASSERT_TRUE(pack.settle());
+    level->layout();
+    level->open();
+    for (const std::uint32_t id : loading::nodes) {
+        const bool withText
+            = std::find(loading::withText.begin(), loading::withText.end(), id) != loading::withText.end();
+        checkObject(level->findObject(id), id, withText);
+    }
 }
 
 } // namespace

@@ -37,6 +37,8 @@ std::string compileBoxModel(const CompileJob& job);
 std::string compileFlatTexture(const CompileJob& job);
 std::string compilePieceMask(const CompileJob& job);
 std::string compileFrame(const CompileJob& job);
+std::string compileCluster(const CompileJob& job);
+std::string compileLevel(const CompileJob& job);
 
 // Helpers the kinds share.
 std::string readBytes(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes);

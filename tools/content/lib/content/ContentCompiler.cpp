@@ -126,6 +126,8 @@ const std::map<std::string, kinds::CompileFunction>& kindTable()
         { "flat-texture", kinds::compileFlatTexture },
         { "piece-mask", kinds::compilePieceMask },
         { "frame", kinds::compileFrame },
+        { "cluster", kinds::compileCluster },
+        { "level", kinds::compileLevel },
     };
     return table;
 }
