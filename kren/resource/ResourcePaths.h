@@ -171,6 +171,7 @@ inline constexpr std::string_view wipeFrame = "resource/ui/battle3d/wipe_frame.b
 // The message boxes' parts, and the loading mark overlay.
 inline constexpr std::string_view dialogCluster = "resource/ui/dialog/dialog.tmclsx";
 inline constexpr std::string_view loadingLevel = "resource/ui/loading/loading.tmlvlx";
+inline constexpr std::string_view logoLevel = "resource/ui/logo/logo.tmlvlx";
 } // namespace ui
 
 // The fixed paths above, for checks that walk them all.
@@ -193,6 +194,7 @@ inline constexpr std::array fixedPaths = {
     ui::wipeFrame,
     ui::dialogCluster,
     ui::loadingLevel,
+    ui::logoLevel,
 };
 
 } // namespace kren::resource

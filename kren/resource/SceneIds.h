@@ -35,6 +35,14 @@ inline constexpr std::array nodes = { mark, reconnectText, restoreText };
 inline constexpr std::array withText = { reconnectText, restoreText };
 } // namespace loading
 
+namespace logo {
+inline constexpr std::uint32_t movieObject = 0x3a218b7e;
+// The movie mesh's key in the movie object (its mesh type is 0x3a218b7e too).
+inline constexpr std::uint32_t movieMesh = 0x0ba9cab8;
+inline constexpr std::uint32_t skipArea = 0x2f5b7be2;
+inline constexpr std::array nodes = { movieObject, skipArea };
+} // namespace logo
+
 // The clips every 2D element plays.
 namespace clip {
 inline constexpr std::uint32_t appear = 1351305769;

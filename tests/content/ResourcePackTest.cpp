@@ -531,14 +531,34 @@ TEST_F(ResourcePack, TheDialogClusterHoldsEveryPartTheMessageBoxesPlace)
     }
 }
 
+class ScreenLevel : public zek::level::Level {
+public:
+    using Level::Level;
+    std::shared_ptr<zek::cluster::ClusterManager> manager;
+    std::shared_ptr<zek::cluster::ClusterManager> getClusterManager() override { return manager; }
+};
+
+TEST_F(ResourcePack, TheLogoLevelHoldsTheMovieAndASkipAreaOverTheScreen)
+{
+    namespace logo = kren::resource::scene::logo;
+    PackContext pack(root());
+    auto manager = std::make_shared<zek::cluster::ClusterManager>(pack.context());
+    auto level = std::make_shared<ScreenLevel>(pack.context());
+    level->manager = manager;
+    level->load(std::string(kren::resource::ui::logoLevel));
+    ASSERT_TRUE(pack.settle());
+    level->layout();
+    level->open();
+    for (const std::uint32_t id : logo::nodes)
+        checkObject(level->findObject(id), id, false);
+    // A tap anywhere on the 1280 x 720 screen finds the skip area.
+    for (const glm::vec2 point : { glm::vec2(640, 360), glm::vec2(10, 10), glm::vec2(1270, 710) })
+        EXPECT_EQ(manager->hitTest(point), level->findObject(logo::skipArea)) << point.x << ", " << point.y;
+}
+
 TEST_F(ResourcePack, TheLoadingLevelHoldsTheMarkAndItsTexts)
 {
-    class OverlayLevel : public zek::level::Level {
-    public:
-        using Level::Level;
-        std::shared_ptr<zek::cluster::ClusterManager> manager;
-        std::shared_ptr<zek::cluster::ClusterManager> getClusterManager() override { return manager; }
-    };
+    using OverlayLevel = ScreenLevel;
     namespace loading = kren::resource::scene::loading;
     PackContext pack(root());
     auto manager = std::make_shared<zek::cluster::ClusterManager>(pack.context());
