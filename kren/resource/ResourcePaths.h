@@ -172,6 +172,7 @@ inline constexpr std::string_view wipeFrame = "resource/ui/battle3d/wipe_frame.b
 inline constexpr std::string_view dialogCluster = "resource/ui/dialog/dialog.tmclsx";
 inline constexpr std::string_view loadingLevel = "resource/ui/loading/loading.tmlvlx";
 inline constexpr std::string_view logoLevel = "resource/ui/logo/logo.tmlvlx";
+inline constexpr std::string_view titleLevel = "resource/ui/title/title.tmlvlx";
 } // namespace ui
 
 // The fixed paths above, for checks that walk them all.
@@ -195,6 +196,7 @@ inline constexpr std::array fixedPaths = {
     ui::dialogCluster,
     ui::loadingLevel,
     ui::logoLevel,
+    ui::titleLevel,
 };
 
 } // namespace kren::resource

@@ -84,7 +84,23 @@ inline constexpr std::uint32_t levelChange = 131509622;
 inline constexpr std::uint32_t levelPointsRising = 777363743;
 inline constexpr std::uint32_t levelPointsFalling = 907268857;
 
+// The title screen's texts.
+inline constexpr std::uint32_t titleStartPrompt = 0x7bff89e7;
+inline constexpr std::uint32_t titleAccountButtons = 0x3901d730;
+inline constexpr std::uint32_t titleMigrationCode = 0x60d13fd2;
+inline constexpr std::uint32_t titleAccountInfo = 0x10b1e111;
+inline constexpr std::uint32_t titleWebPageLabel = 0x5c7dce15;
+inline constexpr std::uint32_t titleWebPage = 0x72a5eb11;
+inline constexpr std::uint32_t titleVersion = 0x33b74c7f;
+
 inline constexpr std::array all = {
+    titleStartPrompt,
+    titleAccountButtons,
+    titleMigrationCode,
+    titleAccountInfo,
+    titleWebPageLabel,
+    titleWebPage,
+    titleVersion,
     battleMenu,
     battleLayoutMenu,
     battleLayoutStandard,

@@ -556,6 +556,49 @@ TEST_F(ResourcePack, TheLogoLevelHoldsTheMovieAndASkipAreaOverTheScreen)
         EXPECT_EQ(manager->hitTest(point), level->findObject(logo::skipArea)) << point.x << ", " << point.y;
 }
 
+TEST_F(ResourcePack, TheTitleLevelHoldsEveryObjectGroupAndClipTheTitleUses)
+{
+    namespace title = kren::resource::scene::title;
+    PackContext pack(root());
+    auto manager = std::make_shared<zek::cluster::ClusterManager>(pack.context());
+    auto level = std::make_shared<ScreenLevel>(pack.context());
+    level->manager = manager;
+    level->load(std::string(kren::resource::ui::titleLevel));
+    ASSERT_TRUE(pack.settle());
+    level->layout();
+    level->open();
+    for (const std::uint32_t id : title::objects) {
+        const bool withText
+            = std::find(title::withText.begin(), title::withText.end(), id) != title::withText.end();
+        const auto object = level->findObject(id);
+        checkObject(object, id, withText);
+        // Groups that settle play the settled clip on every object in them.
+        if (object)
+            EXPECT_TRUE(object->playAnimation(title::settledClip)) << "object " << id << " cannot settle";
+    }
+    for (const std::uint32_t id : title::buttons) {
+        const auto button = level->findObject(id);
+        ASSERT_TRUE(button);
+        for (const std::uint32_t clip : { title::pressClip, title::enabledClip, title::disabledClip })
+            EXPECT_TRUE(button->playAnimation(clip)) << "button " << id << " clip " << clip;
+    }
+    const auto effect = level->findObject(title::startEffect);
+    for (const std::uint32_t clip :
+        { title::effectPlayClip, title::effectRestClip, title::effectRestOtherClip })
+        EXPECT_TRUE(effect->playAnimation(clip)) << "start effect clip " << clip;
+    for (const std::uint32_t id : title::groups)
+        EXPECT_TRUE(level->findGroup(id)) << "no group " << id;
+    // The intro settles on its own: every object of the intro group holds the settled clip.
+    const auto intro = level->findGroup(title::introGroup);
+    ASSERT_TRUE(intro);
+    int introObjects = 0;
+    intro->forEachClusterObject([&](const std::shared_ptr<zek::cluster::ClusterObject>& object) {
+        ++introObjects;
+        EXPECT_EQ(object->currentAnimationId(), title::settledClip);
+    });
+    EXPECT_GT(introObjects, 0);
+}
+
 TEST_F(ResourcePack, TheLoadingLevelHoldsTheMarkAndItsTexts)
 {
     using OverlayLevel = ScreenLevel;

@@ -127,6 +127,9 @@ std::string addClips(ModelWriter& model, const nlohmann::json& extra)
             for (const auto& [name, common] : kCommonClips)
                 if (std::string(name) == range->next)
                     next = common;
+        // A held clip holds under its own id, so the screen still sees it as current.
+        if (range->next && std::string(range->next) == range->name)
+            next = id;
         model.clipDefinition(id, range->start, range->end, next);
     }
     return {};
