@@ -73,6 +73,23 @@ inline constexpr std::array withText = { startPrompt, migrationButton, accountIn
 inline constexpr std::array groups = { introGroup, startGroup, hiddenGroup };
 } // namespace title
 
+namespace achievementPop {
+inline constexpr std::uint32_t pop = 1910965473;
+inline constexpr std::uint32_t headingMesh = 1858419339;
+inline constexpr std::uint32_t numberMesh = 1521601920;
+inline constexpr std::uint32_t nameMesh = 2023408447;
+inline constexpr std::uint32_t iconMesh = 2120465156;
+inline constexpr std::uint32_t gradeMesh = 1336776419;
+inline constexpr std::uint32_t timeMesh = 203917891;
+inline constexpr std::uint32_t countMesh = 1526363607;
+inline constexpr std::array textMeshes = { headingMesh, numberMesh, nameMesh, timeMesh, countMesh };
+inline constexpr std::array pictureMeshes = { iconMesh, gradeMesh };
+} // namespace achievementPop
+
+namespace notice {
+inline constexpr std::uint32_t banner = 427047553;
+} // namespace notice
+
 // The clips every 2D element plays.
 namespace clip {
 inline constexpr std::uint32_t appear = 1351305769;

@@ -599,6 +599,52 @@ TEST_F(ResourcePack, TheTitleLevelHoldsEveryObjectGroupAndClipTheTitleUses)
     EXPECT_GT(introObjects, 0);
 }
 
+// A level of the pack, laid out and opened over its own cluster manager.
+struct OpenedLevel {
+    OpenedLevel(const std::string& root, std::string_view path)
+        : pack(root)
+        , manager(std::make_shared<zek::cluster::ClusterManager>(pack.context()))
+        , level(std::make_shared<ScreenLevel>(pack.context()))
+    {
+        level->manager = manager;
+        level->load(std::string(path));
+        settled = pack.settle();
+        level->layout();
+        level->open();
+    }
+    PackContext pack;
+    std::shared_ptr<zek::cluster::ClusterManager> manager;
+    std::shared_ptr<ScreenLevel> level;
+    bool settled = false;
+};
+
+TEST_F(ResourcePack, TheOverlaysHoldTheirNodesAndMeshes)
+{
+    namespace pop = kren::resource::scene::achievementPop;
+    {
+        OpenedLevel opened(root(), kren::resource::ui::achievementPopLevel);
+        ASSERT_TRUE(opened.settled);
+        const auto object = opened.level->findObject(pop::pop);
+        checkObject(object, pop::pop, false);
+        ASSERT_TRUE(object);
+        for (const std::uint32_t mesh : pop::textMeshes)
+            EXPECT_TRUE(object->setText("1", mesh)) << "no text mesh " << mesh;
+        for (const std::uint32_t mesh : pop::pictureMeshes)
+            EXPECT_TRUE(object->setVisible(mesh, true)) << "no mesh " << mesh;
+    }
+    {
+        OpenedLevel opened(root(), kren::resource::ui::noticeLevel);
+        ASSERT_TRUE(opened.settled);
+        checkObject(opened.level->findObject(kren::resource::scene::notice::banner),
+            kren::resource::scene::notice::banner, true);
+    }
+    {
+        OpenedLevel opened(root(), kren::resource::ui::frontLevel);
+        EXPECT_TRUE(opened.settled);
+        EXPECT_TRUE(opened.level->isOpen());
+    }
+}
+
 TEST_F(ResourcePack, TheLoadingLevelHoldsTheMarkAndItsTexts)
 {
     using OverlayLevel = ScreenLevel;

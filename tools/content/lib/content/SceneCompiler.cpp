@@ -162,7 +162,12 @@ std::string buildModel(const nlohmann::json& item, ModelWriter& model)
         for (const std::uint16_t index : { 0, 1, 2, 0, 2, 3 })
             geometry.index(index);
         grow(x0, y0, x1, y1);
-        meshes.push_back({ ModelWriter::kPlainMesh, key++, MeshWriter().geometry(geometry).boneId(kBoneId) });
+        const auto quadKey = readId(quad.value("key", nlohmann::json(key)));
+        if (!quadKey)
+            return "bad quad key";
+        ++key;
+        meshes.push_back(
+            { ModelWriter::kPlainMesh, *quadKey, MeshWriter().geometry(geometry).boneId(kBoneId) });
     }
     auto userMesh = [&](const nlohmann::json& spec, std::uint32_t tag, std::optional<std::uint32_t> style,
                         std::uint32_t meshKey) -> std::string {
@@ -189,9 +194,11 @@ std::string buildModel(const nlohmann::json& item, ModelWriter& model)
     };
     for (const nlohmann::json& text : item.value("texts", nlohmann::json::array())) {
         const auto style = readId(text.value("style", nlohmann::json(0)));
-        if (!style)
-            return "a text needs a style id";
-        if (std::string error = userMesh(text, UserMeshWriter::kTextMesh, style, key++); !error.empty())
+        const auto textKey = readId(text.value("key", nlohmann::json(key)));
+        if (!style || !textKey)
+            return "a text needs a style id (and a valid key when it names one)";
+        ++key;
+        if (std::string error = userMesh(text, UserMeshWriter::kTextMesh, style, *textKey); !error.empty())
             return error;
     }
     for (const nlohmann::json& user : item.value("meshes", nlohmann::json::array())) {
