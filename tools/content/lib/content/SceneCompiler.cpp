@@ -169,15 +169,15 @@ std::string buildModel(const nlohmann::json& item, ModelWriter& model)
         meshes.push_back(
             { ModelWriter::kPlainMesh, *quadKey, MeshWriter().geometry(geometry).boneId(kBoneId) });
     }
-    auto userMesh = [&](const nlohmann::json& spec, std::uint32_t tag, std::optional<std::uint32_t> style,
+    auto userMesh = [&](const nlohmann::json& source, std::uint32_t tag, std::optional<std::uint32_t> style,
                         std::uint32_t meshKey) -> std::string {
-        const auto rect = readRect(spec.value("rect", nlohmann::json()));
+        const auto rect = readRect(source.value("rect", nlohmann::json()));
         if (!rect || (*rect)[2] <= 0 || (*rect)[3] <= 0)
-            return "a text or user mesh needs a rect (x, y, width, height): " + spec.dump();
+            return "a text or user mesh needs a rect (x, y, width, height): " + source.dump();
         UserMeshWriter user;
         user.locator({ (*rect)[0], (*rect)[1], 0, 0, 0, 0, 1, 1, 1, 1, 1 });
         user.size((*rect)[2], (*rect)[3]);
-        const auto anchor = spec.value("anchor", std::vector<float> { 0.5f, 0.5f });
+        const auto anchor = source.value("anchor", std::vector<float> { 0.5f, 0.5f });
         if (anchor.size() != 2)
             return "an anchor is two numbers";
         user.anchor(anchor[0], anchor[1]);
