@@ -161,7 +161,11 @@ TEST_F(ResourcePack, EveryFontOfTheStyleTableLoadsAndDrawsEveryText)
 TEST_F(ResourcePack, EveryTextTheGameAsksForIsInTheTextTable)
 {
     const auto allTexts = texts();
-    for (const std::uint32_t id : kren::resource::text_id::all) {
+    std::vector<std::uint32_t> asked(
+        kren::resource::text_id::all.begin(), kren::resource::text_id::all.end());
+    asked.insert(asked.end(), kren::resource::text_id::screenTexts.begin(),
+        kren::resource::text_id::screenTexts.end());
+    for (const std::uint32_t id : asked) {
         const auto found = allTexts.find(id);
         ASSERT_NE(found, allTexts.end()) << "no text " << id;
         EXPECT_FALSE(found->second.empty()) << "text " << id;
