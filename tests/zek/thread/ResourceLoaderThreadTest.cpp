@@ -8,6 +8,7 @@
 #include "../crypto/TestCipherTable.h"
 
 #include "content/PayloadWriter.h"
+#include "content/PictureWriter.h"
 #include "engine/crypto/PayloadSettings.h"
 #include "engine/render/Bitmap.h"
 #include "engine/render/Image.h"
@@ -56,7 +57,7 @@ public:
 
 std::vector<std::uint8_t> twoByTwo()
 {
-    return zektest::bmpBytes(2, 2, { 0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0x80FFFFFFu });
+    return content::writeBmp(2, 2, { 0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0x80FFFFFFu });
 }
 
 TEST(ResourceLoaderTest, ANullRequestChangesNothing)
