@@ -8,6 +8,7 @@
 #include "../support/ContentHarness.h"
 
 #include "content/PayloadWriter.h"
+#include "content/PictureWriter.h"
 #include "engine/crypto/PayloadSettings.h"
 
 #include "engine/cluster/Cluster.h"
@@ -232,7 +233,7 @@ TEST_F(LevelLoadTest, ClusterTexturesAreCheckedWithTheManagersPayloadSettings)
     const crypto::PayloadSettings own { crypto::test::testCipherTable(), "an own salt of 32 ASCII letters." };
     m_harness.resources().setPayloadSettings(own);
     m_harness.write(
-        "tex/tile.bin", content::encodePayload("tile", zektest::bmpBytes(1, 1, { 0xFF0000FFu }), own));
+        "tex/tile.bin", content::encodePayload("tile", content::writeBmp(1, 1, { 0xFF0000FFu }), own));
     m_harness.write("tex/table.tmclsx", ClusterWriter().model(1, ModelWriter().texture({}, "tile")).build());
     const auto cluster = m_manager->loadCluster("tex/table.tmclsx");
     ASSERT_TRUE(m_harness.loadAll());
