@@ -105,6 +105,7 @@ public:
     // --- queries (any thread)
     bool isLoggedIn() const;
     bool isBusy() const;
+    size_t queuedJobCount() const { return m_jobs.size(); }
     bool isLoadingUserInfo() const;
     int64_t secondsSinceUserInfo() const;
     uint32_t getPlayerId() const;
