@@ -122,6 +122,9 @@ public:
     const std::string& getPlatform() const { return m_settings.platform; }
     std::shared_ptr<framework::Context> getContext() const;
     RixOwner& owner() const { return m_owner; }
+    // The game client's record for the id, or a new record for it that is
+    // not inserted anywhere (the reply handlers insert it).
+    std::shared_ptr<UserInfo> findOrMakeUserInfo(uint32_t playerId) const;
 
     // --- requests (used by the jobs and the API calls)
     // A request for `address` with the account header {"no", "platform"}.

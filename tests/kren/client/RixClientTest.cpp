@@ -103,6 +103,19 @@ TEST(RixClient, SettingsReadTheirKeysAndKeepDefaultsForBadValues)
     EXPECT_NE(defaults.sessionDivisor, 0u);
 }
 
+TEST(RixClient, UserRecordsComeFromTheGameClientOrAreMadeLoose)
+{
+    Client made;
+    auto known = std::make_shared<kren::client::UserInfo>(5);
+    made.owner.users[5] = known;
+    EXPECT_EQ(made.client.findOrMakeUserInfo(5), known);
+    const auto loose = made.client.findOrMakeUserInfo(6);
+    ASSERT_NE(loose, nullptr);
+    EXPECT_EQ(loose->pid, 6u);
+    EXPECT_EQ(made.owner.users.count(6), 0u);
+    EXPECT_NE(made.client.findOrMakeUserInfo(6), loose);
+}
+
 TEST(RixClient, SessionQueriesBeforeAnySessionAndAfterAReset)
 {
     Client made;
