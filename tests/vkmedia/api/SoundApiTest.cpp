@@ -6,6 +6,9 @@
 #include "vkmedia/SoundObject.h"
 #include "vkmedia/SoundOutputDevice.h"
 #include "vkmedia/SoundResourceProviderMemory.h"
+#include "vkmedia/VcdKeys.h"
+
+#include "content/VcdWriter.h"
 
 #include "OggVorbisFixture.h"
 #include "SoundDataFixture.h"
@@ -276,3 +279,40 @@ TEST_F(SoundApiTest, AnInaudibleLayerFadesItsSoundsOutAndBackIn)
 }
 
 } // namespace
+
+// The key tables are one setting for the whole library; ctest runs each test
+// in its own process, so the tables set here reach no other test.
+TEST_F(SoundApiTest, AScrambledVcdPlaysWithTheKeyTablesTheGameGave)
+{
+    // Tables of our own, unlike the library's defaults.
+    zek::crypto::BlockCipher::InitialTable table {};
+    std::vector<std::uint8_t> tableBytes;
+    std::uint32_t state = 12345;
+    for (std::uint32_t& word : table) {
+        state = state * 1664525u + 1013904223u;
+        word = state;
+        for (int shift = 24; shift >= 0; shift -= 8)
+            tableBytes.push_back(static_cast<std::uint8_t>(word >> shift));
+    }
+    std::vector<std::uint8_t> constant(16384);
+    for (std::size_t i = 0; i < constant.size(); ++i)
+        constant[i] = static_cast<std::uint8_t>(i * 7 + 3);
+
+    constexpr int frames = 3000;
+    content::VcdLayout layout;
+    layout.seed = std::array<std::uint8_t, 12> { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12 };
+    const auto vcd = content::writeVcd(vktest::makeWav(vktest::stereoRamp(frames), 2, kRate), layout,
+        content::VcdKeyTables { table, constant });
+    ASSERT_TRUE(vcd.has_value());
+
+    EXPECT_FALSE(setVcdKeyTables(tableBytes.data(), tableBytes.size() - 4, constant.data(), constant.size()));
+    EXPECT_FALSE(setVcdKeyTables(tableBytes.data(), tableBytes.size(), constant.data(), constant.size() - 1));
+    ASSERT_TRUE(setVcdKeyTables(tableBytes.data(), tableBytes.size(), constant.data(), constant.size()));
+
+    auto object = manager->create(memoryProvider(*vcd), kSoundCategoryMusic);
+    ASSERT_TRUE(object);
+    object->play(SoundPlayInfo {});
+    ASSERT_TRUE(playFrames(2000));
+    for (int f = 0; f < 2000; ++f)
+        ASSERT_EQ(heard[2 * f], expected(vktest::rampLeft(f), 0.5f)) << "frame " << f;
+}

@@ -374,7 +374,8 @@ void SoundObjectBase::step(const PlayRequest& info)
         m_payloadSize = size;
         m_hasHeader = false;
         if (vcd::isHeaded(data, size)) {
-            if (vcd::convertHeader(data, size) != 0 || vcd::descramblePayload(data, size) != 0
+            const std::shared_ptr<const vcd::VcdSettings> keys = vcd::VcdSettings::current();
+            if (vcd::convertHeader(data, size) != 0 || vcd::descramblePayload(data, size, *keys) != 0
                 || !vcd::readHeader(data, size, m_header)) {
                 go(24);
                 break;
