@@ -6,6 +6,7 @@
 #include "../support/ContentHarness.h"
 
 #include "content/PayloadWriter.h"
+#include "content/PictureWriter.h"
 #include "engine/render/Bitmap.h"
 #include "engine/render/Image.h"
 #include "engine/render/ImageResource.h"
@@ -53,7 +54,7 @@ public:
 
 std::vector<std::uint8_t> twoByTwo()
 {
-    return zektest::bmpBytes(2, 2, { 0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0x80FFFFFFu });
+    return content::writeBmp(2, 2, { 0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0x80FFFFFFu });
 }
 
 TEST(ResourceLoaderTest, ANullRequestChangesNothing)
