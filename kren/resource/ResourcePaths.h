@@ -172,6 +172,11 @@ inline constexpr std::string_view wipeFrame = "resource/ui/battle3d/wipe_frame.b
 inline constexpr std::string_view dialogCluster = "resource/ui/dialog/dialog.tmclsx";
 inline constexpr std::string_view loadingLevel = "resource/ui/loading/loading.tmlvlx";
 inline constexpr std::string_view logoLevel = "resource/ui/logo/logo.tmlvlx";
+inline constexpr std::string_view titleLevel = "resource/ui/title/title.tmlvlx";
+// The overlays every scene shows over its own levels.
+inline constexpr std::string_view achievementPopLevel = "resource/ui/achievement/achievementpop.tmlvlx";
+inline constexpr std::string_view noticeLevel = "resource/ui/notice/notice.tmlvlx";
+inline constexpr std::string_view frontLevel = "resource/ui/front/front.tmlvlx";
 } // namespace ui
 
 // The fixed paths above, for checks that walk them all.
@@ -195,6 +200,10 @@ inline constexpr std::array fixedPaths = {
     ui::dialogCluster,
     ui::loadingLevel,
     ui::logoLevel,
+    ui::titleLevel,
+    ui::achievementPopLevel,
+    ui::noticeLevel,
+    ui::frontLevel,
 };
 
 } // namespace kren::resource

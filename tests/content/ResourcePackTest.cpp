@@ -161,7 +161,11 @@ TEST_F(ResourcePack, EveryFontOfTheStyleTableLoadsAndDrawsEveryText)
 TEST_F(ResourcePack, EveryTextTheGameAsksForIsInTheTextTable)
 {
     const auto allTexts = texts();
-    for (const std::uint32_t id : kren::resource::text_id::all) {
+    std::vector<std::uint32_t> asked(
+        kren::resource::text_id::all.begin(), kren::resource::text_id::all.end());
+    asked.insert(asked.end(), kren::resource::text_id::screenTexts.begin(),
+        kren::resource::text_id::screenTexts.end());
+    for (const std::uint32_t id : asked) {
         const auto found = allTexts.find(id);
         ASSERT_NE(found, allTexts.end()) << "no text " << id;
         EXPECT_FALSE(found->second.empty()) << "text " << id;
@@ -554,6 +558,95 @@ TEST_F(ResourcePack, TheLogoLevelHoldsTheMovieAndASkipAreaOverTheScreen)
     // A tap anywhere on the 1280 x 720 screen finds the skip area.
     for (const glm::vec2 point : { glm::vec2(640, 360), glm::vec2(10, 10), glm::vec2(1270, 710) })
         EXPECT_EQ(manager->hitTest(point), level->findObject(logo::skipArea)) << point.x << ", " << point.y;
+}
+
+TEST_F(ResourcePack, TheTitleLevelHoldsEveryObjectGroupAndClipTheTitleUses)
+{
+    namespace title = kren::resource::scene::title;
+    PackContext pack(root());
+    auto manager = std::make_shared<zek::cluster::ClusterManager>(pack.context());
+    auto level = std::make_shared<ScreenLevel>(pack.context());
+    level->manager = manager;
+    level->load(std::string(kren::resource::ui::titleLevel));
+    ASSERT_TRUE(pack.settle());
+    level->layout();
+    level->open();
+    for (const std::uint32_t id : title::objects) {
+        const bool withText
+            = std::find(title::withText.begin(), title::withText.end(), id) != title::withText.end();
+        const auto object = level->findObject(id);
+        checkObject(object, id, withText);
+        // Groups that settle play the settled clip on every object in them.
+        if (object)
+            EXPECT_TRUE(object->playAnimation(title::settledClip)) << "object " << id << " cannot settle";
+    }
+    for (const std::uint32_t id : title::buttons) {
+        const auto button = level->findObject(id);
+        ASSERT_TRUE(button);
+        for (const std::uint32_t clip : { title::pressClip, title::enabledClip, title::disabledClip })
+            EXPECT_TRUE(button->playAnimation(clip)) << "button " << id << " clip " << clip;
+    }
+    const auto effect = level->findObject(title::startEffect);
+    for (const std::uint32_t clip :
+        { title::effectPlayClip, title::effectRestClip, title::effectRestOtherClip })
+        EXPECT_TRUE(effect->playAnimation(clip)) << "start effect clip " << clip;
+    for (const std::uint32_t id : title::groups)
+        EXPECT_TRUE(level->findGroup(id)) << "no group " << id;
+    // The intro settles on its own: every object of the intro group holds the settled clip.
+    const auto intro = level->findGroup(title::introGroup);
+    ASSERT_TRUE(intro);
+    int introObjects = 0;
+    intro->forEachClusterObject([&](const std::shared_ptr<zek::cluster::ClusterObject>& object) {
+        ++introObjects;
+        EXPECT_EQ(object->currentAnimationId(), title::settledClip);
+    });
+    EXPECT_GT(introObjects, 0);
+}
+
+// A level of the pack, laid out and opened over its own cluster manager.
+struct OpenedLevel {
+    OpenedLevel(const std::string& root, std::string_view path)
+        : pack(root)
+        , manager(std::make_shared<zek::cluster::ClusterManager>(pack.context()))
+        , level(std::make_shared<ScreenLevel>(pack.context()))
+    {
+        level->manager = manager;
+        level->load(std::string(path));
+        settled = pack.settle();
+        level->layout();
+        level->open();
+    }
+    PackContext pack;
+    std::shared_ptr<zek::cluster::ClusterManager> manager;
+    std::shared_ptr<ScreenLevel> level;
+    bool settled = false;
+};
+
+TEST_F(ResourcePack, TheOverlaysHoldTheirNodesAndMeshes)
+{
+    namespace pop = kren::resource::scene::achievementPop;
+    {
+        OpenedLevel opened(root(), kren::resource::ui::achievementPopLevel);
+        ASSERT_TRUE(opened.settled);
+        const auto object = opened.level->findObject(pop::pop);
+        checkObject(object, pop::pop, false);
+        ASSERT_TRUE(object);
+        for (const std::uint32_t mesh : pop::textMeshes)
+            EXPECT_TRUE(object->setText("1", mesh)) << "no text mesh " << mesh;
+        for (const std::uint32_t mesh : pop::pictureMeshes)
+            EXPECT_TRUE(object->setVisible(mesh, true)) << "no mesh " << mesh;
+    }
+    {
+        OpenedLevel opened(root(), kren::resource::ui::noticeLevel);
+        ASSERT_TRUE(opened.settled);
+        checkObject(opened.level->findObject(kren::resource::scene::notice::banner),
+            kren::resource::scene::notice::banner, true);
+    }
+    {
+        OpenedLevel opened(root(), kren::resource::ui::frontLevel);
+        EXPECT_TRUE(opened.settled);
+        EXPECT_TRUE(opened.level->isOpen());
+    }
 }
 
 TEST_F(ResourcePack, TheLoadingLevelHoldsTheMarkAndItsTexts)

@@ -49,8 +49,7 @@ uint32_t get32(const Bytes& in, size_t at)
 Bytes collectionOf(const Bytes& font, uint32_t faces, uint32_t version)
 {
     const uint32_t header = 12 + 4 * faces;
-    Bytes out;
-    out.insert(out.end(), { 't', 't', 'c', 'f' });
+    Bytes out { 't', 't', 'c', 'f' };
     put32(out, version);
     put32(out, faces);
     for (uint32_t i = 0; i < faces; ++i) {

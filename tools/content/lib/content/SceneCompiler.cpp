@@ -127,6 +127,9 @@ std::string addClips(ModelWriter& model, const nlohmann::json& extra)
             for (const auto& [name, common] : kCommonClips)
                 if (std::string(name) == range->next)
                     next = common;
+        // A held clip holds under its own id, so the screen still sees it as current.
+        if (range->next && std::string(range->next) == range->name)
+            next = id;
         model.clipDefinition(id, range->start, range->end, next);
     }
     return {};
@@ -159,17 +162,22 @@ std::string buildModel(const nlohmann::json& item, ModelWriter& model)
         for (const std::uint16_t index : { 0, 1, 2, 0, 2, 3 })
             geometry.index(index);
         grow(x0, y0, x1, y1);
-        meshes.push_back({ ModelWriter::kPlainMesh, key++, MeshWriter().geometry(geometry).boneId(kBoneId) });
+        const auto quadKey = readId(quad.value("key", nlohmann::json(key)));
+        if (!quadKey)
+            return "bad quad key";
+        ++key;
+        meshes.push_back(
+            { ModelWriter::kPlainMesh, *quadKey, MeshWriter().geometry(geometry).boneId(kBoneId) });
     }
-    auto userMesh = [&](const nlohmann::json& spec, std::uint32_t tag, std::optional<std::uint32_t> style,
+    auto userMesh = [&](const nlohmann::json& source, std::uint32_t tag, std::optional<std::uint32_t> style,
                         std::uint32_t meshKey) -> std::string {
-        const auto rect = readRect(spec.value("rect", nlohmann::json()));
+        const auto rect = readRect(source.value("rect", nlohmann::json()));
         if (!rect || (*rect)[2] <= 0 || (*rect)[3] <= 0)
-            return "a text or user mesh needs a rect (x, y, width, height): " + spec.dump();
+            return "a text or user mesh needs a rect (x, y, width, height): " + source.dump();
         UserMeshWriter user;
         user.locator({ (*rect)[0], (*rect)[1], 0, 0, 0, 0, 1, 1, 1, 1, 1 });
         user.size((*rect)[2], (*rect)[3]);
-        const auto anchor = spec.value("anchor", std::vector<float> { 0.5f, 0.5f });
+        const auto anchor = source.value("anchor", std::vector<float> { 0.5f, 0.5f });
         if (anchor.size() != 2)
             return "an anchor is two numbers";
         user.anchor(anchor[0], anchor[1]);
@@ -186,9 +194,11 @@ std::string buildModel(const nlohmann::json& item, ModelWriter& model)
     };
     for (const nlohmann::json& text : item.value("texts", nlohmann::json::array())) {
         const auto style = readId(text.value("style", nlohmann::json(0)));
-        if (!style)
-            return "a text needs a style id";
-        if (std::string error = userMesh(text, UserMeshWriter::kTextMesh, style, key++); !error.empty())
+        const auto textKey = readId(text.value("key", nlohmann::json(key)));
+        if (!style || !textKey)
+            return "a text needs a style id (and a valid key when it names one)";
+        ++key;
+        if (std::string error = userMesh(text, UserMeshWriter::kTextMesh, style, *textKey); !error.empty())
             return error;
     }
     for (const nlohmann::json& user : item.value("meshes", nlohmann::json::array())) {
