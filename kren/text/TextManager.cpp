@@ -6,6 +6,7 @@
 #include "kren/framework/Context.h"
 #include "kren/resource/ResourcePaths.h"
 #include "kren/text/TextRenderer.h"
+#include "tov/FormatTime.h"
 
 #include <filesystem>
 #include <iostream>
@@ -15,6 +16,12 @@ namespace kren::text {
 
 namespace {
 
+// One line on standard error, after the local time stamp.
+void logLine(const std::string& line)
+{
+    std::cerr << tov::formatTime("%F %T") << " text: " << line << '\n';
+}
+
 // A table file that is not there is reported, not created: SQLite would
 // otherwise make an empty database in its place.
 bool tableExists(const std::string& path)
@@ -23,7 +30,7 @@ bool tableExists(const std::string& path)
     if (std::filesystem::is_regular_file(path, error)) {
         return true;
     }
-    std::cerr << "text: missing table " << path << '\n';
+    logLine("missing table " + path);
     return false;
 }
 
@@ -93,18 +100,18 @@ void TextManager::loadStyleTable(const std::string& path)
                 font = zek::text::FontResource::loadNow(context->getFileManager(), fontPath(file));
             }
             if (!font) {
-                std::cerr << "text: font " << id << " not loaded\n";
+                logLine("font " + std::to_string(id) + " not loaded");
             }
             // A missing file still takes the id: its styles then draw nothing.
             m_fonts[id] = std::move(font);
         }
     } else {
-        std::cerr << "text: no font table in " << path << '\n';
+        logLine("no font table in " + path);
     }
     const auto styles
         = database.prepare("select style, font, size, outline, underline, yscale, slant, height from style");
     if (!styles) {
-        std::cerr << "text: no style table in " << path << '\n';
+        logLine("no style table in " + path);
         return;
     }
     while (styles->step()) {
@@ -130,7 +137,7 @@ void TextManager::loadTextTable(const std::string& path, Language language)
     const std::string query = "select id, " + std::string(columnName(language)) + " from text";
     const auto texts = database.prepare(query.c_str());
     if (!texts) {
-        std::cerr << "text: no text table in " << path << '\n';
+        logLine("no text table in " + path);
         return;
     }
     while (texts->step()) {
