@@ -30,6 +30,7 @@
 #include "kren/framework/WebPages.h"
 #include "kren/platform/SystemInfo.h"
 #include "kren/sound/SoundPlayer.h"
+#include "kren/text/TextManager.h"
 #include "tov/FormatTime.h"
 #include "vkmedia/VcdKeys.h"
 
@@ -212,6 +213,12 @@ std::shared_ptr<platform::SystemInfo> Context::createSystemInfo()
 std::unique_ptr<zek::file::FileManager> Context::createFileManager()
 {
     return std::make_unique<FileManager>(self());
+}
+
+std::unique_ptr<zek::text::TextManager> Context::createTextManager()
+{
+    return std::make_unique<text::TextManager>(
+        std::static_pointer_cast<Context>(self()), text::Language::japanese);
 }
 
 // --- life cycle
