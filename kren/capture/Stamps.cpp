@@ -5,6 +5,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace kren::capture {
@@ -52,6 +53,17 @@ cv::Mat& warpOverlay(cv::Mat& output, const cv::Mat& background, const cv::Mat& 
     const auto lastRow = static_cast<float>(withAlpha.rows - 1);
     const cv::Point2f corners[4]
         = { { 0.0F, 0.0F }, { lastColumn, 0.0F }, { lastColumn, lastRow }, { 0.0F, lastRow } };
+    // A destination without area (a face of no size) draws nothing.
+    double twiceArea = 0.0;
+    for (std::size_t k = 0; k < destination.size(); ++k) {
+        const cv::Point2f& a = destination[k];
+        const cv::Point2f& b = destination[(k + 1) % destination.size()];
+        twiceArea += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
+    }
+    if (std::abs(twiceArea) < 1.0) {
+        output = background;
+        return output;
+    }
     cv::Mat transform;
     try {
         transform = cv::getPerspectiveTransform(corners, destination.data());
