@@ -86,7 +86,7 @@ public:
     ~Capture() override;
 
     // Live Capture objects in the process.
-    static int instances() { return s_instanceCount.load(); }
+    static int instanceCount() { return s_instanceCount.load(); }
 
     // Frame thread: sending stops for good.
     void disableSending() { m_flags.fetch_or(kSendingDisabled); }

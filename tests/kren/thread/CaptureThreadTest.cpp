@@ -74,7 +74,7 @@ TEST(CaptureThread, ASecondCaptureWaitsUntilTheFirstIsDestroyed)
 
     ThreadRig second(context, 1, {});
     second.capture->start();
-    EXPECT_EQ(Capture::instances(), 2);
+    EXPECT_EQ(Capture::instanceCount(), 2);
     // The first goes on for a good many cycles meanwhile; the second does nothing.
     const std::size_t seen = first.listener->frameCount();
     ASSERT_TRUE(qvtest::waitFor([&] { return first.listener->frameCount() >= seen + 10; }));
