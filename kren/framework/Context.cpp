@@ -31,6 +31,7 @@
 #include "kren/platform/SystemInfo.h"
 #include "kren/sound/SoundPlayer.h"
 #include "tov/FormatTime.h"
+#include "vkmedia/VcdKeys.h"
 
 #include <charconv>
 #include <chrono>
@@ -221,12 +222,20 @@ void Context::initialize()
         return;
     }
     m_initialized = true;
+    // The constants the content tools wrote the files with, before anything is loaded.
+    const Option::VcdKeyTables vcdKeys = m_option->vcdKeyTables();
+    if (!vcdKeys.table.empty()
+        && !vk::sound::setVcdKeyTables(
+            vcdKeys.table.data(), vcdKeys.table.size(), vcdKeys.constant.data(), vcdKeys.constant.size()))
+        std::fprintf(stderr,
+            "%s the sound key tables in the settings have the wrong size; the defaults stay\n",
+            tov::formatTime("%F %T").c_str());
     m_soundPlayer = createSoundPlayer();
     m_moviePlayer = createMoviePlayer();
     m_client = createClient();
     resetTextManager();
     // Made here so the frame thread never creates it while the window thread walks the tree.
-    getResourceManager();
+    getResourceManager().setPayloadSettings(m_option->payloadSettings());
     loadTexts();
     if (m_client) {
         m_client->loadAreaSettings();

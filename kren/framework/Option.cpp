@@ -210,8 +210,19 @@ void Option::loadPayloadSettings()
     std::string salt = readString("PAYLOAD_SALT");
     if (!salt.empty())
         settings.salt = std::move(salt);
+    VcdKeyTables vcd { server::base64Decode(readString("VCD_TABLE")),
+        server::base64Decode(readString("VCD_CONSTANT")) };
+    if (vcd.table.empty() || vcd.constant.empty())
+        vcd = VcdKeyTables {};
     std::lock_guard lock(m_mutex);
     m_payloadSettings = std::move(settings);
+    m_vcdKeyTables = std::move(vcd);
+}
+
+Option::VcdKeyTables Option::vcdKeyTables() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_vcdKeyTables;
 }
 
 zek::crypto::PayloadSettings Option::payloadSettings() const

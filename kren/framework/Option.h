@@ -147,6 +147,17 @@ public:
     // so save never writes them and nothing prints them.
     zek::crypto::PayloadSettings payloadSettings() const;
 
+    // The key tables of scrambled ".vcd" sounds: "VCD_TABLE" (base64 of the
+    // cipher's initial table, each word big-endian) and "VCD_CONSTANT"
+    // (base64 of the constant table), read by load. Empty when not set: the
+    // sound library keeps its own. Like the payload constants, never written
+    // or printed.
+    struct VcdKeyTables {
+        std::vector<std::uint8_t> table;
+        std::vector<std::uint8_t> constant;
+    };
+    VcdKeyTables vcdKeyTables() const;
+
     // The stored texts of the two record lists: base64 of compact JSON.
     std::string serializeBattleRecords() const;
     void deserializeBattleRecords(std::string_view stored);
@@ -200,6 +211,7 @@ private:
     std::map<int, std::shared_ptr<const client::GuideRecord>> m_guideRecords;
     std::map<std::uint32_t, std::shared_ptr<const client::GuideGroupRecord>> m_guideGroupRecords;
 
+    VcdKeyTables m_vcdKeyTables;
     zek::crypto::PayloadSettings m_payloadSettings {
         zek::crypto::PayloadSettings::defaults()
     }; // under m_mutex

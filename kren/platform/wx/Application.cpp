@@ -12,6 +12,8 @@
 #include <wx/stdpaths.h>
 #include <wx/utils.h>
 
+#include <opencv2/core/utility.hpp>
+
 namespace kren::platform::wx {
 
 Application::Application()
@@ -41,6 +43,8 @@ bool Application::OnInit()
     if (!zek::platform::wx::Application::OnInit()) {
         return false;
     }
+    // Picture work runs on the capture thread; the codec library keeps no pool of its own.
+    cv::setNumThreads(1);
     m_mainFrame = new MainFrame(this, gameContext());
     m_mainFrame->Show();
     SetTopWindow(m_mainFrame);
