@@ -386,7 +386,7 @@ TEST(FaceDetector, AMissingOrMalformedCascadeLeavesTheDetectorEmpty)
     qvtest::TempDir root;
     const auto broken = root.write("broken.xml", "<?xml version=\"1.0\"?><opencv_storage><cascade>");
     const auto text = root.write("text.xml", "no cascade here");
-    for (const std::string path :
+    for (const std::string& path :
         { (root.path() / "missing.xml").string(), broken.string(), text.string() }) {
         kren::capture::FaceDetector detector;
         EXPECT_FALSE(detector.load(path)) << path;

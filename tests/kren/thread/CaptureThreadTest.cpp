@@ -25,9 +25,9 @@ struct ThreadRig {
         , camera(std::make_shared<krentest::FakeCamera>(cameras))
         , listener(std::make_shared<krentest::RecordingListener>(clock))
     {
-        // OpenCV's loops run on the calling thread here: its TBB workers hand work over in a way
-        // ThreadSanitizer cannot see, and the races worth finding are between our own threads.
-        cv::setNumThreads(0);
+        // As the program sets it at start: OpenCV's loops run on the calling thread (its TBB workers
+        // would also hand work over in a way ThreadSanitizer cannot see).
+        cv::setNumThreads(1);
         clock.step->store(1'000'000'000);
         context->getOption().editFilterList([&](std::vector<int>& list) { list = filters; });
         Capture::Devices devices;
