@@ -6,8 +6,10 @@
 #include "kren/client/Client.h"
 
 #include "kren/client/BattleRecord.h"
+#include "kren/client/RixWebService.h"
 #include "kren/client/TablePlayer.h"
 #include "kren/framework/Context.h"
+#include "kren/framework/MemoryOption.h"
 #include "kren/framework/Option.h"
 #include "kren/server/BinaryServer.h"
 #include "kren/server/Config.h"
@@ -96,6 +98,7 @@ Client::Client(std::weak_ptr<framework::Context> context, std::shared_ptr<tov::s
     : server::Client(socket, settings)
     , framework::ContextClient(std::move(context))
     , m_steadyClock(systemSteadyNow)
+    , m_fallbackOption(std::make_unique<framework::MemoryOption>())
 {
     setName(kTableName);
     setOption(kOptionHeartbeat, true);
@@ -107,7 +110,7 @@ Client::Client(std::weak_ptr<framework::Context> context, std::shared_ptr<tov::s
         m_web = webService(*this);
     }
     if (!m_web) {
-        m_web = std::make_unique<NullWebService>();
+        m_web = std::make_unique<RixWebService>(*this);
     }
 }
 
@@ -139,6 +142,23 @@ framework::Option* Client::option() const
 {
     const auto owner = context();
     return owner ? &owner->getOption() : nullptr;
+}
+
+framework::Option& Client::getRixOption()
+{
+    if (auto* settings = option()) {
+        return *settings;
+    }
+    return *m_fallbackOption;
+}
+
+void Client::login(const LoginParam& param)
+{
+    {
+        std::lock_guard lock(m_stateMutex);
+        m_ownUser.reset();
+    }
+    m_web->login(param);
 }
 
 void Client::markOptionDirty()

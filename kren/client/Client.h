@@ -23,6 +23,8 @@
 
 #include "kren/client/InviteBattle.h"
 #include "kren/client/LockedQueue.h"
+#include "kren/client/LoginParam.h"
+#include "kren/client/RixOwner.h"
 #include "kren/client/UserInfo.h"
 #include "kren/client/WebService.h"
 #include "kren/framework/ContextClient.h"
@@ -71,7 +73,7 @@ inline bool isPrivateGameMode(int32_t mode)
     return mode >= 1 && mode <= 3;
 }
 
-class Client : public server::Client, public framework::ContextClient {
+class Client : public server::Client, public framework::ContextClient, public RixOwner {
 public:
     // Bits of the flags word.
     static constexpr uint32_t kBinaryServerMade = 0x1;
@@ -132,7 +134,7 @@ public:
         std::atomic<size_t> m_count { 0 };
     };
 
-    // `webService` makes the web-service client (none: one without a session).
+    // `webService` makes the web-service client (none: the real one over the web API).
     Client(std::weak_ptr<framework::Context> context, std::shared_ptr<tov::socket::TcpSocket> socket,
         const WebServiceFactory& webService = {},
         const server::ServerSettings& settings = server::ServerSettings::defaults());
@@ -165,6 +167,22 @@ public:
     int32_t countFollowAndOfferIds() const override;
     int32_t getFollowMax() const override;
     int32_t getFollowLimit() const override;
+
+    // --- as the web-service client's owner
+    void postEvent(std::shared_ptr<zek::event::Event> event) override
+    {
+        ContextClient::postEvent(std::move(event));
+    }
+    std::shared_ptr<framework::Context> getRixContext() override { return context(); }
+    framework::Option& getRixOption() override;
+    std::shared_ptr<UserInfo> findUserInfo(uint32_t userId) override
+    {
+        return static_cast<const Client&>(*this).findUserInfo(userId);
+    }
+    std::string readServerPublicKey() override { return readServerPublicKey(0); }
+    // Drops the own user record and queues a login job.
+    void login(const LoginParam& param);
+    using server::Client::login;
 
     // --- flags and clock
     uint32_t flags() const { return m_flags.load(); }
@@ -233,8 +251,8 @@ public:
     // --- connection
     // One attempt (also the first connection); frame thread.
     bool tryReconnect();
-    void closeConnection();
-    std::string readServerPublicKey(uint32_t playerId = 0) const;
+    void closeConnection() override;
+    std::string readServerPublicKey(uint32_t playerId) const;
     void resetSession();
     int32_t getReconnectAttempts() const;
     int64_t getLastReconnectAttempt() const;
@@ -427,6 +445,7 @@ private:
     int32_t m_lastCommandNumber = 0;
     MessageQueue m_incoming;
     std::unique_ptr<WebService> m_web;
+    std::unique_ptr<framework::Option> m_fallbackOption; // for a client without a context
     mutable std::recursive_mutex m_stateMutex; // guards the users, follows, offers, markers, queries
     std::shared_ptr<UserInfo> m_ownUser;
     std::map<uint32_t, std::shared_ptr<UserInfo>> m_users;

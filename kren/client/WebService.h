@@ -7,6 +7,8 @@
 // Threads: called on the frame thread, except `playerId`, `gameServerKey` and `clearJobs`, which the
 // connection code may also call on the web worker (a maintenance reply closes the connection).
 
+#include "kren/client/LoginParam.h"
+
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -46,6 +48,7 @@ public:
     virtual void clearJobs() = 0;
 
     // --- requests, each answered later by an event
+    virtual void login(const LoginParam& param) = 0;
     // Once per id while one is pending.
     virtual void getUserInfo(uint32_t userId) = 0;
     virtual void getProfileImage(uint32_t userId) = 0;
@@ -68,6 +71,7 @@ public:
     void reset(bool) override { }
     void stop() override { }
     void clearJobs() override { }
+    void login(const LoginParam&) override { }
     void getUserInfo(uint32_t) override { }
     void getProfileImage(uint32_t) override { }
     void appendFollow(uint32_t) override { }

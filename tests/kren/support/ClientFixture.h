@@ -58,6 +58,7 @@ public:
     void reset(bool keep) override { state->record(keep ? "reset keep" : "reset"); }
     void stop() override { state->record("stop"); }
     void clearJobs() override { state->record("clearJobs"); }
+    void login(const kren::client::LoginParam& param) override { state->record("login " + param.token); }
     void getUserInfo(uint32_t id) override { state->record("getUserInfo " + std::to_string(id)); }
     void getProfileImage(uint32_t id) override { state->record("getProfileImage " + std::to_string(id)); }
     void appendFollow(uint32_t id) override { state->record("appendFollow " + std::to_string(id)); }
