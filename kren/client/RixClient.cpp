@@ -1,6 +1,7 @@
 #include "kren/client/RixClient.h"
 
 #include "kren/client/RixOwner.h"
+#include "kren/client/UserInfo.h"
 #include "kren/client/WebImage.h"
 #include "kren/event/EndRixJobEvent.h"
 #include "kren/event/ErrorEvent.h"
@@ -267,6 +268,13 @@ void RixClient::setBaseAddress(const std::string& address)
 std::shared_ptr<framework::Context> RixClient::getContext() const
 {
     return m_owner.getRixContext();
+}
+
+std::shared_ptr<UserInfo> RixClient::findOrMakeUserInfo(uint32_t playerId) const
+{
+    if (auto found = m_owner.findUserInfo(playerId))
+        return found;
+    return std::make_shared<UserInfo>(playerId);
 }
 
 void RixClient::postEvent(std::shared_ptr<zek::event::Event> event)

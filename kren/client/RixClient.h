@@ -105,6 +105,7 @@ public:
     // --- queries (any thread)
     bool isLoggedIn() const;
     bool isBusy() const;
+    size_t queuedJobCount() const { return m_jobs.size(); }
     bool isLoadingUserInfo() const;
     int64_t secondsSinceUserInfo() const;
     uint32_t getPlayerId() const;
@@ -121,6 +122,9 @@ public:
     const std::string& getPlatform() const { return m_settings.platform; }
     std::shared_ptr<framework::Context> getContext() const;
     RixOwner& owner() const { return m_owner; }
+    // The game client's record for the id, or a new record for it that is
+    // not inserted anywhere (the reply handlers insert it).
+    std::shared_ptr<UserInfo> findOrMakeUserInfo(uint32_t playerId) const;
 
     // --- requests (used by the jobs and the API calls)
     // A request for `address` with the account header {"no", "platform"}.

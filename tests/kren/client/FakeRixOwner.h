@@ -7,10 +7,12 @@
 #include "WaitFor.h"
 #include "kren/client/RixClient.h"
 #include "kren/client/RixOwner.h"
+#include "kren/client/UserInfo.h"
 #include "kren/event/ErrorEvent.h"
 #include "kren/framework/Option.h"
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -32,7 +34,12 @@ public:
     }
     std::shared_ptr<kren::framework::Context> getRixContext() override { return context; }
     kren::framework::Option& getRixOption() override { return context->getOption(); }
-    std::shared_ptr<kren::client::UserInfo> findUserInfo(uint32_t) override { return nullptr; }
+    std::shared_ptr<kren::client::UserInfo> findUserInfo(uint32_t playerId) override
+    {
+        std::lock_guard lock(mutex);
+        const auto found = users.find(playerId);
+        return found == users.end() ? nullptr : found->second;
+    }
     std::string readServerPublicKey() override
     {
         std::lock_guard lock(mutex);
@@ -76,6 +83,7 @@ public:
     kren::client::RixClient* client = nullptr;
     std::atomic<int> closes { 0 };
     std::string keyFile = "game server key";
+    std::map<uint32_t, std::shared_ptr<kren::client::UserInfo>> users;
     mutable std::mutex mutex;
     std::vector<std::shared_ptr<zek::event::Event>> events;
 };
