@@ -179,6 +179,7 @@ void Client::postToContext(std::shared_ptr<zek::event::Event> event)
 
 void Client::update()
 {
+    applyPendingName();
     updateReconnect();
     const std::shared_ptr<sight::Sight> sight = getCurrentSight();
     if (!sight) {

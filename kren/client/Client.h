@@ -346,6 +346,14 @@ public:
     void setAchievementMarker(int64_t value) { raiseServerMarker(WebService::achievement, value); }
     bool lacksMilestoneAchievement() const { return !m_web->isAchieved(kMilestoneAchievement); }
     void requestUserInfo(uint32_t userId);
+    void updatePurchaseUserId(const LoginParam& param) { m_web->updatePurchaseUserId(param); }
+    // The stored account's migration code and its expiry (synchronous).
+    std::pair<std::string, int64_t> requestMigrationCode();
+    bool useMigrationCode(const std::string& code) { return m_web->useMigrationCode(code); }
+    void requestWebImage(const std::string& key, const std::string& address)
+    {
+        m_web->requestWebImage(key, address);
+    }
     // Opens the account sign-in page and picks up its login token.
     bool openAccountLoginPage();
 
@@ -398,6 +406,8 @@ private:
     };
 
     void drainCommands(const std::shared_ptr<sight::Sight>& sight);
+    // The own user's name reaches the greeting template on the frame thread.
+    void applyPendingName();
     void updateReconnect();
     void resetReconnectCounters();
     void onSeatPlayerCommand(const tov::Command& command);
@@ -448,6 +458,7 @@ private:
     std::unique_ptr<framework::Option> m_fallbackOption; // for a client without a context
     mutable std::recursive_mutex m_stateMutex; // guards the users, follows, offers, markers, queries
     std::shared_ptr<UserInfo> m_ownUser;
+    std::optional<std::string> m_pendingName;
     std::map<uint32_t, std::shared_ptr<UserInfo>> m_users;
     std::vector<uint32_t> m_followIds;
     std::vector<std::shared_ptr<Offer>> m_pendingOffers;

@@ -66,6 +66,27 @@ void RixWebService::login(const LoginParam& param)
     m_rix->queueLoginJob(param);
 }
 
+void RixWebService::updatePurchaseUserId(const LoginParam& param)
+{
+    m_rix->updatePurchaseUserId(param);
+}
+
+std::pair<std::string, int64_t> RixWebService::getMigrationCode(
+    uint32_t accessId, const std::string& securityCode)
+{
+    return m_rix->getMigrationCode(accessId, securityCode);
+}
+
+bool RixWebService::useMigrationCode(const std::string& code)
+{
+    return m_rix->useMigrationCode(code);
+}
+
+void RixWebService::requestWebImage(const std::string& key, const std::string& address)
+{
+    m_rix->queueWebImageJob(key, address);
+}
+
 void RixWebService::getUserInfo(uint32_t)
 {
 }

@@ -34,6 +34,11 @@ public:
     void stop() override;
     void clearJobs() override;
     void login(const LoginParam& param) override;
+    void updatePurchaseUserId(const LoginParam& param) override;
+    std::pair<std::string, int64_t> getMigrationCode(
+        uint32_t accessId, const std::string& securityCode) override;
+    bool useMigrationCode(const std::string& code) override;
+    void requestWebImage(const std::string& key, const std::string& address) override;
     void getUserInfo(uint32_t userId) override;
     void getProfileImage(uint32_t userId) override;
     void appendFollow(uint32_t userId) override;

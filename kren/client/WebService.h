@@ -13,6 +13,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kren::client {
@@ -49,6 +50,14 @@ public:
 
     // --- requests, each answered later by an event
     virtual void login(const LoginParam& param) = 0;
+    virtual void updatePurchaseUserId(const LoginParam& param) = 0;
+    // Synchronous: the account's migration code and its expiry; empty and 0 on failure.
+    virtual std::pair<std::string, int64_t> getMigrationCode(
+        uint32_t accessId, const std::string& securityCode)
+        = 0;
+    // Synchronous: stores the account the code names.
+    virtual bool useMigrationCode(const std::string& code) = 0;
+    virtual void requestWebImage(const std::string& key, const std::string& address) = 0;
     // Once per id while one is pending.
     virtual void getUserInfo(uint32_t userId) = 0;
     virtual void getProfileImage(uint32_t userId) = 0;
@@ -72,6 +81,13 @@ public:
     void stop() override { }
     void clearJobs() override { }
     void login(const LoginParam&) override { }
+    void updatePurchaseUserId(const LoginParam&) override { }
+    std::pair<std::string, int64_t> getMigrationCode(uint32_t, const std::string&) override
+    {
+        return { {}, 0 };
+    }
+    bool useMigrationCode(const std::string&) override { return false; }
+    void requestWebImage(const std::string&, const std::string&) override { }
     void getUserInfo(uint32_t) override { }
     void getProfileImage(uint32_t) override { }
     void appendFollow(uint32_t) override { }

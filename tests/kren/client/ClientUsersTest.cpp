@@ -293,6 +293,40 @@ TEST(ClientUsers, SignInPageHandsOverATokenOnlyFromItsOwnHost)
     EXPECT_EQ(helper.closes, 1);
 }
 
+TEST(ClientUsers, OwnNameReachesTheGreetingOnTheFrameThread)
+{
+    Fixture f;
+    auto renamed = std::make_shared<UserInfo>(10);
+    renamed->name = "Hana";
+    // Stored on the worker in the program: the template changes only with the next frame.
+    f.harness.client->storeUserInfoEntry(renamed, { 1, 0, 0 });
+    EXPECT_EQ(f.harness.client->helloCommand().get("name"), "プレイヤー");
+    f.harness.client->update();
+    EXPECT_EQ(f.harness.client->helloCommand().get("name"), "Hana");
+}
+
+TEST(ClientUsers, AccountCallsReachTheWebService)
+{
+    Fixture f;
+    auto& client = *f.harness.client;
+    auto& option = f.harness.context->getOption();
+    option.accessId = 5;
+    option.securityCode.set("S-5");
+    f.harness.context->web->taken();
+    EXPECT_EQ(client.requestMigrationCode(), (std::pair<std::string, int64_t> { "M-1", 99 }));
+    EXPECT_TRUE(client.useMigrationCode("M-2"));
+    kren::client::LoginParam param;
+    param.token = "T";
+    param.purchaseUserId = "P";
+    client.login(param);
+    client.updatePurchaseUserId(param);
+    client.requestWebImage("k", "https://x.example/a.png");
+    EXPECT_EQ(f.harness.context->web->taken(),
+        (std::vector<std::string> { "getMigrationCode 5 S-5", "useMigrationCode M-2", "login T",
+            "updatePurchaseUserId P", "webImage k https://x.example/a.png" }));
+    EXPECT_FALSE(client.getOwnUser());
+}
+
 TEST(ClientUsers, IconsAreAskedForOncePerKey)
 {
     Fixture f;

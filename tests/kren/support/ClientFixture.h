@@ -59,6 +59,24 @@ public:
     void stop() override { state->record("stop"); }
     void clearJobs() override { state->record("clearJobs"); }
     void login(const kren::client::LoginParam& param) override { state->record("login " + param.token); }
+    void updatePurchaseUserId(const kren::client::LoginParam& param) override
+    {
+        state->record("updatePurchaseUserId " + param.purchaseUserId);
+    }
+    std::pair<std::string, int64_t> getMigrationCode(uint32_t accessId, const std::string& code) override
+    {
+        state->record("getMigrationCode " + std::to_string(accessId) + " " + code);
+        return { "M-1", 99 };
+    }
+    bool useMigrationCode(const std::string& code) override
+    {
+        state->record("useMigrationCode " + code);
+        return true;
+    }
+    void requestWebImage(const std::string& key, const std::string& address) override
+    {
+        state->record("webImage " + key + " " + address);
+    }
     void getUserInfo(uint32_t id) override { state->record("getUserInfo " + std::to_string(id)); }
     void getProfileImage(uint32_t id) override { state->record("getProfileImage " + std::to_string(id)); }
     void appendFollow(uint32_t id) override { state->record("appendFollow " + std::to_string(id)); }
