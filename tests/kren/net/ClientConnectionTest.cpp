@@ -322,4 +322,48 @@ expect 0 _ex_ userinfo 17
     EXPECT_TRUE(peer.finished()) << peer.errors();
 }
 
+TEST(ClientSession, AutomaticDiscardAnswersThePromptWithTheDrawnTileOrTheLastHandTile)
+{
+    const auto& settings = kren::server::ServerSettings::defaults();
+    qvtest::SecurePeer peer(header(settings) + R"(
+acks reply
+expect-login 17 member pc 2.05.00.009
+send 0 _ex_ loginok
+secure
+expect 0 _ex_ beginsession
+send 0 _ex_ beginsessionok
+send 0 seat A0
+send 0 player A0 me
+send 0 haipai A0 1m2m3m4m5m6m7m8m9m1p2p3p4p
+send 0 tsumo A0 69 5s
+send 12 sutehai? 5s
+send 0 _ex_ ready
+expect 12 sutehai 5s tsumogiri
+send 0 sutehai A0 5s tsumogiri
+send 13 sutehai? 4p
+send 0 _ex_ again
+expect 13 sutehai 4p
+)");
+    ASSERT_NE(peer.port(), 0);
+    krentest::ClientHarness harness(std::make_shared<kren::server::socket::SecureSocket>(settings));
+    harness.enterSight();
+    auto& client = *harness.client;
+    harness.context->web->playerId = 17;
+    harness.context->web->key = testKey().publicPem;
+    client.addresses().gameServerHost = "127.0.0.1";
+    client.addresses().gameServerPort = peer.port();
+    auto own = std::make_shared<kren::client::UserInfo>(17);
+    own->type = "member";
+    client.storeUserInfo(own, { 1, 0, 0 });
+    ASSERT_TRUE(client.tryReconnect());
+    const auto sawLast = [&](const char* name) {
+        return !harness.sight->seen.empty() && harness.sight->seen.back() == name;
+    };
+    ASSERT_TRUE(framesUntil(client, [&] { return sawLast("ready"); })) << peer.errors();
+    client.sendAutoDiscard();
+    ASSERT_TRUE(framesUntil(client, [&] { return sawLast("again"); })) << peer.errors();
+    client.sendAutoDiscard();
+    EXPECT_TRUE(peer.finished()) << peer.errors();
+}
+
 } // namespace
