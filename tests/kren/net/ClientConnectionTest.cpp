@@ -155,6 +155,21 @@ TEST(ClientReconnect, NoSessionOnlyCountsAndAClientCloseNeverReconnects)
     EXPECT_EQ(closed.harness.sight->connectionLost.load(), 0);
 }
 
+TEST(ClientReconnect, DropBeforeTheSessionIsNotRetriedAndLeavesNoLoginPending)
+{
+    Unreachable u;
+    auto& client = *u.harness.client;
+    client.setFlags(Client::kLoginSent);
+    client.onClose();
+    EXPECT_FALSE(client.hasFlag(Client::kLoginSent));
+    EXPECT_FALSE(client.hasFlag(Client::kReconnecting));
+    u.clock.advanceMs(10'000);
+    client.update();
+    EXPECT_EQ(client.getReconnectAttempts(), 0);
+    EXPECT_EQ(u.errorEvents(), 1);
+    EXPECT_EQ(u.harness.sight->connectionLost.load(), 0);
+}
+
 struct TestKey {
     qvtest::TempDir dir;
     std::string publicPem;
@@ -279,6 +294,28 @@ expect-close 10000
     client.update();
     EXPECT_EQ(harness.context->front().count<kren::event::OnlineUserEvent>(), 1);
     EXPECT_EQ(harness.sight->connectionLost.load(), 1);
+}
+
+TEST(ClientSession, ConnectionWhoseLoginCannotBeSentIsClosedAndCounted)
+{
+    kren::server::ServerSettings settings = kren::server::ServerSettings::defaults();
+    settings.requireLoginKey = true;
+    qvtest::SecurePeer peer(header(settings) + R"(
+expect-close 5000
+)");
+    ASSERT_NE(peer.port(), 0);
+    krentest::ClientHarness harness(std::make_shared<kren::server::socket::SecureSocket>(settings), settings);
+    harness.enterSight();
+    auto& client = *harness.client;
+    harness.context->web->playerId = 17;
+    client.addresses().gameServerHost = "127.0.0.1";
+    client.addresses().gameServerPort = peer.port();
+    // No public key held: the login is refused before anything is sent.
+    EXPECT_FALSE(client.tryReconnect());
+    EXPECT_FALSE(client.isConnected());
+    EXPECT_FALSE(client.hasFlag(Client::kLoginSent));
+    EXPECT_EQ(client.getReconnectAttempts(), 1);
+    EXPECT_TRUE(peer.finished()) << peer.errors();
 }
 
 TEST(ClientSession, RequestsAndAnswersReachTheServerAsLines)

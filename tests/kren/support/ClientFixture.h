@@ -9,6 +9,7 @@
 #include "kren/client/InviteBattle.h"
 #include "kren/client/WebService.h"
 #include "kren/server/ExCommand.h"
+#include "kren/server/ServerSettings.h"
 #include "kren/sight/Sight.h"
 #include "tov/Command.h"
 #include "tov/socket/TcpSocket.h"
@@ -175,14 +176,16 @@ public:
     std::shared_ptr<kren::framework::ContextClient> createClient() override
     {
         auto state = web;
-        auto made = std::make_shared<kren::client::Client>(std::static_pointer_cast<Context>(self()), socket,
-            [state](kren::client::Client&) { return std::make_unique<FakeWebService>(state); });
+        auto made = std::make_shared<kren::client::Client>(
+            std::static_pointer_cast<Context>(self()), socket,
+            [state](kren::client::Client&) { return std::make_unique<FakeWebService>(state); }, settings);
         made->addresses() = startAddresses;
         realClient = made;
         return made;
     }
 
     std::shared_ptr<tov::socket::TcpSocket> socket;
+    kren::server::ServerSettings settings = kren::server::ServerSettings::defaults();
     std::shared_ptr<FakeWebService::State> web = std::make_shared<FakeWebService::State>();
     std::shared_ptr<kren::client::Client> realClient;
 };
@@ -191,9 +194,11 @@ public:
 // context dispatches events to (the scene is not in the context's tree, so it gets them from the
 // client's dispatch through `sceneSink`).
 struct ClientHarness {
-    explicit ClientHarness(std::shared_ptr<tov::socket::TcpSocket> socket = {})
+    explicit ClientHarness(std::shared_ptr<tov::socket::TcpSocket> socket = {},
+        const kren::server::ServerSettings& settings = kren::server::ServerSettings::defaults())
     {
         context = std::make_shared<ClientContext>(std::move(socket));
+        context->settings = settings;
         context->initialize();
         client = context->realClient;
         sight = std::make_shared<FakeSight>(client);
