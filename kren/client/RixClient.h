@@ -84,8 +84,8 @@ public:
     ~RixClient() override;
 
     // Logs a logged-in player out (one logout request), waits 200 ms, then
-    // stops the worker; a pass that has started runs its jobs first, with the
-    // pauses between retries cut short.
+    // stops the worker, which first runs what is queued (the logout); from
+    // the start of the stop, the pauses between retries are cut short.
     void stop();
 
     // --- queueing (any thread)
