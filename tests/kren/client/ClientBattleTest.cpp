@@ -221,6 +221,38 @@ TEST(ClientBattle, RatingBeforeGameKeepsAStoredValueOrTakesTheOwnRating)
     }
 }
 
+TEST(ClientBattle, LastHandAndNextSeatFollowTheTable)
+{
+    krentest::ClientHarness harness;
+    harness.enterSight();
+    auto& client = *harness.client;
+    seatFourPlayers(client);
+    Client::BattleSetup setup;
+    setup.area = 1;
+    setup.roundCount = 2;
+    client.setupBattle(setup);
+    struct Case {
+        const char* kyokustart;
+        bool allLast;
+    };
+    const Case cases[] = {
+        { "0 kyokustart 1 D0 0 0 1z 1z 2z 3z 4z", true },
+        { "0 kyokustart 1 C0 0 0 1z 1z 2z 3z 4z", false },
+        { "0 kyokustart 0 D0 0 0 1z 1z 2z 3z 4z", false },
+    };
+    for (const Case& c : cases) {
+        feed(client, c.kyokustart);
+        EXPECT_EQ(client.isAllLast(), c.allLast) << c.kyokustart;
+    }
+    // The local seat is B0: it is next while A0 draws.
+    feed(client, "0 tsumo A0 69 5s");
+    EXPECT_TRUE(client.isLocalNextSeat());
+    EXPECT_EQ(client.getTurnPlayer(), client.findPlayer("A0"));
+    EXPECT_EQ(client.getWallCount(), 69);
+    feed(client, "0 tsumo C0 68 6s");
+    EXPECT_FALSE(client.isLocalNextSeat());
+}
+
 TEST(ClientBattle, ResetRankingsDropsTheSeats)
 {
     krentest::ClientHarness harness;

@@ -167,6 +167,26 @@ TEST(ClientUsers, StatusQueryNeedsTheSessionAndGoesOutOnce)
     EXPECT_FALSE(client.hasPendingStatusQuery());
 }
 
+TEST(ClientUsers, TableStatusAsksForTheOwnPlayerAndTheSeatsThatAreNoMembers)
+{
+    Fixture f;
+    auto& client = *f.harness.client;
+    f.feed("0 seat A0");
+    for (const char* text : { "0 player A0 me userid=10 type=user", "0 player B0 two userid=20 type=member",
+             "0 player C0 three userid=30 type=pro" }) {
+        f.feed(text);
+    }
+    auto member = f.user(20, true);
+    auto pro = f.user(30, true);
+    client.setFlags(Client::kLoggedIn);
+    client.requestTableUserStatus();
+    ASSERT_TRUE(client.hasPendingStatusQuery());
+    // The reply names nobody: only the queried pro goes offline, the member was not asked about.
+    f.feed("0 _ex_ userinfo");
+    EXPECT_FALSE(pro->hasStatus(UserInfo::kOnline));
+    EXPECT_TRUE(member->hasStatus(UserInfo::kOnline));
+}
+
 TEST(ClientUsers, MarkAllOfflineReportsOnlyThoseThatWereOnline)
 {
     Fixture f;
