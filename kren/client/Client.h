@@ -344,6 +344,8 @@ public:
     void setShopMarker(int64_t value) { raiseSeenMarker(WebService::shop, value); }
     void setPriorNoteMarker(int64_t value) { raiseServerMarker(WebService::priorNote, value); }
     void setAchievementMarker(int64_t value) { raiseServerMarker(WebService::achievement, value); }
+    std::shared_ptr<render::Image> getProfileImage() const { return m_web->profileImage(); }
+    bool hasProfileImage() const { return getProfileImage() != nullptr; }
     bool lacksMilestoneAchievement() const { return !m_web->isAchieved(kMilestoneAchievement); }
     void requestUserInfo(uint32_t userId);
     void updatePurchaseUserId(const LoginParam& param) { m_web->updatePurchaseUserId(param); }

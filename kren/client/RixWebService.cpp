@@ -36,6 +36,11 @@ std::set<uint32_t> RixWebService::albumUserIds() const
     return {};
 }
 
+std::shared_ptr<render::Image> RixWebService::profileImage() const
+{
+    return m_rix->getProfileImage();
+}
+
 void RixWebService::setBaseUrl(const std::string& address)
 {
     m_rix->setBaseAddress(address);

@@ -28,6 +28,7 @@ public:
     bool isBusy() const override;
     bool isAchieved(int32_t achievementId) const override;
     std::set<uint32_t> albumUserIds() const override;
+    std::shared_ptr<render::Image> profileImage() const override;
     void setBaseUrl(const std::string& address) override;
     void clearSession() override;
     void reset(bool keep) override;

@@ -16,6 +16,10 @@
 #include <utility>
 #include <vector>
 
+namespace kren::render {
+class Image;
+}
+
 namespace kren::client {
 
 class WebService {
@@ -40,6 +44,8 @@ public:
     virtual bool isBusy() const = 0;
     virtual bool isAchieved(int32_t achievementId) const = 0;
     virtual std::set<uint32_t> albumUserIds() const = 0;
+    // The own profile picture held by the session; empty when none.
+    virtual std::shared_ptr<render::Image> profileImage() const = 0;
     virtual void setBaseUrl(const std::string& address) = 0;
     // Forgets the session without a logout request.
     virtual void clearSession() = 0;
@@ -75,6 +81,7 @@ public:
     bool isBusy() const override { return false; }
     bool isAchieved(int32_t) const override { return false; }
     std::set<uint32_t> albumUserIds() const override { return {}; }
+    std::shared_ptr<render::Image> profileImage() const override { return {}; }
     void setBaseUrl(const std::string&) override { }
     void clearSession() override { }
     void reset(bool) override { }

@@ -347,6 +347,15 @@ TEST(ClientUsers, AccountCallsReachTheWebService)
     EXPECT_FALSE(client.getOwnUser());
 }
 
+TEST(ClientUsers, ProfileImageIsTheSessionsOwn)
+{
+    Fixture f;
+    EXPECT_FALSE(f.harness.client->hasProfileImage());
+    f.harness.context->web->image = std::make_shared<kren::render::Image>(cv::Mat(2, 2, CV_8UC3));
+    EXPECT_TRUE(f.harness.client->hasProfileImage());
+    EXPECT_EQ(f.harness.client->getProfileImage(), f.harness.context->web->image);
+}
+
 TEST(ClientUsers, IconsAreAskedForOncePerKey)
 {
     Fixture f;

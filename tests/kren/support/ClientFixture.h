@@ -8,6 +8,7 @@
 #include "kren/client/Client.h"
 #include "kren/client/InviteBattle.h"
 #include "kren/client/WebService.h"
+#include "kren/render/Image.h"
 #include "kren/server/ExCommand.h"
 #include "kren/server/ServerSettings.h"
 #include "kren/sight/Sight.h"
@@ -31,6 +32,7 @@ public:
         std::atomic<bool> busy { false };
         std::set<int32_t> achieved;
         std::set<uint32_t> album;
+        std::shared_ptr<kren::render::Image> image;
         std::mutex mutex;
         std::vector<std::string> calls;
         void record(std::string call)
@@ -54,6 +56,7 @@ public:
     bool isBusy() const override { return state->busy; }
     bool isAchieved(int32_t id) const override { return state->achieved.count(id) != 0; }
     std::set<uint32_t> albumUserIds() const override { return state->album; }
+    std::shared_ptr<kren::render::Image> profileImage() const override { return state->image; }
     void setBaseUrl(const std::string& address) override { state->record("base " + address); }
     void clearSession() override { state->record("clearSession"); }
     void reset(bool keep) override { state->record(keep ? "reset keep" : "reset"); }
