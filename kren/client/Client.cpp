@@ -64,11 +64,15 @@ std::optional<uint32_t> parseId(std::string_view text)
 
 // --- the incoming queue
 
-void Client::MessageQueue::push(const tov::Command& command)
+bool Client::MessageQueue::push(const tov::Command& command)
 {
     std::lock_guard lock(m_mutex);
+    if (m_commands.size() >= kMaxIncomingCommands) {
+        return false;
+    }
     m_commands.push_back(command);
     m_count.store(m_commands.size());
+    return true;
 }
 
 tov::Command Client::MessageQueue::popMessage()

@@ -118,10 +118,14 @@ public:
         int64_t seen = 0;
     };
 
+    // A server that sends this many commands while no scene takes them is not followed any further.
+    static constexpr size_t kMaxIncomingCommands = 65536;
+
     // Incoming commands: pushed by the socket thread, popped by the frame thread.
     class MessageQueue {
     public:
-        void push(const tov::Command& command);
+        // False, and nothing queued, when the queue holds kMaxIncomingCommands already.
+        bool push(const tov::Command& command);
         // The front, removed; an empty command when none.
         tov::Command popMessage();
         void clear();
