@@ -110,7 +110,7 @@ TEST(ClientUsers, FollowListSortsOfferedThenOnlineThenFollowedAndFillsTheCapacit
     EXPECT_FALSE((*again)[2]);
 }
 
-TEST(ClientUsers, AppendFollowRespectsTheCapacityUnlessTheUserIsOffered)
+TEST(ClientUsers, AppendFollowKeepsToTheCapacityUnlessTheUserIsOffered)
 {
     Fixture f;
     auto& client = *f.harness.client;
