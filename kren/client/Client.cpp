@@ -6,8 +6,10 @@
 #include "kren/client/Client.h"
 
 #include "kren/client/BattleRecord.h"
+#include "kren/client/RixWebService.h"
 #include "kren/client/TablePlayer.h"
 #include "kren/framework/Context.h"
+#include "kren/framework/MemoryOption.h"
 #include "kren/framework/Option.h"
 #include "kren/server/BinaryServer.h"
 #include "kren/server/Config.h"
@@ -62,11 +64,15 @@ std::optional<uint32_t> parseId(std::string_view text)
 
 // --- the incoming queue
 
-void Client::MessageQueue::push(const tov::Command& command)
+bool Client::MessageQueue::push(const tov::Command& command)
 {
     std::lock_guard lock(m_mutex);
+    if (m_commands.size() >= kMaxIncomingCommands) {
+        return false;
+    }
     m_commands.push_back(command);
     m_count.store(m_commands.size());
+    return true;
 }
 
 tov::Command Client::MessageQueue::popMessage()
@@ -96,6 +102,7 @@ Client::Client(std::weak_ptr<framework::Context> context, std::shared_ptr<tov::s
     : server::Client(socket, settings)
     , framework::ContextClient(std::move(context))
     , m_steadyClock(systemSteadyNow)
+    , m_fallbackOption(std::make_unique<framework::MemoryOption>())
 {
     setName(kTableName);
     setOption(kOptionHeartbeat, true);
@@ -107,7 +114,7 @@ Client::Client(std::weak_ptr<framework::Context> context, std::shared_ptr<tov::s
         m_web = webService(*this);
     }
     if (!m_web) {
-        m_web = std::make_unique<NullWebService>();
+        m_web = std::make_unique<RixWebService>(*this);
     }
 }
 
@@ -141,6 +148,23 @@ framework::Option* Client::option() const
     return owner ? &owner->getOption() : nullptr;
 }
 
+framework::Option& Client::getRixOption()
+{
+    if (auto* settings = option()) {
+        return *settings;
+    }
+    return *m_fallbackOption;
+}
+
+void Client::login(const LoginParam& param)
+{
+    {
+        std::lock_guard lock(m_stateMutex);
+        m_ownUser.reset();
+    }
+    m_web->login(param);
+}
+
 void Client::markOptionDirty()
 {
     if (auto* settings = option()) {
@@ -159,6 +183,7 @@ void Client::postToContext(std::shared_ptr<zek::event::Event> event)
 
 void Client::update()
 {
+    applyPendingName();
     updateReconnect();
     const std::shared_ptr<sight::Sight> sight = getCurrentSight();
     if (!sight) {

@@ -23,6 +23,8 @@
 
 #include "kren/client/InviteBattle.h"
 #include "kren/client/LockedQueue.h"
+#include "kren/client/LoginParam.h"
+#include "kren/client/RixOwner.h"
 #include "kren/client/UserInfo.h"
 #include "kren/client/WebService.h"
 #include "kren/framework/ContextClient.h"
@@ -71,7 +73,7 @@ inline bool isPrivateGameMode(int32_t mode)
     return mode >= 1 && mode <= 3;
 }
 
-class Client : public server::Client, public framework::ContextClient {
+class Client : public server::Client, public framework::ContextClient, public RixOwner {
 public:
     // Bits of the flags word.
     static constexpr uint32_t kBinaryServerMade = 0x1;
@@ -116,10 +118,14 @@ public:
         int64_t seen = 0;
     };
 
+    // A server that sends this many commands while no scene takes them is not followed any further.
+    static constexpr size_t kMaxIncomingCommands = 65536;
+
     // Incoming commands: pushed by the socket thread, popped by the frame thread.
     class MessageQueue {
     public:
-        void push(const tov::Command& command);
+        // False, and nothing queued, when the queue holds kMaxIncomingCommands already.
+        bool push(const tov::Command& command);
         // The front, removed; an empty command when none.
         tov::Command popMessage();
         void clear();
@@ -132,7 +138,7 @@ public:
         std::atomic<size_t> m_count { 0 };
     };
 
-    // `webService` makes the web-service client (none: one without a session).
+    // `webService` makes the web-service client (none: the real one over the web API).
     Client(std::weak_ptr<framework::Context> context, std::shared_ptr<tov::socket::TcpSocket> socket,
         const WebServiceFactory& webService = {},
         const server::ServerSettings& settings = server::ServerSettings::defaults());
@@ -165,6 +171,22 @@ public:
     int32_t countFollowAndOfferIds() const override;
     int32_t getFollowMax() const override;
     int32_t getFollowLimit() const override;
+
+    // --- as the web-service client's owner
+    void postEvent(std::shared_ptr<zek::event::Event> event) override
+    {
+        ContextClient::postEvent(std::move(event));
+    }
+    std::shared_ptr<framework::Context> getRixContext() override { return context(); }
+    framework::Option& getRixOption() override;
+    std::shared_ptr<UserInfo> findUserInfo(uint32_t userId) override
+    {
+        return static_cast<const Client&>(*this).findUserInfo(userId);
+    }
+    std::string readServerPublicKey() override { return readServerPublicKey(0); }
+    // Drops the own user record and queues a login job.
+    void login(const LoginParam& param);
+    using server::Client::login;
 
     // --- flags and clock
     uint32_t flags() const { return m_flags.load(); }
@@ -233,8 +255,8 @@ public:
     // --- connection
     // One attempt (also the first connection); frame thread.
     bool tryReconnect();
-    void closeConnection();
-    std::string readServerPublicKey(uint32_t playerId = 0) const;
+    void closeConnection() override;
+    std::string readServerPublicKey(uint32_t playerId) const;
     void resetSession();
     int32_t getReconnectAttempts() const;
     int64_t getLastReconnectAttempt() const;
@@ -326,8 +348,18 @@ public:
     void setShopMarker(int64_t value) { raiseSeenMarker(WebService::shop, value); }
     void setPriorNoteMarker(int64_t value) { raiseServerMarker(WebService::priorNote, value); }
     void setAchievementMarker(int64_t value) { raiseServerMarker(WebService::achievement, value); }
+    std::shared_ptr<render::Image> getProfileImage() const { return m_web->profileImage(); }
+    bool hasProfileImage() const { return getProfileImage() != nullptr; }
     bool lacksMilestoneAchievement() const { return !m_web->isAchieved(kMilestoneAchievement); }
     void requestUserInfo(uint32_t userId);
+    void updatePurchaseUserId(const LoginParam& param) { m_web->updatePurchaseUserId(param); }
+    // The stored account's migration code and its expiry (synchronous).
+    std::pair<std::string, int64_t> requestMigrationCode();
+    bool useMigrationCode(const std::string& code) { return m_web->useMigrationCode(code); }
+    void requestWebImage(const std::string& key, const std::string& address)
+    {
+        m_web->requestWebImage(key, address);
+    }
     // Opens the account sign-in page and picks up its login token.
     bool openAccountLoginPage();
 
@@ -380,6 +412,8 @@ private:
     };
 
     void drainCommands(const std::shared_ptr<sight::Sight>& sight);
+    // The own user's name reaches the greeting template on the frame thread.
+    void applyPendingName();
     void updateReconnect();
     void resetReconnectCounters();
     void onSeatPlayerCommand(const tov::Command& command);
@@ -427,8 +461,10 @@ private:
     int32_t m_lastCommandNumber = 0;
     MessageQueue m_incoming;
     std::unique_ptr<WebService> m_web;
+    std::unique_ptr<framework::Option> m_fallbackOption; // for a client without a context
     mutable std::recursive_mutex m_stateMutex; // guards the users, follows, offers, markers, queries
     std::shared_ptr<UserInfo> m_ownUser;
+    std::optional<std::string> m_pendingName;
     std::map<uint32_t, std::shared_ptr<UserInfo>> m_users;
     std::vector<uint32_t> m_followIds;
     std::vector<std::shared_ptr<Offer>> m_pendingOffers;

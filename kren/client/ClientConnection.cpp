@@ -93,6 +93,10 @@ bool Client::tryReconnect()
             setFlags(kLoginSent);
             return true;
         }
+        // Connected but not logged in: a connection left open would pass for a live session.
+        setFlags(kClosedByClient);
+        tov::client::Client::close();
+        clearFlags(kClosedByClient);
     }
     bool giveUp = false;
     {
@@ -145,7 +149,17 @@ void Client::updateReconnect()
 
 void Client::onClose()
 {
-    if (hasFlag(kClosedByClient) || !hasFlag(kLoggedIn) || hasFlag(kReconnecting)) {
+    if (hasFlag(kClosedByClient) || hasFlag(kReconnecting)) {
+        return;
+    }
+    if (!hasFlag(kLoggedIn)) {
+        // A drop before the session was set up is not retried; the login-sent mark would otherwise
+        // keep the screens waiting for a session that never comes.
+        if (hasFlag(kLoginSent)) {
+            clearFlags(kLoginSent);
+            const server::ErrorInfo error(server::ErrorInfo::kKindServer, 0, 3);
+            postEvent(std::make_shared<event::ErrorEvent>(error.kind, error.code, error.detail, "", ""));
+        }
         return;
     }
     setFlags(kReconnecting);

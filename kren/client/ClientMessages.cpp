@@ -80,7 +80,13 @@ void Client::onCommand(tov::Command& command)
     if (id == tov::kCmdKyokuEnd || id == tov::kCmdAgari || id == tov::kCmdRyukyoku) {
         clearTurnMarks();
     }
-    m_incoming.push(command);
+    if (!m_incoming.push(command)) {
+        // Dropping a command would leave the mirrored table wrong; the connection ends instead and the
+        // drop handling takes over.
+        if (const auto& held = socket()) {
+            held->close();
+        }
+    }
 }
 
 // --- frame thread

@@ -44,6 +44,7 @@ constexpr size_t kInviteArgs = 5;
 
 void Client::beginGameRequest()
 {
+    applyPendingName();
     helloCommand().keepIdentity();
 }
 

@@ -11,6 +11,7 @@
 #include "kren/event/UpdateFollowEvent.h"
 #include "kren/event/VoskIdLoginEvent.h"
 #include "kren/framework/Context.h"
+#include "kren/framework/Option.h"
 #include "kren/platform/WebView.h"
 #include "kren/server/ExCommand.h"
 #include "kren/server/GameMessages.h"
@@ -67,11 +68,10 @@ bool Client::storeUserInfo(const std::shared_ptr<UserInfo>& user, const UserInfo
     }
     refreshUser(user, attributes);
     if (user->hasStatus(UserInfo::kSelf)) {
-        {
-            std::lock_guard lock(m_stateMutex);
-            m_ownUser = user;
-        }
-        setName(user->name);
+        std::lock_guard lock(m_stateMutex);
+        m_ownUser = user;
+        // The worker stores users; the template belongs to the frame thread.
+        m_pendingName = user->name;
     }
     std::lock_guard lock(m_stateMutex);
     return m_users.emplace(user->pid, user).second;
@@ -416,6 +416,27 @@ void Client::setWebBaseUrl(const std::string& address)
 {
     framework::ContextClient::setWebBaseUrl(address);
     m_web->setBaseUrl(address);
+}
+
+void Client::applyPendingName()
+{
+    std::optional<std::string> name;
+    {
+        std::lock_guard lock(m_stateMutex);
+        name.swap(m_pendingName);
+    }
+    if (name) {
+        setName(*name);
+    }
+}
+
+std::pair<std::string, int64_t> Client::requestMigrationCode()
+{
+    auto* settings = option();
+    if (!settings) {
+        return { {}, 0 };
+    }
+    return m_web->getMigrationCode(settings->accessId.load(), settings->securityCode.get());
 }
 
 void Client::requestUserInfo(uint32_t userId)

@@ -7,11 +7,18 @@
 // Threads: called on the frame thread, except `playerId`, `gameServerKey` and `clearJobs`, which the
 // connection code may also call on the web worker (a maintenance reply closes the connection).
 
+#include "kren/client/LoginParam.h"
+
 #include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
+
+namespace kren::render {
+class Image;
+}
 
 namespace kren::client {
 
@@ -37,6 +44,8 @@ public:
     virtual bool isBusy() const = 0;
     virtual bool isAchieved(int32_t achievementId) const = 0;
     virtual std::set<uint32_t> albumUserIds() const = 0;
+    // The own profile picture held by the session; empty when none.
+    virtual std::shared_ptr<render::Image> profileImage() const = 0;
     virtual void setBaseUrl(const std::string& address) = 0;
     // Forgets the session without a logout request.
     virtual void clearSession() = 0;
@@ -46,6 +55,15 @@ public:
     virtual void clearJobs() = 0;
 
     // --- requests, each answered later by an event
+    virtual void login(const LoginParam& param) = 0;
+    virtual void updatePurchaseUserId(const LoginParam& param) = 0;
+    // Synchronous: the account's migration code and its expiry; empty and 0 on failure.
+    virtual std::pair<std::string, int64_t> getMigrationCode(
+        uint32_t accessId, const std::string& securityCode)
+        = 0;
+    // Synchronous: stores the account the code names.
+    virtual bool useMigrationCode(const std::string& code) = 0;
+    virtual void requestWebImage(const std::string& key, const std::string& address) = 0;
     // Once per id while one is pending.
     virtual void getUserInfo(uint32_t userId) = 0;
     virtual void getProfileImage(uint32_t userId) = 0;
@@ -63,11 +81,20 @@ public:
     bool isBusy() const override { return false; }
     bool isAchieved(int32_t) const override { return false; }
     std::set<uint32_t> albumUserIds() const override { return {}; }
+    std::shared_ptr<render::Image> profileImage() const override { return {}; }
     void setBaseUrl(const std::string&) override { }
     void clearSession() override { }
     void reset(bool) override { }
     void stop() override { }
     void clearJobs() override { }
+    void login(const LoginParam&) override { }
+    void updatePurchaseUserId(const LoginParam&) override { }
+    std::pair<std::string, int64_t> getMigrationCode(uint32_t, const std::string&) override
+    {
+        return { {}, 0 };
+    }
+    bool useMigrationCode(const std::string&) override { return false; }
+    void requestWebImage(const std::string&, const std::string&) override { }
     void getUserInfo(uint32_t) override { }
     void getProfileImage(uint32_t) override { }
     void appendFollow(uint32_t) override { }

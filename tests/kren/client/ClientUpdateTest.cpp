@@ -165,6 +165,20 @@ TEST(ClientUpdate, LogoutRunsTheReturnCallbackOnceAndResetsTheWebSession)
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "reset keep"), 1);
 }
 
+TEST(ClientUpdate, IncomingQueueIsCapped)
+{
+    krentest::ClientHarness harness;
+    auto& client = *harness.client;
+    for (size_t n = 0; n <= Client::kMaxIncomingCommands; ++n) {
+        tov::Command command = kren::server::makeExCommand("flood");
+        client.onCommand(command);
+    }
+    EXPECT_EQ(client.incoming().size(), Client::kMaxIncomingCommands);
+    harness.enterSight();
+    client.update();
+    EXPECT_TRUE(client.incoming().empty());
+}
+
 TEST(ClientUpdate, ParseIdReadsTheLeadingNumberOrRefuses)
 {
     struct Case {

@@ -8,7 +8,9 @@
 #include "kren/client/Client.h"
 #include "kren/client/InviteBattle.h"
 #include "kren/client/WebService.h"
+#include "kren/render/Image.h"
 #include "kren/server/ExCommand.h"
+#include "kren/server/ServerSettings.h"
 #include "kren/sight/Sight.h"
 #include "tov/Command.h"
 #include "tov/socket/TcpSocket.h"
@@ -30,6 +32,7 @@ public:
         std::atomic<bool> busy { false };
         std::set<int32_t> achieved;
         std::set<uint32_t> album;
+        std::shared_ptr<kren::render::Image> image;
         std::mutex mutex;
         std::vector<std::string> calls;
         void record(std::string call)
@@ -53,11 +56,31 @@ public:
     bool isBusy() const override { return state->busy; }
     bool isAchieved(int32_t id) const override { return state->achieved.count(id) != 0; }
     std::set<uint32_t> albumUserIds() const override { return state->album; }
+    std::shared_ptr<kren::render::Image> profileImage() const override { return state->image; }
     void setBaseUrl(const std::string& address) override { state->record("base " + address); }
     void clearSession() override { state->record("clearSession"); }
     void reset(bool keep) override { state->record(keep ? "reset keep" : "reset"); }
     void stop() override { state->record("stop"); }
     void clearJobs() override { state->record("clearJobs"); }
+    void login(const kren::client::LoginParam& param) override { state->record("login " + param.token); }
+    void updatePurchaseUserId(const kren::client::LoginParam& param) override
+    {
+        state->record("updatePurchaseUserId " + param.purchaseUserId);
+    }
+    std::pair<std::string, int64_t> getMigrationCode(uint32_t accessId, const std::string& code) override
+    {
+        state->record("getMigrationCode " + std::to_string(accessId) + " " + code);
+        return { "M-1", 99 };
+    }
+    bool useMigrationCode(const std::string& code) override
+    {
+        state->record("useMigrationCode " + code);
+        return true;
+    }
+    void requestWebImage(const std::string& key, const std::string& address) override
+    {
+        state->record("webImage " + key + " " + address);
+    }
     void getUserInfo(uint32_t id) override { state->record("getUserInfo " + std::to_string(id)); }
     void getProfileImage(uint32_t id) override { state->record("getProfileImage " + std::to_string(id)); }
     void appendFollow(uint32_t id) override { state->record("appendFollow " + std::to_string(id)); }
@@ -156,14 +179,16 @@ public:
     std::shared_ptr<kren::framework::ContextClient> createClient() override
     {
         auto state = web;
-        auto made = std::make_shared<kren::client::Client>(std::static_pointer_cast<Context>(self()), socket,
-            [state](kren::client::Client&) { return std::make_unique<FakeWebService>(state); });
+        auto made = std::make_shared<kren::client::Client>(
+            std::static_pointer_cast<Context>(self()), socket,
+            [state](kren::client::Client&) { return std::make_unique<FakeWebService>(state); }, settings);
         made->addresses() = startAddresses;
         realClient = made;
         return made;
     }
 
     std::shared_ptr<tov::socket::TcpSocket> socket;
+    kren::server::ServerSettings settings = kren::server::ServerSettings::defaults();
     std::shared_ptr<FakeWebService::State> web = std::make_shared<FakeWebService::State>();
     std::shared_ptr<kren::client::Client> realClient;
 };
@@ -172,9 +197,11 @@ public:
 // context dispatches events to (the scene is not in the context's tree, so it gets them from the
 // client's dispatch through `sceneSink`).
 struct ClientHarness {
-    explicit ClientHarness(std::shared_ptr<tov::socket::TcpSocket> socket = {})
+    explicit ClientHarness(std::shared_ptr<tov::socket::TcpSocket> socket = {},
+        const kren::server::ServerSettings& settings = kren::server::ServerSettings::defaults())
     {
         context = std::make_shared<ClientContext>(std::move(socket));
+        context->settings = settings;
         context->initialize();
         client = context->realClient;
         sight = std::make_shared<FakeSight>(client);
