@@ -1,12 +1,16 @@
 #include "kren/client/RixClient.h"
 
+#include "kren/client/AlbumCache.h"
+#include "kren/client/AlbumImage.h"
 #include "kren/client/RixOwner.h"
 #include "kren/client/UserInfo.h"
 #include "kren/client/WebImage.h"
 #include "kren/event/EndRixJobEvent.h"
 #include "kren/event/ErrorEvent.h"
+#include "kren/event/Event.h"
 #include "kren/event/WebImageEvent.h"
 #include "kren/framework/Context.h"
+#include "kren/platform/linux/store/UserDirs.h"
 #include "kren/server/Curl.h"
 #include "kren/server/ErrorInfo.h"
 #include "tov/FormatTime.h"
@@ -48,6 +52,9 @@ RixClient::RixClient(RixOwner& owner, RixSettings settings)
     : m_owner(owner)
     , m_settings(std::move(settings))
     , m_baseAddress(m_settings.baseAddress)
+    , m_albumCache(std::make_unique<AlbumCache>(
+          m_settings.albumFolder.empty() ? platform::linux::appDataDir() : m_settings.albumFolder,
+          m_settings.albumKeySeed, m_settings.albumKeyLength))
 {
     server::initCurlShare();
     start();
@@ -140,6 +147,12 @@ void RixClient::queueWebImageJob(const std::string& key, const std::string& addr
     pushJob(std::make_shared<WebImageJob>(key, address));
 }
 
+void RixClient::queueAlbumImageJob(std::shared_ptr<AlbumImage> image)
+{
+    if (image)
+        pushJob(std::make_shared<AlbumImageJob>(std::move(image)));
+}
+
 void RixClient::clearJobs()
 {
     m_jobs.clear();
@@ -151,6 +164,7 @@ void RixClient::clearSessionLocked(Session& session)
 {
     m_jobs.clear();
     session.profileImage.reset();
+    m_albumCache->clearAlbumUsers();
     session.serverPublicKey.clear();
     session.flags &= ~1u;
     const TimePoint now = std::chrono::steady_clock::now();
@@ -277,6 +291,11 @@ std::shared_ptr<UserInfo> RixClient::findOrMakeUserInfo(uint32_t playerId) const
     return std::make_shared<UserInfo>(playerId);
 }
 
+std::set<uint32_t> RixClient::getAlbumUsers() const
+{
+    return m_albumCache->getAlbumUsers();
+}
+
 void RixClient::postEvent(std::shared_ptr<zek::event::Event> event)
 {
     m_owner.postEvent(std::move(event));
@@ -401,6 +420,26 @@ bool RixClient::CurlJob::run(RixClient& client)
     if (!client.isLoggedIn())
         return false;
     return client.sendAndDispatch(*request);
+}
+
+bool RixClient::AlbumImageJob::run(RixClient& client)
+{
+    const BusyScope busy(client.m_busy);
+    AlbumCache& cache = client.getAlbumCache();
+    bool stored = true;
+    if (!cache.loadImage(*image)) {
+        const std::vector<uint8_t> bytes = client.getAlbumImage(*image);
+        if (bytes.empty())
+            return false;
+        // A picture the cache could not keep is still shown; it is fetched
+        // again next time.
+        stored = cache.storeImage(*image, bytes);
+    }
+    auto loaded = std::make_shared<event::Event>(
+        image->wantsThumbnail() ? event::Event::albumImageFailed : event::Event::albumImageLoaded);
+    loaded->albumImage = image;
+    client.postEvent(std::move(loaded));
+    return stored;
 }
 
 bool RixClient::WebImageJob::run(RixClient& client)

@@ -30,6 +30,8 @@
 #include "kren/framework/LockedQueue.h"
 #include "tov/thread/Thread.h"
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -41,6 +43,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace zek::event {
 class Event;
@@ -58,6 +61,8 @@ class ErrorInfo;
 
 namespace kren::client {
 
+class AlbumCache;
+class AlbumImage;
 class RixOwner;
 class UserInfo;
 
@@ -76,6 +81,7 @@ public:
     class CurlJob;
     class LoginJob;
     class WebImageJob;
+    class AlbumImageJob;
 
     // Builds the session, makes the process-wide libcurl share and starts the
     // worker. `owner` outlives this object.
@@ -93,6 +99,7 @@ public:
     std::shared_ptr<RixJob> queueCurlJob(Request request);
     void queueLoginJob(const LoginParam& param);
     void queueWebImageJob(const std::string& key, const std::string& address);
+    void queueAlbumImageJob(std::shared_ptr<AlbumImage> image);
     void clearJobs();
 
     // --- session
@@ -125,6 +132,10 @@ public:
     // The game client's record for the id, or a new record for it that is
     // not inserted anywhere (the reply handlers insert it).
     std::shared_ptr<UserInfo> findOrMakeUserInfo(uint32_t playerId) const;
+    // The album cache (worker thread) and the players its invalidations
+    // named since the last session clearing (any thread).
+    AlbumCache& getAlbumCache() { return *m_albumCache; }
+    std::set<uint32_t> getAlbumUsers() const;
 
     // --- requests (used by the jobs and the API calls)
     // A request for `address` with the account header {"no", "platform"}.
@@ -164,6 +175,18 @@ public:
     void onPurchaseUpdated();
     void onVoskIdLinked();
 
+    // Album and profile pictures (RixAlbum.cpp).
+    // Sent at once on the calling thread (the worker): the picture's bytes,
+    // empty when the request failed or the reply holds no picture; the
+    // reply's hash goes into the record.
+    std::vector<uint8_t> getAlbumImage(AlbumImage& image);
+    void onGetAlbum(server::Curl& request);
+    void onGetAlbumImage();
+    Request getProfileImageRequest(uint32_t playerId);
+    void onGetProfileImage(server::Curl& request);
+    // `object` may hold "image", a base64 picture.
+    void applyProfileImage(uint32_t playerId, const nlohmann::json& object);
+
     void postEvent(std::shared_ptr<zek::event::Event> event);
 
 protected:
@@ -202,6 +225,7 @@ private:
     std::mutex m_sendMutex; // one request at a time
     framework::LockedQueue<std::shared_ptr<RixJob>> m_jobs;
     std::atomic<int32_t> m_busy { 0 };
+    const std::unique_ptr<AlbumCache> m_albumCache;
 
     std::mutex m_closingMutex;
     std::condition_variable m_closingChanged;
@@ -241,6 +265,18 @@ public:
     bool run(RixClient& client) override;
     const std::string key;
     const std::string address;
+};
+
+// An album picture: from the album cache, else fetched and stored there;
+// then the album image event (kind 9 for a thumbnail, else 8).
+class RixClient::AlbumImageJob : public RixJob {
+public:
+    explicit AlbumImageJob(std::shared_ptr<AlbumImage> image)
+        : image(std::move(image))
+    {
+    }
+    bool run(RixClient& client) override;
+    const std::shared_ptr<AlbumImage> image;
 };
 
 } // namespace kren::client

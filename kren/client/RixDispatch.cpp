@@ -48,6 +48,15 @@ constexpr ReplyRoute kReplyRoutes[] = {
     { "setShopMarker", markerReply },
     { "setAchievementMarker", markerReply },
     { "logout", [](RixClient& client, server::Curl&) { client.onLogout(); } },
+    { "getAlbum", [](RixClient& client, server::Curl& request) { client.onGetAlbum(request); } },
+    { "getAlbumImage", [](RixClient& client, server::Curl&) { client.onGetAlbumImage(); } },
+    { "getProfileImage",
+        [](RixClient& client, server::Curl& request) { client.onGetProfileImage(request); } },
+    // An upload and the reset alike answer with the own picture, or none.
+    { "setProfileImage",
+        [](RixClient& client, server::Curl& request) {
+            client.applyProfileImage(client.getPlayerId(), request.reply().at("body"));
+        } },
 };
 
 } // namespace

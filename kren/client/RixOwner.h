@@ -39,6 +39,9 @@ public:
     // A web request found no server: drop the game-server connection and the
     // web-service client's queue (clearJobs).
     virtual void closeConnection() = 0;
+    // The marker value of a kind (3: album): the date up to which the player
+    // has seen its items.
+    virtual int64_t getMarkerValue(int kind) const = 0;
 };
 
 } // namespace kren::client

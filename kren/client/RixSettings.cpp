@@ -32,6 +32,8 @@ RixSettings makeDefaults()
     settings.platform = "pc";
     settings.baseAddress = "https://api.quorvane.example/game/quorvane";
     settings.curl = server::CurlSettings::defaults();
+    settings.albumKeySeed = 0x5e93c1a7u;
+    settings.albumKeyLength = 3989;
     return settings;
 }
 
@@ -59,6 +61,11 @@ RixSettings readRixSettings(framework::Option& option)
         settings.curl.caFile = std::move(caFile);
     if (const auto window = readDecimal(option.readString("WEB_RETRY_MS")); window && *window <= 600000)
         settings.curl.retryWindow = std::chrono::milliseconds(*window);
+    if (const auto seed = readDecimal(option.readString("ALBUM_KEY_SEED")); seed && *seed <= UINT32_MAX)
+        settings.albumKeySeed = static_cast<uint32_t>(*seed);
+    if (const auto length = readDecimal(option.readString("ALBUM_KEY_LENGTH"));
+        length && *length >= 1 && *length <= 65536)
+        settings.albumKeyLength = static_cast<uint32_t>(*length);
     return settings;
 }
 

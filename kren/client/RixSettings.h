@@ -26,6 +26,12 @@ struct RixSettings {
     // Start of every request address until the text table replaces it.
     std::string baseAddress;
     server::CurlSettings curl;
+    // The key stream that scrambles the album cache file; changing it makes
+    // the cache start over empty.
+    uint32_t albumKeySeed = 0;
+    uint32_t albumKeyLength = 0;
+    // The album cache's folder; empty: the local data folder.
+    std::string albumFolder;
 
     static const RixSettings& defaults();
 };
@@ -33,7 +39,8 @@ struct RixSettings {
 // The defaults, with every value the settings store holds in its place:
 // "WEB_APP_KEY", "WEB_SESSION_DIVISOR", "WEB_SESSION_MASK" (decimal),
 // "WEB_PLATFORM", "WEB_CA_FILE" (an extra authority file) and
-// "WEB_RETRY_MS" (the retry window). A value that does not read keeps its
+// "WEB_RETRY_MS" (the retry window), "ALBUM_KEY_SEED" and "ALBUM_KEY_LENGTH"
+// (decimal, the length 1 to 65536). A value that does not read keeps its
 // default; the store never writes these keys.
 RixSettings readRixSettings(framework::Option& option);
 

@@ -52,6 +52,13 @@ public:
             client->clearJobs();
     }
 
+    int64_t getMarkerValue(int kind) const override
+    {
+        std::lock_guard lock(mutex);
+        const auto found = markers.find(kind);
+        return found == markers.end() ? 0 : found->second;
+    }
+
     template<typename T> std::vector<std::shared_ptr<T>> all() const
     {
         std::lock_guard lock(mutex);
@@ -84,6 +91,7 @@ public:
     std::atomic<int> closes { 0 };
     std::string keyFile = "game server key";
     std::map<uint32_t, std::shared_ptr<kren::client::UserInfo>> users;
+    std::map<int, int64_t> markers;
     mutable std::mutex mutex;
     std::vector<std::shared_ptr<zek::event::Event>> events;
 };

@@ -68,9 +68,9 @@ TEST(RixClient, RequestEnvelopes)
 
 TEST(RixClient, ReplyTableNamesAHandlerForEachHandledMethod)
 {
-    for (const char* method :
-        { "updatePurchaseUserId", "linkVoskid", "checkShopOrder", "setNoteMarker", "setPriorNoteMarker",
-            "setInfoMarker", "setAlbumMarker", "setShopMarker", "setAchievementMarker", "logout" })
+    for (const char* method : { "updatePurchaseUserId", "linkVoskid", "checkShopOrder", "setNoteMarker",
+             "setPriorNoteMarker", "setInfoMarker", "setAlbumMarker", "setShopMarker", "setAchievementMarker",
+             "logout", "getAlbum", "getAlbumImage", "getProfileImage", "setProfileImage" })
         EXPECT_NE(RixClient::findReplyHandler(method), nullptr) << method;
     for (const char* method :
         { "appendFollow", "removeFollow", "editUserInfo", "loadUserInfo", "", "Logout", "logout " })
@@ -79,9 +79,9 @@ TEST(RixClient, ReplyTableNamesAHandlerForEachHandledMethod)
 
 TEST(RixClient, SettingsReadTheirKeysAndKeepDefaultsForBadValues)
 {
-    kren::framework::MemoryOption good(
-        { { "WEB_APP_KEY", "k" }, { "WEB_SESSION_DIVISOR", "97" }, { "WEB_SESSION_MASK", "4294967295" },
-            { "WEB_PLATFORM", "linux" }, { "WEB_CA_FILE", "/tmp/ca.pem" }, { "WEB_RETRY_MS", "1500" } });
+    kren::framework::MemoryOption good({ { "WEB_APP_KEY", "k" }, { "WEB_SESSION_DIVISOR", "97" },
+        { "WEB_SESSION_MASK", "4294967295" }, { "WEB_PLATFORM", "linux" }, { "WEB_CA_FILE", "/tmp/ca.pem" },
+        { "WEB_RETRY_MS", "1500" }, { "ALBUM_KEY_SEED", "4294967295" }, { "ALBUM_KEY_LENGTH", "65536" } });
     const RixSettings read = kren::client::readRixSettings(good);
     EXPECT_EQ(read.applicationKey, "k");
     EXPECT_EQ(read.sessionDivisor, 97u);
@@ -89,9 +89,11 @@ TEST(RixClient, SettingsReadTheirKeysAndKeepDefaultsForBadValues)
     EXPECT_EQ(read.platform, "linux");
     EXPECT_EQ(read.curl.caFile, "/tmp/ca.pem");
     EXPECT_EQ(read.curl.retryWindow, std::chrono::milliseconds(1500));
+    EXPECT_EQ(read.albumKeySeed, 4294967295u);
+    EXPECT_EQ(read.albumKeyLength, 65536u);
 
-    kren::framework::MemoryOption bad(
-        { { "WEB_SESSION_DIVISOR", "0" }, { "WEB_SESSION_MASK", "4294967296" }, { "WEB_RETRY_MS", "-1" } });
+    kren::framework::MemoryOption bad({ { "WEB_SESSION_DIVISOR", "0" }, { "WEB_SESSION_MASK", "4294967296" },
+        { "WEB_RETRY_MS", "-1" }, { "ALBUM_KEY_SEED", "4294967296" }, { "ALBUM_KEY_LENGTH", "0" } });
     const RixSettings kept = kren::client::readRixSettings(bad);
     const RixSettings& defaults = RixSettings::defaults();
     EXPECT_EQ(kept.applicationKey, defaults.applicationKey);
@@ -99,6 +101,9 @@ TEST(RixClient, SettingsReadTheirKeysAndKeepDefaultsForBadValues)
     EXPECT_EQ(kept.sessionMask, defaults.sessionMask);
     EXPECT_EQ(kept.platform, "pc");
     EXPECT_EQ(kept.curl.retryWindow, defaults.curl.retryWindow);
+    EXPECT_EQ(kept.albumKeySeed, defaults.albumKeySeed);
+    EXPECT_EQ(kept.albumKeyLength, defaults.albumKeyLength);
+    EXPECT_NE(defaults.albumKeyLength, 0u);
     EXPECT_EQ(defaults.applicationKey.size(), 32u);
     EXPECT_NE(defaults.sessionDivisor, 0u);
 }
