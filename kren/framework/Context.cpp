@@ -29,6 +29,7 @@
 #include "kren/framework/TextVariables.h"
 #include "kren/framework/WebPages.h"
 #include "kren/platform/SystemInfo.h"
+#include "kren/render/Renderer.h"
 #include "kren/sound/SoundPlayer.h"
 #include "tov/FormatTime.h"
 
@@ -206,6 +207,11 @@ std::shared_ptr<platform::WebView> Context::createWebView(std::shared_ptr<platfo
 std::shared_ptr<platform::SystemInfo> Context::createSystemInfo()
 {
     return platform::makeSystemInfo();
+}
+
+std::unique_ptr<zek::render::Renderer> Context::createRenderer()
+{
+    return std::make_unique<render::Renderer>(self());
 }
 
 std::unique_ptr<zek::file::FileManager> Context::createFileManager()
