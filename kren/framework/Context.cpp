@@ -31,6 +31,7 @@
 #include "kren/platform/SystemInfo.h"
 #include "kren/render/Renderer.h"
 #include "kren/sound/SoundPlayer.h"
+#include "kren/text/TextManager.h"
 #include "tov/FormatTime.h"
 
 #include <charconv>
@@ -217,6 +218,12 @@ std::unique_ptr<zek::render::Renderer> Context::createRenderer()
 std::unique_ptr<zek::file::FileManager> Context::createFileManager()
 {
     return std::make_unique<FileManager>(self());
+}
+
+std::unique_ptr<zek::text::TextManager> Context::createTextManager()
+{
+    return std::make_unique<text::TextManager>(
+        std::static_pointer_cast<Context>(self()), text::Language::japanese);
 }
 
 // --- life cycle

@@ -119,6 +119,8 @@ public:
     std::unique_ptr<zek::file::FileManager> createFileManager() override;
     // The game's renderer with its shader programs.
     std::unique_ptr<zek::render::Renderer> createRenderer() override;
+    // The game's text and style tables in Japanese.
+    std::unique_ptr<zek::text::TextManager> createTextManager() override;
 
     // --- accessors (no locking: the services are made before the frame loop and kept)
     Option& getOption() { return *m_option; }
