@@ -153,15 +153,7 @@ protected:
     bool hears(std::int16_t value)
     {
         heard.clear();
-        bool f = playUntil([&] { return std::find(heard.begin(), heard.end(), value) != heard.end(); });
-        if (!f) {
-            std::map<int, int> m;
-            for (auto v : heard)
-                m[v]++;
-            for (auto [k, c] : m)
-                fprintf(stderr, "DEBUG %d x%d\n", k, c);
-        }
-        return f;
+        return playUntil([&] { return std::find(heard.begin(), heard.end(), value) != heard.end(); });
     }
 
     // Plays on until `sound` has ended and what it left in the output's buffers has come out.
