@@ -2,6 +2,7 @@
 
 #include "kren/cluster/CaptureMeshObject.h"
 #include "kren/cluster/MeshTypes.h"
+#include "kren/cluster/MovieMeshObject.h"
 #include "kren/cluster/ProfileMeshObject.h"
 #include "kren/cluster/ScrollMeshObject.h"
 
@@ -22,6 +23,8 @@ std::shared_ptr<zek::model::MeshObject> UserMesh::createObject(
     switch (m_typeId) {
     case meshType::scroll:
         return std::make_shared<ScrollMeshObject>(owner, self);
+    case meshType::movie:
+        return std::make_shared<MovieMeshObject>(owner, self);
     case meshType::capture:
         return std::make_shared<CaptureMeshObject>(owner, self);
     case meshType::profile:

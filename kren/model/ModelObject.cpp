@@ -7,6 +7,7 @@
 #include "kren/framework/Context.h"
 #include "kren/model/Behavior.h"
 #include "kren/model/ModelResource.h"
+#include "kren/sound/SoundPlayer.h"
 
 #include <vector>
 
@@ -76,9 +77,12 @@ void ModelObject::applyModel()
     }
 }
 
-void ModelObject::playSoundEffect(std::uint32_t, float)
+void ModelObject::playSoundEffect(std::uint32_t id, float volume)
 {
-    // Plays nothing until the sound player offers its effects.
+    const std::shared_ptr<framework::Context> context = getContext();
+    if (sound::SoundPlayer* player = context ? context->getSoundManager() : nullptr) {
+        player->playSe(id, volume);
+    }
 }
 
 } // namespace kren::model

@@ -29,15 +29,23 @@
 #include "engine/render/RenderTarget.h"
 #include "kren/cluster/CaptureMeshObject.h"
 #include "kren/cluster/Cluster.h"
+#include "kren/cluster/LevelIcon.h"
 #include "kren/cluster/MeshTypes.h"
+#include "kren/cluster/ProfileMeshObject.h"
 #include "kren/cluster/ScrollMeshObject.h"
+#include "kren/render/Image.h"
 #include "kren/render/Renderer.h"
+
+#include <opencv2/core.hpp>
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -46,6 +54,7 @@ using Pixel = std::array<int, 4>;
 constexpr std::uint32_t boneId = 0x100;
 constexpr std::uint32_t scrollKey = 11;
 constexpr std::uint32_t captureKey = 12;
+constexpr std::uint32_t profileKey = 14;
 constexpr glm::ivec2 targetSize { 256, 128 };
 
 content::ClipWriter bindPose()
@@ -102,7 +111,8 @@ content::ModelWriter panelModel(glm::vec2 pictureSize)
     model.bindPose(bindPose());
     model.meshes({ { kren::cluster::meshType::scroll, scrollKey, userMesh(0, 0, 60, 40) },
         { kren::cluster::meshType::capture, captureKey, userMesh(100, 20, pictureSize.x, pictureSize.y) },
-        { kren::cluster::meshType::silent, 13, userMesh(0, 0, 256, 128) } });
+        { kren::cluster::meshType::silent, 13, userMesh(0, 0, 256, 128) },
+        { kren::cluster::meshType::profile, profileKey, userMesh(180, 20, 40, 30) } });
     return model;
 }
 
@@ -213,7 +223,9 @@ TEST_F(ClusterPixels, TheMeshTypesMakeTheGamesObjects)
 {
     const auto panel = load(panelModel({ 64, 48 }));
     // The silent mesh loads but has no object.
-    EXPECT_EQ(panel->meshObjectCount(), 2u);
+    EXPECT_EQ(panel->meshObjectCount(), 3u);
+    EXPECT_TRUE(
+        std::dynamic_pointer_cast<kren::cluster::ProfileMeshObject>(panel->findMeshObject(profileKey, 0)));
     EXPECT_TRUE(
         std::dynamic_pointer_cast<kren::cluster::ScrollMeshObject>(panel->findMeshObject(scrollKey, 0)));
     EXPECT_TRUE(
@@ -353,6 +365,133 @@ TEST_F(ClusterPixels, FramesCrossFadeDimAndClear)
     picture->overlayAlpha = 1.0f;
     draw(panel);
     EXPECT_TRUE(near(pixel(130, 40), green)) << pixel(130, 40)[1];
+    endDraw();
+}
+
+TEST_F(ClusterPixels, ANewFrameDuringAFadeRestartsIt)
+{
+    const auto panel = load(panelModel({ 64, 48 }));
+    const auto picture
+        = std::dynamic_pointer_cast<kren::cluster::CaptureMeshObject>(panel->findMeshObject(captureKey, 0));
+    ASSERT_TRUE(picture);
+    const zek::render::Pixel r { 255, 0, 0, 255 };
+    const zek::render::Pixel g { 0, 255, 0, 255 };
+    const zek::render::Pixel b { 0, 0, 255, 255 };
+    picture->setFrame(frame(r, r), { 160, 120 });
+    draw(panel);
+    endDraw();
+    picture->setFrame(frame(g, g), { 160, 120 });
+    draw(panel);
+    endDraw();
+    draw(panel);
+    endDraw();
+    EXPECT_EQ(picture->fadeCount(), 4);
+    const auto green = picture->builtMesh();
+    picture->setFrame(frame(b, b), { 160, 120 });
+    draw(panel);
+    // The green frame fades now, from 5/6, over the blue one; the red one is gone.
+    EXPECT_EQ(picture->previousMesh(), green);
+    EXPECT_EQ(picture->fadeCount(), 5);
+    const int greenPart = (255 * 5 + 3) / 6;
+    EXPECT_TRUE(near(pixel(130, 40), Pixel { 0, greenPart, 255 - greenPart, 255 })) << pixel(130, 40)[1];
+    endDraw();
+}
+
+TEST_F(ClusterPixels, AProfilePictureIsDrawnOnceSetAndGoneWhenCleared)
+{
+    const auto panel = load(panelModel({ 64, 48 }));
+    const auto profile
+        = std::dynamic_pointer_cast<kren::cluster::ProfileMeshObject>(panel->findMeshObject(profileKey, 0));
+    ASSERT_TRUE(profile);
+    draw(panel);
+    EXPECT_EQ(pixel(200, 35), black);
+    endDraw();
+    // 8-bit BGR, as the image bridge decodes: blue.
+    profile->setImage(std::make_shared<kren::render::Image>(cv::Mat(30, 40, CV_8UC3, cv::Scalar(255, 0, 0))));
+    draw(panel);
+    EXPECT_TRUE(near(pixel(200, 35), blue)) << pixel(200, 35)[2];
+    EXPECT_FALSE(profile->picture()); // used once
+    endDraw();
+    draw(panel); // the built picture stays
+    EXPECT_TRUE(near(pixel(200, 35), blue));
+    endDraw();
+    profile->clearImage();
+    draw(panel);
+    EXPECT_EQ(pixel(200, 35), black);
+    endDraw();
+}
+
+TEST_F(ClusterPixels, LevelIconsShowTheirCellOrHide)
+{
+    const auto item = load(itemModel({ 255, 0, 0, 255 }));
+    const auto icon = item->findMeshObject(1, 0);
+    ASSERT_TRUE(icon);
+    struct Case {
+        const char* kind;
+        int level;
+        bool forced;
+        bool shown;
+        glm::vec2 offset;
+    };
+    const Case cases[] = {
+        { "user", 11, false, true, { 0.0f, 1.0f / 3.0f } },
+        { "pro", 5, false, false, {} },
+        { "pro", 30, true, true, { 0.9f, 2.0f / 3.0f } },
+        { "user", 0, false, false, {} },
+        { "", 1, true, true, { 0.0f, 0.0f } },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(kren::cluster::setPlayerLevelIcon(item.get(), 1, c.kind, c.level, c.forced), c.shown)
+            << c.level;
+        EXPECT_EQ(icon->isVisible(), c.shown) << c.level;
+        if (c.shown) {
+            EXPECT_NEAR(icon->uvOffset().x, c.offset.x, 1e-6f) << c.level;
+            EXPECT_NEAR(icon->uvOffset().y, c.offset.y, 1e-6f) << c.level;
+        }
+        draw(item);
+        EXPECT_EQ(pixel(10, 10), c.shown ? red : black) << c.level;
+        endDraw();
+    }
+    EXPECT_FALSE(kren::cluster::setPlayerLevelIcon(item.get(), 99, "user", 3, false)); // no such mesh
+    EXPECT_TRUE(icon->isVisible());
+}
+
+TEST_F(ClusterPixels, FramesHandedOverFromAnotherThreadWhileDrawing)
+{
+    const auto panel = load(panelModel({ 64, 48 }));
+    const auto picture
+        = std::dynamic_pointer_cast<kren::cluster::CaptureMeshObject>(panel->findMeshObject(captureKey, 0));
+    ASSERT_TRUE(picture);
+    const zek::render::Pixel r { 255, 0, 0, 255 };
+    const zek::render::Pixel b { 0, 0, 255, 255 };
+    const zek::render::Pixel g { 0, 255, 0, 255 };
+    const auto redFrame = frame(r, r);
+    const auto blueFrame = frame(b, b);
+    std::atomic<bool> done { false };
+    std::thread capture([&] {
+        for (int i = 0; i < 300; ++i) {
+            picture->setFrame(i % 2 == 0 ? redFrame : blueFrame, { 160, 120 });
+            if (i % 50 == 0) {
+                picture->clearFrame();
+            }
+        }
+        picture->setFrame(frame(g, g), { 160, 120 });
+        done = true;
+    });
+    // Draws until the other thread is done, within a deadline.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done && std::chrono::steady_clock::now() < deadline) {
+        draw(panel);
+        endDraw();
+    }
+    capture.join();
+    ASSERT_TRUE(done);
+    for (int i = 0; i < kren::cluster::CaptureMeshObject::fadeDraws; ++i) {
+        draw(panel);
+        endDraw();
+    }
+    draw(panel);
+    EXPECT_TRUE(near(pixel(130, 40), green));
     endDraw();
 }
 
