@@ -1,6 +1,7 @@
 #include "kren/platform/wx/Application.h"
 
 #include "engine/file/FileManager.h"
+#include "kren/client/GameContext.h"
 #include "kren/framework/ApplicationId.h"
 #include "kren/framework/Context.h"
 #include "kren/framework/ContextClient.h"
@@ -83,7 +84,7 @@ bool Application::OnCmdLineParsed(wxCmdLineParser& parser)
 
 std::shared_ptr<zek::framework::Context> Application::createContext()
 {
-    auto context = std::make_shared<framework::Context>();
+    auto context = std::make_shared<client::GameContext>();
     context->getFileManager().setRootDirectory(dataRootFor(rootDirectory()));
     context->setBrowserOpener([](const std::string& address) {
         wxBusyCursor busy;
