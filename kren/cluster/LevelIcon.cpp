@@ -2,6 +2,7 @@
 
 #include "engine/model/MeshObject.h"
 #include "engine/model/ModelObject.h"
+#include "kren/client/UserInfo.h"
 
 namespace kren::cluster {
 
@@ -40,6 +41,12 @@ bool setPlayerLevelIcon(zek::model::ModelObject* owner, std::uint32_t nodeId, st
     icon->setUvOffset(offset.x, offset.y);
     icon->setVisible(true);
     return true;
+}
+
+bool setPlayerLevelIconOfUser(
+    zek::model::ModelObject* owner, std::uint32_t nodeId, const client::UserInfo* user, bool forced)
+{
+    return user != nullptr && setPlayerLevelIcon(owner, nodeId, user->type, user->getLevel(), forced);
 }
 
 bool setPlayerLevelIconForced(zek::model::ModelObject* owner, std::uint32_t nodeId, std::int32_t level)

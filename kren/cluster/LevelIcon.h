@@ -10,6 +10,9 @@
 namespace zek::model {
 class ModelObject;
 }
+namespace kren::client {
+class UserInfo;
+}
 
 namespace kren::cluster {
 
@@ -26,6 +29,9 @@ bool textDiffers(std::string_view text, const char* cString);
 // when the owner or the mesh is missing.
 bool setPlayerLevelIcon(zek::model::ModelObject* owner, std::uint32_t nodeId, std::string_view accountKind,
     std::int32_t level, bool forced);
+// With the kind and level of a user record; false (nothing changed) without one.
+bool setPlayerLevelIconOfUser(
+    zek::model::ModelObject* owner, std::uint32_t nodeId, const client::UserInfo* user, bool forced);
 // Shown whatever the account kind.
 bool setPlayerLevelIconForced(zek::model::ModelObject* owner, std::uint32_t nodeId, std::int32_t level);
 

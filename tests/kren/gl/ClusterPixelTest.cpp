@@ -27,6 +27,7 @@
 #include "engine/render/Image.h"
 #include "engine/render/RenderParam.h"
 #include "engine/render/RenderTarget.h"
+#include "kren/client/UserInfo.h"
 #include "kren/cluster/CaptureMeshObject.h"
 #include "kren/cluster/Cluster.h"
 #include "kren/cluster/LevelIcon.h"
@@ -454,6 +455,19 @@ TEST_F(ClusterPixels, LevelIconsShowTheirCellOrHide)
     }
     EXPECT_FALSE(kren::cluster::setPlayerLevelIcon(item.get(), 99, "user", 3, false)); // no such mesh
     EXPECT_TRUE(icon->isVisible());
+
+    // From a user record: its kind and level.
+    kren::client::UserInfo user(5);
+    user.type = "user";
+    user.setLevel(12);
+    EXPECT_TRUE(kren::cluster::setPlayerLevelIconOfUser(item.get(), 1, &user, false));
+    EXPECT_NEAR(icon->uvOffset().x, 0.1f, 1e-6f);
+    EXPECT_NEAR(icon->uvOffset().y, 1.0f / 3.0f, 1e-6f);
+    user.type = "guest";
+    EXPECT_FALSE(kren::cluster::setPlayerLevelIconOfUser(item.get(), 1, &user, false));
+    EXPECT_FALSE(icon->isVisible());
+    EXPECT_TRUE(kren::cluster::setPlayerLevelIconOfUser(item.get(), 1, &user, true));
+    EXPECT_FALSE(kren::cluster::setPlayerLevelIconOfUser(item.get(), 1, nullptr, true));
 }
 
 TEST_F(ClusterPixels, FramesHandedOverFromAnotherThreadWhileDrawing)
