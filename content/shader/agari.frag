@@ -1,3 +1,4 @@
+#version 120
 // Winning-hand display: the texture with a diagonal shine band whose place
 // is the uv offset's x (the display animates it).
 #ifdef GL_ES

@@ -1,3 +1,4 @@
+#version 120
 // Winning-hand display: skinned, with the screen position for the shine.
 attribute vec3 a_pos;
 attribute vec2 a_uv;

@@ -1,3 +1,4 @@
+#version 120
 // Clusters: skinned meshes of the 2D and 3D clusters.
 attribute vec3 a_pos;
 attribute vec2 a_uv;

@@ -1,3 +1,4 @@
+#version 120
 // Screen quad: the parameter colour times the vertex colour.
 #ifdef GL_ES
 precision mediump float;

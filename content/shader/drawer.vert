@@ -1,3 +1,4 @@
+#version 120
 // Screen quad: fade fills and flat rectangles in the current camera.
 attribute vec3 a_pos;
 attribute vec2 a_uv;

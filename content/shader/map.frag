@@ -1,3 +1,4 @@
+#version 120
 // Table map: lit texture under the shadows of the tiles.
 #ifdef GL_ES
 precision mediump float;

@@ -1,3 +1,4 @@
+#version 120
 // Table map: unskinned, with the fragment's place in the shadow map.
 attribute vec3 a_pos;
 attribute vec2 a_uv;

@@ -1,3 +1,4 @@
+#version 120
 // Models: the texture times the colours, lit by the scene's lights.
 #ifdef GL_ES
 precision mediump float;

@@ -1,3 +1,4 @@
+#version 120
 // Models: unskinned meshes, lit in view space.
 attribute vec3 a_pos;
 attribute vec2 a_uv;

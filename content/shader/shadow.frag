@@ -1,3 +1,4 @@
+#version 120
 // Shadowed models: lit texture, darkened where the shadow map covers it.
 #ifdef GL_ES
 precision mediump float;

@@ -1,3 +1,4 @@
+#version 120
 // Wipe: skinned like the clusters it is used in.
 attribute vec3 a_pos;
 attribute vec2 a_uv;

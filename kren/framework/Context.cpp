@@ -21,14 +21,15 @@
 #include "kren/event/OpenUrlEvent.h"
 #include "kren/framework/ContextClient.h"
 #include "kren/framework/FileManager.h"
-#include "kren/framework/MovieLayer.h"
 #include "kren/framework/OffscreenLayout.h"
 #include "kren/framework/Option.h"
 #include "kren/framework/Overlay.h"
 #include "kren/framework/SceneState.h"
 #include "kren/framework/TextVariables.h"
 #include "kren/framework/WebPages.h"
+#include "kren/movie/MoviePlayer.h"
 #include "kren/platform/SystemInfo.h"
+#include "kren/render/Renderer.h"
 #include "kren/sound/SoundPlayer.h"
 #include "kren/text/TextManager.h"
 #include "tov/FormatTime.h"
@@ -172,12 +173,12 @@ int64_t Context::steadyNow() const
 
 std::unique_ptr<sound::SoundPlayer> Context::createSoundPlayer()
 {
-    return std::make_unique<sound::SoundPlayer>();
+    return std::make_unique<sound::SoundPlayer>(std::static_pointer_cast<Context>(self()));
 }
 
-std::unique_ptr<MovieLayer> Context::createMoviePlayer()
+std::unique_ptr<movie::MoviePlayer> Context::createMoviePlayer()
 {
-    return std::make_unique<MovieLayer>();
+    return std::make_unique<movie::MoviePlayer>(std::static_pointer_cast<Context>(self()), m_steadyClock);
 }
 
 std::shared_ptr<ContextClient> Context::createClient()
@@ -208,6 +209,11 @@ std::shared_ptr<platform::WebView> Context::createWebView(std::shared_ptr<platfo
 std::shared_ptr<platform::SystemInfo> Context::createSystemInfo()
 {
     return platform::makeSystemInfo();
+}
+
+std::unique_ptr<zek::render::Renderer> Context::createRenderer()
+{
+    return std::make_unique<render::Renderer>(self());
 }
 
 std::unique_ptr<zek::file::FileManager> Context::createFileManager()
@@ -388,7 +394,7 @@ bool Context::render(zek::render::Renderer& renderer, const zek::render::RenderP
         }
     });
     if (m_moviePlayer) {
-        m_moviePlayer->renderStep();
+        m_moviePlayer->tick(renderer);
     }
     renderOffscreen(renderer, param);
 

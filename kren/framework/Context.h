@@ -6,7 +6,8 @@
 //
 // Neighbours of later layers (client, sound and movie players, dialog table, overlays, scenes, text
 // table) are made through virtual factory slots, so a derived context or a test substitutes its own;
-// the defaults are the offline client and overlays, movie layer and dialog table that do nothing.
+// the defaults are the sound and movie players over the sound library, the offline client, and
+// overlays and a dialog table that do nothing.
 //
 // Threads:
 // - frame thread: `onUpdate` (the tick), the children's update, the jumps, `onEvent` and dispatch;
@@ -41,6 +42,9 @@ class SightManager;
 namespace kren::sound {
 class SoundPlayer;
 }
+namespace kren::movie {
+class MoviePlayer;
+}
 namespace kren::event {
 class OpenUrlEvent;
 }
@@ -51,7 +55,6 @@ class SystemInfo;
 namespace kren::framework {
 
 class ContextClient;
-class MovieLayer;
 class Option;
 class Overlay;
 
@@ -102,7 +105,7 @@ public:
 
     // --- factory slots of the neighbours, called by `initialize` (and the jumps for the scenes)
     virtual std::unique_ptr<sound::SoundPlayer> createSoundPlayer();
-    virtual std::unique_ptr<MovieLayer> createMoviePlayer();
+    virtual std::unique_ptr<movie::MoviePlayer> createMoviePlayer();
     virtual std::shared_ptr<ContextClient> createClient();
     // The table-driven dialogs; nothing until the UI layer provides them.
     virtual std::shared_ptr<void> createDialogTable();
@@ -117,13 +120,15 @@ public:
     virtual std::shared_ptr<platform::SystemInfo> createSystemInfo();
     // The game's file manager with the per-user folders.
     std::unique_ptr<zek::file::FileManager> createFileManager() override;
+    // The game's renderer with its shader programs.
+    std::unique_ptr<zek::render::Renderer> createRenderer() override;
     // The game's text and style tables in Japanese.
     std::unique_ptr<zek::text::TextManager> createTextManager() override;
 
     // --- accessors (no locking: the services are made before the frame loop and kept)
     Option& getOption() { return *m_option; }
     sound::SoundPlayer* getSoundManager() const { return m_soundPlayer.get(); }
-    MovieLayer* getMovieLayer() const { return m_moviePlayer.get(); }
+    movie::MoviePlayer* getMovieLayer() const { return m_moviePlayer.get(); }
     const std::shared_ptr<ContextClient>& getClient() const { return m_client; }
     const std::shared_ptr<zek::sight::SightManager>& sightManager() const { return m_sightManager; }
     std::shared_ptr<zek::sight::Sight> getCurrentSight() const;
@@ -229,7 +234,7 @@ private:
     SteadyClock m_steadyClock;
     GameClock m_clock;
     std::unique_ptr<sound::SoundPlayer> m_soundPlayer;
-    std::unique_ptr<MovieLayer> m_moviePlayer;
+    std::unique_ptr<movie::MoviePlayer> m_moviePlayer;
     std::shared_ptr<zek::sight::SightManager> m_sightManager;
     std::unique_ptr<Option> m_option;
     std::shared_ptr<ContextClient> m_client;
