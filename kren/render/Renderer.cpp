@@ -67,6 +67,9 @@ void Renderer::buildPrograms()
         if (!program->link()) {
             zek::render::logGlFailure(
                 "program not linked", std::string(files.vertex) + " + " + std::string(files.fragment));
+            // A broken replacement would blank everything the engine's own program draws.
+            if (findProgram(files.id) != nullptr)
+                continue;
         }
         registerProgram(files.id, std::move(program));
     }

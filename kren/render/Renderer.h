@@ -8,7 +8,8 @@
 // A shader that cannot be read, compiled or linked is logged with the file it
 // came from (the engine logs the driver's info log) and its program is
 // registered all the same: draws with it produce nothing useful, but the rest of
-// the game draws.
+// the game draws. Only an engine program of the same id is kept instead of a
+// broken replacement, since everything the engine draws with it would vanish.
 //
 // Window (render) thread only: it owns the GL context.
 
