@@ -348,7 +348,7 @@ public:
     void setShopMarker(int64_t value) { raiseSeenMarker(WebService::shop, value); }
     void setPriorNoteMarker(int64_t value) { raiseServerMarker(WebService::priorNote, value); }
     void setAchievementMarker(int64_t value) { raiseServerMarker(WebService::achievement, value); }
-    std::shared_ptr<render::Image> getProfileImage() const { return m_web->profileImage(); }
+    std::shared_ptr<render::Image> getProfileImage() const override { return m_web->profileImage(); }
     bool hasProfileImage() const { return getProfileImage() != nullptr; }
     bool lacksMilestoneAchievement() const { return !m_web->isAchieved(kMilestoneAchievement); }
     void requestUserInfo(uint32_t userId);
@@ -372,7 +372,7 @@ public:
     bool isKnownUser(uint32_t userId) const { return findUserInfo(userId) != nullptr; }
     std::shared_ptr<UserInfo> getOwnUser() const;
     void clearUserNewFlags();
-    bool isGuestOrPro() const;
+    bool isGuestOrPro() const override;
     bool isStaff() const;
     bool isOwnPlayerId(uint32_t id) const { return id != 0 && id == getOwnPlayerId(); }
     void setFollowList(const std::vector<uint32_t>& ids);
