@@ -483,8 +483,13 @@ Context::SceneSnapshot Context::sceneSnapshot() const
 
 void Context::clearSights()
 {
-    if (m_sightManager) {
-        m_sightManager->clear();
+    if (!m_sightManager) {
+        return;
+    }
+    m_sightManager->clear();
+    // The manager's clear abandons a running transition only; a current sight without one goes too.
+    if (m_sightManager->currentSight()) {
+        m_sightManager->changeSight(nullptr, nullptr);
     }
 }
 

@@ -140,6 +140,7 @@ public:
     bool isSightBusy() const;
     // Any thread: the state of the scenes as of the last tick.
     SceneSnapshot sceneSnapshot() const;
+    // Drops the current sight, the running transition and the pending change.
     void clearSights();
 
     // --- text variables of the dialogs

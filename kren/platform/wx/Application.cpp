@@ -84,14 +84,19 @@ bool Application::OnCmdLineParsed(wxCmdLineParser& parser)
 std::shared_ptr<zek::framework::Context> Application::createContext()
 {
     auto context = std::make_shared<framework::Context>();
-    std::string root = rootDirectory().utf8_string();
-    std::replace(root.begin(), root.end(), '\\', '/');
-    context->getFileManager().setRootDirectory(root + "/");
+    context->getFileManager().setRootDirectory(dataRootFor(rootDirectory()));
     context->setBrowserOpener([](const std::string& address) {
         wxBusyCursor busy;
         return wxLaunchDefaultBrowser(wxString::FromUTF8(address));
     });
     return context;
+}
+
+std::string Application::dataRootFor(const wxString& rootDirectory)
+{
+    std::string root = rootDirectory.utf8_string();
+    std::replace(root.begin(), root.end(), '\\', '/');
+    return root + "/";
 }
 
 std::shared_ptr<framework::Context> Application::gameContext()

@@ -41,6 +41,9 @@ public:
     // Whether start-up found another instance holding the lock.
     bool anotherInstanceRuns() const { return m_anotherInstance; }
 
+    // The file manager's data root for a root directory: UTF-8, "/" for every backslash, and a "/" at
+    // the end.
+    static std::string dataRootFor(const wxString& rootDirectory);
     // The port text as the command line gives it: its leading decimal number, 0 without one.
     static int32_t portFromText(const std::string& text);
 

@@ -281,6 +281,9 @@ TEST(ContextScenes, BusyMarkAndSnapshot)
     EXPECT_TRUE(scene.modalOpen);
     EXPECT_FALSE(scene.specialBattle);
     EXPECT_EQ(context->getCurrentSight(), sight);
+    // Without a transition the current sight goes at once.
+    context->clearSights();
+    EXPECT_EQ(context->getCurrentSight(), nullptr);
     context->changeSight(std::make_shared<krentest::FlagSight>());
     EXPECT_TRUE(context->isSightBusy());
     context->clearSights();

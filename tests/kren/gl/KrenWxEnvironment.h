@@ -69,6 +69,12 @@ public:
         if (wxTheApp) {
             return;
         }
+        // A toolkit assertion fails the test instead of waiting on a dialog nobody answers.
+        wxSetAssertHandler([](const wxString& file, int line, const wxString&, const wxString& condition,
+                               const wxString& message) {
+            ADD_FAILURE_AT(file.utf8_string().c_str(), line)
+                << "toolkit assertion " << condition.utf8_string() << ": " << message.utf8_string();
+        });
         wxApp::SetInstance(new TestApplication);
         static int argc = 1;
         static char name[] = "kren_gl_tests";

@@ -39,7 +39,8 @@ protected:
     {
         std::vector<std::string> labels;
         for (const auto* entry : frame->cameraMenu()->GetMenuItems()) {
-            labels.push_back(entry->GetItemLabelText().utf8_string() + (entry->IsChecked() ? " *" : "")
+            labels.push_back(entry->GetItemLabelText().utf8_string()
+                + (entry->IsCheckable() && entry->IsChecked() ? " *" : "")
                 + (entry->IsEnabled() ? "" : " (off)"));
         }
         return labels;

@@ -79,8 +79,31 @@ void start(Child& child, const qvtest::TempDir& home, const std::vector<std::str
     }
 }
 
-// The top-level windows of the display titled `title` and owned by process `pid` (0 for any).
-std::vector<Window> windowsTitled(Display* display, const std::string& title)
+// The process that made a window, from the _NET_WM_PID property the toolkit sets; 0 when unknown.
+pid_t windowProcess(Display* display, Window window)
+{
+    const Atom property = XInternAtom(display, "_NET_WM_PID", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    pid_t pid = 0;
+    if (XGetWindowProperty(
+            display, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &count, &remaining, &data)
+            == Success
+        && data != nullptr) {
+        if (format == 32 && count == 1) {
+            pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
+        }
+        XFree(data);
+    }
+    return pid;
+}
+
+// The shown top-level windows of process `pid` titled `title`. Other tests may run their own game
+// windows on the same display at the same time.
+std::vector<Window> windowsTitled(Display* display, const std::string& title, pid_t pid)
 {
     std::vector<Window> found;
     Window root = DefaultRootWindow(display);
@@ -93,12 +116,11 @@ std::vector<Window> windowsTitled(Display* display, const std::string& title)
     for (unsigned int i = 0; i < count; ++i) {
         char* name = nullptr;
         if (XFetchName(display, children[i], &name) != 0 && name != nullptr) {
-            if (title == name) {
-                XWindowAttributes attributes;
-                if (XGetWindowAttributes(display, children[i], &attributes) != 0
-                    && attributes.map_state == IsViewable) {
-                    found.push_back(children[i]);
-                }
+            XWindowAttributes attributes;
+            if (title == name && windowProcess(display, children[i]) == pid
+                && XGetWindowAttributes(display, children[i], &attributes) != 0
+                && attributes.map_state == IsViewable) {
+                found.push_back(children[i]);
             }
             XFree(name);
         }
@@ -139,9 +161,6 @@ protected:
         if (display == nullptr) {
             GTEST_SKIP() << "no display: run under xvfb-run";
         }
-        // Another test of this run may still have a window of the same title open.
-        ASSERT_TRUE(qvtest::waitFor(
-            [&] { return windowsTitled(display, frameTitle).empty(); }, std::chrono::seconds(20)));
     }
     void TearDown() override
     {
@@ -165,21 +184,25 @@ TEST_F(ProgramTest, ShowsItsFrameAndEndsCleanlyWhenTheWindowCloses)
     std::vector<Window> windows;
     ASSERT_TRUE(qvtest::waitFor(
         [&] {
-            windows = windowsTitled(display, frameTitle);
+            windows = windowsTitled(display, frameTitle, game.pid);
             return !windows.empty() || game.poll();
         },
         std::chrono::seconds(60)));
     ASSERT_FALSE(game.ended) << "the program ended before showing its window";
     ASSERT_EQ(windows.size(), 1u);
-    // The settings folder exists once the program runs.
-    EXPECT_TRUE(std::filesystem::is_directory(home.path() / "config/vosk/Quorvane"));
+    // The frame loop runs: the settings' timed save, which only the frame tick drives, writes the
+    // window size the frame stored when it was laid out.
+    const auto settings = home.path() / "config/vosk/Quorvane/com.vosk.Quorvane";
+    EXPECT_TRUE(
+        qvtest::waitFor([&] { return readFile(settings).find("WINDOW_WIDTH=1280") != std::string::npos; },
+            std::chrono::seconds(30)));
 
     askToClose(display, windows[0]);
     ASSERT_TRUE(qvtest::waitFor([&] { return game.poll(); }, std::chrono::seconds(30)));
     ASSERT_TRUE(WIFEXITED(game.status)) << "ended by signal " << WTERMSIG(game.status);
     EXPECT_EQ(WEXITSTATUS(game.status), 0);
     // The settings are written at exit.
-    EXPECT_FALSE(readFile(home.path() / "config/vosk/Quorvane/com.vosk.Quorvane").empty());
+    EXPECT_FALSE(readFile(settings).empty());
 }
 
 TEST_F(ProgramTest, ASecondInstanceEndsAtOnceAndLeavesTheSettingsAlone)
@@ -187,7 +210,8 @@ TEST_F(ProgramTest, ASecondInstanceEndsAtOnceAndLeavesTheSettingsAlone)
     qvtest::TempDir home;
     Child first;
     start(first, home, rootArguments());
-    ASSERT_TRUE(qvtest::waitFor([&] { return !windowsTitled(display, frameTitle).empty() || first.poll(); },
+    ASSERT_TRUE(qvtest::waitFor(
+        [&] { return !windowsTitled(display, frameTitle, first.pid).empty() || first.poll(); },
         std::chrono::seconds(60)));
     ASSERT_FALSE(first.ended);
     const auto settings = home.path() / "config/vosk/Quorvane/com.vosk.Quorvane";
@@ -207,12 +231,12 @@ TEST_F(ProgramTest, ASecondInstanceEndsAtOnceAndLeavesTheSettingsAlone)
     std::printf("the second instance ended after %lld ms\n",
         static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
     ASSERT_TRUE(WIFEXITED(second.status));
-    EXPECT_EQ(windowsTitled(display, frameTitle).size(), 1u);
+    EXPECT_EQ(windowsTitled(display, frameTitle, first.pid).size(), 1u);
     EXPECT_EQ(readFile(settings), before);
     EXPECT_EQ(std::filesystem::last_write_time(settings, ignored), writtenBefore);
     EXPECT_FALSE(first.poll());
 
-    askToClose(display, windowsTitled(display, frameTitle).at(0));
+    askToClose(display, windowsTitled(display, frameTitle, first.pid).at(0));
     ASSERT_TRUE(qvtest::waitFor([&] { return first.poll(); }, std::chrono::seconds(30)));
     EXPECT_TRUE(WIFEXITED(first.status) && WEXITSTATUS(first.status) == 0);
 }

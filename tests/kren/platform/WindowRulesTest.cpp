@@ -47,3 +47,11 @@ TEST(CommandLine, PortTextReadsItsLeadingNumber)
         EXPECT_EQ(Application::portFromText(text), port) << text;
     }
 }
+
+TEST(CommandLine, DataRootEndsWithASlashAndHasNoBackslash)
+{
+    using kren::platform::wx::Application;
+    EXPECT_EQ(Application::dataRootFor("/srv/game"), "/srv/game/");
+    EXPECT_EQ(Application::dataRootFor("C:\\games\\q"), "C:/games/q/");
+    EXPECT_EQ(Application::dataRootFor(wxString::FromUTF8("/home/é")), "/home/\xC3\xA9/");
+}
