@@ -14,7 +14,7 @@ namespace {
 wxTextCtrl* findTextControl(wxWindow& window)
 {
     for (wxWindow* child : window.GetChildren()) {
-        if (auto* text = wxDynamicCast(child, wxTextCtrl)) {
+        if (auto* text = dynamic_cast<wxTextCtrl*>(child)) {
             return text;
         }
         if (auto* found = findTextControl(*child)) {
@@ -79,6 +79,13 @@ void TextEntry::Dialog::onTextChanged(wxCommandEvent& event)
     m_lastAccepted = fix->text;
     m_text->ChangeValue(wxString::FromUTF8(fix->text));
     m_text->SetSelection(fix->selectionStart, fix->selectionEnd);
+    // The control moves the caret past the inserted text once this change has been handled; put it
+    // back after that.
+    CallAfter([this, start = fix->selectionStart, end = fix->selectionEnd] {
+        if (m_text) {
+            m_text->SetSelection(start, end);
+        }
+    });
 }
 
 void TextEntry::show(std::shared_ptr<framework::Context> context)
