@@ -60,7 +60,7 @@ constexpr uint32_t titleScreenPageText = 0x72a5eb11;
 constexpr uint32_t hasSightBit = 1u << 0;
 constexpr uint32_t busyBit = 1u << 1;
 constexpr uint32_t modalOpenBit = 1u << 2;
-constexpr uint32_t specialBattleBit = 1u << 3;
+constexpr uint32_t outsideOrdinaryModeBit = 1u << 3;
 constexpr uint32_t transitionBit = 1u << 4;
 
 // Bit of the settings' run flags that the jump to the title clears.
@@ -462,7 +462,7 @@ void Context::publishSceneSnapshot()
         }
         if (const auto* state = sceneState(sight)) {
             bits |= (state->isBusy() ? busyBit : 0) | (state->isModalOpen() ? modalOpenBit : 0)
-                | (state->isSpecialBattle() ? specialBattleBit : 0);
+                | (state->isBattleOutsideOrdinaryMode() ? outsideOrdinaryModeBit : 0);
         }
         bits |= m_sightManager->isTransitionRunning() ? transitionBit : 0;
     }
@@ -476,7 +476,7 @@ Context::SceneSnapshot Context::sceneSnapshot() const
     snapshot.hasSight = (bits & hasSightBit) != 0;
     snapshot.busy = (bits & busyBit) != 0;
     snapshot.modalOpen = (bits & modalOpenBit) != 0;
-    snapshot.specialBattle = (bits & specialBattleBit) != 0;
+    snapshot.battleOutsideOrdinaryMode = (bits & outsideOrdinaryModeBit) != 0;
     snapshot.transitionRunning = (bits & transitionBit) != 0;
     return snapshot;
 }

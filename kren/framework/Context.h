@@ -74,7 +74,7 @@ public:
         bool hasSight = false;
         bool busy = false;
         bool modalOpen = false;
-        bool specialBattle = false;
+        bool battleOutsideOrdinaryMode = false;
         bool transitionRunning = false;
     };
 

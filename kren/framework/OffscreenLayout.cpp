@@ -14,7 +14,7 @@ std::optional<glm::vec4> letterboxRectangle(const zek::camera::Viewport& viewpor
     const float u = w / static_cast<float>(targetWidth);
     float width = 0.0f;
     float height = 0.0f;
-    if (w / h <= wideAspectThreshold) {
+    if (w / h <= wideRatioThreshold) {
         // The whole target stays visible.
         const float t = h / static_cast<float>(targetHeight);
         if (t > u) {
@@ -44,8 +44,8 @@ float designHeightForSize(int32_t width, int32_t height)
     constexpr float narrow = 1.3333334f;
     constexpr float wide = 1.7777778f;
     constexpr float span = 0.44444442f;
-    const float aspect = std::clamp(static_cast<float>(width) / static_cast<float>(height), narrow, wide);
-    return 720.0f + 240.0f * (1.0f - (aspect - narrow) / span);
+    const float ratio = std::clamp(static_cast<float>(width) / static_cast<float>(height), narrow, wide);
+    return 720.0f + 240.0f * (1.0f - (ratio - narrow) / span);
 }
 
 } // namespace kren::framework

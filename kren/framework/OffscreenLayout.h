@@ -15,8 +15,9 @@ inline constexpr int32_t targetWidth = 1280;
 inline constexpr int32_t targetHeight = 960;
 inline constexpr int32_t designWidth = 1280;
 inline constexpr int32_t designFrameHeight = 720;
-// Windows up to this aspect show the whole target (4:3 mode); wider ones fit the design frame (16:9).
-inline constexpr float wideAspectThreshold = 1.6444445f;
+// Windows up to this width-to-height ratio show the whole target (4:3 mode); wider ones fit the design frame
+// (16:9).
+inline constexpr float wideRatioThreshold = 1.6444445f;
 
 // The rectangle (left, top, width, negative height) in viewport pixels into which the target's
 // colour texture is drawn, flipped upright; empty for a viewport without area.

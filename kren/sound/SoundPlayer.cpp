@@ -8,8 +8,7 @@ namespace kren::sound {
 namespace {
 
 // Polls `step` (1 when done) with short sleeps until it is done or the deadline passes.
-template<typename Step>
-bool pollUntilDone(Step&& step)
+template<typename Step> bool pollUntilDone(Step&& step)
 {
     const auto until = std::chrono::steady_clock::now() + SoundPlayer::pollDeadline;
     for (;;) {

@@ -41,7 +41,7 @@ bool Application::OnInit()
     if (!zek::platform::wx::Application::OnInit()) {
         return false;
     }
-    m_mainFrame = new MainFrame(this);
+    m_mainFrame = new MainFrame(this, gameContext());
     m_mainFrame->Show();
     SetTopWindow(m_mainFrame);
     return true;

@@ -1,6 +1,5 @@
 #include "kren/platform/wx/Canvas.h"
 
-#include "kren/platform/wx/Application.h"
 #include "kren/platform/wx/MainFrame.h"
 
 namespace kren::platform::wx {
@@ -26,12 +25,12 @@ wxGLContextAttrs contextAttributes()
 
 } // namespace
 
-Canvas::Canvas(MainFrame* frame, Application* application)
+Canvas::Canvas(MainFrame* frame, zek::platform::wx::Application* application)
     : zek::platform::wx::Canvas(
         frame, displayAttributes(), contextAttributes(), application, wxSize(1280, 720))
     , m_frame(frame)
 {
-    start(framesPerSecond, true);
+    start(frameRate, true);
 }
 
 Canvas::~Canvas()

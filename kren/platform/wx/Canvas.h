@@ -12,14 +12,13 @@
 
 namespace kren::platform::wx {
 
-class Application;
 class MainFrame;
 
 class Canvas : public zek::platform::wx::Canvas {
 public:
-    static constexpr float framesPerSecond = 60.0f;
+    static constexpr float frameRate = 60.0f;
 
-    Canvas(MainFrame* frame, Application* application);
+    Canvas(MainFrame* frame, zek::platform::wx::Application* application);
     // The engine canvas stops its frame thread only after this part is gone; stop it here first.
     ~Canvas() override;
 

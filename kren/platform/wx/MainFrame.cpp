@@ -1,8 +1,8 @@
 #include "kren/platform/wx/MainFrame.h"
 
+#include "engine/platform/wx/Application.h"
 #include "kren/framework/Context.h"
 #include "kren/framework/Option.h"
-#include "kren/platform/wx/Application.h"
 #include "kren/platform/wx/Canvas.h"
 #include "kren/platform/wx/WindowSizeRule.h"
 
@@ -127,13 +127,13 @@ wxIcon makeIcon()
 
 } // namespace
 
-MainFrame::MainFrame(Application* application, std::shared_ptr<framework::Context> context)
+MainFrame::MainFrame(zek::platform::wx::Application* application, std::shared_ptr<framework::Context> context)
     : wxFrame(nullptr, wxID_ANY, frameTitle, wxDefaultPosition, wxDefaultSize,
         wxDEFAULT_FRAME_STYLE & ~wxMAXIMIZE_BOX, "frame")
     , m_application(application)
     , m_context(std::move(context))
 {
-    const auto game = this->context();
+    const auto& game = m_context;
     if (m_application) {
         m_canvas = new Canvas(this, m_application);
     }
@@ -171,14 +171,6 @@ MainFrame::MainFrame(Application* application, std::shared_ptr<framework::Contex
 MainFrame::~MainFrame()
 {
     m_closeTimer.Stop();
-}
-
-std::shared_ptr<framework::Context> MainFrame::context() const
-{
-    if (m_context) {
-        return m_context;
-    }
-    return m_application ? m_application->gameContext() : nullptr;
 }
 
 wxMenuBar* MainFrame::buildMenuBar(framework::Context& context)
@@ -290,7 +282,7 @@ void MainFrame::refreshMenu(wxMenu& menu, bool isCameraMenu, framework::Context&
         for (int j = 0; j < 4; ++j) {
             const int id = toggleRows[row].firstId + j;
             checkWhen(menu, id, toggles[row] == j);
-            enableWhen(menu, id, !scene.specialBattle);
+            enableWhen(menu, id, !scene.battleOutsideOrdinaryMode);
         }
     }
     const int tenpai = option.battleTenpai.load();
@@ -383,7 +375,7 @@ void MainFrame::onSize(wxSizeEvent& event)
         return;
     }
     const wxSize client = WindowToClientSize(windowSize);
-    const auto fitted = designAspectClientSize(client.GetWidth(), client.GetHeight());
+    const auto fitted = designShapeClientSize(client.GetWidth(), client.GetHeight());
     if (!fitted) {
         return;
     }

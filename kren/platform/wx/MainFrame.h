@@ -22,9 +22,12 @@ class Context;
 class Option;
 } // namespace kren::framework
 
+namespace zek::platform::wx {
+class Application;
+}
+
 namespace kren::platform::wx {
 
-class Application;
 class Canvas;
 
 class MainFrame : public wxFrame {
@@ -47,9 +50,9 @@ public:
     // The longest the window waits for the final jump before it closes anyway.
     static constexpr int closeDeadlineMilliseconds = 3000;
 
-    // `application` null makes a frame without canvas, for tests of the menus and handlers; `context`
-    // then gives the context the menus act on.
-    explicit MainFrame(Application* application, std::shared_ptr<framework::Context> context = nullptr);
+    // The canvas draws the context of `application`; a null application makes a frame without canvas,
+    // for tests of the menus and handlers. The menus act on `context`.
+    MainFrame(zek::platform::wx::Application* application, std::shared_ptr<framework::Context> context);
     ~MainFrame() override;
 
     // The menu bar of the game (also used by tests on a frame that is never shown).
@@ -73,10 +76,10 @@ public:
     void onMenuCommand(wxCommandEvent& event);
 
 private:
-    std::shared_ptr<framework::Context> context() const;
+    const std::shared_ptr<framework::Context>& context() const { return m_context; }
     void finishClose();
 
-    Application* m_application;
+    zek::platform::wx::Application* m_application;
     std::shared_ptr<framework::Context> m_context;
     Canvas* m_canvas = nullptr; // a child window, owned by the toolkit
     wxMenu* m_cameraMenu = nullptr; // owned by the menu bar

@@ -4,7 +4,7 @@
 
 namespace kren::platform::wx {
 
-std::optional<ClientSize> designAspectClientSize(int32_t width, int32_t height)
+std::optional<ClientSize> designShapeClientSize(int32_t width, int32_t height)
 {
     if (width <= 0 || height <= 0) {
         return std::nullopt;

@@ -15,6 +15,6 @@ struct ClientSize {
 };
 
 // Empty for a client area without width or height (a minimised window): nothing changes then.
-std::optional<ClientSize> designAspectClientSize(int32_t width, int32_t height);
+std::optional<ClientSize> designShapeClientSize(int32_t width, int32_t height);
 
 } // namespace kren::platform::wx

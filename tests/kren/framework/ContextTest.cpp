@@ -279,7 +279,7 @@ TEST(ContextScenes, BusyMarkAndSnapshot)
     EXPECT_TRUE(scene.hasSight);
     EXPECT_TRUE(scene.busy);
     EXPECT_TRUE(scene.modalOpen);
-    EXPECT_FALSE(scene.specialBattle);
+    EXPECT_FALSE(scene.battleOutsideOrdinaryMode);
     EXPECT_EQ(context->getCurrentSight(), sight);
     // Without a transition the current sight goes at once.
     context->clearSights();

@@ -132,7 +132,7 @@ TEST_F(MenuFixture, CameraMenuFollowsTheCamerasFound)
     EXPECT_EQ(cameraLabels(), std::vector<std::string>({ "カメラチェック (off)" }));
 }
 
-TEST_F(MenuFixture, TableSettingsAreCheckedAndTogglesDisabledInSpecialBattles)
+TEST_F(MenuFixture, TableSettingsAreCheckedAndTogglesDisabledOutsideOrdinaryModes)
 {
     auto& option = context->getOption();
     option.battleLayout = 1;
@@ -142,7 +142,7 @@ TEST_F(MenuFixture, TableSettingsAreCheckedAndTogglesDisabledInSpecialBattles)
     option.battleTenpai = 2;
     option.battleTipsOff = true;
     auto sight = std::make_shared<krentest::FlagSight>();
-    sight->specialBattle = true;
+    sight->battleOutsideOrdinaryMode = true;
     context->sightManager()->changeSight(sight, nullptr);
     context->updateFrame();
     openMenu(3);
@@ -158,7 +158,7 @@ TEST_F(MenuFixture, TableSettingsAreCheckedAndTogglesDisabledInSpecialBattles)
     for (const int id : { MainFrame::idLayoutFirst, MainFrame::idTenpaiFirst, MainFrame::idTipsOff }) {
         EXPECT_TRUE(item(id)->IsEnabled()) << id;
     }
-    sight->specialBattle = false;
+    sight->battleOutsideOrdinaryMode = false;
     context->updateFrame();
     openMenu(3);
     EXPECT_TRUE(item(MainFrame::idToggle2First + 1)->IsEnabled());

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 using kren::platform::wx::ClientSize;
-using kren::platform::wx::designAspectClientSize;
+using kren::platform::wx::designShapeClientSize;
 
 TEST(WindowSizeRule, KeepsTheClientAreaAt16By9)
 {
@@ -19,14 +19,14 @@ TEST(WindowSizeRule, KeepsTheClientAreaAt16By9)
         { { 1440, 900 }, { 1600, 900 } },
     };
     for (const auto& [given, expected] : rows) {
-        const auto fitted = designAspectClientSize(given.width, given.height);
+        const auto fitted = designShapeClientSize(given.width, given.height);
         ASSERT_TRUE(fitted.has_value());
         EXPECT_EQ(*fitted, expected) << given.width << "x" << given.height;
         // A second pass over the result keeps it.
-        EXPECT_EQ(*designAspectClientSize(fitted->width, fitted->height), expected);
+        EXPECT_EQ(*designShapeClientSize(fitted->width, fitted->height), expected);
     }
-    EXPECT_FALSE(designAspectClientSize(0, 720).has_value());
-    EXPECT_FALSE(designAspectClientSize(1280, 0).has_value());
+    EXPECT_FALSE(designShapeClientSize(0, 720).has_value());
+    EXPECT_FALSE(designShapeClientSize(1280, 0).has_value());
 }
 
 TEST(MouseMapping, ClientPointsOntoTheDesignSpace)

@@ -112,10 +112,10 @@ class FlagSight : public zek::sight::Sight, public kren::framework::SceneState {
 public:
     bool isBusy() const override { return busy; }
     bool isModalOpen() const override { return modalOpen; }
-    bool isSpecialBattle() const override { return specialBattle; }
+    bool isBattleOutsideOrdinaryMode() const override { return battleOutsideOrdinaryMode; }
     bool busy = false;
     bool modalOpen = false;
-    bool specialBattle = false;
+    bool battleOutsideOrdinaryMode = false;
 };
 
 // Counts the saves of the store it is given, also after the store is gone.
