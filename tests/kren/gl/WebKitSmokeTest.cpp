@@ -181,18 +181,19 @@ TEST_F(WebKitFixture, SelfClosingPageRetitlesOpensAWindowAndClosesAtItsCloseAddr
 
 TEST_F(WebKitFixture, InquiryFormIsFilledOnceLoaded)
 {
-    ModalScript script(
-        {
-            [&](wxDialog&) { return view().result->loadedUrl == base + "index.html"; },
-            [&](wxDialog&) { return tryRun("document.getElementById('pcmaker').value") == "Maker's"; },
-            [&](wxDialog&) {
-                EXPECT_EQ(run("document.getElementById('machineid').value"), "MID-1");
-                EXPECT_EQ(run("document.getElementById('userid').value"), "0");
-                EXPECT_EQ(run("document.getElementById('name').value"), "-");
-                EXPECT_EQ(run("document.getElementById('pcmemory').value"), "-");
-                return kren::platform::wx::closeAllModalDialogs();
-            },
-        },
+    ModalScript script({
+                           [&](wxDialog&) { return view().result->loadedUrl == base + "index.html"; },
+                           // Read in one script and retried: the toolkit's synchronous script runs must not
+                           // overlap the filler's own, which may still be waiting for its result.
+                           [&](wxDialog&) {
+                               return tryRun("['userid', 'name', 'machineid', 'pcmaker', 'pcname', 'pcos', "
+                                             "'pccpu', 'pcmemory', "
+                                             "'pcsystem'].map(function(id) { return "
+                                             "document.getElementById(id).value; }).join('|')")
+                                   == "0|-|MID-1|Maker's|Model|Debian|CPU|-|x86_64";
+                           },
+                           [&](wxDialog&) { return kren::platform::wx::closeAllModalDialogs(); },
+                       },
         std::chrono::seconds(45));
     context->openInquiryPage();
     runUiTasks(script);

@@ -6,6 +6,7 @@
 
 #include "kren/event/CloseUrlEvent.h"
 #include "kren/event/LoadUrlEvent.h"
+#include "kren/framework/WebTarget.h"
 #include "kren/platform/wx/ModalDialogs.h"
 #include "kren/platform/wx/webview/WebView.h"
 
@@ -297,4 +298,18 @@ TEST_F(WebViewFixture, AControlThatCannotBeMadeStillReportsTheClose)
     view->show(context);
     runUiTasks(nullptr);
     EXPECT_TRUE(closed);
+}
+
+TEST_F(WebViewFixture, WebTargetsOpenInTheBrowserOnlyForWebAddresses)
+{
+    auto sight = std::make_shared<krentest::FlagSight>();
+    context->nextSight = sight;
+    context->jumpToHome();
+    kren::framework::openWebTarget(context, "https://example.org/records?id=1", "_blank");
+    kren::framework::openWebTarget(context, "ftp://example.org/file", "_blank");
+    EXPECT_TRUE(sight->isInputLocked()) << "until the browser has been asked";
+    EXPECT_TRUE(opened.empty());
+    context->idle();
+    EXPECT_EQ(opened, (std::vector<std::string> { "https://example.org/records?id=1" }));
+    EXPECT_FALSE(sight->isInputLocked());
 }
