@@ -134,8 +134,8 @@ TEST_F(WebKitFixture, SelfClosingPageRetitlesOpensAWindowAndClosesAtItsCloseAddr
     int newWindows = 0;
     ModalScript script({
                            [&](wxDialog&) { return view().result->loadedUrl == index; },
-                           [&](wxDialog& dialog) {
-                               EXPECT_EQ(dialog.GetTitle(), "Start");
+                           [&](wxDialog& dialog) { return dialog.GetTitle() == "Start"; },
+                           [&](wxDialog&) {
                                EXPECT_EQ(run("retitle()"), "retitled");
                                return true;
                            },
@@ -182,9 +182,13 @@ TEST_F(WebKitFixture, SelfClosingPageRetitlesOpensAWindowAndClosesAtItsCloseAddr
 TEST_F(WebKitFixture, InquiryFormIsFilledOnceLoaded)
 {
     ModalScript script({
-                           [&](wxDialog&) { return view().result->loadedUrl == base + "index.html"; },
-                           // Read in one script and retried: the toolkit's synchronous script runs must not
-                           // overlap the filler's own, which may still be waiting for its result.
+                           // The page's LoadUrlEvent follows the filler's return: from then on no script of
+                           // the filler waits for its result, which a script of the test would otherwise take
+                           // (the toolkit's synchronous script runs must not overlap).
+                           [&](wxDialog&) {
+                               context->updateFrame();
+                               return context->front().count<kren::event::LoadUrlEvent>() == 1;
+                           },
                            [&](wxDialog&) {
                                return tryRun("['userid', 'name', 'machineid', 'pcmaker', 'pcname', 'pcos', "
                                              "'pccpu', 'pcmemory', "
