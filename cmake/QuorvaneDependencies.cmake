@@ -8,6 +8,9 @@ find_package(OpenGL REQUIRED COMPONENTS OpenGL GLX)
 find_package(GLEW REQUIRED)
 find_package(CURL REQUIRED)
 find_package(nlohmann_json 3.11 REQUIRED)
+# The web view's library (and the browser engine it loads) only for the game.
+find_package(wxWidgets 3.2 REQUIRED COMPONENTS webview core base)
+set(qv_wx_webview_libraries ${wxWidgets_LIBRARIES})
 find_package(wxWidgets 3.2 REQUIRED COMPONENTS gl core base)
 find_package(OpenCV 4 REQUIRED COMPONENTS core imgproc imgcodecs videoio objdetect photo)
 
@@ -23,6 +26,8 @@ target_include_directories(dep::wx SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})
 target_compile_definitions(dep::wx INTERFACE ${wxWidgets_DEFINITIONS})
 target_compile_options(dep::wx INTERFACE ${wxWidgets_CXX_FLAGS})
 target_link_libraries(dep::wx INTERFACE ${wxWidgets_LIBRARIES})
+add_library(dep::wxwebview INTERFACE IMPORTED)
+target_link_libraries(dep::wxwebview INTERFACE dep::wx ${qv_wx_webview_libraries})
 
 add_library(dep::opencv INTERFACE IMPORTED)
 target_include_directories(dep::opencv SYSTEM INTERFACE ${OpenCV_INCLUDE_DIRS})

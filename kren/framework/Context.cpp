@@ -201,9 +201,9 @@ std::shared_ptr<zek::sight::Sight> Context::createSight(SightKind, int32_t)
     return {};
 }
 
-std::shared_ptr<platform::WebView> Context::createWebView(std::shared_ptr<platform::WebView::Param>)
+std::shared_ptr<platform::WebView> Context::createWebView(std::shared_ptr<platform::WebView::Param> request)
 {
-    return {};
+    return platform::makeWebView(std::move(request));
 }
 
 std::shared_ptr<platform::SystemInfo> Context::createSystemInfo()

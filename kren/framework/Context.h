@@ -112,8 +112,8 @@ public:
     virtual std::shared_ptr<Overlay> createOverlay(OverlaySlot slot);
     // A new scene; empty (no scene) until the screens provide them.
     virtual std::shared_ptr<zek::sight::Sight> createSight(SightKind kind, int32_t gameMode);
-    // The embedded web view for a request; empty (the page is not shown) until the toolkit's web view
-    // is provided.
+    // The embedded web view for a request: the toolkit's; empty (the page is not shown) when the
+    // machine has no browser engine for it.
     virtual std::shared_ptr<platform::WebView> createWebView(
         std::shared_ptr<platform::WebView::Param> request);
     // The machine's facts, made anew for every form.

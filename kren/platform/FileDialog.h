@@ -26,4 +26,8 @@ public:
     std::function<void(bool ok, const std::string& path)> onResult; // empty: nothing is delivered
 };
 
+// The toolkit's file-open dialog with these texts; the callback starts empty.
+std::shared_ptr<FileDialog> makeFileDialog(
+    std::string message, std::string wildcard, std::string defaultDirectory, std::string defaultFileName);
+
 } // namespace kren::platform

@@ -25,4 +25,8 @@ public:
     std::function<void(bool ok)> onResult; // empty: nothing is delivered
 };
 
+// The toolkit's message box with these texts; the callback starts empty.
+std::shared_ptr<MessageDialog> makeMessageDialog(
+    std::string message, std::string caption, std::string extendedMessage);
+
 } // namespace kren::platform

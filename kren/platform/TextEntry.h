@@ -32,4 +32,7 @@ public:
     int options = 0;
 };
 
+// The toolkit's text prompt with these texts; the limits and options start at 0, the callback empty.
+std::shared_ptr<TextEntry> makeTextEntry(std::string message, std::string caption, std::string value);
+
 } // namespace kren::platform

@@ -91,4 +91,8 @@ protected:
     ~WebViewHelper() = default;
 };
 
+// The toolkit's web view for a request, its result record made at once; empty (and a line on standard
+// error) when the machine has no browser engine for it.
+std::shared_ptr<WebView> makeWebView(std::shared_ptr<WebView::Param> param);
+
 } // namespace kren::platform

@@ -1,0 +1,205 @@
+// The web view on the real browser engine (the toolkit's WebKitGTK back end) under Xvfb, against a
+// loopback HTTP peer serving small pages: a self-closing page with a title change, a new window and a
+// link to "close.php", and the inquiry form that the context fills by script.
+
+#include "KrenWxEnvironment.h"
+#include "ModalScript.h"
+
+#include "PeerProcess.h"
+#include "TempDir.h"
+#include "kren/event/CloseUrlEvent.h"
+#include "kren/event/LoadUrlEvent.h"
+#include "kren/platform/wx/ModalDialogs.h"
+#include "kren/platform/wx/webview/WebView.h"
+
+#include <nlohmann/json.hpp>
+#include <wx/webview.h>
+
+using krentest::ModalScript;
+
+namespace {
+
+[[maybe_unused]] const bool registered = (krentest::addEnvironmentOnce(), true);
+
+constexpr const char* indexPage = R"html(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>Start</title></head>
+<body>
+<a id="closer" href="close.php">done</a>
+<a id="popup" href="https://example.org/elsewhere" target="_blank">elsewhere</a>
+<button id="opener" onclick="window.open('https://example.org/opened', 'other')">open</button>
+<form>
+<input id="userid"><input id="name"><input id="machineid"><input id="pcmaker"><input id="pcname">
+<input id="pcos"><input id="pccpu"><input id="pcmemory"><input id="pcsystem"><input id="time">
+</form>
+<script>
+function retitle() { document.title = "Changed"; return "retitled"; }
+</script>
+</body></html>
+)html";
+
+constexpr const char* closePage
+    = "<!DOCTYPE html><html><head><title>Closed</title></head><body>bye</body></html>";
+
+// A context whose web views are the platform's own, kept for the test to reach.
+class WebKitContext : public krentest::TestContext {
+public:
+    std::shared_ptr<kren::platform::WebView> createWebView(
+        std::shared_ptr<kren::platform::WebView::Param> request) override
+    {
+        auto view = kren::platform::makeWebView(std::move(request));
+        if (view) {
+            views.push_back(std::static_pointer_cast<kren::platform::wx::WebView>(view));
+        }
+        return view;
+    }
+    std::vector<std::shared_ptr<kren::platform::wx::WebView>> views;
+};
+
+class WebKitFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(kren::platform::wx::webKitAvailable())
+            << "the toolkit's WebKit back end is not available";
+        const nlohmann::json html = { { "Content-Type", "text/html; charset=utf-8" } };
+        const nlohmann::json routes = {
+            { "/pages/index.html", { { "status", 200 }, { "text", indexPage }, { "headers", html } } },
+            { "/pages/close.php", { { "status", 200 }, { "text", closePage }, { "headers", html } } },
+        };
+        const auto routesFile = folder.write("routes.json", routes.dump());
+        peer = std::make_unique<qvtest::PeerProcess>("http_files.py",
+            std::vector<std::string> { "--routes", routesFile.string() }, folder.str() + "/peer.err");
+        ASSERT_GT(peer->port(), 0) << peer->errors();
+        base = "http://127.0.0.1:" + std::to_string(peer->port()) + "/pages/";
+
+        context = std::make_shared<WebKitContext>();
+        context->startAddresses.inquiryPage = base + "index.html";
+        context->initialize();
+        // After the text table has filled the addresses.
+        context->getClient()->addresses().inquiryPage = base + "index.html";
+        context->updateFrame();
+        context->setBrowserOpener([this](const std::string& address) {
+            opened.push_back(address);
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(kren::platform::wx::modalDialogs().size(), 0u);
+        krentest::runEventLoopUntil([] { return false; }, std::chrono::milliseconds(50));
+    }
+    void runUiTasks(ModalScript& script)
+    {
+        bool ran = false;
+        wxTheApp->CallAfter([&] {
+            context->idle();
+            ran = true;
+        });
+        EXPECT_TRUE(krentest::runEventLoopUntil([&] { return ran; }, std::chrono::seconds(60)));
+        EXPECT_FALSE(script.timedOut()) << "steps done: " << script.stepsDone();
+        EXPECT_TRUE(script.finished()) << "steps done: " << script.stepsDone();
+        context->updateFrame();
+        context->idle();
+    }
+    kren::platform::wx::WebView& view()
+    {
+        EXPECT_EQ(context->views.size(), 1u);
+        return *context->views.back();
+    }
+    std::string run(const std::string& script)
+    {
+        std::string output;
+        EXPECT_TRUE(view().control()->runScript(script, output)) << script;
+        return output;
+    }
+    // The script's output, empty when the page cannot run it yet.
+    std::string tryRun(const std::string& script)
+    {
+        std::string output;
+        return view().control()->runScript(script, output) ? output : std::string();
+    }
+
+    qvtest::TempDir folder;
+    std::unique_ptr<qvtest::PeerProcess> peer;
+    std::string base;
+    std::shared_ptr<WebKitContext> context;
+    std::vector<std::string> opened;
+};
+
+} // namespace
+
+TEST_F(WebKitFixture, SelfClosingPageRetitlesOpensAWindowAndClosesAtItsCloseAddress)
+{
+    const std::string index = base + "index.html";
+    int newWindows = 0;
+    ModalScript script({
+                           [&](wxDialog&) { return view().result->loadedUrl == index; },
+                           [&](wxDialog& dialog) { return dialog.GetTitle() == "Start"; },
+                           [&](wxDialog&) {
+                               EXPECT_EQ(run("retitle()"), "retitled");
+                               return true;
+                           },
+                           [&](wxDialog& dialog) { return dialog.GetTitle() == "Changed"; },
+                           [&](wxDialog&) {
+                               view().control()->window()->Bind(
+                                   wxEVT_WEBVIEW_NEWWINDOW, [&](wxWebViewEvent& event) {
+                                       ++newWindows;
+                                       event.Skip();
+                                   });
+                               run("document.getElementById('opener').click(); 1");
+                               run("document.getElementById('popup').click(); 1");
+                               run("window.open('javascript:alert(1)'); 1");
+                               return true;
+                           },
+                           [&](wxDialog&) { return newWindows == 3; },
+                           [&](wxDialog&) {
+                               run("document.getElementById('closer').click(); 1");
+                               return true;
+                           },
+                       },
+        std::chrono::seconds(45));
+    context->openSelfClosingPage(index);
+    runUiTasks(script);
+
+    std::vector<std::string> names;
+    for (const auto& event : context->front().events) {
+        if (const auto* loaded = dynamic_cast<const kren::event::LoadUrlEvent*>(event.get())) {
+            names.push_back("loaded " + loaded->address);
+        } else if (const auto* closed = dynamic_cast<const kren::event::CloseUrlEvent*>(event.get())) {
+            names.push_back("closed, last " + closed->lastAddress);
+        } else if (typeid(*event) == typeid(zek::event::Event)) {
+            names.push_back("close address event");
+        }
+    }
+    EXPECT_EQ(names,
+        (std::vector<std::string> { "loaded " + index, "close address event", "closed, last " + index }));
+    EXPECT_EQ(view().result->title, "Changed");
+    EXPECT_EQ(
+        opened, (std::vector<std::string> { "https://example.org/opened", "https://example.org/elsewhere" }))
+        << "new windows go to the browser, web addresses only";
+}
+
+TEST_F(WebKitFixture, InquiryFormIsFilledOnceLoaded)
+{
+    ModalScript script({
+                           // The page's LoadUrlEvent follows the filler's return: from then on no script of
+                           // the filler waits for its result, which a script of the test would otherwise take
+                           // (the toolkit's synchronous script runs must not overlap).
+                           [&](wxDialog&) {
+                               context->updateFrame();
+                               return context->front().count<kren::event::LoadUrlEvent>() == 1;
+                           },
+                           [&](wxDialog&) {
+                               return tryRun("['userid', 'name', 'machineid', 'pcmaker', 'pcname', 'pcos', "
+                                             "'pccpu', 'pcmemory', "
+                                             "'pcsystem'].map(function(id) { return "
+                                             "document.getElementById(id).value; }).join('|')")
+                                   == "0|-|MID-1|Maker's|Model|Debian|CPU|-|x86_64";
+                           },
+                           [&](wxDialog&) { return kren::platform::wx::closeAllModalDialogs(); },
+                       },
+        std::chrono::seconds(45));
+    context->openInquiryPage();
+    runUiTasks(script);
+    EXPECT_EQ(context->front().count<kren::event::CloseUrlEvent>(), 1);
+}
