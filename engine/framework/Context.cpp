@@ -21,9 +21,19 @@ Context::~Context()
     m_camera.reset();
     m_physicsManager.reset();
     m_textManager.reset();
-    m_resourceManager.reset();
+    detachResourceManager();
     m_fileManager.reset();
     m_renderer.reset();
+}
+
+void Context::detachResourceManager()
+{
+    // Whoever still holds the resource manager keeps its loader running; it
+    // must not read through the file manager that is about to go.
+    if (m_resourceManager) {
+        m_resourceManager->detachFileManager();
+    }
+    m_resourceManager.reset();
 }
 
 std::shared_ptr<Context> Context::self()
@@ -46,7 +56,7 @@ void Context::initialize()
 void Context::finalize()
 {
     m_renderer.reset();
-    m_resourceManager.reset();
+    detachResourceManager();
     m_fileManager.reset();
 }
 

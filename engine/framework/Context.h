@@ -95,6 +95,9 @@ public:
     std::shared_ptr<Context> self();
 
 private:
+    // Detaches the file manager from the resource manager, then lets go of it.
+    void detachResourceManager();
+
     std::unique_ptr<render::Renderer> m_renderer;
     std::unique_ptr<file::FileManager> m_fileManager;
     std::shared_ptr<resource::ResourceManager> m_resourceManager;

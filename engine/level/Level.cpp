@@ -26,8 +26,17 @@ void Level::load(const std::string& path)
     if (!context) {
         return;
     }
+    if (m_referenceDepth == 0) {
+        m_load = std::make_shared<LoadState>(); // a new top-level load
+    }
     const auto self = std::static_pointer_cast<Level>(shared_from_this());
+    if (const auto found = m_load->files.find(path); found != m_load->files.end()) {
+        m_resource = found->second;
+        m_resource->addLevel(self); // built now when the bytes are here, else when they come
+        return;
+    }
     m_resource = context->getResourceManager().loadLevel(path, self);
+    m_load->files.emplace(path, m_resource);
 }
 
 std::shared_ptr<LevelNode> Level::createNode(std::uint32_t typeId, std::uint32_t nodeId)
@@ -47,7 +56,7 @@ std::shared_ptr<LevelNode> Level::createNode(std::uint32_t typeId, std::uint32_t
         auto nested = std::make_shared<Level>(getContext());
         nested->m_referencePath = m_referencePath;
         nested->m_referenceDepth = m_referenceDepth + 1;
-        nested->m_nodeCount = m_nodeCount;
+        nested->m_load = m_load;
         return nested;
     }
     default:
@@ -57,10 +66,10 @@ std::shared_ptr<LevelNode> Level::createNode(std::uint32_t typeId, std::uint32_t
 
 bool Level::takeNode()
 {
-    if (*m_nodeCount >= maxNodes) {
+    if (m_load->nodes >= maxNodes) {
         return false;
     }
-    ++*m_nodeCount;
+    ++m_load->nodes;
     return true;
 }
 
@@ -69,9 +78,7 @@ std::shared_ptr<LevelNode> Level::loadReference(std::uint32_t kind, const std::s
     if (kind == levelType) {
         auto nested = std::dynamic_pointer_cast<Level>(createNode(levelType, 0));
         if (nested) {
-            // A level file of its own: its tree has its own node budget.
-            nested->m_nodeCount = std::make_shared<std::uint32_t>(0);
-            nested->load(path);
+            nested->load(path); // under this load's budget
         }
         return nested;
     }

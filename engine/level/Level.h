@@ -8,12 +8,16 @@
 //
 // File references nest: a level file that refers to itself, directly or not,
 // would load forever, so references nested deeper than maxReferenceDepth are
-// refused. Entries may also point back into their own archive, which multiplies
-// the tree without deepening it, so one tree (with its inline nested levels)
-// takes at most maxNodes nodes.
+// refused. Entries may also point back into their own archive, and a file may
+// refer to one file many times, which multiplies the tree without deepening
+// it, so one top-level load (its inline levels and every level file it
+// refers to, however deep) takes at most maxNodes nodes and references
+// together, and reads each file once: a later reference to a file of the same
+// load is built from the bytes already read.
 
 #include "engine/level/LevelGroup.h"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,7 +50,8 @@ public:
     // "<folder of the level file>/<name>.tmclsx" through the cluster manager.
     virtual void loadCluster(const std::string& name);
 
-    // Requests the level file; the tree arrives on a later update.
+    // Requests the level file; the tree arrives on a later update. A nested
+    // level whose file this load has already read builds its tree at once.
     void load(const std::string& path);
     // Builds the tree from a level archive (what the level resource calls).
     using LevelGroup::load;
@@ -66,17 +71,22 @@ public:
     // level written inline, that of the level that holds it.
     const std::string& referencePath() const { return m_referencePath; }
     int referenceDepth() const { return m_referenceDepth; }
-    // Counts one more node or reference of this tree; false once it has maxNodes.
+    // Counts one more node or reference of this load; false once it has maxNodes.
     bool takeNode();
 
 private:
+    // What one top-level load shares with every level it holds or refers to.
+    struct LoadState {
+        std::uint32_t nodes = 0;
+        std::map<std::string, std::shared_ptr<LevelResource>> files;
+    };
+
     std::weak_ptr<framework::Context> m_context;
     std::shared_ptr<LevelResource> m_resource;
     std::vector<std::shared_ptr<cluster::ClusterResource>> m_clusters;
     std::string m_referencePath;
     int m_referenceDepth = 0;
-    std::shared_ptr<std::uint32_t> m_nodeCount
-        = std::make_shared<std::uint32_t>(0); // shared with inline levels
+    std::shared_ptr<LoadState> m_load = std::make_shared<LoadState>();
 };
 
 } // namespace zek::level

@@ -13,8 +13,8 @@ public:
         const render::RenderParam& param) override;
 
 private:
-    // Identity of the program the location was looked up in; never dereferenced.
-    const render::ShaderProgram* m_program = nullptr;
+    // Serial of the program the location was looked up in (0: none yet).
+    std::uint64_t m_programSerial = 0;
     int32_t m_colorLocation = -1;
 };
 

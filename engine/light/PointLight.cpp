@@ -17,8 +17,8 @@ void PointLight::update(render::Renderer&, const camera::Camera& camera)
 void PointLight::apply(
     render::Renderer&, render::ShaderProgram& program, render::Renderable&, const render::RenderParam&)
 {
-    if (&program != m_program) {
-        m_program = &program;
+    if (program.serial() != m_programSerial) {
+        m_programSerial = program.serial();
         static constexpr const char* names[] = { "u_PointLightColor", "u_PointLightIntensity",
             "u_PointLightPos", "u_Shininess", "u_Specular" };
         for (size_t i = 0; i < m_locations.size(); ++i) {
@@ -34,11 +34,16 @@ void PointLight::apply(
 
 bool PointLight::load(binary::BinaryReader& reader)
 {
+    // A failed load changes nothing: the light's own fields come back too.
+    const glm::vec4 oldColor = color();
+    const float oldIntensity = intensity();
     if (!Light::load(reader)) {
         return false;
     }
     uint8_t bytes[12];
     if (reader.read(bytes, sizeof bytes) != sizeof bytes) {
+        setColor(oldColor);
+        setIntensity(oldIntensity);
         return false;
     }
     m_position = { file::loadLittleEndianFloat(bytes), file::loadLittleEndianFloat(bytes + 4),

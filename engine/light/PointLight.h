@@ -15,7 +15,8 @@ public:
     void update(render::Renderer& renderer, const camera::Camera& camera) override;
     void apply(render::Renderer& renderer, render::ShaderProgram& program, render::Renderable& renderable,
         const render::RenderParam& param) override;
-    // The light's fields, then the world position (3 f32).
+    // The light's fields, then the world position (3 f32). False when the data
+    // ends first; every field is then unchanged.
     bool load(binary::BinaryReader& reader) override;
 
     const glm::vec3& position() const { return m_position; }
@@ -31,8 +32,8 @@ private:
     glm::vec3 m_viewPosition { 0.0f };
     float m_shininess = 1.0f;
     float m_specular = 0.0f;
-    // Identity of the program the locations were looked up in; never dereferenced.
-    const render::ShaderProgram* m_program = nullptr;
+    // Serial of the program the locations were looked up in (0: none yet).
+    std::uint64_t m_programSerial = 0;
     std::array<int32_t, 5> m_locations { -1, -1, -1, -1, -1 };
 };
 

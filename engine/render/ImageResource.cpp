@@ -4,6 +4,7 @@
 #include "engine/file/Path.h"
 #include "engine/render/BitmapOps.h"
 #include "engine/render/Image.h"
+#include "engine/resource/ResourceManager.h"
 
 namespace zek::render {
 
@@ -13,6 +14,11 @@ ImageResource::ImageResource(std::string path)
 }
 
 ImageResource::~ImageResource() = default;
+
+void ImageResource::onRequested(resource::ResourceManager& manager)
+{
+    m_payloadSettings = manager.payloadSettings();
+}
 
 bool ImageResource::load()
 {
@@ -24,7 +30,9 @@ bool ImageResource::load()
             clearData();
             return false;
         }
-        if (crypto::verifyAndDecryptPayload(file::fileStem(path()), buffer) >= 0) {
+        const crypto::PayloadSettings& settings
+            = m_payloadSettings ? *m_payloadSettings : crypto::PayloadSettings::defaults();
+        if (crypto::verifyAndDecryptPayload(file::fileStem(path()), buffer, settings) >= 0) {
             setData(buffer.data(), static_cast<std::uint32_t>(buffer.size()));
         }
     }
@@ -32,6 +40,7 @@ bool ImageResource::load()
         m_bitmap = decodeImage(data(), size());
     }
     clearData();
+    m_decoded.store(m_bitmap != nullptr, std::memory_order_release);
     return m_bitmap != nullptr;
 }
 

@@ -1,5 +1,7 @@
 #include "engine/render/ShaderProgram.h"
 
+#include <atomic>
+
 #include "engine/camera/Camera.h"
 #include "engine/render/GlLog.h"
 #include "engine/render/Shader.h"
@@ -29,9 +31,18 @@ ShaderProgram::ShaderProgram(
     link();
 }
 
+namespace {
+std::uint64_t nextSerial()
+{
+    static std::atomic<std::uint64_t> serials { 0 };
+    return ++serials;
+}
+} // namespace
+
 ShaderProgram::ShaderProgram(const GlApi& gl)
     : m_gl(&gl)
     , m_name(gl.createProgram())
+    , m_serial(nextSerial())
 {
     m_uniforms.fill(-1);
     m_attributes.fill(-1);

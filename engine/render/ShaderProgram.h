@@ -70,6 +70,9 @@ public:
     void unuse();
 
     GLuint name() const { return m_name; }
+    // Unique to this program for the whole run, unlike its address, which a
+    // later program may reuse: what callers that cache per program compare.
+    std::uint64_t serial() const { return m_serial; }
     uint32_t flags() const { return m_flags; }
     bool linked() const { return m_linked; }
     GLint attributeLocation(Attribute attribute) const { return m_attributes[attribute]; }
@@ -109,6 +112,7 @@ private:
 
     const GlApi* m_gl;
     GLuint m_name;
+    std::uint64_t m_serial;
     std::array<std::shared_ptr<Shader>, 2> m_shaders;
     std::array<GLint, uniformCount> m_uniforms;
     std::array<GLint, attributeCount> m_attributes;

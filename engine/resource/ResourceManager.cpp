@@ -1,6 +1,7 @@
 #include "engine/resource/ResourceManager.h"
 
 #include "engine/cluster/ClusterResource.h"
+#include "engine/crypto/PayloadSettings.h"
 #include "engine/level/LevelResource.h"
 #include "engine/render/ImageResource.h"
 #include "engine/resource/Resource.h"
@@ -18,6 +19,8 @@ ResourceManager::ResourceManager(file::FileManager* fileManager)
 
 ResourceManager::ResourceManager(file::FileManager* fileManager, Pacing pacing)
     : m_fileManager(fileManager)
+    // The defaults live for the whole program: no owner.
+    , m_payloadSettings(std::shared_ptr<void>(), &crypto::PayloadSettings::defaults())
     , m_pacing(std::move(pacing))
 {
     // A promise, not a local Signal: the thread may still be inside set() when
@@ -65,6 +68,7 @@ void ResourceManager::runLoader()
         // Every file of the batch is read before any decoding starts.
         std::deque<std::shared_ptr<Resource>> batch;
         while (auto resource = pop(m_requestMutex, m_requests)) {
+            const std::lock_guard lock(m_fileMutex);
             if (m_fileManager != nullptr) {
                 try {
                     resource->loadBytes(*m_fileManager); // a missing file leaves no bytes
@@ -90,6 +94,31 @@ void ResourceManager::runLoader()
             }
         }
     }
+}
+
+file::FileManager* ResourceManager::fileManager() const
+{
+    const std::lock_guard lock(m_fileMutex);
+    return m_fileManager;
+}
+
+void ResourceManager::detachFileManager()
+{
+    const std::lock_guard lock(m_fileMutex);
+    m_fileManager = nullptr;
+}
+
+void ResourceManager::setPayloadSettings(crypto::PayloadSettings settings)
+{
+    auto shared = std::make_shared<const crypto::PayloadSettings>(std::move(settings));
+    const std::lock_guard lock(m_settingsMutex);
+    m_payloadSettings = std::move(shared);
+}
+
+std::shared_ptr<const crypto::PayloadSettings> ResourceManager::payloadSettings() const
+{
+    const std::lock_guard lock(m_settingsMutex);
+    return m_payloadSettings;
 }
 
 void ResourceManager::onUpdate(std::shared_ptr<framework::Context>)

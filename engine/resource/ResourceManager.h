@@ -11,6 +11,12 @@
 // - finished queue: filled by `onUpdate`, emptied by `draw` (render thread).
 // The cache (recursive mutex, so listeners and `onReleased` may look things up)
 // and the pending count (atomic) may be touched from any thread.
+//
+// The file manager belongs to the context, which may outlive neither this
+// manager nor its loader: the context detaches it before freeing it, and a
+// request after that finds no file. The payload settings are given once, before
+// the first request; every resource that checks a ".bin" takes them when it is
+// requested.
 
 #include "engine/framework/Component.h"
 #include "engine/pattern/Listener.h"
@@ -31,6 +37,9 @@ namespace zek::cluster {
 class ClusterManager;
 class ClusterResource;
 } // namespace zek::cluster
+namespace zek::crypto {
+struct PayloadSettings;
+}
 namespace zek::file {
 class FileManager;
 }
@@ -69,8 +78,8 @@ public:
         std::chrono::milliseconds pause { 1 };
     };
 
-    // The file manager is not owned; the context keeps it alive longer. Returns
-    // once the loader thread runs.
+    // The file manager is not owned; its owner detaches it before freeing it.
+    // Returns once the loader thread runs.
     explicit ResourceManager(file::FileManager* fileManager);
     ResourceManager(file::FileManager* fileManager, Pacing pacing);
     // Stops the loader after its current pass; must not run on the loader thread.
@@ -98,7 +107,13 @@ public:
     bool isIdle() const { return m_pending.load(std::memory_order_acquire) == 0; }
     std::int32_t pendingCount() const { return m_pending.load(std::memory_order_acquire); }
     std::size_t cacheSize() const;
-    file::FileManager* fileManager() const { return m_fileManager; }
+    file::FileManager* fileManager() const;
+    // Waits for a read in progress, then reads no more files (they are missing).
+    void detachFileManager();
+
+    // The constants ".bin" payloads are checked with (the defaults until set).
+    void setPayloadSettings(crypto::PayloadSettings settings);
+    std::shared_ptr<const crypto::PayloadSettings> payloadSettings() const;
 
     // Typed requests: a new resource of the kind, requested and returned.
     std::shared_ptr<level::LevelResource> loadLevel(
@@ -115,7 +130,10 @@ private:
     static void push(std::mutex& mutex, Queue& queue, std::shared_ptr<Resource> resource);
     static std::shared_ptr<Resource> pop(std::mutex& mutex, Queue& queue);
 
+    mutable std::mutex m_fileMutex; // held while the loader reads through the file manager
     file::FileManager* m_fileManager;
+    mutable std::mutex m_settingsMutex;
+    std::shared_ptr<const crypto::PayloadSettings> m_payloadSettings;
     Pacing m_pacing;
     mutable std::recursive_mutex m_cacheMutex;
     std::map<std::string, std::shared_ptr<Resource>> m_cache;

@@ -29,8 +29,11 @@
 #include "kren/framework/WebPages.h"
 #include "kren/movie/MoviePlayer.h"
 #include "kren/platform/SystemInfo.h"
+#include "kren/render/Renderer.h"
 #include "kren/sound/SoundPlayer.h"
+#include "kren/text/TextManager.h"
 #include "tov/FormatTime.h"
+#include "vkmedia/VcdKeys.h"
 
 #include <charconv>
 #include <chrono>
@@ -208,9 +211,20 @@ std::shared_ptr<platform::SystemInfo> Context::createSystemInfo()
     return platform::makeSystemInfo();
 }
 
+std::unique_ptr<zek::render::Renderer> Context::createRenderer()
+{
+    return std::make_unique<render::Renderer>(self());
+}
+
 std::unique_ptr<zek::file::FileManager> Context::createFileManager()
 {
     return std::make_unique<FileManager>(self());
+}
+
+std::unique_ptr<zek::text::TextManager> Context::createTextManager()
+{
+    return std::make_unique<text::TextManager>(
+        std::static_pointer_cast<Context>(self()), text::Language::japanese);
 }
 
 // --- life cycle
@@ -221,12 +235,20 @@ void Context::initialize()
         return;
     }
     m_initialized = true;
+    // The constants the content tools wrote the files with, before anything is loaded.
+    const Option::VcdKeyTables vcdKeys = m_option->vcdKeyTables();
+    if (!vcdKeys.table.empty()
+        && !vk::sound::setVcdKeyTables(
+            vcdKeys.table.data(), vcdKeys.table.size(), vcdKeys.constant.data(), vcdKeys.constant.size()))
+        std::fprintf(stderr,
+            "%s the sound key tables in the settings have the wrong size; the defaults stay\n",
+            tov::formatTime("%F %T").c_str());
     m_soundPlayer = createSoundPlayer();
     m_moviePlayer = createMoviePlayer();
     m_client = createClient();
     resetTextManager();
     // Made here so the frame thread never creates it while the window thread walks the tree.
-    getResourceManager();
+    getResourceManager().setPayloadSettings(m_option->payloadSettings());
     loadTexts();
     if (m_client) {
         m_client->loadAreaSettings();

@@ -120,6 +120,10 @@ public:
     virtual std::shared_ptr<platform::SystemInfo> createSystemInfo();
     // The game's file manager with the per-user folders.
     std::unique_ptr<zek::file::FileManager> createFileManager() override;
+    // The game's renderer with its shader programs.
+    std::unique_ptr<zek::render::Renderer> createRenderer() override;
+    // The game's text and style tables in Japanese.
+    std::unique_ptr<zek::text::TextManager> createTextManager() override;
 
     // --- accessors (no locking: the services are made before the frame loop and kept)
     Option& getOption() { return *m_option; }

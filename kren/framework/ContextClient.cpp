@@ -88,4 +88,14 @@ int32_t ContextClient::getFollowRemain() const
     return std::max(0, getFollowLimit() - getFollowMax());
 }
 
+bool ContextClient::isGuestOrPro() const
+{
+    return false;
+}
+
+std::shared_ptr<render::Image> ContextClient::getProfileImage() const
+{
+    return nullptr;
+}
+
 } // namespace kren::framework

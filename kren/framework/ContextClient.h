@@ -19,6 +19,9 @@
 namespace zek::event {
 class Event;
 }
+namespace kren::render {
+class Image;
+}
 
 namespace kren::framework {
 
@@ -72,6 +75,10 @@ public:
     virtual int32_t getFollowLimit() const;
     // Limit minus count, at least 0.
     int32_t getFollowRemain() const;
+    // Any thread (the capture thread asks both): whether the own account is a guest or pro account,
+    // whose camera picture is shown without filters; the own profile picture, empty when none is held.
+    virtual bool isGuestOrPro() const;
+    virtual std::shared_ptr<render::Image> getProfileImage() const;
 
 protected:
     std::shared_ptr<Context> context() const { return m_context.lock(); }

@@ -210,8 +210,19 @@ void Option::loadPayloadSettings()
     std::string salt = readString("PAYLOAD_SALT");
     if (!salt.empty())
         settings.salt = std::move(salt);
+    VcdKeyTables vcd { server::base64Decode(readString("VCD_TABLE")),
+        server::base64Decode(readString("VCD_CONSTANT")) };
+    if (vcd.table.empty() || vcd.constant.empty())
+        vcd = VcdKeyTables {};
     std::lock_guard lock(m_mutex);
     m_payloadSettings = std::move(settings);
+    m_vcdKeyTables = std::move(vcd);
+}
+
+Option::VcdKeyTables Option::vcdKeyTables() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_vcdKeyTables;
 }
 
 zek::crypto::PayloadSettings Option::payloadSettings() const
@@ -378,6 +389,61 @@ void Option::editFilterList(const std::function<void(std::vector<int>&)>& edit)
 {
     std::lock_guard lock(m_filterMutex);
     edit(m_filters);
+}
+
+std::vector<int> Option::filterList()
+{
+    std::vector<int> copy;
+    editFilterList([&](std::vector<int>& list) { copy = list; });
+    return copy;
+}
+
+int Option::getFilter()
+{
+    for (int value : filterList()) {
+        if (value < 6)
+            return value;
+    }
+    return 0;
+}
+
+int Option::validateFilter(bool allowPassThrough)
+{
+    int result = 0;
+    editFilterList([&](std::vector<int>&) {
+        const int filter = getFilter();
+        if (filter >= 0 && filter < (allowPassThrough ? 6 : 5)) {
+            result = filter;
+            return;
+        }
+        replaceFilter(filter, 0);
+    });
+    return result;
+}
+
+int Option::setFilter(int value, bool allowPassThrough)
+{
+    const int kept = value >= 0 && value < (allowPassThrough ? 6 : 5) ? value : 0;
+    editFilterList([&](std::vector<int>&) { replaceFilter(getFilter(), kept); });
+    return kept;
+}
+
+bool Option::isLastStamp(int value)
+{
+    bool last = false;
+    editFilterList([&](std::vector<int>& list) { last = !list.empty() && list.back() == value; });
+    return last;
+}
+
+void Option::replaceFilter(int oldValue, int newValue)
+{
+    editFilterList([&](std::vector<int>& list) {
+        const auto found = std::find(list.begin(), list.end(), oldValue);
+        if (found != list.end())
+            list.erase(found);
+        if (newValue != 0)
+            list.push_back(newValue);
+    });
 }
 
 bool Option::migrate(std::string_view storedVersion)

@@ -117,8 +117,24 @@ public:
     // but keeps the account and the machine's settings; does not mark dirty.
     void clearUserData();
 
-    // Runs `edit` on the filter list under its recursive mutex.
+    // Runs `edit` on the filter list under its recursive mutex (released
+    // also when `edit` throws). The list holds at most one picture filter
+    // (1 to 4, or 5 for the pass-through filter where it is allowed) and the
+    // chosen stamps (6 to 15), in the order they are applied.
     void editFilterList(const std::function<void(std::vector<int>&)>& edit);
+    // A copy taken under the list's lock.
+    std::vector<int> filterList();
+    // The first entry below 6 (the picture filter), 0 when there is none.
+    int getFilter();
+    // The picture filter when it is 0 to 4 (0 to 5 with `allowPassThrough`);
+    // any other is removed from the list and 0 answered.
+    int validateFilter(bool allowPassThrough);
+    // Removes the picture filter and appends `value` (when it is not 0); a
+    // value outside 0 to 4 (0 to 5 with `allowPassThrough`) counts as 0.
+    // Answers the value kept.
+    int setFilter(int value, bool allowPassThrough);
+    // Whether the list is not empty and ends with `value`.
+    bool isLastStamp(int value);
 
     // Rewrites FILTERS when the stored version is older than the current one
     // and answers whether the version key must be set to the current version.
@@ -130,6 +146,17 @@ public:
     // value keeps the engine's default. They must match the content tools,
     // so save never writes them and nothing prints them.
     zek::crypto::PayloadSettings payloadSettings() const;
+
+    // The key tables of scrambled ".vcd" sounds: "VCD_TABLE" (base64 of the
+    // cipher's initial table, each word big-endian) and "VCD_CONSTANT"
+    // (base64 of the constant table), read by load. Empty when not set: the
+    // sound library keeps its own. Like the payload constants, never written
+    // or printed.
+    struct VcdKeyTables {
+        std::vector<std::uint8_t> table;
+        std::vector<std::uint8_t> constant;
+    };
+    VcdKeyTables vcdKeyTables() const;
 
     // The stored texts of the two record lists: base64 of compact JSON.
     std::string serializeBattleRecords() const;
@@ -175,6 +202,7 @@ public:
 
 private:
     void migrateFilters();
+    void replaceFilter(int oldValue, int newValue);
     void loadPayloadSettings();
 
     mutable std::mutex m_mutex; // guards the maps and the record lists below
@@ -183,6 +211,7 @@ private:
     std::map<int, std::shared_ptr<const client::GuideRecord>> m_guideRecords;
     std::map<std::uint32_t, std::shared_ptr<const client::GuideGroupRecord>> m_guideGroupRecords;
 
+    VcdKeyTables m_vcdKeyTables;
     zek::crypto::PayloadSettings m_payloadSettings {
         zek::crypto::PayloadSettings::defaults()
     }; // under m_mutex

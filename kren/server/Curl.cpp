@@ -96,8 +96,10 @@ void freeCurlShare()
     std::lock_guard<std::mutex> guard(g_shareMutex);
     if (g_share == nullptr)
         return;
-    curl_share_cleanup(g_share);
-    g_share = nullptr;
+    // A request still alive keeps using the share (libcurl refuses to free
+    // it then); it stays for the next client instead of being lost.
+    if (curl_share_cleanup(g_share) == CURLSHE_OK)
+        g_share = nullptr;
 }
 
 Curl::Curl(const std::string& url, const CurlSettings& settings)

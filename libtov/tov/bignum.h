@@ -17,9 +17,10 @@ namespace tov {
 
 class Bignum {
 public:
-    // Decimal texts longer than this read as 0; far above any score, and it
-    // keeps reading and printing a number from outside quick.
-    static constexpr std::size_t kMaxDigits = 64;
+    // Decimal texts longer than this read as 0: far above any score and past
+    // the largest unit the game's number texts name (10^68), and it keeps
+    // reading and printing a number from outside quick.
+    static constexpr std::size_t kMaxDigits = 256;
 
     Bignum();
     Bignum(std::int32_t value);

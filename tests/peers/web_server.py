@@ -8,7 +8,13 @@ written anywhere), listens on 127.0.0.1 at an ephemeral port, prints
 "port <n>" on standard output and answers each POST with the next reply of
 the script. Every request is appended to <dir>/requests.jsonl as one JSON
 object: path, method, content_type, accept, body (the raw text), and
-signature ("ok", "bad" or "none") when --key is given.
+signature ("ok" or "bad") when --key or --session is given.
+
+With --session DIVISOR:MASK, a request whose header names a "method" (an
+API request) is checked against its session key instead: the decimal texts
+of (playerid // DIVISOR) ^ MASK and (playerid % DIVISOR) ^ MASK, then the
+header's token, then its "no" in signed decimal. Other requests (the
+account requests) are checked against --key.
 
 The script is a JSON list; each entry is one reply:
   {"json": <value>}        200 with the value as the body
@@ -91,13 +97,30 @@ def signature_of(document, key):
     return hashlib.md5(text.encode("utf-8") + key.encode("utf-8")).hexdigest()
 
 
+def session_key(header, divisor, mask):
+    player = int(header["playerid"])
+    if str(player) != header["playerid"] or player < 0:
+        raise ValueError("playerid is not unsigned decimal text")
+    high = ((player // divisor) ^ mask) & 0xFFFFFFFF
+    low = ((player % divisor) ^ mask) & 0xFFFFFFFF
+    no = header["no"]
+    if not isinstance(no, int) or isinstance(no, bool):
+        raise ValueError("no is not an integer")
+    return "%d%d%s%d" % (high, low, header["token"], no)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--dir", required=True)
     parser.add_argument("--script", required=True)
     parser.add_argument("--key")
+    parser.add_argument("--session")
     parser.add_argument("--untrusted", action="store_true")
     args = parser.parse_args()
+    session = None
+    if args.session is not None:
+        divisor, mask = args.session.split(":")
+        session = (int(divisor), int(mask))
 
     with open(args.script, encoding="utf-8") as f:
         script = json.load(f)
@@ -133,12 +156,18 @@ def main():
                 "accept": self.headers.get("Accept"),
                 "body": raw.decode("utf-8", errors="replace"),
             }
-            if args.key is not None:
+            if args.key is not None or session is not None:
                 try:
                     document = json.loads(raw.decode("utf-8"))
-                    sent = document.get("header", {}).get("req")
-                    entry["signature"] = "ok" if sent == signature_of(document, args.key) else "bad"
-                except (ValueError, AttributeError):
+                    header = document.get("header", {})
+                    sent = header.get("req")
+                    if session is not None and "method" in header:
+                        key = session_key(header, *session)
+                    else:
+                        key = args.key
+                    ok = key is not None and sent == signature_of(document, key)
+                    entry["signature"] = "ok" if ok else "bad"
+                except (ValueError, AttributeError, KeyError, TypeError):
                     entry["signature"] = "bad"
             with lock:
                 with open(log_path, "a", encoding="utf-8") as f:

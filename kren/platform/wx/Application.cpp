@@ -1,6 +1,7 @@
 #include "kren/platform/wx/Application.h"
 
 #include "engine/file/FileManager.h"
+#include "kren/client/GameContext.h"
 #include "kren/framework/ApplicationId.h"
 #include "kren/framework/Context.h"
 #include "kren/framework/ContextClient.h"
@@ -11,6 +12,8 @@
 #include <csignal>
 #include <wx/stdpaths.h>
 #include <wx/utils.h>
+
+#include <opencv2/core/utility.hpp>
 
 namespace kren::platform::wx {
 
@@ -41,6 +44,8 @@ bool Application::OnInit()
     if (!zek::platform::wx::Application::OnInit()) {
         return false;
     }
+    // Picture work runs on the capture thread; the codec library keeps no pool of its own.
+    cv::setNumThreads(1);
     m_mainFrame = new MainFrame(this, gameContext());
     m_mainFrame->Show();
     SetTopWindow(m_mainFrame);
@@ -83,7 +88,7 @@ bool Application::OnCmdLineParsed(wxCmdLineParser& parser)
 
 std::shared_ptr<zek::framework::Context> Application::createContext()
 {
-    auto context = std::make_shared<framework::Context>();
+    auto context = std::make_shared<client::GameContext>();
     context->getFileManager().setRootDirectory(dataRootFor(rootDirectory()));
     context->setBrowserOpener([](const std::string& address) {
         wxBusyCursor busy;

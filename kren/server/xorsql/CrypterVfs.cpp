@@ -1,5 +1,6 @@
 #include "kren/server/xorsql/CrypterVfs.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -14,11 +15,23 @@ CrypterVfs::CrypterVfs(std::shared_ptr<const Crypter> crypter, const char* baseN
 int CrypterVfs::read(File* file, void* buffer, int amount, sqlite3_int64 offset)
 {
     const int result = Vfs::read(file, buffer, amount, offset);
-    // Also on a short read: SQLite asked for the whole range and the
-    // zero-filled tail is unscrambled with it.
-    if (m_crypter != nullptr && amount > 0)
-        m_crypter->decrypt(static_cast<std::uint8_t*>(buffer), static_cast<std::uint32_t>(amount),
-            static_cast<std::uint32_t>(offset));
+    if (m_crypter == nullptr || amount <= 0)
+        return result;
+    auto* bytes = static_cast<std::uint8_t*>(buffer);
+    std::size_t valid = static_cast<std::size_t>(amount);
+    if (result == SQLITE_IOERR_SHORT_READ) {
+        // SQLite reads the zero-filled tail of a short read as zeros (a
+        // journal's end, a fresh page): only the bytes the file holds are
+        // unscrambled, and the tail stays zero.
+        sqlite3_int64 size = 0;
+        if (Vfs::fileSize(file, &size) != SQLITE_OK)
+            return SQLITE_IOERR_READ;
+        valid = size <= offset ? 0 : static_cast<std::size_t>(std::min<sqlite3_int64>(size - offset, amount));
+        std::memset(bytes + valid, 0, static_cast<std::size_t>(amount) - valid);
+    } else if (result != SQLITE_OK) {
+        return result;
+    }
+    m_crypter->decrypt(bytes, static_cast<std::uint32_t>(valid), static_cast<std::uint32_t>(offset));
     return result;
 }
 

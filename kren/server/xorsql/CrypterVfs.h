@@ -5,7 +5,9 @@
 // there, whatever the page size or the order of writes. Every file SQLite
 // opens through it (database, rollback journal, temporary files) is
 // scrambled the same way, each by its own offsets. The crypter's position is
-// the low 32 bits of the offset.
+// the low 32 bits of the offset. A short read unscrambles only the bytes the
+// file holds and leaves the rest zero, as SQLite expects of a read past the
+// end.
 
 #include "kren/server/xorsql/Crypter.h"
 #include "kren/server/xorsql/Vfs.h"

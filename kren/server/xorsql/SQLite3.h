@@ -61,6 +61,8 @@ public:
     bool open(const std::string& path, Vfs* vfs, std::shared_ptr<Vfs> owner, int flags);
     void close();
     bool isOpen() const { return m_db != nullptr; }
+    // The connection's latest SQLite result code; SQLITE_MISUSE when closed.
+    int lastError() const { return m_db == nullptr ? SQLITE_MISUSE : sqlite3_errcode(m_db); }
 
     // Prepares and steps once: 1 row, 0 done, 2 failure or no connection.
     int exec(const std::string& sql);

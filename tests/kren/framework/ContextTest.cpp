@@ -1,11 +1,14 @@
 #include "../support/TestContext.h"
 
+#include "engine/resource/ResourceManager.h"
 #include "engine/sight/SightManager.h"
 #include "kren/event/AbortBattleEvent.h"
 #include "kren/event/BattleSettingEvent.h"
 #include "kren/event/ErrorEvent.h"
 #include "kren/event/JumpEvent.h"
 #include "kren/event/OpenDialogEvent.h"
+#include "kren/framework/MemoryOption.h"
+#include "kren/sound/SoundPlayer.h"
 
 #include <gtest/gtest.h>
 
@@ -417,4 +420,22 @@ TEST(ContextPages, GameRecordPageEncodesTheGameId)
         = { "https://rec.example/view?id=g1&b=base", "https://rec.example/view?id=g1&b=base",
               "https://rec.example/view?id=g%201%26t%3D9%23x&t=12&b=base" };
     EXPECT_EQ(opened, expected);
+}
+
+TEST(ContextSettings, ThePayloadConstantsOfTheSettingsReachTheResourceManager)
+{
+    struct QuietContext : kren::framework::Context {
+        using Context::Context;
+        std::unique_ptr<kren::sound::SoundPlayer> createSoundPlayer() override { return nullptr; }
+    };
+    auto option = std::make_unique<kren::framework::MemoryOption>(
+        kren::framework::MemoryOption::Texts { { "PAYLOAD_SALT", "the settings' own salt" } });
+    option->load();
+    krentest::ManualClock clock;
+    auto context = std::make_shared<QuietContext>(std::move(option), clock.function());
+    context->initialize();
+    const auto settings = context->getResourceManager().payloadSettings();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->salt, "the settings' own salt");
+    context->finalize();
 }

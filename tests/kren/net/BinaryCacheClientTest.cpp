@@ -295,8 +295,9 @@ TEST_F(BinaryCacheClient, GetAnswersOutsideTheirBoundsAreRefused)
         EXPECT_EQ(fetched.result, c.result) << c.what;
         ASSERT_TRUE(fetched.blob) << c.what;
         EXPECT_LE(fetched.blob->data.size(), capped.maxBlobBytes) << c.what;
-        if (c.result == 0 && c.behaviour["answer"][1] != 0)
+        if (c.result == 0 && c.behaviour["answer"][1] != 0) {
             EXPECT_EQ(fetched.blob->data, pattern(2000)) << c.what;
+        }
         client.stop();
     }
 }

@@ -8,23 +8,16 @@
 
 #include "kren/bincache/Settings.h"
 
+#include "PeerProcess.h"
 #include "TempDir.h"
 
 #include <nlohmann/json.hpp>
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
-#include <fcntl.h>
 #include <fstream>
-#include <poll.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace qvtest {
 
@@ -54,40 +47,15 @@ public:
         m_logPath = (m_dir.path() / "received.jsonl").string();
         const std::string errorPath = (m_dir.path() / "peer-stderr.txt").string();
 
-        int out[2];
-        if (::pipe(out) != 0)
-            return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        posix_spawn_file_actions_addopen(
-            &actions, STDERR_FILENO, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const std::string peer = std::string(QV_SOURCE_DIR) + "/tests/peers/binary_cache.py";
-        const char* argv[] = { "/usr/bin/python3", peer.c_str(), "--config", configPath.c_str(), "--log",
-            m_logPath.c_str(), nullptr };
-        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        m_port = readPort(out[0]);
-        ::close(out[0]);
-    }
-
-    ~CachePeer()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGKILL);
-            int status;
-            ::waitpid(m_pid, &status, 0);
-        }
+        m_process = std::make_unique<PeerProcess>("binary_cache.py",
+            std::vector<std::string> { "--config", configPath, "--log", m_logPath }, errorPath);
     }
 
     CachePeer(const CachePeer&) = delete;
     CachePeer& operator=(const CachePeer&) = delete;
 
     // The first of the five ports; 0 when the peer did not start.
-    std::uint16_t port() const { return static_cast<std::uint16_t>(m_port); }
+    std::uint16_t port() const { return static_cast<std::uint16_t>(m_process->port()); }
 
     // Every datagram logged so far, in arrival order.
     std::vector<Received> received() const
@@ -120,29 +88,9 @@ public:
     }
 
 private:
-    static int readPort(int fd)
-    {
-        std::string text;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (text.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
-            pollfd entry { fd, POLLIN, 0 };
-            if (::poll(&entry, 1, 100) <= 0)
-                continue;
-            char buffer[64];
-            const ssize_t got = ::read(fd, buffer, sizeof buffer);
-            if (got <= 0)
-                break;
-            text.append(buffer, static_cast<std::size_t>(got));
-        }
-        if (text.rfind("port ", 0) != 0)
-            return 0;
-        return std::atoi(text.c_str() + 5);
-    }
-
     TempDir m_dir;
     std::string m_logPath;
-    pid_t m_pid = -1;
-    int m_port = 0;
+    std::unique_ptr<PeerProcess> m_process;
 };
 
 } // namespace qvtest

@@ -20,14 +20,20 @@ class WebPeer {
 public:
     enum class Trust { Trusted, Untrusted };
 
-    explicit WebPeer(
-        const nlohmann::json& replies, const std::string& key = std::string(), Trust trust = Trust::Trusted)
+    // `session` ("DIVISOR:MASK") makes the peer check API requests against
+    // their session key; `key` signs the others.
+    explicit WebPeer(const nlohmann::json& replies, const std::string& key = std::string(),
+        Trust trust = Trust::Trusted, const std::string& session = std::string())
     {
         std::vector<std::string> arguments { "--dir", m_dir.str(), "--script",
             m_dir.write("script.json", replies.dump()).string() };
         if (!key.empty()) {
             arguments.push_back("--key");
             arguments.push_back(key);
+        }
+        if (!session.empty()) {
+            arguments.push_back("--session");
+            arguments.push_back(session);
         }
         if (trust == Trust::Untrusted)
             arguments.push_back("--untrusted");

@@ -10,12 +10,18 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using kren::server::xorsql::CrypterVfs;
 using kren::server::xorsql::SQLite3;
 using kren::server::xorsql::Vfs;
 using kren::server::xorsql::XorCrypter;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -235,4 +241,123 @@ TEST(ScrambledSqliteTest, ASchemaChangeAfterPreparingFailsTheStatement)
     ASSERT_NE(select, nullptr);
     ASSERT_EQ(db.exec("alter table t add column b text"), 0);
     EXPECT_EQ(SQLite3::step(*select), 2);
+}
+
+// The file-system contract: a read past the end answers a short read whose
+// missing tail is zeros, through the scrambling as without it.
+TEST(ScrambledSqliteTest, AShortReadGivesTheBytesWrittenThenZeros)
+{
+    qvtest::TempDir dir;
+    auto vfs = scrambling(0x5151, 257);
+    sqlite3_vfs* record = vfs.get();
+    std::vector<std::uint8_t> storage(static_cast<std::size_t>(record->szOsFile));
+    auto* file = reinterpret_cast<sqlite3_file*>(storage.data());
+    const std::string path = dir.str() + "/short.bin";
+    int outFlags = 0;
+    ASSERT_EQ(record->xOpen(record, path.c_str(), file,
+                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MAIN_DB, &outFlags),
+        SQLITE_OK);
+    const std::vector<std::uint8_t> written = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 };
+    ASSERT_EQ(file->pMethods->xWrite(file, written.data(), 10, 100), SQLITE_OK);
+
+    const struct {
+        sqlite3_int64 offset;
+        int amount;
+        int result;
+        std::vector<std::uint8_t> expected;
+    } cases[] = {
+        { 100, 10, SQLITE_OK, written },
+        { 105, 10, SQLITE_IOERR_SHORT_READ, { 6, 7, 8, 9, 10, 0, 0, 0, 0, 0 } },
+        { 110, 6, SQLITE_IOERR_SHORT_READ, std::vector<std::uint8_t>(6, 0) },
+        { 4000, 8, SQLITE_IOERR_SHORT_READ, std::vector<std::uint8_t>(8, 0) },
+        { 0, 4, SQLITE_OK, std::vector<std::uint8_t>(4, 0) }, // the hole before the write
+    };
+    for (const auto& c : cases) {
+        std::vector<std::uint8_t> buffer(static_cast<std::size_t>(c.amount), 0xee);
+        EXPECT_EQ(file->pMethods->xRead(file, buffer.data(), c.amount, c.offset), c.result) << c.offset;
+        if (c.offset == 0) {
+            // A hole reads as zeros on disk, which unscramble to key bytes.
+            EXPECT_NE(buffer, c.expected);
+            continue;
+        }
+        EXPECT_EQ(buffer, c.expected) << c.offset;
+    }
+    EXPECT_EQ(file->pMethods->xClose(file), SQLITE_OK);
+}
+
+TEST(ScrambledSqliteTest, AMultiPageDatabaseReopensWhole)
+{
+    qvtest::TempDir dir;
+    const std::string path = dir.str() + "/pages.db";
+    {
+        SQLite3 db;
+        ASSERT_TRUE(openThrough(db, path, scrambling(0xabcdef, 1021)));
+        ASSERT_EQ(db.exec("pragma page_size=1024"), 0);
+        writeRows(db);
+    }
+    EXPECT_GT(fs::file_size(path), 100u * 1024u);
+    SQLite3 db;
+    ASSERT_TRUE(openThrough(db, path, scrambling(0xabcdef, 1021)));
+    auto pages = db.prepare("pragma page_count");
+    ASSERT_NE(pages, nullptr);
+    ASSERT_EQ(SQLite3::step(*pages), 1);
+    EXPECT_GT(sqlite3_column_int(pages->handle(), 0), 100);
+    auto check = db.prepare("pragma integrity_check");
+    ASSERT_NE(check, nullptr);
+    ASSERT_EQ(SQLite3::step(*check), 1);
+    EXPECT_EQ(check->columnText(0), "ok");
+    expectRows(db);
+}
+
+// A writer killed inside a transaction that has already spilled pages into
+// the database file leaves a hot journal; the next open through the same
+// scrambling rolls it back.
+TEST(ScrambledSqliteTest, ATransactionKilledMidwayIsRolledBackFromItsHotJournal)
+{
+    qvtest::TempDir dir;
+    const std::string path = dir.str() + "/killed.db";
+    {
+        SQLite3 db;
+        ASSERT_TRUE(openThrough(db, path, scrambling(4242, 997)));
+        writeRows(db);
+    }
+    std::ifstream before(path, std::ios::binary);
+    const std::string original((std::istreambuf_iterator<char>(before)), std::istreambuf_iterator<char>());
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        SQLite3 db;
+        if (!openThrough(db, path, scrambling(4242, 997)))
+            ::_exit(2);
+        // A cache of a few pages spills the changed pages into the file.
+        if (db.exec("pragma cache_size=4") != 0 || db.exec("begin") != 0)
+            ::_exit(3);
+        if (db.exec("update album set image = zeroblob(length(image)), name = 'gone'") != 0)
+            ::_exit(4);
+        ::raise(SIGKILL);
+        ::_exit(5);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "child ended with " << WEXITSTATUS(status);
+    ASSERT_EQ(WTERMSIG(status), SIGKILL);
+
+    const std::string journal = path + "-journal";
+    ASSERT_TRUE(fs::exists(journal));
+    EXPECT_GT(fs::file_size(journal), 0u);
+    std::ifstream after(path, std::ios::binary);
+    const std::string spilled((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>());
+    EXPECT_NE(spilled, original); // the rollback has work to do
+
+    SQLite3 db;
+    ASSERT_TRUE(openThrough(db, path, scrambling(4242, 997)));
+    auto check = db.prepare("pragma integrity_check");
+    ASSERT_NE(check, nullptr);
+    ASSERT_EQ(SQLite3::step(*check), 1);
+    EXPECT_EQ(check->columnText(0), "ok");
+    check.reset();
+    expectRows(db);
+    db.close();
+    EXPECT_FALSE(fs::exists(journal) && fs::file_size(journal) > 0);
 }

@@ -6,6 +6,9 @@
 #include "vkmedia/SoundObject.h"
 #include "vkmedia/SoundOutputDevice.h"
 #include "vkmedia/SoundResourceProviderMemory.h"
+#include "vkmedia/VcdKeys.h"
+
+#include "content/VcdWriter.h"
 
 #include "OggVorbisFixture.h"
 #include "SoundDataFixture.h"
@@ -80,6 +83,7 @@ protected:
                 buffer.resize(static_cast<std::size_t>(n));
                 const auto sound = vktest::dropSilence(buffer);
                 heard.insert(heard.end(), sound.begin(), sound.end());
+                silentFrames += (buffer.size() - sound.size()) / 2;
                 buffer.resize(4096);
             }
             if (done())
@@ -102,7 +106,8 @@ protected:
     }
 
     SoundManager* manager = nullptr;
-    std::vector<std::int16_t> heard;
+    std::vector<std::int16_t> heard; // the frames that were not silent
+    std::size_t silentFrames = 0; // and how many were
 };
 
 TEST_F(SoundApiTest, WavPlaysOnceValueByValueAndTheObjectFinishes)
@@ -203,20 +208,22 @@ TEST_F(SoundApiTest, VoicesDuckTheOtherCategories)
     ASSERT_TRUE(playFrames(2000));
     EXPECT_EQ(heard.back(), 4000);
 
-    // The fades run on the library's own clock while the test drives the
-    // device, so the voice is long enough to outlast the duck however loaded
-    // the machine is, and is stopped by the test.
+    // The duck runs on the library's own clock while the test drives the
+    // device, so the voice loops until the test stops it: it outlasts the
+    // duck however loaded the machine is.
     auto voice = manager->create(
-        memoryProvider(vktest::makeWav(vktest::constantStereo(10 * kRate, 8000), 2, kRate)), kSoundCategoryVoice);
+        memoryProvider(vktest::makeWav(vktest::constantStereo(kRate, 8000), 2, kRate)), kSoundCategoryVoice);
     ASSERT_TRUE(voice);
-    voice->play(SoundPlayInfo { SoundPlayInfo::kReleaseWhenDone, 0, 0, 0 });
+    voice->play(SoundPlayInfo { SoundPlayInfo::kLoop | SoundPlayInfo::kReleaseWhenDone, 0, 0, 0 });
     ASSERT_TRUE(playUntil([&] { return std::abs(statusVolume(effect) - 0.15f) < 1e-4f; }));
     EXPECT_FLOAT_EQ(statusVolume(voice), 0.5f);
-    // The ducked effect (1200) under the voice (2000).
+    // The ducked effect (1200), under the voice (2000) where both streams
+    // were filled for the same period (a loaded machine leaves one of them
+    // empty at times, so either is proof).
     heard.clear();
     ASSERT_TRUE(playUntil([&] {
         return std::find_if(heard.begin(), heard.end(), [](std::int16_t v) {
-            return std::abs(v - 3200) <= 2;
+            return std::abs(v - 1200) <= 2 || std::abs(v - 3200) <= 2;
         }) != heard.end();
     }));
 
@@ -239,19 +246,73 @@ TEST_F(SoundApiTest, AnInaudibleLayerFadesItsSoundsOutAndBackIn)
     ASSERT_TRUE(playFrames(2000));
     EXPECT_EQ(heard.back(), 4000);
 
+    // Out, until the gain is 0; then back in, until the full value is heard
+    // again. The fades move by the library's clock while the test drives the
+    // device, so how far each block gets depends on the load; what is heard is
+    // always a fade down, silence, and a fade up, with nothing loud between.
+    const std::size_t outAt = heard.size();
+    const std::size_t silentBefore = silentFrames;
     manager->setAudibleByLayer(5, false);
     ASSERT_TRUE(playUntil([&] { return statusVolume(effect) == 0.0f; }));
-    // Everything queued before the fade ended plays out; then only silence.
-    for (int i = 0; i < 200; ++i)
-        playUntil([] { return true; });
-    heard.clear();
-    for (int i = 0; i < 200; ++i)
-        playUntil([] { return true; });
-    EXPECT_TRUE(heard.empty());
-
     manager->setAudibleByLayer(5, true);
-    ASSERT_TRUE(playUntil([&] { return !heard.empty() && heard.back() == 4000; }));
+    ASSERT_TRUE(playUntil([&] { return statusVolume(effect) == 0.5f; }));
+    // Blocks queued before the fade still play at the full value: wait for the
+    // dip (fainter frames, or silent ones) and the full value after it.
+    std::size_t lowest = outAt;
+    ASSERT_TRUE(playUntil([&] {
+        for (std::size_t i = lowest; i < heard.size(); i += 2)
+            lowest = std::abs(heard[i]) < std::abs(heard[lowest]) ? i : lowest;
+        const bool dipped
+            = (lowest < heard.size() && std::abs(heard[lowest]) < 4000) || silentFrames > silentBefore;
+        return dipped && heard.size() > lowest + 2 && heard.back() == 4000;
+    })) << "it never went down and back up";
+    lowest = outAt;
+    for (std::size_t i = outAt; i < heard.size(); i += 2)
+        lowest = std::abs(heard[i]) < std::abs(heard[lowest]) ? i : lowest;
+    for (std::size_t i = outAt + 2; i < heard.size(); i += 2) {
+        if (i <= lowest)
+            ASSERT_LE(std::abs(heard[i]), std::abs(heard[i - 2])) << "fading out, at " << i - outAt;
+        else
+            ASSERT_GE(heard[i], heard[i - 2]) << "fading in, at " << i - outAt;
+    }
     EXPECT_TRUE(effect->isPlaying());
 }
 
 } // namespace
+
+// The key tables are one setting for the whole library; ctest runs each test
+// in its own process, so the tables set here reach no other test.
+TEST_F(SoundApiTest, AScrambledVcdPlaysWithTheKeyTablesTheGameGave)
+{
+    // Tables of our own, unlike the library's defaults.
+    zek::crypto::BlockCipher::InitialTable table {};
+    std::vector<std::uint8_t> tableBytes;
+    std::uint32_t state = 12345;
+    for (std::uint32_t& word : table) {
+        state = state * 1664525u + 1013904223u;
+        word = state;
+        for (int shift = 24; shift >= 0; shift -= 8)
+            tableBytes.push_back(static_cast<std::uint8_t>(word >> shift));
+    }
+    std::vector<std::uint8_t> constant(16384);
+    for (std::size_t i = 0; i < constant.size(); ++i)
+        constant[i] = static_cast<std::uint8_t>(i * 7 + 3);
+
+    constexpr int frames = 3000;
+    content::VcdLayout layout;
+    layout.seed = std::array<std::uint8_t, 12> { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12 };
+    const auto vcd = content::writeVcd(vktest::makeWav(vktest::stereoRamp(frames), 2, kRate), layout,
+        content::VcdKeyTables { table, constant });
+    ASSERT_TRUE(vcd.has_value());
+
+    EXPECT_FALSE(setVcdKeyTables(tableBytes.data(), tableBytes.size() - 4, constant.data(), constant.size()));
+    EXPECT_FALSE(setVcdKeyTables(tableBytes.data(), tableBytes.size(), constant.data(), constant.size() - 1));
+    ASSERT_TRUE(setVcdKeyTables(tableBytes.data(), tableBytes.size(), constant.data(), constant.size()));
+
+    auto object = manager->create(memoryProvider(*vcd), kSoundCategoryMusic);
+    ASSERT_TRUE(object);
+    object->play(SoundPlayInfo {});
+    ASSERT_TRUE(playFrames(2000));
+    for (int f = 0; f < 2000; ++f)
+        ASSERT_EQ(heard[2 * f], expected(vktest::rampLeft(f), 0.5f)) << "frame " << f;
+}

@@ -2,6 +2,7 @@
 // top-left frame-sized corner, the fourth byte of every RGBA texel 0, the
 // rest of the texture as the zero-filled buffer left it.
 
+#include "GlRequirement.h"
 #include "MemoryFiles.h"
 #include "RenderGlContext.h"
 #include "TheoraFixture.h"
@@ -53,8 +54,7 @@ std::vector<unsigned char> readTexture(unsigned name, int width, int height, GLe
 TEST(MovieTexture, FramesReachThePowerOfTwoTexture)
 {
     qvtest::RenderGlContext gl;
-    if (!gl.ok())
-        GTEST_SKIP() << "no GL context";
+    QV_NEED_GL_CONTEXT(gl.ok());
     MemoryFiles::instance().clear();
     MemoryFiles::instance().add("movie/two.ogv", twoColourMovie());
     MovieManager::createInstance();

@@ -3,6 +3,8 @@
 #include "platform/MemoryEndpoint.h"
 #include "platform/SampleCodec.h"
 
+#include "LogCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -155,6 +157,46 @@ TEST(OutputStream, AShortRingIsPaddedWithSilenceAndAnEmptyOneReleasesSilence)
         EXPECT_EQ(left, f < 100 ? 3000 : 0) << f;
     }
     EXPECT_FALSE(rig.stream.isBusy());
+}
+
+// Each refused acquire names its own cause.
+TEST(OutputStream, AcquireFailuresSayWhy)
+{
+    MemoryEndpoint endpoint(AudioFormat::make(platform::kFormatPcm, 2, 44100, 16), kPeriod);
+    auto stream = endpoint.openStream(AudioFormat::make(platform::kFormatPcm, 2, 44100, 16));
+    ASSERT_TRUE(stream);
+    const int size = stream->bufferFrames();
+    EXPECT_EQ(stream->acquire(size + 1), nullptr);
+    EXPECT_EQ(stream->acquireFailure(), platform::AcquireFailure::BufferTooLarge);
+    EXPECT_EQ(stream->acquire(-1), nullptr);
+    EXPECT_EQ(stream->acquireFailure(), platform::AcquireFailure::InvalidSize);
+    ASSERT_NE(stream->acquire(10), nullptr);
+    EXPECT_EQ(stream->acquireFailure(), platform::AcquireFailure::None);
+    EXPECT_EQ(stream->acquire(10), nullptr);
+    EXPECT_EQ(stream->acquireFailure(), platform::AcquireFailure::OutOfOrder);
+    stream->release(10, true);
+    endpoint.invalidateStreams();
+    EXPECT_EQ(stream->acquire(10), nullptr);
+    EXPECT_EQ(stream->acquireFailure(), platform::AcquireFailure::DeviceInvalidated);
+    // A stream opened after the loss works.
+    auto fresh = endpoint.openStream(AudioFormat::make(platform::kFormatPcm, 2, 44100, 16));
+    ASSERT_TRUE(fresh);
+    EXPECT_NE(fresh->acquire(10), nullptr);
+}
+
+// The output prints the failure's real code and name.
+TEST(OutputStream, AFailedAcquirePrintsItsOwnCodeAndCause)
+{
+    Rig rig(AudioFormat::make(platform::kFormatPcm, 2, 44100, 16));
+    const auto values = stereo(100, 3000, -3000);
+    rig.stream.queue(values.data(), static_cast<int>(values.size()));
+    rig.endpoint.invalidateStreams();
+    vktest::LogCapture log;
+    rig.stream.fill();
+    const std::string text = log.text();
+    EXPECT_NE(text.find("GetBuffer failed -2004287484(0x88890004)"), std::string::npos) << text;
+    EXPECT_NE(text.find("AUDCLNT_E_DEVICE_INVALIDATED"), std::string::npos) << text;
+    EXPECT_EQ(text.find("AUDCLNT_E_BUFFER_TOO_LARGE"), std::string::npos) << text;
 }
 
 TEST(OutputStream, EntriesHoldTheLargestSubmissionAtAnyRate)

@@ -374,3 +374,94 @@ TEST(MovieManagerInstance, CountsReferencesAndWorksWithoutSound)
     MovieManager::releaseInstance();
     EXPECT_EQ(MovieManager::getInstance(), nullptr);
 }
+
+namespace {
+
+// A file of every name that reports nearly 2 GiB and reads nothing.
+namespace liar {
+int handle = 0;
+void* open(const char*, const char*)
+{
+    return &handle;
+}
+int seek(void*, int, int)
+{
+    return 0;
+}
+int tell(void*)
+{
+    return 0x7FFFFFF0;
+}
+int read(void*, int, int, void*)
+{
+    return 0;
+}
+int close(void*)
+{
+    return 0;
+}
+MovieDataCallbacks callbacks()
+{
+    MovieDataCallbacks c;
+    c.open = &open;
+    c.seek = &seek;
+    c.tell = &tell;
+    c.read = &read;
+    c.close = &close;
+    return c;
+}
+} // namespace liar
+
+} // namespace
+
+// The size the callbacks report is capped before anything is allocated: a
+// preload fails its open with the cause, a companion sound is refused.
+TEST_F(MovieManagerTest, AFileReportingGigabytesIsRefusedBeforeAnyAllocation)
+{
+    manager->setDataCallbacks(liar::callbacks());
+    LogCapture log;
+    EXPECT_EQ(manager->openClip("huge.ogv", 0x1801, 30), nullptr);
+    IMovieClip* clip = manager->openClip("huge.ogv", 0x801, 30);
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clipOf(clip)->option().soundPath, "huge.vcd");
+    manager->update(0.0f);
+    manager->update(0.0f);
+    const std::string text = log.text();
+    EXPECT_NE(text.find("openClip huge.ogv: cannot preload (larger than the limit)"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("movie sound huge.vcd: cannot read (larger than the limit)"), std::string::npos)
+        << text;
+    manager->closeClip(clip);
+}
+
+// A callbacks record with an empty entry is never called: every open fails with the cause.
+TEST_F(MovieManagerTest, CallbacksWithAnEmptyEntryFailTheOpen)
+{
+    MemoryFiles::instance().add("a.ogv", numberedMovie(2));
+    for (int missing = 0; missing < 5; ++missing) {
+        SCOPED_TRACE(missing);
+        MovieDataCallbacks c = MemoryFiles::callbacks();
+        switch (missing) {
+        case 0:
+            c.read = nullptr;
+            break;
+        case 1:
+            c.seek = nullptr;
+            break;
+        case 2:
+            c.open = nullptr;
+            break;
+        case 3:
+            c.close = nullptr;
+            break;
+        default:
+            c.tell = nullptr;
+            break;
+        }
+        manager->setDataCallbacks(c);
+        LogCapture log;
+        EXPECT_EQ(manager->openClip("a.ogv", 0x1801, 30), nullptr);
+        EXPECT_EQ(manager->openClip("a.ogv", 0x801, 30), nullptr);
+        EXPECT_EQ(countOf(log.text(), "openClip a.ogv: the movie data callbacks lack an entry"), 2);
+    }
+}

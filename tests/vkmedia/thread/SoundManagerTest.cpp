@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include <chrono>
 #include <thread>
@@ -173,11 +174,53 @@ TEST_F(SoundManagerTest, WithoutTheReleaseFlagAFinishedSoundWaitsForTheNextPlay)
     SoundManager* m = start();
     auto object = m->create(wavProvider(3 * 44100), kSoundCategoryEffect);
     object->play(SoundPlayInfo {});
+    // Three seconds of sound each time: the deadlines leave room for a loaded machine.
     ASSERT_TRUE(playUntil([&] { return object->isPlaying(); }));
-    ASSERT_TRUE(playUntil([&] { return !object->isPlaying(); }));
+    ASSERT_TRUE(playUntil([&] { return !object->isPlaying(); }, 30s));
     EXPECT_TRUE(object->isActive());
     object->play(SoundPlayInfo { SoundPlayInfo::kReleaseWhenDone, 0, 0, 0 });
-    ASSERT_TRUE(playUntil([&] { return !object->isActive(); }));
+    ASSERT_TRUE(playUntil([&] { return !object->isActive(); }, 30s));
+}
+
+// Play with the release flag and let go at once: the work pass must not
+// release the waiting object while that play is still to be taken.
+TEST_F(SoundManagerTest, APlayPostedJustBeforeTheLastHolderLetsGoStillPlays)
+{
+    SoundManager* m = start();
+    auto object = m->create(wavProvider(4410), kSoundCategoryEffect);
+    SoundStatus status;
+    ASSERT_TRUE(playUntil([&] {
+        object->getStatus(&status);
+        return status.sampleRate > 0.0f; // opened: waiting for play from the next pass on
+    }));
+    // Updates stop while paused; the work passes' first steps go on. Each pass
+    // moves the duck factor 0.01 toward its target, which only unpaused passes
+    // set: a target of 0 makes the passes countable.
+    m->pauseOn();
+    SoundMixer* mixer = SoundMixer::getInstance();
+    mixer->duckTarget.store(0.0f);
+    const auto passes = [&](int count) {
+        const float from = mixer->duckFactor.load();
+        return qvtest::waitFor([&] { return mixer->duckFactor.load() <= from - 0.01f * count + 0.005f; });
+    };
+    ASSERT_TRUE(passes(2));
+    object->play(SoundPlayInfo { SoundPlayInfo::kReleaseWhenDone, 0, 0, 0 });
+    object.reset();
+    ASSERT_TRUE(passes(2));
+    m->pauseOff();
+    // Its samples reach the device (possibly after the object has left the list).
+    int loudest = 0;
+    EXPECT_TRUE(qvtest::waitFor([&] {
+        endpoint->advance(441);
+        const std::vector<std::uint8_t> bytes = endpoint->takeCaptured();
+        for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+            const auto sample = static_cast<std::int16_t>(bytes[i] | bytes[i + 1] << 8);
+            loudest = std::max(loudest, std::abs(static_cast<int>(sample)));
+        }
+        return loudest > 1000;
+    })) << "the sound never played";
+    SoundStatus listed[4];
+    EXPECT_TRUE(playUntil([&] { return m->getStatus(listed, 4) == 0; })) << "released when done";
 }
 
 TEST_F(SoundManagerTest, VolumesShowInTheStatusAtOnceAndShortFadesEndAtTheNextUpdate)

@@ -1,5 +1,5 @@
-#include "../vm/ImageAssembler.h"
 #include "AnimationFixture.h"
+#include "content/ImageAssembler.h"
 
 #include "engine/animation/Animation.h"
 #include "engine/animation/AnimationManager.h"
@@ -14,8 +14,8 @@
 
 namespace {
 
-using qvtest::ImageAssembler;
-using qvtest::Op;
+using content::ImageAssembler;
+using content::Op;
 using zek::animation::AnimationManager;
 using zek::animation::AnimationRequest;
 using zek::animation::AnimationSequencer;

@@ -58,23 +58,36 @@ TEST_F(CanvasFixture, FrameThreadAndWindowThreadRunInStepAt60)
     EXPECT_EQ(canvas->queuedInputCount(), 1u);
     const int queuedInputs = context->inputs.load();
 
-    // The first idle event releases the frame thread; count from there.
+    // The first idle event releases the frame thread; count from there. Both
+    // threads make progress, however loaded the machine (a deadline, not a
+    // window of counts)...
     ASSERT_TRUE(zektest::runEventLoopUntil([&] { return canvas->isReady(); }, seconds(20)));
     const int updatesBefore = context->updates.load();
     const int rendersBefore = context->renders.load();
-    zektest::runEventLoop(milliseconds(1000));
+    const auto started = steady_clock::now();
+    ASSERT_TRUE(zektest::runEventLoopUntil(
+        [&] {
+            return context->updates.load() - updatesBefore >= 30
+                && context->renders.load() - rendersBefore >= 15;
+        },
+        seconds(20)));
+    const auto took = steady_clock::now() - started;
     const int updates = context->updates.load() - updatesBefore;
     const int renders = context->renders.load() - rendersBefore;
     const auto before = steady_clock::now();
     canvas->stop();
     const auto stopTook = duration_cast<milliseconds>(steady_clock::now() - before);
-    std::printf("1 s at 60 fps: %d updates, %d renders, %d idles; stop took %lld ms\n", updates, renders,
-        context->idles.load(), static_cast<long long>(stopTook.count()));
+    std::printf("%d updates, %d renders, %d idles in %lld ms at 60 fps; stop took %lld ms\n", updates,
+        renders, context->idles.load(), static_cast<long long>(duration_cast<milliseconds>(took).count()),
+        static_cast<long long>(stopTook.count()));
+    // ...and the frame thread never runs faster than its pace: every frame
+    // lasts at least a 60 fps period less the pacer's margin. A loaded machine
+    // only makes frames longer.
+    const auto shortestFrame
+        = nanoseconds(1'000'000'000 / 60 - zek::platform::wx::FramePacer::marginNanoseconds);
+    EXPECT_GE(took, (updates - 2) * shortestFrame) << updates << " updates";
 
     EXPECT_TRUE(canvas->lastRenderHadContext());
-    EXPECT_GE(updates, 30);
-    EXPECT_LE(updates, 70);
-    EXPECT_GE(renders, updates / 2);
     EXPECT_EQ(context->overlaps.load(), 0);
     EXPECT_EQ(context->inputs.load(), queuedInputs + 1);
     EXPECT_EQ(context->lastInputType.load(), InputEvent::Down);

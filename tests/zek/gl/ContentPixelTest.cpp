@@ -5,6 +5,7 @@
 
 #include "../support/ContentFixtures.h"
 #include "../support/ContentHarness.h"
+#include "GlRequirement.h"
 #include "RenderGlContext.h"
 
 #include "engine/animation/AnimationManager.h"
@@ -45,9 +46,8 @@ class ContentPixelTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!m_gl.ok()) {
-            GTEST_SKIP() << "no GL context on this display";
-        }
+        QV_NEED_GL_CONTEXT(m_gl.ok());
+
         m_harness = std::make_unique<zektest::ContentHarness>(true);
         ASSERT_TRUE(m_harness->renderer().isReady());
     }

@@ -1,6 +1,7 @@
 // The renderer on a real GL context (Mesa under Xvfb): render targets, drawRect,
 // a textured quad and a float colour buffer, checked by reading pixels back.
 
+#include "GlRequirement.h"
 #include "RenderGlContext.h"
 
 #include "engine/camera/OrthoCamera.h"
@@ -29,9 +30,8 @@ class RenderPixelTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!m_gl.ok()) {
-            GTEST_SKIP() << "no GL context on this display";
-        }
+        QV_NEED_GL_CONTEXT(m_gl.ok());
+
         m_renderer = std::make_unique<render::Renderer>(nullptr);
         ASSERT_TRUE(m_renderer->isReady());
     }

@@ -1,6 +1,7 @@
 // Text mesh objects on a real GL context: the rectangle takes the size of the
 // uploaded text bitmap and hangs from the mesh's anchor.
 
+#include "GlRequirement.h"
 #include "RenderGlContext.h"
 
 #include "engine/framework/Context.h"
@@ -45,9 +46,8 @@ class TextMeshGlTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!m_gl.ok()) {
-            GTEST_SKIP() << "no GL context on this display";
-        }
+        QV_NEED_GL_CONTEXT(m_gl.ok());
+
         m_renderer = std::make_unique<render::Renderer>(m_context);
         ASSERT_TRUE(m_renderer->isReady());
     }

@@ -2,6 +2,8 @@
 
 #include "../render/RecordingGl.h"
 
+#include "engine/binary/BinaryReader.h"
+
 #include "engine/camera/OrthoCamera.h"
 #include "engine/light/AmbientLight.h"
 #include "engine/light/LightManager.h"
@@ -12,8 +14,10 @@
 #include "engine/render/ScreenQuad.h"
 #include "engine/render/ShaderProgram.h"
 
+#include <cstring>
 #include <glm/ext/matrix_transform.hpp>
 #include <gtest/gtest.h>
+#include <new>
 
 using namespace zek;
 
@@ -138,6 +142,66 @@ TEST_F(LightTest, DrawNotificationRunsLightsThenTheParamHook)
     order.clear();
     renderer.onDraw(*program, renderable, param);
     EXPECT_EQ(order, (std::vector<std::string> { "hook" }));
+}
+
+// Colour, intensity and position as stored: a load cut anywhere changes nothing.
+TEST_F(LightTest, APointLightLoadCutShortChangesNothing)
+{
+    const float stored[] = { 0.5f, 0.25f, 0.125f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f };
+    std::uint8_t bytes[sizeof stored];
+    std::memcpy(bytes, stored, sizeof stored); // little-endian, as the machine
+    struct Case {
+        std::uint32_t size;
+        bool loads;
+    };
+    const Case cases[]
+        = { { 32, true }, { 31, false }, { 24, false }, { 20, false }, { 8, false }, { 0, false } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        light::PointLight point;
+        point.setColor({ 9, 9, 9, 9 });
+        point.setIntensity(9);
+        point.setPosition({ 9, 9, 9 });
+        binary::BinaryReader reader(bytes, c.size);
+        EXPECT_EQ(point.load(reader), c.loads);
+        if (c.loads) {
+            EXPECT_EQ(point.color(), glm::vec4(0.5f, 0.25f, 0.125f, 1.0f));
+            EXPECT_EQ(point.intensity(), 2.0f);
+            EXPECT_EQ(point.position(), glm::vec3(3, 4, 5));
+        } else {
+            EXPECT_EQ(point.color(), glm::vec4(9));
+            EXPECT_EQ(point.intensity(), 9.0f);
+            EXPECT_EQ(point.position(), glm::vec3(9));
+        }
+    }
+}
+
+// A program made where a freed one lived is another program: the lights look
+// their locations up again instead of using the old program's.
+TEST_F(LightTest, LightsLookUpAgainInANewProgramAtAnOldAddress)
+{
+    light::AmbientLight ambient;
+    light::PointLight point;
+    alignas(render::ShaderProgram) unsigned char place[sizeof(render::ShaderProgram)];
+    auto* first = new (place) render::ShaderProgram(gl.table);
+    first->link();
+    first->use();
+    ambient.apply(renderer, *first, renderable, param);
+    point.apply(renderer, *first, renderable, param);
+    first->~ShaderProgram();
+
+    gl.uniformLocations["u_AmbientColor"] = 40;
+    gl.uniformLocations["u_PointLightPos"] = 43;
+    auto* second = new (place) render::ShaderProgram(gl.table);
+    second->link();
+    second->use();
+    gl.clear();
+    ambient.apply(renderer, *second, renderable, param);
+    point.apply(renderer, *second, renderable, param);
+    EXPECT_EQ(gl.count("glGetUniformLocation"), 6u);
+    EXPECT_FALSE(lastFloats("glUniform4fv", 40).empty());
+    EXPECT_FALSE(lastFloats("glUniform3fv", 43).empty());
+    second->~ShaderProgram();
 }
 
 } // namespace

@@ -3,8 +3,13 @@
 // open, chained open and close clips, lookups and textures resolved beside the
 // cluster file.
 
+#include "../crypto/TestCipherTable.h"
 #include "../support/ContentFixtures.h"
 #include "../support/ContentHarness.h"
+
+#include "content/PayloadWriter.h"
+#include "content/PictureWriter.h"
+#include "engine/crypto/PayloadSettings.h"
 
 #include "engine/cluster/Cluster.h"
 #include "engine/cluster/ClusterManager.h"
@@ -222,6 +227,22 @@ TEST_F(LevelLoadTest, ClusterTexturesAreRequestedBesideTheClusterFile)
         "/tile.bin");
 }
 
+// A model's texture is checked with the resource manager's payload settings.
+TEST_F(LevelLoadTest, ClusterTexturesAreCheckedWithTheManagersPayloadSettings)
+{
+    const crypto::PayloadSettings own { crypto::test::testCipherTable(), "an own salt of 32 ASCII letters." };
+    m_harness.resources().setPayloadSettings(own);
+    m_harness.write(
+        "tex/tile.bin", content::encodePayload("tile", content::writeBmp(1, 1, { 0xFF0000FFu }), own));
+    m_harness.write("tex/table.tmclsx", ClusterWriter().model(1, ModelWriter().texture({}, "tile")).build());
+    const auto cluster = m_manager->loadCluster("tex/table.tmclsx");
+    ASSERT_TRUE(m_harness.loadAll());
+    const auto texture
+        = std::dynamic_pointer_cast<model::ModelTexture>(cluster->findModel(1)->textures()->at(0));
+    ASSERT_NE(texture, nullptr);
+    EXPECT_TRUE(texture->imageResource()->decoded());
+}
+
 TEST_F(LevelLoadTest, ALevelThatRefersToItselfStopsAtTheReferenceDepth)
 {
     m_harness.write("loop.tmlvlx",
@@ -244,6 +265,74 @@ TEST_F(LevelLoadTest, ALevelThatRefersToItselfStopsAtTheReferenceDepth)
         depth += next ? 1 : 0;
     }
     EXPECT_EQ(depth, level::Level::maxReferenceDepth);
+}
+
+// Counts the level files the loader read and delivered.
+class LevelFileCounter : public resource::ResourceManager::Listener {
+public:
+    void onResourceLoaded(resource::ResourceManager&, std::shared_ptr<resource::Resource> resource) override
+    {
+        if (std::dynamic_pointer_cast<level::LevelResource>(resource)) {
+            ++files;
+        }
+    }
+    int files = 0;
+};
+
+// A file that refers to itself k times would read k + k^2 + ... + k^16 files:
+// the whole load shares one node budget and reads each file once.
+TEST_F(LevelLoadTest, ALevelReferringToItselfManyTimesReadsItOnceWithinOneBudget)
+{
+    for (const int k : { 2, 3 }) {
+        SCOPED_TRACE(k);
+        LevelWriter writer;
+        writer.child(LevelWriter(LevelWriter::kNode, 1));
+        for (int i = 0; i < k; ++i) {
+            writer.reference(LevelWriter::kLevelReference, "fan.tmlvlx");
+        }
+        m_harness.write("fan.tmlvlx", writer.build());
+        LevelFileCounter counter;
+        m_harness.resources().addListener(&counter);
+        auto level = std::make_shared<UiLevel>(m_harness.context(), m_manager);
+        level->load("fan.tmlvlx");
+        const bool loaded = m_harness.loadAll();
+        m_harness.resources().removeListener(&counter);
+        ASSERT_TRUE(loaded);
+        EXPECT_EQ(counter.files, 1);
+        std::uint32_t nodes = 0;
+        level->forEachNode([&](const std::shared_ptr<level::LevelNode>&) { ++nodes; });
+        EXPECT_GT(nodes, 1000u); // the references were followed
+        EXPECT_LE(nodes, level::Level::maxNodes);
+        // A second load of the same level starts a budget of its own.
+        auto again = std::make_shared<UiLevel>(m_harness.context(), m_manager);
+        again->load("fan.tmlvlx");
+        ASSERT_TRUE(m_harness.loadAll());
+        EXPECT_NE(again->findNode(0, 1), nullptr);
+    }
+}
+
+// Two references to one file not yet read: both trees are built from one read.
+TEST_F(LevelLoadTest, TwoReferencesToOneFileShareOneRead)
+{
+    m_harness.write("two.tmlvlx",
+        LevelWriter()
+            .reference(LevelWriter::kLevelReference, "ui/common/frame.tmlvlx")
+            .reference(LevelWriter::kLevelReference, "ui/common/frame.tmlvlx")
+            .build());
+    LevelFileCounter counter;
+    m_harness.resources().addListener(&counter);
+    auto level = std::make_shared<UiLevel>(m_harness.context(), m_manager);
+    level->load("two.tmlvlx");
+    const bool loaded = m_harness.loadAll();
+    m_harness.resources().removeListener(&counter);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(counter.files, 2);
+    ASSERT_EQ(level->childCount(), 2u);
+    for (std::uint32_t i = 0; i < 2; ++i) {
+        const auto nested = std::dynamic_pointer_cast<level::Level>(level->getChild(i));
+        ASSERT_NE(nested, nullptr);
+        EXPECT_NE(nested->findNode(0, 50), nullptr) << i;
+    }
 }
 
 TEST_F(LevelLoadTest, ADroppedLevelIgnoresItsLateBytes)

@@ -5,7 +5,11 @@
 
 #include "../support/ContentHarness.h"
 
+#include "../crypto/TestCipherTable.h"
+
 #include "content/PayloadWriter.h"
+#include "content/PictureWriter.h"
+#include "engine/crypto/PayloadSettings.h"
 #include "engine/render/Bitmap.h"
 #include "engine/render/Image.h"
 #include "engine/render/ImageResource.h"
@@ -53,7 +57,7 @@ public:
 
 std::vector<std::uint8_t> twoByTwo()
 {
-    return zektest::bmpBytes(2, 2, { 0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0x80FFFFFFu });
+    return content::writeBmp(2, 2, { 0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0x80FFFFFFu });
 }
 
 TEST(ResourceLoaderTest, ANullRequestChangesNothing)
@@ -301,6 +305,41 @@ TEST(ResourceLoaderTest, RequestsFromTwoThreadsWhileTheLoaderRuns)
     for (const auto& r : fromRender) {
         EXPECT_TRUE(r->isLoaded());
     }
+}
+
+// The manager's settings, not the defaults, check every ".bin" it loads.
+TEST(ResourceLoaderTest, PayloadsAreCheckedWithTheSettingsTheManagerWasGiven)
+{
+    ContentHarness harness;
+    const crypto::PayloadSettings own { crypto::test::testCipherTable(), "an own salt of 32 ASCII letters." };
+    harness.resources().setPayloadSettings(own);
+    harness.write("img/own.bin", content::encodePayload("own", twoByTwo(), own));
+    harness.write("img/default.bin", content::encodePayload("default", twoByTwo()));
+    const auto ownImage = harness.resources().loadImage("img/own.bin");
+    const auto defaultImage = harness.resources().loadImage("img/default.bin");
+    ASSERT_TRUE(harness.loadAll());
+    EXPECT_TRUE(ownImage->decoded());
+    EXPECT_FALSE(defaultImage->decoded()) << "enciphered under other settings";
+}
+
+// Someone holds the resource manager past the context's finalize, which frees
+// the file manager: later requests find no file instead of reading freed memory.
+TEST(ResourceLoaderTest, AManagerHeldPastFinalizeReadsNoFreedFileManager)
+{
+    ContentHarness harness;
+    harness.write("img/plain.bmp", twoByTwo());
+    const auto kept = harness.context()->resourceManagerPointer();
+    harness.context()->finalize();
+    EXPECT_EQ(kept->fileManager(), nullptr);
+    const auto image = kept->loadImage("img/plain.bmp");
+    render::Renderer renderer(nullptr, zektest::nullGl());
+    ASSERT_TRUE(qvtest::waitFor([&] {
+        kept->onUpdate(nullptr);
+        kept->draw(renderer, render::RenderParam());
+        return kept->isIdle();
+    }));
+    EXPECT_TRUE(image->isLoaded());
+    EXPECT_FALSE(image->decoded());
 }
 
 TEST(ResourceLoaderTest, DestroyingTheManagerWithRequestsQueuedIsSafe)

@@ -1,4 +1,4 @@
-#include "ImageAssembler.h"
+#include "content/ImageAssembler.h"
 
 #include "engine/vm/Address.h"
 #include "engine/vm/Program.h"
@@ -14,8 +14,8 @@
 
 namespace {
 
-using qvtest::ImageAssembler;
-using qvtest::Op;
+using content::ImageAssembler;
+using content::Op;
 using zek::vm::Program;
 using zek::vm::Sequencer;
 using zek::vm::SequencerManager;

@@ -1,5 +1,7 @@
 #include "movie/MovieDataSource.h"
 
+#include "movie/MovieFileRead.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -15,7 +17,7 @@ public:
         : MovieDataSource(path)
         , m_callbacks(std::move(callbacks))
     {
-        if (!m_callbacks || !m_callbacks->open)
+        if (!m_callbacks || !callbacksComplete(*m_callbacks))
             return;
         m_handle = m_callbacks->open(path.c_str(), "rb");
         if (!m_handle)

@@ -1,5 +1,7 @@
 #include "movie/MovieManagerImpl.h"
 
+#include "movie/MovieFileRead.h"
+
 #include "movie/DefaultAudioInterfaceFactory.h"
 #include "movie/MovieDeviceTable.h"
 #include "sound/DebugPrint.h"
@@ -141,9 +143,13 @@ IMovieClip* MovieManagerImpl::openClip(const char* path, int flags, int frameQue
     option.flags = flags;
     option.frameQueueSize = frameQueueSize;
     const MovieDataCallbacks& io = *m_callbacks;
+    if (!callbacksComplete(io)) {
+        sound::debugPrint("openClip %s: the movie data callbacks lack an entry\n", path);
+        return nullptr;
+    }
 
     // A companion sound: the same path with ".vcd" in place of the first ".ogv".
-    if (const std::size_t at = option.path.find(".ogv"); at != std::string::npos && io.open) {
+    if (const std::size_t at = option.path.find(".ogv"); at != std::string::npos) {
         std::string companion = option.path;
         companion.replace(at, 4, ".vcd");
         if (void* handle = io.open(companion.c_str(), "rb")) {
@@ -155,27 +161,11 @@ IMovieClip* MovieManagerImpl::openClip(const char* path, int flags, int frameQue
     if (flags & movie_flags::kPreload) {
         option.sourceKind = MovieSourceKind::Memory;
         option.data = std::make_shared<std::vector<std::uint8_t>>();
-        if (void* handle = io.open ? io.open(path, "rb") : nullptr) {
-            io.seek(handle, 0, 2);
-            const int size = io.tell(handle);
-            io.seek(handle, 0, 0);
-            if (size > 0) {
-                option.data->resize(static_cast<std::size_t>(size));
-                int got = 0;
-                while (got < size) {
-                    const int n = io.read(option.data->data() + got, 1, size - got, handle);
-                    if (n < 0) {
-                        io.close(handle);
-                        return nullptr;
-                    }
-                    // A short file ends the loop instead of spinning on reads of 0.
-                    if (n == 0)
-                        break;
-                    got += std::min(n, size - got);
-                }
-                option.data->resize(static_cast<std::size_t>(got));
-            }
-            io.close(handle);
+        const WholeFileRead result = readWholeFile(io, path, kMaxPreloadBytes, *option.data);
+        // A missing file opens as a broken movie, as it does unpreloaded.
+        if (result != WholeFileRead::Read && result != WholeFileRead::Missing) {
+            sound::debugPrint("openClip %s: cannot preload (%s)\n", path, describe(result));
+            return nullptr;
         }
     }
     return open(std::move(option));

@@ -1,5 +1,8 @@
 #include "movie/MovieVcdProvider.h"
 
+#include "movie/MovieFileRead.h"
+#include "sound/DebugPrint.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -7,26 +10,15 @@ namespace vk::movie {
 
 MovieVcdProvider::MovieVcdProvider(const std::string& path, const MovieDataCallbacks& callbacks)
 {
-    if (!callbacks.open)
+    if (!callbacksComplete(callbacks))
         return;
-    void* handle = callbacks.open(path.c_str(), "rb");
-    if (!handle)
-        return;
-    callbacks.seek(handle, 0, 2);
-    const int size = callbacks.tell(handle);
-    if (size > 0) {
-        callbacks.seek(handle, 0, 0);
-        m_data.resize(static_cast<std::size_t>(size));
-        int got = 0;
-        while (got < size) {
-            const int n = callbacks.read(m_data.data() + got, 1, size - got, handle);
-            if (n <= 0)
-                break;
-            got += std::min(n, size - got);
-        }
-        m_loaded = got == size;
-    }
-    callbacks.close(handle);
+    bool whole = false;
+    const WholeFileRead result
+        = readWholeFile(callbacks, path.c_str(), kMaxCompanionSoundBytes, m_data, &whole);
+    // Only the whole file is a sound: a short read (or an empty file) is refused.
+    m_loaded = result == WholeFileRead::Read && whole;
+    if (result != WholeFileRead::Read && result != WholeFileRead::Missing)
+        sound::debugPrint("movie sound %s: cannot read (%s)\n", path.c_str(), describe(result));
     if (!m_loaded)
         m_data.clear();
 }

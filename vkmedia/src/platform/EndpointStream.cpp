@@ -9,14 +9,49 @@
 
 namespace vk::platform {
 
-EndpointStream::EndpointStream(
-    std::shared_ptr<SharedModeDevice> device, int bufferFrames, std::string deviceId)
+std::uint32_t acquireFailureCode(AcquireFailure failure)
+{
+    switch (failure) {
+    case AcquireFailure::None:
+        return 0;
+    case AcquireFailure::BufferTooLarge:
+        return 0x88890006u;
+    case AcquireFailure::OutOfOrder:
+        return 0x88890007u;
+    case AcquireFailure::InvalidSize:
+        return 0x80070057u;
+    case AcquireFailure::DeviceInvalidated:
+        return 0x88890004u;
+    }
+    return 0x80004005u;
+}
+
+const char* acquireFailureName(AcquireFailure failure)
+{
+    switch (failure) {
+    case AcquireFailure::None:
+        return "S_OK";
+    case AcquireFailure::BufferTooLarge:
+        return "AUDCLNT_E_BUFFER_TOO_LARGE";
+    case AcquireFailure::OutOfOrder:
+        return "AUDCLNT_E_OUT_OF_ORDER";
+    case AcquireFailure::InvalidSize:
+        return "E_INVALIDARG";
+    case AcquireFailure::DeviceInvalidated:
+        return "AUDCLNT_E_DEVICE_INVALIDATED";
+    }
+    return "E_FAIL";
+}
+
+EndpointStream::EndpointStream(std::shared_ptr<SharedModeDevice> device, int bufferFrames,
+    std::string deviceId, std::uint64_t generation)
     : m_device(std::move(device))
     , m_bufferFrames(bufferFrames)
     , m_blockAlign(m_device->format().blockAlign)
     , m_deviceId(std::move(deviceId))
     , m_ring(static_cast<std::size_t>(bufferFrames) * m_blockAlign)
     , m_scratch(m_ring.size())
+    , m_generation(generation)
 {
 }
 
@@ -33,16 +68,30 @@ int EndpointStream::padding() const
 
 std::uint8_t* EndpointStream::acquire(int frames)
 {
+    const bool lost = m_device->lostSince(m_generation);
     std::lock_guard lock(m_mutex);
-    if (frames < 0 || frames > m_bufferFrames - m_padding)
+    m_failure = lost                          ? AcquireFailure::DeviceInvalidated
+        : m_holding                           ? AcquireFailure::OutOfOrder
+        : frames < 0                          ? AcquireFailure::InvalidSize
+        : frames > m_bufferFrames - m_padding ? AcquireFailure::BufferTooLarge
+                                              : AcquireFailure::None;
+    if (m_failure != AcquireFailure::None)
         return nullptr;
     m_acquired = frames;
+    m_holding = true;
     return m_scratch.data();
+}
+
+AcquireFailure EndpointStream::acquireFailure() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_failure;
 }
 
 void EndpointStream::release(int frames, bool silent)
 {
     std::lock_guard lock(m_mutex);
+    m_holding = false;
     frames = std::clamp(frames, 0, m_acquired);
     m_acquired = 0;
     int write = (m_readFrame + m_padding) % m_bufferFrames;

@@ -17,7 +17,8 @@ class SharedModeDevice;
 
 class EndpointStream final : public IAudioStream {
 public:
-    EndpointStream(std::shared_ptr<SharedModeDevice> device, int bufferFrames, std::string deviceId);
+    EndpointStream(std::shared_ptr<SharedModeDevice> device, int bufferFrames, std::string deviceId,
+        std::uint64_t generation = 0);
     ~EndpointStream() override;
     EndpointStream(const EndpointStream&) = delete;
     EndpointStream& operator=(const EndpointStream&) = delete;
@@ -25,6 +26,7 @@ public:
     int bufferFrames() const override { return m_bufferFrames; }
     int padding() const override;
     std::uint8_t* acquire(int frames) override;
+    AcquireFailure acquireFailure() const override;
     void release(int frames, bool silent) override;
     void setEvent(AudioEventSet* events, int index) override;
     void start() override;
@@ -48,6 +50,9 @@ private:
     int m_readFrame = 0;
     int m_padding = 0;
     int m_acquired = 0;
+    bool m_holding = false; // acquired and not released yet
+    AcquireFailure m_failure = AcquireFailure::None;
+    const std::uint64_t m_generation; // of the device when the stream opened
     bool m_started = false;
     AudioEventSet* m_events = nullptr;
     int m_eventIndex = -1;

@@ -25,6 +25,17 @@ public:
     virtual ~IAudioNotification() = default;
 };
 
+// Why an acquire answered null, with the system's code and name for it.
+enum class AcquireFailure {
+    None,
+    BufferTooLarge, // more frames than the free room
+    OutOfOrder, // the last acquire was not released yet
+    InvalidSize, // a negative frame count
+    DeviceInvalidated, // the device the stream was opened on is gone
+};
+std::uint32_t acquireFailureCode(AcquireFailure failure);
+const char* acquireFailureName(AcquireFailure failure);
+
 // One shared-mode render stream. Calls come from the output's threads, one at a
 // time per stream (the output serialises them).
 class IAudioStream {
@@ -34,8 +45,10 @@ public:
     virtual int bufferFrames() const = 0;
     // Frames written and not played yet.
     virtual int padding() const = 0;
-    // Room for frames to be written, or null when frames exceed the free room.
+    // Room for frames to be written, or null (acquireFailure says why).
     virtual std::uint8_t* acquire(int frames) = 0;
+    // Why the last acquire answered null; None after one that succeeded.
+    virtual AcquireFailure acquireFailure() const { return AcquireFailure::None; }
     // Commits the frames of the last acquire; silent commits zeros instead.
     virtual void release(int frames, bool silent) = 0;
     // Sets bit index of events at the end of every played period.

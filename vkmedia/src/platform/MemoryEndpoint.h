@@ -30,6 +30,8 @@ public:
     std::vector<std::uint8_t> takeCaptured();
     std::size_t capturedBytes() const;
     void changeDefaultDevice(const std::string& deviceId) { device().changeDefaultDevice(deviceId); }
+    // The device vanishes: the streams open now fail their acquires.
+    void invalidateStreams() { device().invalidateStreams(); }
     // From now on only limit more streams open (negative: no limit).
     void setOpenLimit(int limit);
     // The next count opens fail; later ones succeed again.

@@ -31,7 +31,8 @@ std::unique_ptr<IAudioStream> SharedModeDevice::openStream(const AudioFormat& fo
     std::lock_guard lock(m_mutex);
     if (m_deviceId.empty())
         return nullptr;
-    auto stream = std::make_unique<EndpointStream>(shared_from_this(), 2 * m_periodFrames, m_deviceId);
+    auto stream
+        = std::make_unique<EndpointStream>(shared_from_this(), 2 * m_periodFrames, m_deviceId, m_generation);
     m_streams.push_back(stream.get());
     return stream;
 }
@@ -75,6 +76,18 @@ void SharedModeDevice::changeDefaultDevice(const std::string& deviceId)
     std::lock_guard lock(m_noticeMutex);
     for (IAudioNotification* notice : m_notices)
         notice->onDefaultDeviceChanged(deviceId);
+}
+
+void SharedModeDevice::invalidateStreams()
+{
+    std::lock_guard lock(m_mutex);
+    ++m_generation;
+    m_lostBefore.store(m_generation);
+}
+
+bool SharedModeDevice::lostSince(std::uint64_t generation) const
+{
+    return generation < m_lostBefore.load();
 }
 
 void SharedModeDevice::registerNotification(IAudioNotification* notice)

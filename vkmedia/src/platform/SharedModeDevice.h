@@ -10,6 +10,8 @@
 
 #include "platform/IAudioEndpoint.h"
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -32,6 +34,11 @@ public:
     void play(int frames, std::uint8_t* out);
     // Streams opened afterwards belong to the new device; every notice is told.
     void changeDefaultDevice(const std::string& deviceId);
+    // The device has vanished: every stream open now fails its acquires
+    // (device invalidated) from here on; streams opened later do not.
+    void invalidateStreams();
+    // Whether the streams of that generation were invalidated.
+    bool lostSince(std::uint64_t generation) const;
     void registerNotification(IAudioNotification* notice);
     void unregisterNotification(IAudioNotification* notice);
     int openStreamCount() const;
@@ -45,6 +52,8 @@ private:
     mutable std::mutex m_mutex;
     std::string m_deviceId;
     std::vector<EndpointStream*> m_streams;
+    std::uint64_t m_generation = 0; // of streams opened now
+    std::atomic<std::uint64_t> m_lostBefore { 0 }; // streams of a lower generation are invalid
     std::mutex m_noticeMutex;
     std::vector<IAudioNotification*> m_notices;
     std::vector<float> m_mix;

@@ -310,8 +310,11 @@ void OutputStream::fill()
     const int bytes = frames * blockAlign;
     std::uint8_t* buffer = m_stream->acquire(frames);
     if (!buffer) {
-        debugPrint("GetBuffer failed %d(0x%08x) framecount = %d\n", -1, 0xffffffffu, frames);
-        debugPrint("%s\n", "AUDCLNT_E_BUFFER_TOO_LARGE");
+        const platform::AcquireFailure failure = m_stream->acquireFailure();
+        const std::uint32_t code = platform::acquireFailureCode(failure);
+        debugPrint(
+            "GetBuffer failed %d(0x%08x) framecount = %d\n", static_cast<std::int32_t>(code), code, frames);
+        debugPrint("%s\n", platform::acquireFailureName(failure));
         return;
     }
     int copied = 0;

@@ -244,8 +244,10 @@ void SoundManagerBase::pass(float dt)
                 continue;
             if (base->loopsByHeader() && !base->fadeRunning())
                 base->postStop();
-            // Waiting for a play that nobody can send any more: it would hold its list slot for good.
-            if (base->state() == SoundObjectBase::kWaitingForPlay)
+            // Waiting for a play that nobody can send any more: it would hold its
+            // list slot for good. A play posted before the last holder let go
+            // still comes, and is taken by the next update.
+            if (base->state() == SoundObjectBase::kWaitingForPlay && !base->playPending())
                 base->release();
         }
     }

@@ -1,5 +1,7 @@
 #include "sound/SoundObjectBase.h"
 
+#include "sound/FadeStep.h"
+
 #include "sound/DebugPrint.h"
 #include "sound/SoundIdRegistry.h"
 #include "sound/SoundListener.h"
@@ -33,13 +35,6 @@ SoundResourceId generatedId()
     char text[32];
     std::snprintf(text, sizeof text, "sndid_%08x", g_generatedId.fetch_add(1) + 1);
     return SoundResourceId(text);
-}
-
-float towards(float value, float target, float step)
-{
-    if (value < target)
-        return std::min(value + step, target);
-    return std::max(value - step, target);
 }
 
 } // namespace
@@ -379,7 +374,8 @@ void SoundObjectBase::step(const PlayRequest& info)
         m_payloadSize = size;
         m_hasHeader = false;
         if (vcd::isHeaded(data, size)) {
-            if (vcd::convertHeader(data, size) != 0 || vcd::descramblePayload(data, size) != 0
+            const std::shared_ptr<const vcd::VcdSettings> keys = vcd::VcdSettings::current();
+            if (vcd::convertHeader(data, size) != 0 || vcd::descramblePayload(data, size, *keys) != 0
                 || !vcd::readHeader(data, size, m_header)) {
                 go(24);
                 break;
@@ -639,10 +635,14 @@ void SoundObjectBase::runGainChain(const PlayRequest& info)
     else
         duplicate += 0.1f;
     m_duplicate.store(std::clamp(duplicate, 0.0f, 1.0f));
+    // By the object clock since the last block; the first block moves a nominal block's worth.
+    const float now = m_clock.load();
+    const float elapsed = m_fadeClock < 0.0f ? 0.06f / kFadePerSecond : now - m_fadeClock;
+    m_fadeClock = now;
     m_suspendFade.store(
-        std::clamp(towards(m_suspendFade.load(), m_suspended.load() ? 0.0f : 1.0f, 0.06f), 0.0f, 1.0f));
+        std::clamp(fadeToward(m_suspendFade.load(), m_suspended.load() ? 0.0f : 1.0f, elapsed), 0.0f, 1.0f));
     m_layerFade.store(std::clamp(
-        towards(m_layerFade.load(), mixer->isLayerAudible(layer) ? 1.0f : 0.0f, 0.06f), 0.0f, 1.0f));
+        fadeToward(m_layerFade.load(), mixer->isLayerAudible(layer) ? 1.0f : 0.0f, elapsed), 0.0f, 1.0f));
 
     // 5. Volume.
     const float gain = effectiveVolume();

@@ -88,6 +88,8 @@ public:
     bool loopsByHeader() const { return m_loopsByHeader.load(); }
     bool fadeRunning() const;
     void postStop() { m_command.store(kStop); }
+    // A play posted and not yet taken by update.
+    bool playPending() const { return m_command.load() == kPlay; }
     std::uint32_t flags() const { return m_flags.load(); }
     float startTime() const { return m_startTime.load(); }
     bool limited() const { return m_limited.load(); }
@@ -178,6 +180,7 @@ private:
     std::int32_t m_positionFrames = 0;
     std::atomic<float> m_positionSeconds { 0.0f }; // read by a movie clip's resynchronisation
     float m_drainSince = -1.0f;
+    float m_fadeClock = -1.0f; // object clock at the last fade step; below 0 before the first
     int m_drainPlayed = 0;
 };
 

@@ -90,6 +90,23 @@ TEST(SoundDecoderOgg, RejectsMoreThanTwoChannels)
     EXPECT_EQ(decoder.open(ogg.data(), static_cast<int>(ogg.size())), -10);
 }
 
+// A refused stream leaves the decoder closed: nothing of the file before it
+// (channels, rate, blocks) is answered, and its memory is given back.
+TEST(SoundDecoderOgg, ARefusedStreamAfterAGoodOneLeavesTheDecoderClosed)
+{
+    const auto stereo = vktest::encodeOggVorbis(vktest::sineWave(4410, 2, 44100), 2, 44100);
+    const auto three = vktest::encodeOggVorbis(vktest::sineWave(4410, 3, 22050), 3, 22050);
+    SoundDecoderOgg decoder;
+    const std::int64_t empty = decoder.arena()->freeBytes();
+    ASSERT_EQ(decoder.open(stereo.data(), static_cast<int>(stereo.size())), 1);
+    EXPECT_EQ(decoder.open(three.data(), static_cast<int>(three.size())), -10);
+    EXPECT_EQ(decoder.getSampleRate(), 0);
+    SoundBlock block;
+    EXPECT_EQ(decoder.decode(block), kEndOfStream);
+    EXPECT_EQ(decoder.seek(0.0f), -7);
+    EXPECT_EQ(decoder.arena()->freeBytes(), empty);
+}
+
 TEST(SoundDecoderOgg, MapsStreamErrors)
 {
     const auto ogg = vktest::encodeOggVorbis(vktest::sineWave(4410, 2, 44100), 2, 44100);

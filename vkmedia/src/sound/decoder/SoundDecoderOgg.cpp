@@ -100,6 +100,9 @@ int SoundDecoderOgg::open(const std::uint8_t* payload, int size)
 {
     if (m_opened)
         close();
+    // Until this open succeeds nothing of an earlier stream is answered.
+    m_channels = 0;
+    m_rate = 0;
     if (!m_arena)
         return -5;
     m_source = MemorySource { payload, payload && size > 0 ? size : 0, 0 };
@@ -117,12 +120,17 @@ int SoundDecoderOgg::open(const std::uint8_t* payload, int size)
         m_file = nullptr;
         return mapError(error);
     }
+    // The stream is open from here: close() releases it when it is refused.
     m_opened = true;
     const vorbis_info* info = vk_tremor_ov_info(m_file, -1);
-    if (!info)
+    if (!info) {
+        close();
         return -9;
-    if (info->channels > 2 || info->channels < 1)
+    }
+    if (info->channels > 2 || info->channels < 1) {
+        close();
         return -10;
+    }
     m_channels = info->channels;
     m_rate = static_cast<int>(info->rate);
     return 1;

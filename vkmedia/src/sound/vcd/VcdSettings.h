@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 namespace vk::sound::vcd {
 
@@ -22,6 +23,12 @@ struct VcdSettings {
 
     // The project's own values (see VcdDefaults.cpp).
     static const VcdSettings& defaults();
+
+    // What sound objects read scrambled payloads with: the defaults until the
+    // game passes the values of its configuration. Any thread; a reader keeps
+    // the settings it took for as long as it uses them.
+    static std::shared_ptr<const VcdSettings> current();
+    static void setCurrent(std::shared_ptr<const VcdSettings> settings);
 };
 
 } // namespace vk::sound::vcd

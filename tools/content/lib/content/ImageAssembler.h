@@ -1,7 +1,9 @@
-// A small assembler for sequence images, used by the machine's tests: functions are written as
-// instruction lists with named jump labels and calls by function id, and laid out as an image
-// (header, id-sorted function table, records with their code).
 #pragma once
+
+// An assembler for the script machine's sequence images: functions are
+// written as instruction lists with named jump labels and calls by function
+// id, and laid out as an image (header, id-sorted function table, records
+// with their code). The machine's tests and the content compiler share it.
 
 #include <algorithm>
 #include <bit>
@@ -12,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace qvtest {
+namespace content {
 
 enum class Op : std::uint16_t {
     Yield = 1,
@@ -210,4 +212,4 @@ private:
     std::map<std::uint32_t, std::uint32_t> m_offsets;
 };
 
-} // namespace qvtest
+} // namespace content

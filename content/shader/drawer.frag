@@ -1,0 +1,16 @@
+#version 120
+// Screen quad: the parameter colour times the vertex colour.
+#ifdef GL_ES
+precision mediump float;
+#endif
+uniform sampler2D u_texture;
+uniform vec4 u_color;
+uniform vec2 u_uvOffset;
+varying vec2 v_uv;
+varying vec3 v_normal;
+varying vec4 v_color;
+varying vec3 v_viewPos;
+void main()
+{
+    gl_FragData[0] = u_color * v_color;
+}

@@ -1,0 +1,73 @@
+#include "kren/capture/Camera.h"
+
+#include <opencv2/videoio.hpp>
+
+namespace kren::capture {
+
+namespace {
+
+// OpenCV reports device errors both as results and as exceptions; every one
+// becomes a result here, so the capture thread sees a camera that failed.
+class V4l2Camera final : public Camera {
+public:
+    bool open(int index) override
+    {
+        release();
+        try {
+            return m_capture.open(index, cv::CAP_V4L2) && m_capture.isOpened();
+        } catch (const cv::Exception&) {
+            return false;
+        }
+    }
+
+    bool isOpened() const override
+    {
+        try {
+            return m_capture.isOpened();
+        } catch (const cv::Exception&) {
+            return false;
+        }
+    }
+
+    void requestFormat(int width, int height, double framesPerSecond) override
+    {
+        try {
+            m_capture.set(cv::CAP_PROP_FRAME_WIDTH, width);
+            m_capture.set(cv::CAP_PROP_FRAME_HEIGHT, height);
+            m_capture.set(cv::CAP_PROP_FPS, framesPerSecond);
+        } catch (const cv::Exception&) {
+            // The device keeps its own format.
+        }
+    }
+
+    bool read(cv::Mat& frame) override
+    {
+        try {
+            return m_capture.read(frame) && !frame.empty();
+        } catch (const cv::Exception&) {
+            return false;
+        }
+    }
+
+    void release() override
+    {
+        try {
+            if (m_capture.isOpened())
+                m_capture.release();
+        } catch (const cv::Exception&) {
+            // Nothing more can be done with the device.
+        }
+    }
+
+private:
+    cv::VideoCapture m_capture;
+};
+
+} // namespace
+
+std::shared_ptr<Camera> createV4l2Camera()
+{
+    return std::make_shared<V4l2Camera>();
+}
+
+} // namespace kren::capture

@@ -1,0 +1,389 @@
+// The client object itself: construction, the queues and the per-frame update, the current scene, the
+// table players and the session reset. The topics live beside it: ClientMessages.cpp (game-server
+// messages), ClientConnection.cpp, ClientRequests.cpp (requests, invitations, offers), ClientBattle.cpp
+// and ClientUsers.cpp (users, follows, online state and the web-service facade).
+
+#include "kren/client/Client.h"
+
+#include "kren/client/BattleRecord.h"
+#include "kren/client/RixWebService.h"
+#include "kren/client/TablePlayer.h"
+#include "kren/framework/Context.h"
+#include "kren/framework/MemoryOption.h"
+#include "kren/framework/Option.h"
+#include "kren/server/BinaryServer.h"
+#include "kren/server/Config.h"
+#include "kren/sight/Sight.h"
+#include "tov/mj/SeatCode.h"
+
+#include <chrono>
+#include <limits>
+
+namespace kren::client {
+
+namespace {
+
+constexpr const char* kTableName = "プレイヤー";
+
+int64_t systemSteadyNow()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+std::optional<uint32_t> parseId(std::string_view text)
+{
+    size_t i = 0;
+    while (i < text.size()
+        && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r' || text[i] == '\f'
+            || text[i] == '\v')) {
+        ++i;
+    }
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    const size_t first = i;
+    uint64_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + static_cast<uint64_t>(text[i] - '0');
+        if (value > std::numeric_limits<uint32_t>::max()) {
+            return std::nullopt;
+        }
+    }
+    if (i == first) {
+        return std::nullopt;
+    }
+    const auto id = static_cast<uint32_t>(value);
+    return negative ? static_cast<uint32_t>(0u - id) : id;
+}
+
+// --- the incoming queue
+
+bool Client::MessageQueue::push(const tov::Command& command)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_commands.size() >= kMaxIncomingCommands) {
+        return false;
+    }
+    m_commands.push_back(command);
+    m_count.store(m_commands.size());
+    return true;
+}
+
+tov::Command Client::MessageQueue::popMessage()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_commands.empty()) {
+        return tov::Command(tov::kCmdNull, 0);
+    }
+    tov::Command front = std::move(m_commands.front());
+    m_commands.pop_front();
+    m_count.store(m_commands.size());
+    return front;
+}
+
+void Client::MessageQueue::clear()
+{
+    std::deque<tov::Command> dropped;
+    std::lock_guard lock(m_mutex);
+    dropped.swap(m_commands);
+    m_count.store(0);
+}
+
+// --- construction
+
+Client::Client(std::weak_ptr<framework::Context> context, std::shared_ptr<tov::socket::TcpSocket> socket,
+    const WebServiceFactory& webService, const server::ServerSettings& settings)
+    : server::Client(socket, settings)
+    , framework::ContextClient(std::move(context))
+    , m_steadyClock(systemSteadyNow)
+    , m_fallbackOption(std::make_unique<framework::MemoryOption>())
+{
+    setName(kTableName);
+    setOption(kOptionHeartbeat, true);
+    if (socket) {
+        socket->setConnectTimeout(kConnectTimeoutMs);
+    }
+    addresses().gameServerPort = kDefaultPort;
+    if (webService) {
+        m_web = webService(*this);
+    }
+    if (!m_web) {
+        m_web = std::make_unique<RixWebService>(*this);
+    }
+}
+
+Client::~Client()
+{
+    // The socket thread calls back into this object; end it before any member goes.
+    setFlags(kClosedByClient);
+    tov::thread::SocketThread::close();
+    if (m_binaryServer && hasFlag(kBinaryServerRunning)) {
+        clearFlags(kBinaryServerRunning);
+        m_binaryServer->stop();
+    }
+    m_binaryServer.reset();
+    clearFlags(kBinaryServerMade);
+    m_web.reset();
+}
+
+void Client::setSteadyClock(SteadyClock clock)
+{
+    m_steadyClock = clock ? std::move(clock) : SteadyClock(systemSteadyNow);
+}
+
+int64_t Client::steadyNow() const
+{
+    return m_steadyClock();
+}
+
+framework::Option* Client::option() const
+{
+    const auto owner = context();
+    return owner ? &owner->getOption() : nullptr;
+}
+
+framework::Option& Client::getRixOption()
+{
+    if (auto* settings = option()) {
+        return *settings;
+    }
+    return *m_fallbackOption;
+}
+
+void Client::login(const LoginParam& param)
+{
+    {
+        std::lock_guard lock(m_stateMutex);
+        m_ownUser.reset();
+    }
+    m_web->login(param);
+}
+
+void Client::markOptionDirty()
+{
+    if (auto* settings = option()) {
+        settings->markDirty();
+    }
+}
+
+void Client::postToContext(std::shared_ptr<zek::event::Event> event)
+{
+    if (const auto owner = context()) {
+        owner->dispatchEvent(std::move(event));
+    }
+}
+
+// --- the per-frame update
+
+void Client::update()
+{
+    applyPendingName();
+    updateReconnect();
+    const std::shared_ptr<sight::Sight> sight = getCurrentSight();
+    if (!sight) {
+        return;
+    }
+    if (!hasFlag(kCommandDrainPaused)) {
+        drainCommands(sight);
+    }
+    // The context client's queue is the event queue: it dispatches each event through the context.
+    framework::ContextClient::update();
+}
+
+void Client::drainCommands(const std::shared_ptr<sight::Sight>& sight)
+{
+    while (!m_incoming.empty()) {
+        tov::Command command = m_incoming.popMessage();
+        if (!sight->onServerMessage(command)) {
+            // The command replaced the scene; the rest waits for the next one.
+            return;
+        }
+    }
+}
+
+// --- scenes
+
+void Client::setCurrentSight(const std::shared_ptr<sight::Sight>& sight)
+{
+    {
+        std::lock_guard lock(m_sightMutex);
+        if (const auto previous = m_currentSight.lock()) {
+            m_previousSightKind.store(previous->getKind());
+        }
+        m_currentSight = sight;
+        m_currentSightKind.store(sight ? sight->getKind() : 0);
+    }
+    if (auto* settings = option()) {
+        settings->clearGuideGroupRecords();
+    }
+}
+
+std::shared_ptr<sight::Sight> Client::getCurrentSight() const
+{
+    std::lock_guard lock(m_sightMutex);
+    return m_currentSight.lock();
+}
+
+std::shared_ptr<sight::BattleHooks> Client::getBattleSight() const
+{
+    const auto sight = getCurrentSight();
+    auto* hooks = dynamic_cast<sight::BattleHooks*>(sight.get());
+    return hooks ? std::shared_ptr<sight::BattleHooks>(sight, hooks) : nullptr;
+}
+
+bool Client::isBusy() const
+{
+    return queuedEventCount() != 0 || m_web->isBusy() || hasFlag(kReconnecting);
+}
+
+// --- table players
+
+std::shared_ptr<tov::mj::Player> Client::createPlayer()
+{
+    return std::make_shared<TablePlayer>();
+}
+
+void Client::onPlayerAdded(const std::shared_ptr<tov::mj::Player>& player)
+{
+    if (const auto battle = getBattleSight()) {
+        battle->addPlayer(player);
+    }
+}
+
+void Client::onTurnChanged(int newSeat, int)
+{
+    clearTurnMarksExcept(newSeat);
+}
+
+std::shared_ptr<TablePlayer> Client::getPlayerBySeat(int seat) const
+{
+    return std::dynamic_pointer_cast<TablePlayer>(player(seat));
+}
+
+std::shared_ptr<TablePlayer> Client::findPlayer(const std::string& seatCode) const
+{
+    return std::dynamic_pointer_cast<TablePlayer>(playerByCode(seatCode));
+}
+
+std::shared_ptr<TablePlayer> Client::getLocalPlayer() const
+{
+    return std::dynamic_pointer_cast<TablePlayer>(ownPlayer());
+}
+
+std::shared_ptr<TablePlayer> Client::getTurnPlayer() const
+{
+    return getPlayerBySeat(turn());
+}
+
+bool Client::isLocalNextSeat() const
+{
+    const int seats = seatCount();
+    return seats > 0 && (turn() + 1) % seats == ownSeat();
+}
+
+bool Client::isAllLast() const
+{
+    const auto config = getConfig();
+    return config && roundNumber() + 1 >= config->roundCount && dealer() + 1 >= seatCount();
+}
+
+std::shared_ptr<server::Config> Client::getConfig() const
+{
+    return std::dynamic_pointer_cast<server::Config>(rules());
+}
+
+void Client::clearTurnMarksExcept(int seat)
+{
+    for (const auto& held : players()) {
+        if (auto* seated = dynamic_cast<TablePlayer*>(held.get()); seated && seated->seatIndex() != seat) {
+            seated->setTurnMark(false);
+        }
+    }
+}
+
+void Client::markLocalPlayerActive()
+{
+    if (const auto local = getLocalPlayer()) {
+        local->setTurnMark(true);
+    }
+}
+
+void Client::markTurnPlayerActive()
+{
+    if (const auto current = getTurnPlayer()) {
+        current->setTurnMark(true);
+    }
+}
+
+// --- session
+
+void Client::logout(bool keepSession)
+{
+    if (m_returnCallback) {
+        ReturnCallback callback = std::move(m_returnCallback);
+        m_returnCallback = nullptr;
+        callback();
+    }
+    if (const auto owner = context()) {
+        owner->releaseAchievementPop();
+    }
+    resetSession();
+    m_web->reset(keepSession);
+}
+
+void Client::shutdown()
+{
+    m_web->stop();
+    resetSession();
+}
+
+void Client::resetSession()
+{
+    m_web->clearSession();
+    {
+        std::lock_guard lock(m_stateMutex);
+        m_ownUser.reset();
+    }
+    m_incoming.clear();
+    m_inviteQueue.clear();
+    m_matchQueue.clear();
+    m_notMatchQueue.clear();
+    {
+        std::lock_guard lock(m_stateMutex);
+        m_tableUserIds.clear();
+        m_pendingStatusQuery.clear();
+    }
+    setFlags(kClosedByClient);
+    tov::client::Client::close();
+    // The socket thread may have queued more before it stopped.
+    m_incoming.clear();
+    {
+        std::lock_guard lock(m_stateMutex);
+        m_pendingOffers.clear();
+        m_acceptedOffers.clear();
+        for (const auto& [id, user] : m_users) {
+            user->setStatus(UserInfo::kOffered, false);
+        }
+    }
+    if (hasFlag(kBinaryServerMade) && hasFlag(kBinaryServerRunning) && m_binaryServer) {
+        clearFlags(kBinaryServerRunning);
+        m_binaryServer->stop();
+    }
+    resetReconnectCounters();
+    clearFlags(kLoginSent | kReconnecting | kLoggedIn | kRestoringGame | kClosedByClient);
+    if (auto* settings = option()) {
+        settings->runFlags.fetch_and(~uint32_t { 4 });
+    }
+    setGameId({});
+    clearFlags(kBattleRecordDiscarded | kBattleSetUp);
+    m_request = {};
+    m_battle = {};
+}
+
+} // namespace kren::client

@@ -1,0 +1,490 @@
+#pragma once
+// The game's one session object. It is the game-server protocol client (it mirrors the table and owns
+// the socket thread), it owns the web-service client, it keeps the user, follow, offer, invitation,
+// request and battle state of the logged-in player, and it is where the threads hand over: the socket
+// thread queues incoming commands into it, the web worker posts events into it, and once per frame
+// `update` hands both queues to the current scene and the context.
+//
+// It is the context's client (`framework::ContextClient`): the context fills its addresses from the text
+// table, calls `loadAreaSettings`, `update` every running frame and `shutdown` at the end; the event
+// queue is the context client's.
+//
+// Threads:
+// - frame thread: `update`, `handleMessage` and every handler reached from it, `setCurrentSight`,
+//   `tryReconnect`, the requests, the accessors;
+// - socket thread: `onCommand` (the session replies, turn marks, then the incoming queue) and `onClose`
+//   (drop handling; the reconnection itself is left to the frame thread's next `update`, so the socket
+//   thread never restarts itself from inside its own run);
+// - web worker: `postEvent`, `setMarkerRecord`, `storeUserInfoEntry`, `setFollowList`,
+//   `closeConnection`.
+// The flags word is atomic; the user, follow, offer and marker state is guarded by one lock, the
+// reconnection counters by another, the current scene by a third. No operation holds a queue's lock
+// while it calls out.
+
+#include "kren/client/InviteBattle.h"
+#include "kren/client/LockedQueue.h"
+#include "kren/client/LoginParam.h"
+#include "kren/client/RixOwner.h"
+#include "kren/client/UserInfo.h"
+#include "kren/client/WebService.h"
+#include "kren/framework/ContextClient.h"
+#include "kren/server/Client.h"
+#include "kren/server/ServerSettings.h"
+#include "tov/Command.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <limits>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace kren::sight {
+class Sight;
+class BattleHooks;
+} // namespace kren::sight
+namespace kren::framework {
+class Option;
+}
+namespace kren::server {
+class BinaryServer;
+class Config;
+} // namespace kren::server
+
+namespace kren::client {
+
+struct BattleRecord;
+class TablePlayer;
+
+// The decimal number at the start of a text (leading blanks, an optional sign; a minus negates modulo
+// 2^32); none when the text holds no digits or the number exceeds 4294967295.
+std::optional<uint32_t> parseId(std::string_view text);
+
+// Modes 1 to 3 (area game in mode 1, desk game, set game) are private games.
+inline bool isPrivateGameMode(int32_t mode)
+{
+    return mode >= 1 && mode <= 3;
+}
+
+class Client : public server::Client, public framework::ContextClient, public RixOwner {
+public:
+    // Bits of the flags word.
+    static constexpr uint32_t kBinaryServerMade = 0x1;
+    static constexpr uint32_t kBinaryServerRunning = 0x2;
+    static constexpr uint32_t kLoginSent = 0x4;
+    static constexpr uint32_t kReconnecting = 0x8;
+    static constexpr uint32_t kLoggedIn = 0x10;
+    static constexpr uint32_t kClosedByClient = 0x20;
+    static constexpr uint32_t kGameStartSent = 0x40;
+    static constexpr uint32_t kAbortAllowed = 0x80;
+    static constexpr uint32_t kBattleRecordDiscarded = 0x100;
+    static constexpr uint32_t kRestoringGame = 0x200;
+    static constexpr uint32_t kCommandDrainPaused = 0x400;
+    static constexpr uint32_t kBattleEndedInactive = 0x800;
+    static constexpr uint32_t kBattleSetUp = 0x1000;
+
+    static constexpr int32_t kDefaultPort = 1326;
+    static constexpr int32_t kMaxReconnectAttempts = 100;
+    // Delay before the next timed attempt, by the attempts counted so far (the last entry repeats).
+    static constexpr std::array<int64_t, 5> kReconnectDelaysMs { 120, 500, 1000, 2000, 3000 };
+    // A silent host costs a frame no more than this per attempt.
+    static constexpr int kConnectTimeoutMs = 3000;
+    static constexpr int64_t kNoAttempt = std::numeric_limits<int64_t>::min();
+    // The achievement that opens matching with other players.
+    static constexpr int32_t kMilestoneAchievement = 2000;
+    static constexpr int32_t kMarkerCount = 7;
+
+    // Nanoseconds of a monotonic clock.
+    using SteadyClock = std::function<int64_t()>;
+    using WebServiceFactory = std::function<std::unique_ptr<WebService>(Client& owner)>;
+    using ReturnCallback = std::function<void()>;
+
+    struct Offer {
+        uint32_t userId = 0;
+        int32_t stones = 0;
+        bool member = false;
+        std::string inviteKey; // empty until the offer became an invitation
+    };
+
+    struct Marker {
+        int64_t server = 0;
+        int64_t seen = 0;
+    };
+
+    // A server that sends this many commands while no scene takes them is not followed any further.
+    static constexpr size_t kMaxIncomingCommands = 65536;
+
+    // Incoming commands: pushed by the socket thread, popped by the frame thread.
+    class MessageQueue {
+    public:
+        // False, and nothing queued, when the queue holds kMaxIncomingCommands already.
+        bool push(const tov::Command& command);
+        // The front, removed; an empty command when none.
+        tov::Command popMessage();
+        void clear();
+        bool empty() const { return m_count.load() == 0; }
+        size_t size() const { return m_count.load(); }
+
+    private:
+        mutable std::mutex m_mutex;
+        std::deque<tov::Command> m_commands;
+        std::atomic<size_t> m_count { 0 };
+    };
+
+    // `webService` makes the web-service client (none: the real one over the web API).
+    Client(std::weak_ptr<framework::Context> context, std::shared_ptr<tov::socket::TcpSocket> socket,
+        const WebServiceFactory& webService = {},
+        const server::ServerSettings& settings = server::ServerSettings::defaults());
+    ~Client() override;
+
+    // --- as the protocol client
+    void onTurnChanged(int newSeat, int oldSeat) override;
+    std::shared_ptr<tov::mj::Player> createPlayer() override;
+    void onPlayerAdded(const std::shared_ptr<tov::mj::Player>& player) override;
+    void onGameStart() override;
+    void onGameEnd(const Seats& standings) override;
+    std::shared_ptr<server::BinaryServer> getBinaryServer() override;
+    std::string getPlatform() override { return m_platform; }
+    void onPlayerInfo(const std::shared_ptr<tov::mj::Player>& player, const tov::Command& command) override;
+    void setFlag40() override { setFlags(kGameStartSent); }
+    // Socket thread.
+    void onCommand(tov::Command& command) override;
+    void onClose() override;
+
+    // --- as the context's client
+    void setWebBaseUrl(const std::string& address) override;
+    void loadAreaSettings() override;
+    void startBinaryServer() override;
+    void logout(bool keepSession) override;
+    void shutdown() override;
+    void update() override;
+    void sendAbortRequest() override;
+    uint32_t getOwnPlayerId() const override;
+    std::string getOwnDisplayName() const override;
+    int32_t countFollowAndOfferIds() const override;
+    int32_t getFollowMax() const override;
+    int32_t getFollowLimit() const override;
+
+    // --- as the web-service client's owner
+    void postEvent(std::shared_ptr<zek::event::Event> event) override
+    {
+        ContextClient::postEvent(std::move(event));
+    }
+    std::shared_ptr<framework::Context> getRixContext() override { return context(); }
+    framework::Option& getRixOption() override;
+    std::shared_ptr<UserInfo> findUserInfo(uint32_t userId) override
+    {
+        return static_cast<const Client&>(*this).findUserInfo(userId);
+    }
+    std::string readServerPublicKey() override { return readServerPublicKey(0); }
+    // Drops the own user record and queues a login job.
+    void login(const LoginParam& param);
+    using server::Client::login;
+
+    // --- flags and clock
+    uint32_t flags() const { return m_flags.load(); }
+    bool hasFlag(uint32_t bit) const { return (m_flags.load() & bit) != 0; }
+    void setFlags(uint32_t bits) { m_flags.fetch_or(bits); }
+    void clearFlags(uint32_t bits) { m_flags.fetch_and(~bits); }
+    void setSteadyClock(SteadyClock clock);
+    int64_t steadyNow() const;
+
+    // --- scenes
+    void setCurrentSight(const std::shared_ptr<sight::Sight>& sight);
+    std::shared_ptr<sight::Sight> getCurrentSight() const;
+    uint32_t getCurrentSightKind() const { return m_currentSightKind.load(); }
+    uint32_t getPreviousSightKind() const { return m_previousSightKind.load(); }
+    std::shared_ptr<sight::BattleHooks> getBattleSight() const;
+    bool isBusy() const;
+    void setReturnCallback(ReturnCallback callback) { m_returnCallback = std::move(callback); }
+    void clearReturnCallback() { m_returnCallback = nullptr; }
+
+    // --- queues
+    MessageQueue& incoming() { return m_incoming; }
+    LockedQueue<InviteBattle>& inviteQueue() { return m_inviteQueue; }
+    LockedQueue<InviteBattle>& matchQueue() { return m_matchQueue; }
+    LockedQueue<InviteBattle>& notMatchQueue() { return m_notMatchQueue; }
+
+    // --- table players
+    std::shared_ptr<TablePlayer> getPlayerBySeat(int seat) const;
+    std::shared_ptr<TablePlayer> findPlayer(const std::string& seatCode) const;
+    std::shared_ptr<TablePlayer> getLocalPlayer() const;
+    std::shared_ptr<TablePlayer> getTurnPlayer() const;
+    bool isLocalNextSeat() const;
+    bool isAllLast() const;
+    std::shared_ptr<server::Config> getConfig() const;
+    int getWallCount() const { return wallCount(); }
+    void clearTurnMarksExcept(int seat);
+    void clearTurnMarks() { clearTurnMarksExcept(-1); }
+    void markLocalPlayerActive();
+    void markTurnPlayerActive();
+
+    // --- game-server messages (frame thread)
+    void handleMessage(tov::Command& command);
+    void dispatchCommand(const tov::Command& command);
+    void onErrorCommand(const tov::Command& command);
+    using VoiceData = std::function<void(const uint8_t* data, size_t size)>;
+    using VoicePath = std::function<void(const std::string& path)>;
+    void playPlayerVoice(const tov::Command& command, const VoiceData& data, const VoicePath& path);
+    // The built-in voices by (voice set, kind): the bytes, or none for indices the table lacks. Called only
+    // with indices from 0 to below kVoiceTableBounds.
+    struct VoiceClip {
+        const uint8_t* data = nullptr;
+        size_t size = 0;
+    };
+    using VoiceTable = std::function<std::optional<VoiceClip>(int32_t dirno, int32_t kind)>;
+    static constexpr std::pair<int32_t, int32_t> kVoiceTableBounds { 64, 256 };
+    void setVoiceTable(VoiceTable table) { m_voiceTable = std::move(table); }
+    // Where "voice" plays: the sound player's voice from memory and from a file.
+    void setVoiceOutput(VoiceData data, VoicePath file)
+    {
+        m_voiceData = std::move(data);
+        m_voiceFile = std::move(file);
+    }
+    // "resource/" + the path, when the path stays inside the resource folder; empty otherwise.
+    static std::string confineResourcePath(std::string_view path);
+    int32_t getLastCommandNumber() const { return m_lastCommandNumber; }
+
+    // --- connection
+    // One attempt (also the first connection); frame thread.
+    bool tryReconnect();
+    void closeConnection() override;
+    std::string readServerPublicKey(uint32_t playerId) const;
+    void resetSession();
+    int32_t getReconnectAttempts() const;
+    int64_t getLastReconnectAttempt() const;
+
+    // --- game requests
+    void requestAreaGame(int32_t area);
+    void requestAreaGameMode1(int32_t area);
+    void requestSetGame(int32_t area, const std::string& setId, uint32_t creatorUserId);
+    void requestGameById(const std::string& gameId);
+    void requestDeskGame(const std::string& deskId);
+    void setRequestInt(const std::string& key, int32_t value);
+    void setRequestUnsigned(const std::string& key, uint32_t value);
+    void setRequestString(const std::string& key, const std::string& value);
+    void setRequestIntOrRemove(const std::string& key, int32_t value);
+    void setArea(int32_t area);
+    int32_t getCurrentArea() const { return m_currentArea; }
+    void setAreaGameMode(int32_t area, int32_t mode);
+    int32_t toggleAreaGameMode(int32_t area);
+    int32_t getAreaGameMode(int32_t area) const;
+    bool isPrivateGame() const;
+    bool isOfferAllowed() const;
+    uint32_t getCreatorUserId() const;
+    std::string getDeskId() const;
+    std::string getSetId() const;
+    std::string getCreatorUserName() const { return m_battle.creatorName; }
+    int32_t getRequestArea() const { return m_request.area; }
+    int32_t getRequestMode() const { return m_request.mode; }
+    int32_t getBattleArea() const { return m_battle.area; }
+    int32_t getBattleMode() const { return m_battle.mode; }
+    const std::string& getBattleGameKey() const { return m_battle.gameKey; }
+    void sendAutoDiscard();
+
+    // --- invitations and offers
+    std::shared_ptr<InviteBattle> peekInvite(bool invites, bool matches, bool notMatches) const;
+    void replyInvite(uint32_t userId, const std::string& key, bool accept);
+    void removeInvite(const std::shared_ptr<InviteBattle>& invite);
+    void clearMatchQueue() { m_matchQueue.clear(); }
+    void sendOffer(const UserInfo& user);
+    void sendOfferCommand(uint32_t userId, int32_t stones);
+    bool cancelOffer(uint32_t userId);
+    struct OfferStatus {
+        uint32_t notice = 0;
+        std::string name;
+        int32_t cost = 0;
+        int32_t shortfall = 0;
+    };
+    bool getOfferStatus(uint32_t userId, OfferStatus& status) const;
+    int32_t getRemainingOfferStones() const;
+    int32_t getOfferCapacity() const;
+    void consumeAcceptedOffer(const std::string& key);
+    std::vector<Offer> getPendingOffers() const;
+    std::vector<Offer> getAcceptedOffers() const;
+    std::pair<int32_t, int32_t> getOfferedCounts() const;
+
+    // --- battle set-up and the game record
+    struct BattleSetup {
+        int32_t area = -1;
+        std::string gameKey;
+        int32_t mode = -1;
+        uint32_t creatorUserId = 0;
+        std::string creatorUserName;
+        std::string setId;
+        std::string deskId;
+        int32_t roundCount = 0;
+        std::array<int64_t, 5> waits {}; // sutehai, kamichanaki, tachanaki, tenpai, ready
+        bool quickGame = false;
+        bool dontMatchPlayer = false;
+        bool dontInviteOffer = false;
+        bool inviteOnly = false;
+    };
+    void setupBattle(const BattleSetup& setup);
+    void discardBattleRecord();
+    std::shared_ptr<BattleRecord> getPendingBattleRecord() const { return m_pendingRecord; }
+    std::pair<int64_t, int64_t> getGameTime() const { return { m_gameStart, m_gameEnd }; }
+    void initRatingBeforeGame();
+    void storeRatingBeforeGame();
+    double getRatingBeforeGame() const { return m_ratingBeforeGame; }
+    void resetRankings();
+
+    // --- web-service facade
+    WebService& webService() { return *m_web; }
+    std::array<Marker, kMarkerCount> getMarkers() const;
+    Marker getMarker(int kind) const;
+    int64_t getMarkerValue(int kind) const { return getMarker(kind).server; }
+    void setMarkerRecord(int kind, int64_t server, int64_t seen);
+    void setNoteMarker(int64_t value) { raiseSeenMarker(WebService::note, value); }
+    void setInfoMarker(int64_t value) { raiseSeenMarker(WebService::info, value); }
+    void setAlbumMarker(int64_t value) { raiseSeenMarker(WebService::album, value); }
+    void setShopMarker(int64_t value) { raiseSeenMarker(WebService::shop, value); }
+    void setPriorNoteMarker(int64_t value) { raiseServerMarker(WebService::priorNote, value); }
+    void setAchievementMarker(int64_t value) { raiseServerMarker(WebService::achievement, value); }
+    std::shared_ptr<render::Image> getProfileImage() const { return m_web->profileImage(); }
+    bool hasProfileImage() const { return getProfileImage() != nullptr; }
+    bool lacksMilestoneAchievement() const { return !m_web->isAchieved(kMilestoneAchievement); }
+    void requestUserInfo(uint32_t userId);
+    void updatePurchaseUserId(const LoginParam& param) { m_web->updatePurchaseUserId(param); }
+    // The stored account's migration code and its expiry (synchronous).
+    std::pair<std::string, int64_t> requestMigrationCode();
+    bool useMigrationCode(const std::string& code) { return m_web->useMigrationCode(code); }
+    void requestWebImage(const std::string& key, const std::string& address)
+    {
+        m_web->requestWebImage(key, address);
+    }
+    // Opens the account sign-in page and picks up its login token.
+    bool openAccountLoginPage();
+
+    // --- users, follows and online state
+    bool storeUserInfo(const std::shared_ptr<UserInfo>& user, const UserInfoAttr& attributes);
+    bool storeUserInfoEntry(std::shared_ptr<UserInfo> user, UserInfoAttr attributes);
+    void refreshUser(const std::shared_ptr<UserInfo>& user, const UserInfoAttr& attributes);
+    void refreshUserById(uint32_t userId, const UserInfoAttr& attributes);
+    std::shared_ptr<UserInfo> findUserInfo(uint32_t userId) const;
+    bool isKnownUser(uint32_t userId) const { return findUserInfo(userId) != nullptr; }
+    std::shared_ptr<UserInfo> getOwnUser() const;
+    void clearUserNewFlags();
+    bool isGuestOrPro() const;
+    bool isStaff() const;
+    bool isOwnPlayerId(uint32_t id) const { return id != 0 && id == getOwnPlayerId(); }
+    void setFollowList(const std::vector<uint32_t>& ids);
+    bool appendFollow(uint32_t userId);
+    void removeFollow(uint32_t userId);
+    bool isFollowing(uint32_t userId) const;
+    std::vector<uint32_t> getFollowAndOfferIds() const;
+    bool isFollowFull() const;
+    using UserList = std::vector<std::shared_ptr<UserInfo>>;
+    std::shared_ptr<UserList> buildFollowUserList(std::shared_ptr<UserList> list = {}) const;
+    void requestOnlineStatus();
+    void requestTableUserStatus();
+    void onUserInfoCommand(const tov::Command& command);
+    void markAllUsersOffline();
+    void addSeenUserId(uint32_t userId);
+    void collectWatchedUserIds(std::set<uint32_t>& ids) const;
+    std::shared_ptr<void> requestIcons();
+    bool hasPendingStatusQuery() const;
+
+private:
+    struct RequestFields {
+        int32_t area = -1;
+        std::string gameId;
+        int32_t mode = -1;
+        uint32_t creatorUserId = 0;
+        std::string setId;
+        std::string deskId;
+    };
+    struct BattleFields {
+        int32_t area = -1;
+        std::string gameKey;
+        int32_t mode = -1;
+        uint32_t creatorUserId = 0;
+        std::string creatorName;
+        std::string setId;
+        std::string deskId;
+    };
+
+    void drainCommands(const std::shared_ptr<sight::Sight>& sight);
+    // The own user's name reaches the greeting template on the frame thread.
+    void applyPendingName();
+    void updateReconnect();
+    void resetReconnectCounters();
+    void onSeatPlayerCommand(const tov::Command& command);
+    void onInvite(const tov::Command& command);
+    void onMatch(const tov::Command& command);
+    void onNotMatch(const tov::Command& command);
+    void notifyInvite(const std::shared_ptr<InviteBattle>& record);
+    void onOffer(const tov::Command& command);
+    void onOffered(const tov::Command& command);
+    void onGameTime(const tov::Command& command);
+    void onFinishGame(const tov::Command& command);
+    void onFinalPoint(const tov::Command& command);
+    void onSeatOnline(const tov::Command& command, bool online);
+    void onBattleStatusCommand(const tov::Command& command);
+    std::shared_ptr<InviteBattle> makeInvite(
+        const tov::Command& command, int32_t kind, uint32_t notice) const;
+    void beginGameRequest();
+    void sendGameRequest();
+    void setCurrentArea(int32_t area);
+    void storeAreaMode(int32_t area, int32_t mode);
+    void updateHasOffer();
+    bool hasPendingOffer(uint32_t userId) const;
+    void sendUserInfoQuery(const std::set<uint32_t>& ids);
+    void raiseSeenMarker(WebService::MarkerKind kind, int64_t value);
+    void raiseServerMarker(WebService::MarkerKind kind, int64_t value);
+    void markOptionDirty();
+    framework::Option* option() const;
+    void postToContext(std::shared_ptr<zek::event::Event> event);
+
+    const std::string m_platform = "pc";
+    VoiceTable m_voiceTable;
+    VoiceData m_voiceData;
+    VoicePath m_voiceFile;
+    mutable std::mutex m_reconnectMutex; // guards the two counters below
+    int32_t m_reconnectAttempts = 0;
+    int64_t m_lastReconnectAttempt = kNoAttempt;
+    std::atomic<bool> m_reconnectDue { false }; // a drop asks the next update for an attempt at once
+    SteadyClock m_steadyClock;
+    mutable std::mutex m_sightMutex; // guards the current scene
+    std::weak_ptr<sight::Sight> m_currentSight;
+    std::atomic<uint32_t> m_currentSightKind { 0 };
+    std::atomic<uint32_t> m_previousSightKind { 0 };
+    int32_t m_currentArea = 0;
+    std::map<int32_t, int32_t> m_areaModes;
+    int32_t m_lastCommandNumber = 0;
+    MessageQueue m_incoming;
+    std::unique_ptr<WebService> m_web;
+    std::unique_ptr<framework::Option> m_fallbackOption; // for a client without a context
+    mutable std::recursive_mutex m_stateMutex; // guards the users, follows, offers, markers, queries
+    std::shared_ptr<UserInfo> m_ownUser;
+    std::optional<std::string> m_pendingName;
+    std::map<uint32_t, std::shared_ptr<UserInfo>> m_users;
+    std::vector<uint32_t> m_followIds;
+    std::vector<std::shared_ptr<Offer>> m_pendingOffers;
+    std::vector<std::shared_ptr<Offer>> m_acceptedOffers;
+    std::array<int32_t, 2> m_offeredCounts {};
+    int64_t m_gameStart = 0;
+    int64_t m_gameEnd = 0;
+    double m_ratingBeforeGame = 0.0;
+    std::shared_ptr<server::BinaryServer> m_binaryServer;
+    std::array<Marker, kMarkerCount> m_markers {};
+    std::atomic<uint32_t> m_flags { 0 };
+    LockedQueue<InviteBattle> m_inviteQueue;
+    LockedQueue<InviteBattle> m_matchQueue;
+    LockedQueue<InviteBattle> m_notMatchQueue;
+    ReturnCallback m_returnCallback;
+    std::shared_ptr<BattleRecord> m_pendingRecord;
+    std::set<uint32_t> m_tableUserIds;
+    std::set<uint32_t> m_pendingStatusQuery;
+    RequestFields m_request;
+    BattleFields m_battle;
+};
+
+} // namespace kren::client

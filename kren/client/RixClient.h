@@ -1,0 +1,282 @@
+#pragma once
+
+// The game's client of the web API. It holds the web session (player id,
+// session token, request sequence number), runs every web request on a
+// worker thread of its own and hands the results to the game as events
+// through its owner (the game client, which owns exactly one).
+//
+// Work reaches the worker as jobs in a locked queue, oldest first; after each
+// job the worker posts an EndRixJobEvent. Every request is one HTTPS POST of
+// {"body": ..., "header": ...}: the account requests carry the header "no",
+// "platform" and "req" and are signed with the application key; the API
+// requests carry "method", "no", "playerid", "req" and "token" and are signed
+// with a session key derived from the session. Each accepted reply (status 0)
+// tells the number of the next request. A failed request posts exactly one
+// ErrorEvent; a transport failure also makes the owner close the game-server
+// connection. A reply of an API method is handed to the handler that the
+// reply table (RixDispatch.cpp) names for the request's method.
+//
+// Threads: the worker runs the jobs; any thread queues work and asks the
+// queries; the update thread runs the two synchronous account requests
+// (getMigrationCode, useMigrationCode). The session fields are guarded by one
+// mutex, and requests are sent one at a time (the sequence number of a
+// request and of its session key is the one its reply answers). Stopping cuts
+// the pauses between retries short, so it never waits for a queue of
+// retrying requests.
+
+#include "kren/client/LoginParam.h"
+#include "kren/client/RixJob.h"
+#include "kren/client/RixSettings.h"
+#include "kren/framework/LockedQueue.h"
+#include "tov/thread/Thread.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace zek::event {
+class Event;
+}
+namespace kren::framework {
+class Context;
+}
+namespace kren::render {
+class Image;
+}
+namespace kren::server {
+class Curl;
+class ErrorInfo;
+} // namespace kren::server
+
+namespace kren::client {
+
+class AlbumCache;
+class AlbumImage;
+class RixOwner;
+class UserInfo;
+
+class RixClient : public tov::thread::Thread {
+public:
+    using Request = std::shared_ptr<server::Curl>;
+    using TimePoint = std::chrono::steady_clock::time_point;
+
+    // The area notice of the loadUserInfo reply.
+    struct AreaNotice {
+        int32_t area = 0;
+        bool open = false;
+        std::string comment;
+    };
+
+    class CurlJob;
+    class LoginJob;
+    class WebImageJob;
+    class AlbumImageJob;
+
+    // Builds the session, makes the process-wide libcurl share and starts the
+    // worker. `owner` outlives this object.
+    explicit RixClient(RixOwner& owner, RixSettings settings = RixSettings::defaults());
+    // Stops the worker (without a logout) and frees the share.
+    ~RixClient() override;
+
+    // Logs a logged-in player out (one logout request), waits 200 ms, then
+    // stops the worker, which first runs what is queued (the logout); from
+    // the start of the stop, the pauses between retries are cut short.
+    void stop();
+
+    // --- queueing (any thread)
+    void pushJob(std::shared_ptr<RixJob> job);
+    std::shared_ptr<RixJob> queueCurlJob(Request request);
+    void queueLoginJob(const LoginParam& param);
+    void queueWebImageJob(const std::string& key, const std::string& address);
+    void queueAlbumImageJob(std::shared_ptr<AlbumImage> image);
+    void clearJobs();
+
+    // --- session
+    // Session clearing; then a held player id is dropped at once (forget) or
+    // by the reply of a queued logout request.
+    void reset(bool forget);
+    // Session clearing only: the player id and the token stay.
+    void clearSession();
+
+    // --- queries (any thread)
+    bool isLoggedIn() const;
+    bool isBusy() const;
+    size_t queuedJobCount() const { return m_jobs.size(); }
+    bool isLoadingUserInfo() const;
+    int64_t secondsSinceUserInfo() const;
+    uint32_t getPlayerId() const;
+    std::string getToken() const;
+    int32_t getSequenceNumber() const;
+    std::string getServerPublicKey() const;
+    AreaNotice getAreaNotice() const;
+    void setAreaNotice(AreaNotice notice);
+    std::shared_ptr<render::Image> getProfileImage() const;
+    std::string getBaseAddress() const;
+    void setBaseAddress(const std::string& address);
+    const RixSettings& settings() const { return m_settings; }
+    // The header "platform" (the game-server login sends it too).
+    const std::string& getPlatform() const { return m_settings.platform; }
+    std::shared_ptr<framework::Context> getContext() const;
+    RixOwner& owner() const { return m_owner; }
+    // The game client's record for the id, or a new record for it that is
+    // not inserted anywhere (the reply handlers insert it).
+    std::shared_ptr<UserInfo> findOrMakeUserInfo(uint32_t playerId) const;
+    // The album cache (worker thread) and the players its invalidations
+    // named since the last session clearing (any thread).
+    AlbumCache& getAlbumCache() { return *m_albumCache; }
+    std::set<uint32_t> getAlbumUsers() const;
+
+    // --- requests (used by the jobs and the API calls)
+    // A request for `address` with the account header {"no", "platform"}.
+    Request makeRequest(const std::string& address);
+    // A request for `address` with the API header {"method", "playerid", "token"}.
+    Request buildRequest(const std::string& address, std::string_view method);
+    // Numbers, signs with `key`, posts and reads the request; a failure posts
+    // one ErrorEvent and answers false.
+    bool send(server::Curl& request, const std::string& key);
+    // send with the session key.
+    bool sendWithSessionKey(server::Curl& request);
+    // sendWithSessionKey, then the reply handler of the request's method.
+    // False when the request failed or its reply did not read.
+    bool sendAndDispatch(server::Curl& request);
+    // The session key for a player id, token and sequence number.
+    std::string sessionKey(uint32_t playerId, const std::string& token, int32_t sequence) const;
+
+    // --- account endpoints
+    // The login sequence (worker thread, inside a LoginJob).
+    bool login(LoginParam& param);
+    // Synchronous: the migration code of the account and its expiry; empty
+    // and 0 on failure.
+    std::pair<std::string, int64_t> getMigrationCode(uint32_t accessId, const std::string& securityCode);
+    // Synchronous: stores the account the code names.
+    bool useMigrationCode(const std::string& code);
+    // Queues the purchase identity request; the parameters wait for its reply.
+    void updatePurchaseUserId(const LoginParam& param);
+
+    // A reply handler of the reply table: reads the reply of `request`.
+    // A handler that throws made the reply unreadable.
+    using ReplyHandler = void (*)(RixClient& client, server::Curl& request);
+    // The handler for a method; null when the method's reply needs none.
+    static ReplyHandler findReplyHandler(std::string_view method);
+
+    // Reply handlers of the envelope and the account endpoints.
+    void onLogout();
+    void onPurchaseUpdated();
+    void onVoskIdLinked();
+
+    // Album and profile pictures (RixAlbum.cpp).
+    // Sent at once on the calling thread (the worker): the picture's bytes,
+    // empty when the request failed or the reply holds no picture; the
+    // reply's hash goes into the record.
+    std::vector<uint8_t> getAlbumImage(AlbumImage& image);
+    void onGetAlbum(server::Curl& request);
+    void onGetAlbumImage();
+    Request getProfileImageRequest(uint32_t playerId);
+    void onGetProfileImage(server::Curl& request);
+    // `object` may hold "image", a base64 picture.
+    void applyProfileImage(uint32_t playerId, const nlohmann::json& object);
+
+    void postEvent(std::shared_ptr<zek::event::Event> event);
+
+protected:
+    void run() override;
+
+private:
+    struct Session {
+        uint32_t playerId = 0;
+        std::string token;
+        int32_t sequence = 0;
+        std::string serverPublicKey;
+        AreaNotice areaNotice;
+        std::shared_ptr<render::Image> profileImage;
+        TimePoint userInfoRequested {};
+        TimePoint userInfoAnswered {};
+        std::set<uint32_t> pendingUserIds;
+        std::optional<LoginParam> pendingPurchase;
+        uint32_t flags = 0; // bit 0: user information requested since the last reset
+    };
+
+    // The common core of send: `makeKey` gives the signing key for the
+    // sequence number the request goes out with.
+    template<typename MakeKey> bool sendSigned(server::Curl& request, MakeKey&& makeKey);
+    void postError(const server::ErrorInfo& error);
+    void postUnreadable();
+    void clearSessionLocked(Session& session);
+    // The pause between retries: false once the client is closing.
+    bool retryPause(std::chrono::milliseconds delay);
+    void beginClosing();
+
+    RixOwner& m_owner;
+    const RixSettings m_settings;
+    mutable std::mutex m_sessionMutex; // guards m_session and m_baseAddress
+    Session m_session;
+    std::string m_baseAddress;
+    std::mutex m_sendMutex; // one request at a time
+    framework::LockedQueue<std::shared_ptr<RixJob>> m_jobs;
+    std::atomic<int32_t> m_busy { 0 };
+    const std::unique_ptr<AlbumCache> m_albumCache;
+
+    std::mutex m_closingMutex;
+    std::condition_variable m_closingChanged;
+    bool m_closing = false; // under m_closingMutex
+};
+
+// A shared API job: the request is sent with the session key and dispatched;
+// dropped unsent while there is no session.
+class RixClient::CurlJob : public RixJob {
+public:
+    explicit CurlJob(Request request)
+        : request(std::move(request))
+    {
+    }
+    bool run(RixClient& client) override;
+    const Request request;
+};
+
+class RixClient::LoginJob : public RixJob {
+public:
+    explicit LoginJob(LoginParam param)
+        : param(std::move(param))
+    {
+    }
+    bool run(RixClient& client) override;
+    LoginParam param;
+};
+
+// A picture download; no web API request, not counted as busy.
+class RixClient::WebImageJob : public RixJob {
+public:
+    WebImageJob(std::string key, std::string address)
+        : key(std::move(key))
+        , address(std::move(address))
+    {
+    }
+    bool run(RixClient& client) override;
+    const std::string key;
+    const std::string address;
+};
+
+// An album picture: from the album cache, else fetched and stored there;
+// then the album image event (kind 9 for a thumbnail, else 8).
+class RixClient::AlbumImageJob : public RixJob {
+public:
+    explicit AlbumImageJob(std::shared_ptr<AlbumImage> image)
+        : image(std::move(image))
+    {
+    }
+    bool run(RixClient& client) override;
+    const std::shared_ptr<AlbumImage> image;
+};
+
+} // namespace kren::client

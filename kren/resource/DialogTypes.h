@@ -1,0 +1,73 @@
+#pragma once
+
+// The dialog types the game's code shows by number, one constant per use.
+// The content tests check that the compiled dialog table has a row for each:
+// code that shows a new dialog adds its type here and its row to
+// content/system/dialog.json.
+
+#include <array>
+#include <cstdint>
+
+namespace kren::resource::dialog {
+
+// Two texts as parameters {1} and {2}.
+inline constexpr std::uint32_t textDialog = 814027140;
+// An error without a code text.
+inline constexpr std::uint32_t connectionError = 549745556;
+inline constexpr std::uint32_t abortFailed = 1052430699;
+inline constexpr std::uint32_t gameAborted = 1072920598;
+inline constexpr std::uint32_t notRestored = 887333547;
+inline constexpr std::uint32_t ready = 1428402549;
+// Too few stones for the next game: {1} needed, {2} lacking.
+inline constexpr std::uint32_t stonesForNextGame = 1826819528;
+
+// Home and title screens: notices of follows, offers and entry checks.
+inline constexpr std::uint32_t followMaxRaisable = 0x59baada6;
+inline constexpr std::uint32_t followLimit = 0x359fcfd9;
+inline constexpr std::uint32_t offerStonesLacking = 0x07fa91d1;
+inline constexpr std::uint32_t assetsLacking = 0x72c370c4;
+inline constexpr std::uint32_t feeStonesLacking = 0x7eabbd87;
+inline constexpr std::uint32_t feeLackingWithStones = 0x29f90d88;
+inline constexpr std::uint32_t feeLacking = 0x3848c644;
+inline constexpr std::uint32_t setProfilePicture = 0x72658104;
+inline constexpr std::uint32_t removedForInactivity = 0x049b6640;
+inline constexpr std::uint32_t offerWaiting = 0x0f581cc1;
+// Error dialogs and the account-service versions the home screen remaps them to.
+inline constexpr std::uint32_t loginFailed = 0x41189128;
+inline constexpr std::uint32_t loginFailedAccountService = 0x3592fac1;
+inline constexpr std::uint32_t disconnected = 0x7389a158;
+inline constexpr std::uint32_t disconnectedAccountService = 0x0a784ecf;
+inline constexpr std::uint32_t sessionExpired = 0x4342b6dd;
+inline constexpr std::uint32_t sessionExpiredAccountService = 0x45dee5d3;
+inline constexpr std::uint32_t accountMissing = 0x5169c35a;
+inline constexpr std::uint32_t accountMissingAccountService = 0x0663c783;
+
+inline constexpr std::array all = {
+    textDialog,
+    connectionError,
+    abortFailed,
+    gameAborted,
+    notRestored,
+    ready,
+    stonesForNextGame,
+    followMaxRaisable,
+    followLimit,
+    offerStonesLacking,
+    assetsLacking,
+    feeStonesLacking,
+    feeLackingWithStones,
+    feeLacking,
+    setProfilePicture,
+    removedForInactivity,
+    offerWaiting,
+    loginFailed,
+    loginFailedAccountService,
+    disconnected,
+    disconnectedAccountService,
+    sessionExpired,
+    sessionExpiredAccountService,
+    accountMissing,
+    accountMissingAccountService,
+};
+
+} // namespace kren::resource::dialog

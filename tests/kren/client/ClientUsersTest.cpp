@@ -1,0 +1,372 @@
+// Users, follows and online state, and the client's side of the web traffic: the user map, the follow
+// list and its capacity, the status query and its reply, the markers and the account sign-in page.
+
+#include "../support/ClientFixture.h"
+
+#include "kren/client/Client.h"
+#include "kren/event/Event.h"
+#include "kren/event/OnlineUserEvent.h"
+#include "kren/event/OpenUrlEvent.h"
+#include "kren/event/UpdateFollowEvent.h"
+#include "kren/event/VoskIdLoginEvent.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using kren::client::Client;
+using kren::client::UserInfo;
+using krentest::line;
+
+struct Fixture {
+    Fixture()
+    {
+        harness.enterSight();
+        harness.context->web->playerId = 10;
+        own = user(10);
+        own->followMax = 5;
+        own->followLimit = 8;
+    }
+    std::shared_ptr<UserInfo> user(uint32_t id, bool online = false, const std::string& type = "user")
+    {
+        auto made = std::make_shared<UserInfo>(id);
+        made->type = type;
+        made->setStatus(UserInfo::kOnline, online);
+        harness.client->storeUserInfo(made, { 1, 0, 0 });
+        return made;
+    }
+    void feed(const std::string& text)
+    {
+        tov::Command command = line(text);
+        harness.client->onCommand(command);
+        harness.client->update();
+    }
+    std::vector<std::shared_ptr<kren::event::OnlineUserEvent>> onlineEvents()
+    {
+        harness.client->update();
+        std::vector<std::shared_ptr<kren::event::OnlineUserEvent>> found;
+        auto& overlay = harness.context->front();
+        std::lock_guard lock(overlay.mutex);
+        for (const auto& event : overlay.events) {
+            if (auto typed = std::dynamic_pointer_cast<kren::event::OnlineUserEvent>(event)) {
+                found.push_back(typed);
+            }
+        }
+        return found;
+    }
+    krentest::ClientHarness harness;
+    std::shared_ptr<UserInfo> own;
+};
+
+TEST(ClientUsers, StoringAKnownIdKeepsTheFirstRecord)
+{
+    Fixture f;
+    auto& client = *f.harness.client;
+    EXPECT_EQ(client.getOwnUser(), f.own);
+    EXPECT_TRUE(f.own->hasStatus(UserInfo::kSelf));
+    auto first = f.user(42);
+    auto second = std::make_shared<UserInfo>(42);
+    EXPECT_FALSE(client.storeUserInfo(second, { 1, 0, 0 }));
+    EXPECT_EQ(client.findUserInfo(42), first);
+    EXPECT_FALSE(client.findUserInfo(43));
+    // Every store posts a refresh event of kind 3 with the record.
+    client.update();
+    int refreshes = 0;
+    std::lock_guard lock(f.harness.context->front().mutex);
+    for (const auto& event : f.harness.context->front().events) {
+        if (const auto* generic = dynamic_cast<const kren::event::Event*>(event.get());
+            generic && generic->kind == kren::event::Event::userRefreshed && generic->user) {
+            ++refreshes;
+        }
+    }
+    EXPECT_EQ(refreshes, 3);
+}
+
+TEST(ClientUsers, FollowListSortsOfferedThenOnlineThenFollowedAndFillsTheCapacity)
+{
+    Fixture f;
+    auto& client = *f.harness.client;
+    auto followedOffline = f.user(21);
+    auto followedOnline = f.user(22, true);
+    auto offered = f.user(23);
+    client.setFollowList({ 21, 22 });
+    f.feed("0 _ex_ offer +23 100");
+    const auto list = client.buildFollowUserList();
+    ASSERT_EQ(list->size(), 5u);
+    EXPECT_EQ((*list)[0], offered);
+    EXPECT_EQ((*list)[1], followedOnline);
+    EXPECT_EQ((*list)[2], followedOffline);
+    EXPECT_FALSE((*list)[3]);
+    EXPECT_FALSE((*list)[4]);
+    EXPECT_TRUE(followedOffline->hasStatus(UserInfo::kFollowed));
+    EXPECT_TRUE(offered->hasStatus(UserInfo::kOffered));
+
+    // An existing list loses entries no longer listed and keeps its order otherwise.
+    client.removeFollow(21);
+    const auto again = client.buildFollowUserList(list);
+    ASSERT_EQ(again->size(), 5u);
+    EXPECT_EQ((*again)[0], offered);
+    EXPECT_EQ((*again)[1], followedOnline);
+    EXPECT_FALSE((*again)[2]);
+}
+
+TEST(ClientUsers, AppendFollowKeepsToTheCapacityUnlessTheUserIsOffered)
+{
+    Fixture f;
+    auto& client = *f.harness.client;
+    f.own->followMax = 1;
+    f.user(31);
+    f.user(32);
+    EXPECT_TRUE(client.appendFollow(31));
+    EXPECT_FALSE(client.appendFollow(31));
+    EXPECT_FALSE(client.appendFollow(32));
+    f.feed("0 _ex_ offer +32 50");
+    EXPECT_TRUE(client.appendFollow(32));
+    EXPECT_EQ(client.getFollowAndOfferIds(), (std::vector<uint32_t> { 31, 32 }));
+    const auto calls = f.harness.context->web->taken();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "appendFollow 31"), 1);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "appendFollow 32"), 1);
+    EXPECT_EQ(client.getFollowRemain(), 7);
+    EXPECT_FALSE(client.isFollowFull());
+}
+
+TEST(ClientUsers, StatusReplyReportsOnlyTheChanges)
+{
+    Fixture f;
+    auto& client = *f.harness.client;
+    auto stays = f.user(21, true);
+    auto leaves = f.user(22, true);
+    client.setFollowList({ 21, 22 });
+    client.setFlags(Client::kLoggedIn);
+    client.requestOnlineStatus();
+    EXPECT_TRUE(client.hasPendingStatusQuery());
+    f.feed("0 _ex_ userinfo 21");
+    const auto events = f.onlineEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_TRUE(events[0]->online.empty());
+    EXPECT_EQ(events[0]->offline, (std::set<uint32_t> { 22 }));
+    EXPECT_TRUE(stays->hasStatus(UserInfo::kOnline));
+    EXPECT_FALSE(leaves->hasStatus(UserInfo::kOnline));
+    EXPECT_FALSE(client.hasPendingStatusQuery());
+    // No query pending: a reply changes nothing.
+    f.feed("0 _ex_ userinfo 22");
+    EXPECT_FALSE(leaves->hasStatus(UserInfo::kOnline));
+    EXPECT_EQ(f.onlineEvents().size(), 1u);
+}
+
+TEST(ClientUsers, StatusQueryNeedsTheSessionAndGoesOutOnce)
+{
+    Fixture f;
+    auto& client = *f.harness.client;
+    client.requestOnlineStatus();
+    EXPECT_FALSE(client.hasPendingStatusQuery());
+    client.setFlags(Client::kLoggedIn);
+    client.requestOnlineStatus();
+    EXPECT_TRUE(client.hasPendingStatusQuery());
+    client.markAllUsersOffline();
+    EXPECT_FALSE(client.hasPendingStatusQuery());
+}
+
+TEST(ClientUsers, TableStatusAsksForTheOwnPlayerAndTheSeatsThatAreNoMembers)
+{
+    Fixture f;
+    auto& client = *f.harness.client;
+    f.feed("0 seat A0");
+    for (const char* text : { "0 player A0 me userid=10 type=user", "0 player B0 two userid=20 type=member",
+             "0 player C0 three userid=30 type=pro" }) {
+        f.feed(text);
+    }
+    auto member = f.user(20, true);
+    auto pro = f.user(30, true);
+    client.setFlags(Client::kLoggedIn);
+    client.requestTableUserStatus();
+    ASSERT_TRUE(client.hasPendingStatusQuery());
+    // The reply names nobody: only the queried pro goes offline, the member was not asked about.
+    f.feed("0 _ex_ userinfo");
+    EXPECT_FALSE(pro->hasStatus(UserInfo::kOnline));
+    EXPECT_TRUE(member->hasStatus(UserInfo::kOnline));
+}
+
+TEST(ClientUsers, MarkAllOfflineReportsOnlyThoseThatWereOnline)
+{
+    Fixture f;
+    f.user(21, true);
+    f.user(22, false);
+    f.harness.client->markAllUsersOffline();
+    f.harness.client->markAllUsersOffline();
+    const auto events = f.onlineEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0]->offline, (std::set<uint32_t> { 21 }));
+}
+
+TEST(ClientUsers, RefreshByIdLooksUpLocallyOrAsksTheWebService)
+{
+    Fixture f;
+    auto& client = *f.harness.client;
+    f.user(21);
+    f.harness.context->web->taken();
+    client.refreshUserById(21, { 1, 0, 0 });
+    client.refreshUserById(21, { 1, 1, 0 });
+    client.refreshUserById(99, { 1, 0, 0 });
+    EXPECT_EQ(
+        f.harness.context->web->taken(), (std::vector<std::string> { "getUserInfo 21", "getUserInfo 99" }));
+}
+
+TEST(ClientUsers, AccountKindsOfTheOwnUser)
+{
+    Fixture f;
+    auto& client = *f.harness.client;
+    const std::tuple<const char*, bool, bool> cases[] = { { "pro", true, false }, { "guest", true, false },
+        { "dev", false, true }, { "qa", false, true }, { "user", false, false } };
+    for (const auto& [type, guestOrPro, staff] : cases) {
+        f.own->type = type;
+        EXPECT_EQ(client.isGuestOrPro(), guestOrPro) << type;
+        EXPECT_EQ(client.isStaff(), staff) << type;
+    }
+    f.harness.context->web->playerId = 0;
+    f.own->type = "pro";
+    EXPECT_FALSE(client.isGuestOrPro());
+}
+
+TEST(ClientUsers, MarkersRaiseWhatIsSentAndStored)
+{
+    Fixture f;
+    auto& client = *f.harness.client;
+    client.setMarkerRecord(kren::client::WebService::note, 100, 200);
+    f.harness.context->web->taken();
+    client.setNoteMarker(150);
+    EXPECT_EQ(client.getMarker(0).server, 200);
+    EXPECT_EQ(client.getMarker(0).seen, 200);
+    client.setMarkerRecord(kren::client::WebService::achievement, 100, 50);
+    client.setAchievementMarker(300);
+    EXPECT_EQ(client.getMarker(6).server, 300);
+    EXPECT_EQ(client.getMarker(6).seen, 50);
+    client.setPriorNoteMarker(-5);
+    EXPECT_EQ(f.harness.context->web->taken(),
+        (std::vector<std::string> { "marker 0 200", "marker 6 300", "marker 1 0" }));
+    EXPECT_EQ(client.getMarker(7).server, 0);
+}
+
+// Plays the web view's part for the sign-in page: pages load at the given addresses.
+struct PageHelper : kren::platform::WebViewHelper {
+    explicit PageHelper(std::shared_ptr<kren::platform::WebView> view)
+        : view(std::move(view))
+    {
+    }
+    std::shared_ptr<kren::platform::WebView> getWebView() override { return view; }
+    bool runScript(const std::string& script) override
+    {
+        scripts.push_back(script);
+        return true;
+    }
+    void close() override { ++closes; }
+    void enableCloseButton(bool) override { }
+    std::shared_ptr<kren::platform::WebView> view;
+    std::vector<std::string> scripts;
+    int closes = 0;
+};
+
+TEST(ClientUsers, SignInPageHandsOverATokenOnlyFromItsOwnHost)
+{
+    Fixture f;
+    auto& client = *f.harness.client;
+    client.addresses().accountPage = "https://account.example/login";
+    EXPECT_TRUE(client.openAccountLoginPage());
+    client.update();
+    std::shared_ptr<kren::event::OpenUrlEvent> open;
+    {
+        auto& overlay = f.harness.context->front();
+        std::lock_guard lock(overlay.mutex);
+        for (const auto& event : overlay.events) {
+            if (auto typed = std::dynamic_pointer_cast<kren::event::OpenUrlEvent>(event)) {
+                open = typed;
+            }
+        }
+    }
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->request->url, "https://account.example/login");
+    EXPECT_TRUE(open->request->options & kren::platform::WebView::kOptionBareView);
+    ASSERT_TRUE(open->onLoaded && open->onScriptResult);
+
+    auto view = std::make_shared<krentest::FakeWebView>(open->request);
+    PageHelper helper(view);
+    open->onLoaded(helper, "https://account.example/login");
+    EXPECT_TRUE(helper.scripts.empty());
+    open->onLoaded(helper, "https://account.example/next");
+    ASSERT_EQ(helper.scripts.size(), 1u);
+    EXPECT_NE(helper.scripts[0].find("token_login"), std::string::npos);
+
+    const auto tokens = [&] { return f.harness.context->front().count<kren::event::VoskIdLoginEvent>(); };
+    view->setLoadedUrl("https://account.example/next");
+    open->onScriptResult(helper, "");
+    EXPECT_EQ(tokens(), 0);
+    for (const char* foreign : { "https://evil.example/next", "https://account.example@evil.example/",
+             "http://account.example.evil/x", "file:///account.example" }) {
+        view->setLoadedUrl(foreign);
+        open->onScriptResult(helper, "T-1");
+        EXPECT_EQ(tokens(), 0) << foreign;
+    }
+    EXPECT_EQ(helper.closes, 0);
+    view->setLoadedUrl("https://ACCOUNT.example/done?x=1");
+    open->onScriptResult(helper, "T-1");
+    EXPECT_EQ(tokens(), 1);
+    EXPECT_EQ(helper.closes, 1);
+}
+
+TEST(ClientUsers, OwnNameReachesTheGreetingOnTheFrameThread)
+{
+    Fixture f;
+    auto renamed = std::make_shared<UserInfo>(10);
+    renamed->name = "Hana";
+    // Stored on the worker in the program: the template changes only with the next frame.
+    f.harness.client->storeUserInfoEntry(renamed, { 1, 0, 0 });
+    EXPECT_EQ(f.harness.client->helloCommand().get("name"), "プレイヤー");
+    f.harness.client->update();
+    EXPECT_EQ(f.harness.client->helloCommand().get("name"), "Hana");
+}
+
+TEST(ClientUsers, AccountCallsReachTheWebService)
+{
+    Fixture f;
+    auto& client = *f.harness.client;
+    auto& option = f.harness.context->getOption();
+    option.accessId = 5;
+    option.securityCode.set("S-5");
+    f.harness.context->web->taken();
+    EXPECT_EQ(client.requestMigrationCode(), (std::pair<std::string, int64_t> { "M-1", 99 }));
+    EXPECT_TRUE(client.useMigrationCode("M-2"));
+    kren::client::LoginParam param;
+    param.token = "T";
+    param.purchaseUserId = "P";
+    client.login(param);
+    client.updatePurchaseUserId(param);
+    client.requestWebImage("k", "https://x.example/a.png");
+    EXPECT_EQ(f.harness.context->web->taken(),
+        (std::vector<std::string> { "getMigrationCode 5 S-5", "useMigrationCode M-2", "login T",
+            "updatePurchaseUserId P", "webImage k https://x.example/a.png" }));
+    EXPECT_FALSE(client.getOwnUser());
+}
+
+TEST(ClientUsers, ProfileImageIsTheSessionsOwn)
+{
+    Fixture f;
+    EXPECT_FALSE(f.harness.client->hasProfileImage());
+    f.harness.context->web->image = std::make_shared<kren::render::Image>(cv::Mat(2, 2, CV_8UC3));
+    EXPECT_TRUE(f.harness.client->hasProfileImage());
+    EXPECT_EQ(f.harness.client->getProfileImage(), f.harness.context->web->image);
+}
+
+TEST(ClientUsers, IconsAreAskedForOncePerKey)
+{
+    Fixture f;
+    auto a = f.user(21);
+    a->icon = "icon-a";
+    auto b = f.user(22);
+    b->icon = "icon-a";
+    f.user(23);
+    f.harness.context->web->taken();
+    EXPECT_TRUE(f.harness.client->requestIcons());
+    EXPECT_EQ(f.harness.context->web->taken(), (std::vector<std::string> { "getIcon icon-a" }));
+}
+
+} // namespace

@@ -1,0 +1,116 @@
+#pragma once
+// The game client's part for the web-service client in tests: a real game context over settings in
+// memory, the events it is given kept in order, a key file text the test sets, and the connection
+// closes counted (each one empties the web-service client's queue, as the game client's does).
+
+#include "../support/TestContext.h"
+#include "WaitFor.h"
+#include "kren/client/RixClient.h"
+#include "kren/client/RixOwner.h"
+#include "kren/client/UserInfo.h"
+#include "kren/event/ErrorEvent.h"
+#include "kren/framework/Option.h"
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace krentest {
+
+class FakeRixOwner : public kren::client::RixOwner {
+public:
+    FakeRixOwner()
+        : context(makeContext())
+    {
+    }
+
+    void postEvent(std::shared_ptr<zek::event::Event> event) override
+    {
+        std::lock_guard lock(mutex);
+        events.push_back(std::move(event));
+    }
+    std::shared_ptr<kren::framework::Context> getRixContext() override { return context; }
+    kren::framework::Option& getRixOption() override { return context->getOption(); }
+    std::shared_ptr<kren::client::UserInfo> findUserInfo(uint32_t playerId) override
+    {
+        std::lock_guard lock(mutex);
+        const auto found = users.find(playerId);
+        return found == users.end() ? nullptr : found->second;
+    }
+    std::string readServerPublicKey() override
+    {
+        std::lock_guard lock(mutex);
+        return keyFile;
+    }
+    void closeConnection() override
+    {
+        ++closes;
+        if (client != nullptr)
+            client->clearJobs();
+    }
+
+    int64_t getMarkerValue(int kind) const override
+    {
+        std::lock_guard lock(mutex);
+        const auto found = markers.find(kind);
+        return found == markers.end() ? 0 : found->second;
+    }
+
+    template<typename T> std::vector<std::shared_ptr<T>> all() const
+    {
+        std::lock_guard lock(mutex);
+        std::vector<std::shared_ptr<T>> found;
+        for (const auto& event : events) {
+            if (auto typed = std::dynamic_pointer_cast<T>(event))
+                found.push_back(std::move(typed));
+        }
+        return found;
+    }
+    template<typename T> size_t count() const { return all<T>().size(); }
+    size_t eventCount() const
+    {
+        std::lock_guard lock(mutex);
+        return events.size();
+    }
+    // Waits until `n` events of the type have arrived.
+    template<typename T> bool waitForCount(size_t n) const
+    {
+        return qvtest::waitFor([&] { return count<T>() >= n; }, std::chrono::seconds(20));
+    }
+    void clearEvents()
+    {
+        std::lock_guard lock(mutex);
+        events.clear();
+    }
+
+    std::shared_ptr<TestContext> context;
+    kren::client::RixClient* client = nullptr;
+    std::atomic<int> closes { 0 };
+    std::string keyFile = "game server key";
+    std::map<uint32_t, std::shared_ptr<kren::client::UserInfo>> users;
+    std::map<int, int64_t> markers;
+    mutable std::mutex mutex;
+    std::vector<std::shared_ptr<zek::event::Event>> events;
+};
+
+// Settings of a web-service client for the peer: its authority, a short retry window, and the
+// session-key constants in the peer's "DIVISOR:MASK" form.
+inline kren::client::RixSettings testSettings(const std::string& caFile, std::chrono::milliseconds retry)
+{
+    kren::client::RixSettings settings = kren::client::RixSettings::defaults();
+    settings.curl.caFile = caFile;
+    settings.curl.retryWindow = retry;
+    settings.curl.transferTimeout = std::chrono::seconds(10);
+    return settings;
+}
+
+inline std::string sessionArgument()
+{
+    const auto& settings = kren::client::RixSettings::defaults();
+    return std::to_string(settings.sessionDivisor) + ":" + std::to_string(settings.sessionMask);
+}
+
+} // namespace krentest

@@ -1,0 +1,406 @@
+// The central client's connection: the timed reconnection against a closed loopback port with an
+// injected clock (500, 1000, 2000, 3000, 3000 ms apart, giving up after 100), and a real login against
+// the scripted secure game server, a dropped connection and the renewed session.
+
+#include "../support/ClientFixture.h"
+
+#include "kren/client/Client.h"
+#include "kren/event/ErrorEvent.h"
+#include "kren/event/OnlineUserEvent.h"
+#include "kren/event/TovLoginEvent.h"
+#include "kren/server/ServerSettings.h"
+#include "kren/server/socket/SecureSocket.h"
+
+#include "SecurePeer.h"
+#include "TempDir.h"
+#include "WaitFor.h"
+
+#include <netinet/in.h>
+#include <openssl/bio.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+
+namespace {
+
+using kren::client::Client;
+using namespace std::chrono_literals;
+
+// A loopback port that nothing listens on: bound, read and released.
+int closedPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+struct ManualSteadyClock {
+    std::shared_ptr<std::atomic<int64_t>> now = std::make_shared<std::atomic<int64_t>>(5'000'000'000);
+    Client::SteadyClock function() const
+    {
+        auto held = now;
+        return [held] { return held->load(); };
+    }
+    void advanceMs(int64_t ms) { now->fetch_add(ms * 1'000'000); }
+};
+
+struct Unreachable {
+    Unreachable()
+    {
+        harness.enterSight();
+        harness.context->web->playerId = 17;
+        auto& client = *harness.client;
+        client.addresses().gameServerHost = "127.0.0.1";
+        client.addresses().gameServerPort = closedPort();
+        client.setSteadyClock(clock.function());
+    }
+    int errorEvents() { return harness.context->front().count<kren::event::ErrorEvent>(); }
+    krentest::ClientHarness harness;
+    ManualSteadyClock clock;
+};
+
+TEST(ClientReconnect, RetriesFollowTheDelayTableAndGiveUpAfterAHundred)
+{
+    Unreachable u;
+    auto& client = *u.harness.client;
+    // A drop while logged in.
+    client.setFlags(Client::kLoggedIn);
+    client.onClose();
+    EXPECT_TRUE(client.hasFlag(Client::kReconnecting));
+    EXPECT_FALSE(client.hasFlag(Client::kLoggedIn));
+    EXPECT_EQ(u.harness.sight->connectionLost.load(), 1);
+    // The first attempt runs at the next frame.
+    client.update();
+    EXPECT_EQ(client.getReconnectAttempts(), 1);
+    for (const int64_t delay : { 500, 1000, 2000, 3000, 3000, 3000 }) {
+        const int before = client.getReconnectAttempts();
+        u.clock.advanceMs(delay - 1);
+        client.update();
+        EXPECT_EQ(client.getReconnectAttempts(), before) << "early after " << delay - 1 << " ms";
+        u.clock.advanceMs(1);
+        client.update();
+        EXPECT_EQ(client.getReconnectAttempts(), before + 1) << "after " << delay << " ms";
+    }
+    while (client.getReconnectAttempts() < Client::kMaxReconnectAttempts) {
+        u.clock.advanceMs(3000);
+        client.update();
+    }
+    EXPECT_EQ(u.errorEvents(), 0);
+    // The failure that finds a hundred attempts counted gives up instead of counting.
+    u.clock.advanceMs(3000);
+    client.update();
+    client.update();
+    EXPECT_EQ(u.errorEvents(), 1);
+    EXPECT_FALSE(client.hasFlag(Client::kReconnecting));
+    EXPECT_EQ(client.getReconnectAttempts(), 0);
+    EXPECT_EQ(client.getLastReconnectAttempt(), Client::kNoAttempt);
+    {
+        auto& overlay = u.harness.context->front();
+        std::lock_guard lock(overlay.mutex);
+        for (const auto& event : overlay.events) {
+            if (const auto* error = dynamic_cast<const kren::event::ErrorEvent*>(event.get())) {
+                EXPECT_EQ(error->kind, 1);
+                EXPECT_EQ(error->detail, 3);
+            }
+        }
+    }
+    u.clock.advanceMs(60'000);
+    client.update();
+    EXPECT_EQ(client.getReconnectAttempts(), 0);
+    EXPECT_EQ(u.errorEvents(), 1);
+}
+
+TEST(ClientReconnect, FirstFailedConnectionIsNotRetriedUntilTheSecond)
+{
+    Unreachable u;
+    auto& client = *u.harness.client;
+    EXPECT_FALSE(client.tryReconnect());
+    EXPECT_EQ(client.getReconnectAttempts(), 1);
+    EXPECT_FALSE(client.hasFlag(Client::kReconnecting));
+    u.clock.advanceMs(10'000);
+    client.update();
+    EXPECT_EQ(client.getReconnectAttempts(), 1);
+    EXPECT_FALSE(client.tryReconnect());
+    EXPECT_TRUE(client.hasFlag(Client::kReconnecting));
+}
+
+TEST(ClientReconnect, NoSessionOnlyCountsAndAClientCloseNeverReconnects)
+{
+    Unreachable u;
+    auto& client = *u.harness.client;
+    u.harness.context->web->playerId = 0;
+    EXPECT_FALSE(client.tryReconnect());
+    EXPECT_EQ(client.getReconnectAttempts(), 1);
+
+    Unreachable closed;
+    auto& second = *closed.harness.client;
+    second.setFlags(Client::kLoggedIn | Client::kClosedByClient);
+    second.onClose();
+    EXPECT_FALSE(second.hasFlag(Client::kReconnecting));
+    closed.clock.advanceMs(10'000);
+    second.update();
+    EXPECT_EQ(second.getReconnectAttempts(), 0);
+    EXPECT_EQ(closed.harness.sight->connectionLost.load(), 0);
+}
+
+TEST(ClientReconnect, DropBeforeTheSessionIsNotRetriedAndLeavesNoLoginPending)
+{
+    Unreachable u;
+    auto& client = *u.harness.client;
+    client.setFlags(Client::kLoginSent);
+    client.onClose();
+    EXPECT_FALSE(client.hasFlag(Client::kLoginSent));
+    EXPECT_FALSE(client.hasFlag(Client::kReconnecting));
+    u.clock.advanceMs(10'000);
+    client.update();
+    EXPECT_EQ(client.getReconnectAttempts(), 0);
+    EXPECT_EQ(u.errorEvents(), 1);
+    EXPECT_EQ(u.harness.sight->connectionLost.load(), 0);
+}
+
+struct TestKey {
+    qvtest::TempDir dir;
+    std::string publicPem;
+    std::string privatePath;
+};
+
+const TestKey& testKey()
+{
+    static const TestKey* key = [] {
+        auto* made = new TestKey;
+        EVP_PKEY* pair = EVP_RSA_gen(2048);
+        BIO* out = BIO_new(BIO_s_mem());
+        PEM_write_bio_PUBKEY(out, pair);
+        char* data = nullptr;
+        const long publicSize = BIO_get_mem_data(out, &data);
+        made->publicPem.assign(data, static_cast<std::size_t>(publicSize));
+        BIO_free(out);
+        out = BIO_new(BIO_s_mem());
+        PEM_write_bio_PrivateKey(out, pair, nullptr, nullptr, 0, nullptr, nullptr);
+        const long size = BIO_get_mem_data(out, &data);
+        made->privatePath
+            = made->dir.write("server.pem", std::string_view(data, static_cast<std::size_t>(size))).string();
+        BIO_free(out);
+        EVP_PKEY_free(pair);
+        return made;
+    }();
+    return *key;
+}
+
+std::string header(const kren::server::ServerSettings& settings)
+{
+    std::ostringstream out;
+    out << "key-stream " << settings.keyStreamSeed << " " << settings.keyStreamLength << "\n"
+        << "salt ";
+    char two[3];
+    for (const uint8_t byte : settings.keySalt) {
+        std::snprintf(two, sizeof two, "%02x", byte);
+        out << two;
+    }
+    out << "\nprivate-key " << testKey().privatePath << "\n";
+    return out.str();
+}
+
+// Runs frames until `done`, as the frame thread would.
+bool framesUntil(Client& client, const std::function<bool()>& done)
+{
+    return qvtest::waitFor([&] {
+        client.update();
+        return done();
+    });
+}
+
+TEST(ClientSession, LoginDropAndRenewedSessionResendTheOffers)
+{
+    const auto& settings = kren::server::ServerSettings::defaults();
+    qvtest::SecurePeer peer(header(settings) + R"(
+acks reply
+expect-login 17 user pc 2.05.00.009
+send 0 _ex_ loginok
+secure
+expect 0 _ex_ beginsession
+send 0 _ex_ beginsessionok
+send 0 _ex_ offer +42 300
+send 0 _ex_ invite K1 3 42 5
+expect 0 _ex_ inviteok 42 K1 accept
+close
+accept
+expect-login 17 user pc 2.05.00.009
+send 0 _ex_ loginok
+secure
+expect 0 _ex_ beginsession
+send 0 _ex_ beginsessionok reconnectgame=true
+expect 0 _ex_ offer +42 300
+send 0 _ex_ restorefinish
+expect-close 10000
+)");
+    ASSERT_NE(peer.port(), 0);
+    krentest::ClientHarness harness(std::make_shared<kren::server::socket::SecureSocket>(settings));
+    harness.enterSight();
+    auto& client = *harness.client;
+    harness.context->web->playerId = 17;
+    harness.context->web->key = testKey().publicPem;
+    client.addresses().gameServerHost = "127.0.0.1";
+    client.addresses().gameServerPort = peer.port();
+    auto own = std::make_shared<kren::client::UserInfo>(17);
+    own->type = "user";
+    client.storeUserInfo(own, { 1, 0, 0 });
+    auto friendUser = std::make_shared<kren::client::UserInfo>(42);
+    friendUser->setStatus(kren::client::UserInfo::kOnline, true);
+    client.storeUserInfo(friendUser, { 1, 0, 0 });
+
+    ASSERT_TRUE(client.tryReconnect());
+    EXPECT_TRUE(client.hasFlag(Client::kLoginSent));
+    ASSERT_TRUE(framesUntil(client, [&] {
+        return client.hasFlag(Client::kLoggedIn) && !client.inviteQueue().empty()
+            && client.getPendingOffers().size() == 1;
+    })) << peer.errors();
+    EXPECT_FALSE(client.hasFlag(Client::kLoginSent));
+    const auto invite = client.peekInvite(true, true, true);
+    client.replyInvite(invite->userId, invite->key, true);
+
+    // The peer closes: the drop is seen on the socket thread, the next frames reconnect.
+    ASSERT_TRUE(qvtest::waitFor([&] { return harness.sight->connectionLost.load() == 1; })) << peer.errors();
+    EXPECT_FALSE(friendUser->hasStatus(kren::client::UserInfo::kOnline));
+    ASSERT_TRUE(framesUntil(client, [&] { return harness.sight->reconnected.load() == 1; })) << peer.errors();
+    EXPECT_TRUE(harness.sight->lastReconnectGame.load());
+    EXPECT_TRUE(client.hasFlag(Client::kLoggedIn));
+    EXPECT_FALSE(client.hasFlag(Client::kReconnecting));
+    // The server saw the offer again before it ends the restore.
+    ASSERT_TRUE(framesUntil(client, [&] { return !client.hasFlag(Client::kRestoringGame); }))
+        << peer.errors();
+    EXPECT_EQ(harness.context->front().count<kren::event::TovLoginEvent>(), 2);
+    EXPECT_EQ(harness.context->front().count<kren::event::OnlineUserEvent>(), 1);
+
+    // Closed by the client: no reconnection, no offline event.
+    client.closeConnection();
+    EXPECT_TRUE(peer.finished()) << peer.errors();
+    for (const uint32_t flag : { Client::kLoginSent, Client::kReconnecting, Client::kLoggedIn,
+             Client::kClosedByClient, Client::kRestoringGame }) {
+        EXPECT_FALSE(client.hasFlag(flag)) << flag;
+    }
+    client.update();
+    EXPECT_EQ(harness.context->front().count<kren::event::OnlineUserEvent>(), 1);
+    EXPECT_EQ(harness.sight->connectionLost.load(), 1);
+}
+
+TEST(ClientSession, ConnectionWhoseLoginCannotBeSentIsClosedAndCounted)
+{
+    kren::server::ServerSettings settings = kren::server::ServerSettings::defaults();
+    settings.requireLoginKey = true;
+    qvtest::SecurePeer peer(header(settings) + R"(
+expect-close 5000
+)");
+    ASSERT_NE(peer.port(), 0);
+    krentest::ClientHarness harness(std::make_shared<kren::server::socket::SecureSocket>(settings), settings);
+    harness.enterSight();
+    auto& client = *harness.client;
+    harness.context->web->playerId = 17;
+    client.addresses().gameServerHost = "127.0.0.1";
+    client.addresses().gameServerPort = peer.port();
+    // No public key held: the login is refused before anything is sent.
+    EXPECT_FALSE(client.tryReconnect());
+    EXPECT_FALSE(client.isConnected());
+    EXPECT_FALSE(client.hasFlag(Client::kLoginSent));
+    EXPECT_EQ(client.getReconnectAttempts(), 1);
+    EXPECT_TRUE(peer.finished()) << peer.errors();
+}
+
+TEST(ClientSession, RequestsAndAnswersReachTheServerAsLines)
+{
+    const auto& settings = kren::server::ServerSettings::defaults();
+    qvtest::SecurePeer peer(header(settings) + R"(
+acks reply
+expect-login 17 member pc 2.05.00.009
+send 0 _ex_ loginok
+secure
+expect 0 _ex_ beginsession
+send 0 _ex_ beginsessionok
+send 0 _ex_ done
+expect-re 0 hello (?=.*\bgamemode=2\b)(?=.*\bdeskid=D1\b)(?=.*\bdontMatchPlayer=true\b).*
+expect 0 _ex_ offer +42 300
+expect 0 _ex_ offer -42
+expect 0 _ex_ abortgamereq
+expect 0 _ex_ userinfo 17
+)");
+    ASSERT_NE(peer.port(), 0);
+    krentest::ClientHarness harness(std::make_shared<kren::server::socket::SecureSocket>(settings));
+    harness.enterSight();
+    auto& client = *harness.client;
+    harness.context->web->playerId = 17;
+    harness.context->web->key = testKey().publicPem;
+    client.addresses().gameServerHost = "127.0.0.1";
+    client.addresses().gameServerPort = peer.port();
+    auto own = std::make_shared<kren::client::UserInfo>(17);
+    own->type = "member";
+    client.storeUserInfo(own, { 1, 0, 0 });
+    ASSERT_TRUE(client.tryReconnect());
+    ASSERT_TRUE(framesUntil(client, [&] { return harness.sight->seen.size() == 1; })) << peer.errors();
+    client.requestDeskGame("D1");
+    client.sendOfferCommand(42, 300);
+    tov::Command echo = krentest::line("0 _ex_ offer +42 300");
+    client.onCommand(echo);
+    client.update();
+    EXPECT_TRUE(client.cancelOffer(42));
+    client.sendAbortRequest();
+    client.requestOnlineStatus();
+    EXPECT_TRUE(peer.finished()) << peer.errors();
+}
+
+TEST(ClientSession, AutomaticDiscardAnswersThePromptWithTheDrawnTileOrTheLastHandTile)
+{
+    const auto& settings = kren::server::ServerSettings::defaults();
+    qvtest::SecurePeer peer(header(settings) + R"(
+acks reply
+expect-login 17 member pc 2.05.00.009
+send 0 _ex_ loginok
+secure
+expect 0 _ex_ beginsession
+send 0 _ex_ beginsessionok
+send 0 seat A0
+send 0 player A0 me
+send 0 haipai A0 1m2m3m4m5m6m7m8m9m1p2p3p4p
+send 0 tsumo A0 69 5s
+send 12 sutehai? 5s
+send 0 _ex_ ready
+expect 12 sutehai 5s tsumogiri
+send 0 sutehai A0 5s tsumogiri
+send 13 sutehai? 4p
+send 0 _ex_ again
+expect 13 sutehai 4p
+)");
+    ASSERT_NE(peer.port(), 0);
+    krentest::ClientHarness harness(std::make_shared<kren::server::socket::SecureSocket>(settings));
+    harness.enterSight();
+    auto& client = *harness.client;
+    harness.context->web->playerId = 17;
+    harness.context->web->key = testKey().publicPem;
+    client.addresses().gameServerHost = "127.0.0.1";
+    client.addresses().gameServerPort = peer.port();
+    auto own = std::make_shared<kren::client::UserInfo>(17);
+    own->type = "member";
+    client.storeUserInfo(own, { 1, 0, 0 });
+    ASSERT_TRUE(client.tryReconnect());
+    const auto sawLast = [&](const char* name) {
+        return !harness.sight->seen.empty() && harness.sight->seen.back() == name;
+    };
+    ASSERT_TRUE(framesUntil(client, [&] { return sawLast("ready"); })) << peer.errors();
+    client.sendAutoDiscard();
+    ASSERT_TRUE(framesUntil(client, [&] { return sawLast("again"); })) << peer.errors();
+    client.sendAutoDiscard();
+    EXPECT_TRUE(peer.finished()) << peer.errors();
+}
+
+} // namespace
