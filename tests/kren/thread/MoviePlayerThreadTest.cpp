@@ -56,6 +56,9 @@ protected:
             { std::pair { "resource/movie/clip.ogv", 45 }, { "resource/movie/long.ogv", 300 } }) {
             vktest::TheoraFixtureOptions options;
             options.frames = frames;
+            // The long clip runs at 10 frames a second, so that even a slow (sanitized) decoder gets
+            // ahead of the clock far enough for the clip to report ready.
+            options.fpsNumerator = frames > 100 ? 10 : 30;
             const auto movie = vktest::encodeTheora(options);
             ASSERT_FALSE(movie.empty());
             dir.write(name, std::string(movie.begin(), movie.end()));

@@ -66,6 +66,12 @@ std::int16_t heardValue(std::int16_t value, float categoryVolume, float objectVo
     return static_cast<std::int16_t>(static_cast<std::int16_t>(std::trunc(gain * value)) * 0.5f);
 }
 
+// Each clip of the voice table is a tenth of a second and a different length.
+int voiceFrames(int set, int kind)
+{
+    return rate / 10 + set * 8 + kind;
+}
+
 constexpr std::uint32_t quietEffect = 1954035886;
 constexpr std::uint32_t loudEffect = 105255555;
 constexpr std::uint32_t otherTagEffect = 1930820791;
@@ -90,7 +96,7 @@ protected:
         for (int set = 0; set < SoundPlayer::voiceSets; ++set) {
             for (int kind = 0; kind < SoundPlayer::voiceKinds; ++kind) {
                 voices.entry(kren::sound::SoundResource::effectTag, SoundPlayer::voiceKey(set, kind),
-                    constantWav(1000 + set * 8 + kind, 3000));
+                    constantWav(voiceFrames(set, kind), 3000));
             }
         }
         auto voiceBytes = voices.build();
@@ -159,13 +165,14 @@ protected:
     // Plays on until `sound` has ended and what it left in the output's buffers has come out.
     bool playOut(const std::shared_ptr<kren::sound::SoundObject>& sound)
     {
+        constexpr std::ptrdiff_t quiet = rate / 5 * 2; // values of a fifth of a second
         if (!playUntil([&] { return !sound->isActive(); })) {
             return false;
         }
         heard.clear();
         return playUntil([&] {
-            return heard.size() >= 4410
-                && std::all_of(heard.end() - 4410, heard.end(), [](std::int16_t v) { return v == 0; });
+            return heard.size() >= quiet
+                && std::all_of(heard.end() - quiet, heard.end(), [](std::int16_t v) { return v == 0; });
         });
     }
 
@@ -361,7 +368,7 @@ TEST_F(SoundPlayerTest, VoicesPlayFromFilesMemoryAndTheVoiceTable)
     for (int set = 0; set < SoundPlayer::voiceSets; ++set) {
         for (int kind = 0; kind < SoundPlayer::voiceKinds; ++kind) {
             const auto clip = player->voiceTable(set, kind);
-            EXPECT_EQ(clip.size(), constantWav(1000 + set * 8 + kind, 3000).size()) << set << " " << kind;
+            EXPECT_EQ(clip.size(), constantWav(voiceFrames(set, kind), 3000).size()) << set << " " << kind;
         }
     }
     const auto clip = player->voiceTable(5, 7);
