@@ -6,6 +6,8 @@
 
 #include "WebPeer.h"
 
+#include "ClosedPort.h"
+
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
@@ -68,19 +70,7 @@ Outcome postOnce(const json& reply)
     return outcome;
 }
 
-// A loopback port nobody listens on.
-int closedPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t size = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
+using qvtest::closedPort;
 
 } // namespace
 

@@ -11,6 +11,8 @@
 #include "kren/event/WebImageEvent.h"
 #include "kren/server/Curl.h"
 
+#include "ClosedPort.h"
+
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
@@ -42,19 +44,7 @@ json loginReply(int no)
     return accepted({ { "pid", "123" }, { "transaction_id", "tok" } }, no);
 }
 
-// A loopback port nobody listens on: connecting is refused at once.
-int closedPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
+using qvtest::closedPort;
 
 class ThrowingJob : public RixJob {
 public:
