@@ -4,19 +4,45 @@
 #include "tov/mj/Player.h"
 #include "tov/mj/SeatCode.h"
 
+#include <sys/random.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstddef>
 #include <iostream>
 
 namespace tov::mj {
 
 namespace {
 
+// Fills the words from the system's random source in as few calls as it
+// allows (one, unless a signal cuts a read short); false when it cannot.
+bool readSystemRandom(std::uint32_t* words, std::size_t count)
+{
+    auto* bytes = reinterpret_cast<unsigned char*>(words);
+    std::size_t done = 0;
+    const std::size_t total = count * sizeof(std::uint32_t);
+    while (done < total) {
+        const ssize_t n = getrandom(bytes + done, total - done, 0);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 std::mt19937 seededEngine()
 {
-    std::random_device device;
     std::array<std::uint32_t, std::mt19937::state_size> words {};
-    std::generate(words.begin(), words.end(), [&] { return device(); });
+    // One read of the whole state instead of one device call per word.
+    if (!readSystemRandom(words.data(), words.size())) {
+        std::random_device device;
+        std::generate(words.begin(), words.end(), [&] { return device(); });
+    }
     std::seed_seq sequence(words.begin(), words.end());
     return std::mt19937(sequence);
 }
