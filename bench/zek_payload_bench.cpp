@@ -1,6 +1,8 @@
-// Throughput of checking and deciphering a 4 MiB ".bin" payload, beside the
+// Throughput of checking and deciphering a 32 MiB ".bin" payload, beside the
 // MD5 digest alone over the same bytes (the part of the check that a
-// cipher-free format would still pay).
+// cipher-free format would still pay). verifyAndDecrypt reports its speed as
+// a fraction of md5Only's (x_of_md5): target at least 0.5; one block at a
+// time on one thread measured 0.16.
 
 #include "content/PayloadWriter.h"
 #include "engine/crypto/Md5.h"
@@ -8,11 +10,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <vector>
 
 namespace {
 
-constexpr std::size_t kPayloadBytes = 4 << 20;
+constexpr std::size_t kPayloadBytes = 32 << 20;
 
 const std::vector<std::uint8_t>& encodedPayload()
 {
@@ -28,19 +32,46 @@ const std::vector<std::uint8_t>& encodedPayload()
     return file;
 }
 
+// Seconds for MD5 alone over the file's payload bytes, best of a few runs.
+double md5Seconds()
+{
+    static const double seconds = [] {
+        const std::vector<std::uint8_t>& file = encodedPayload();
+        double best = 1e9;
+        for (int run = 0; run < 5; ++run) {
+            const auto start = std::chrono::steady_clock::now();
+            zek::crypto::Md5 md5;
+            md5.update(file.data(), file.size() - zek::crypto::kPayloadTrailerBytes);
+            auto digest = md5.finish();
+            benchmark::DoNotOptimize(digest);
+            best = std::min(
+                best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        return best;
+    }();
+    return seconds;
+}
+
 void verifyAndDecrypt(benchmark::State& state)
 {
     const std::vector<std::uint8_t>& file = encodedPayload();
     std::vector<std::uint8_t> work;
+    double best = 1e9;
     for (auto _ : state) {
         state.PauseTiming();
         work = file; // deciphering is in place, so every pass starts from the file's bytes
         state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         const std::int32_t length = zek::crypto::verifyAndDecryptPayload("image_mask_1", work);
+        best
+            = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         if (length != static_cast<std::int32_t>(kPayloadBytes))
             state.SkipWithError("payload check failed");
         benchmark::DoNotOptimize(work.data());
     }
+    // Best pass against the best MD5 pass, so that load on a shared machine counts least.
+    state.counters["x_of_md5"] = md5Seconds() / best;
+    state.counters["target"] = 0.5;
     state.SetBytesProcessed(
         static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(file.size()));
 }
@@ -61,5 +92,5 @@ void md5Only(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(verifyAndDecrypt)->Unit(benchmark::kMillisecond);
+BENCHMARK(verifyAndDecrypt)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(md5Only)->Unit(benchmark::kMillisecond);

@@ -37,6 +37,15 @@ template<class Transform> void forEachBlock(std::uint8_t* buffer, std::size_t le
     }
 }
 
+// The round function over S-area `s`; always inlined, as the rounds are the whole cost.
+[[gnu::always_inline]] inline std::uint32_t roundOf(const std::uint32_t* s, std::uint32_t x)
+{
+    const std::uint32_t* s1 = s + kBoxStride;
+    const std::uint32_t* s2 = s1 + kBoxStride;
+    const std::uint32_t* s3 = s2 + kBoxStride;
+    return ((s[x >> 24] + s1[(x >> 16) & 0xFF]) ^ s2[(x >> 8) & 0xFF]) ^ s3[x & 0xFF];
+}
+
 } // namespace
 
 BlockCipher::BlockCipher(const InitialTable& table)
@@ -95,15 +104,6 @@ void BlockCipher::setKey(const std::uint8_t* key, std::size_t keyLength)
     }
 }
 
-std::uint32_t BlockCipher::round(std::uint32_t x) const
-{
-    const std::uint32_t* s0 = m_s.data();
-    const std::uint32_t* s1 = s0 + kBoxStride;
-    const std::uint32_t* s2 = s1 + kBoxStride;
-    const std::uint32_t* s3 = s2 + kBoxStride;
-    return ((s0[x >> 24] + s1[(x >> 16) & 0xFF]) ^ s2[(x >> 8) & 0xFF]) ^ s3[x & 0xFF];
-}
-
 void BlockCipher::encryptBlock(std::uint32_t& left, std::uint32_t& right) const
 {
     // Locals, not the references: the halves could alias the key state, which
@@ -112,7 +112,7 @@ void BlockCipher::encryptBlock(std::uint32_t& left, std::uint32_t& right) const
     std::uint32_t r = right;
     for (std::size_t i = 0; i < 16; ++i) {
         l ^= m_p[i];
-        r ^= round(l);
+        r ^= roundOf(m_s.data(), l);
         std::swap(l, r);
     }
     std::swap(l, r);
@@ -128,7 +128,7 @@ void BlockCipher::decryptBlock(std::uint32_t& left, std::uint32_t& right) const
     std::uint32_t r = right;
     for (std::size_t i = 17; i >= 2; --i) {
         l ^= m_p[i];
-        r ^= round(l);
+        r ^= roundOf(m_s.data(), l);
         std::swap(l, r);
     }
     std::swap(l, r);
@@ -147,10 +147,47 @@ void BlockCipher::processBuffer(std::uint8_t* buffer, std::size_t length, BlockF
     if (function == &BlockCipher::encryptBlock)
         forEachBlock(buffer, length, [this](std::uint32_t& l, std::uint32_t& r) { encryptBlock(l, r); });
     else if (function == &BlockCipher::decryptBlock)
-        forEachBlock(buffer, length, [this](std::uint32_t& l, std::uint32_t& r) { decryptBlock(l, r); });
+        decryptBuffer(buffer, length);
     else
         forEachBlock(buffer, length,
             [this, function](std::uint32_t& l, std::uint32_t& r) { (this->*function)(l, r); });
+}
+
+void BlockCipher::decryptBuffer(std::uint8_t* buffer, std::size_t length) const
+{
+    constexpr std::size_t kLanes = 8;
+    constexpr std::size_t kStep = kLanes * kBlockBytes;
+    const std::uint32_t* s = m_s.data();
+    const std::uint32_t* p = m_p.data();
+    const std::size_t whole = length - length % kBlockBytes;
+    const std::size_t grouped = whole - whole % kStep;
+    for (std::size_t at = 0; at < grouped; at += kStep) {
+        std::uint8_t* bytes = buffer + at;
+        std::uint32_t l[kLanes];
+        std::uint32_t r[kLanes];
+        for (std::size_t k = 0; k < kLanes; ++k) {
+            l[k] = loadBigEndian(bytes + k * kBlockBytes);
+            r[k] = loadBigEndian(bytes + k * kBlockBytes + 4);
+        }
+        // Two rounds per step, so the halves trade places without a swap.
+        for (std::size_t i = 17; i >= 3; i -= 2) {
+            for (std::size_t k = 0; k < kLanes; ++k) {
+                l[k] ^= p[i];
+                r[k] ^= roundOf(s, l[k]);
+            }
+            for (std::size_t k = 0; k < kLanes; ++k) {
+                r[k] ^= p[i - 1];
+                l[k] ^= roundOf(s, r[k]);
+            }
+        }
+        // The halves end swapped, each with its last P-array word.
+        for (std::size_t k = 0; k < kLanes; ++k) {
+            storeBigEndian(bytes + k * kBlockBytes, r[k] ^ p[0]);
+            storeBigEndian(bytes + k * kBlockBytes + 4, l[k] ^ p[1]);
+        }
+    }
+    forEachBlock(buffer + grouped, whole - grouped,
+        [this](std::uint32_t& l, std::uint32_t& r) { decryptBlock(l, r); });
 }
 
 } // namespace zek::crypto

@@ -47,11 +47,12 @@ public:
     void decryptBlock(std::uint32_t& left, std::uint32_t& right) const;
 
     // Electronic codebook over the whole 8-byte blocks of `buffer`, each read
-    // and written as two big-endian words (left first).
+    // and written as two big-endian words (left first). Deciphering takes
+    // eight blocks side by side: each waits on its own table look-ups only.
     void processBuffer(std::uint8_t* buffer, std::size_t length, BlockFunction function) const;
 
 private:
-    std::uint32_t round(std::uint32_t x) const;
+    void decryptBuffer(std::uint8_t* buffer, std::size_t length) const;
 
     const InitialTable& m_table;
     std::array<std::uint32_t, kPArrayWords> m_p {};

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace zek::crypto {
 
@@ -12,6 +15,34 @@ namespace {
 constexpr std::size_t kLengthOffset = 16;
 constexpr std::size_t kDigestOffset = 32;
 constexpr std::size_t kClearedBytes = 16;
+// Deciphering is split across threads in slices of at least this many bytes.
+constexpr std::size_t kSliceBytes = std::size_t(1) << 20;
+constexpr unsigned kMaxDecipherThreads = 8;
+
+// Blocks are independent (electronic codebook), so slices on 8-byte bounds
+// decipher side by side with one shared key schedule; a thread that cannot
+// start leaves its slice to the calling thread.
+void decipherInSlices(const BlockCipher& cipher, std::uint8_t* bytes, std::size_t length)
+{
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t slices
+        = std::min<std::size_t>({ std::min(cores, kMaxDecipherThreads), length / kSliceBytes + 1 });
+    std::size_t slice = (length / slices) & ~(BlockCipher::kBlockBytes - 1);
+    std::vector<std::thread> helpers;
+    std::size_t at = 0;
+    for (std::size_t i = 1; i < slices; ++i, at += slice) {
+        std::uint8_t* from = bytes + at;
+        try {
+            helpers.emplace_back(
+                [&cipher, from, slice] { cipher.processBuffer(from, slice, &BlockCipher::decryptBlock); });
+        } catch (const std::system_error&) {
+            cipher.processBuffer(from, slice, &BlockCipher::decryptBlock);
+        }
+    }
+    cipher.processBuffer(bytes + at, length - at, &BlockCipher::decryptBlock);
+    for (std::thread& helper : helpers)
+        helper.join();
+}
 
 } // namespace
 
@@ -43,7 +74,8 @@ std::int32_t verifyAndDecryptPayload(
         return kPayloadMalformed;
 
     BlockCipher cipher(settings.table);
-    cipher.decrypt(reinterpret_cast<const std::uint8_t*>(key.data()), key.size(), bytes.data(), payload);
+    cipher.setKey(reinterpret_cast<const std::uint8_t*>(key.data()), key.size());
+    decipherInSlices(cipher, bytes.data(), payload);
     std::fill_n(trailer, kClearedBytes, std::uint8_t { 0 });
     bytes.resize(static_cast<std::size_t>(length));
     return length;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,43 @@ TEST(BlockCipherTest, KeyBytesWrapAndAnEmptyKeyActsAsZeros)
     Bytes cut(longKey.begin(), longKey.begin() + 72);
     longKey[150] = 0;
     EXPECT_EQ(encipher(longKey), encipher(cut));
+}
+
+// Deciphering a buffer takes several blocks side by side; block by block
+// through decryptBlock is the reference it must match, for every length,
+// key and either table.
+TEST(BlockCipherTest, BufferDecipheringMatchesBlockByBlock)
+{
+    std::mt19937 random(20261226);
+    const BlockCipher::InitialTable* tables[]
+        = { &test::testCipherTable(), &PayloadSettings::defaults().table };
+    for (int trial = 0; trial < 400; ++trial) {
+        SCOPED_TRACE(trial);
+        Bytes key(random() % 80);
+        for (auto& b : key)
+            b = static_cast<std::uint8_t>(random());
+        Bytes buffer(trial < 100 ? static_cast<std::size_t>(trial) : random() % 9000);
+        for (auto& b : buffer)
+            b = static_cast<std::uint8_t>(random());
+        BlockCipher cipher(*tables[trial % 2]);
+        cipher.setKey(key.data(), key.size());
+        Bytes reference = buffer;
+        for (std::size_t at = 0; at + 8 <= reference.size(); at += 8) {
+            auto word = [&](std::size_t i) {
+                return std::uint32_t(reference[i]) << 24 | std::uint32_t(reference[i + 1]) << 16
+                    | std::uint32_t(reference[i + 2]) << 8 | reference[i + 3];
+            };
+            std::uint32_t left = word(at);
+            std::uint32_t right = word(at + 4);
+            cipher.decryptBlock(left, right);
+            for (int b = 0; b < 4; ++b) {
+                reference[at + b] = static_cast<std::uint8_t>(left >> (24 - 8 * b));
+                reference[at + 4 + b] = static_cast<std::uint8_t>(right >> (24 - 8 * b));
+            }
+        }
+        cipher.processBuffer(buffer.data(), buffer.size(), &BlockCipher::decryptBlock);
+        ASSERT_EQ(buffer, reference);
+    }
 }
 
 TEST(BlockCipherTest, TheTableIsTheCallersChoice)

@@ -159,6 +159,25 @@ TEST(PayloadCheckTest, TheKeyIsTheNameStem)
     EXPECT_NE(renamed, plain);
 }
 
+// Large payloads are deciphered in slices on several threads: every slice
+// border, the last short slice and the plain tail come back as written.
+TEST(PayloadCheckTest, LargePayloadsDecipherWhole)
+{
+    std::uint32_t x = 7;
+    for (const std::size_t size :
+        { (std::size_t(5) << 20) + 12, (std::size_t(3) << 20) + 4, std::size_t(1) << 20 }) {
+        SCOPED_TRACE(size);
+        Bytes plain(size);
+        for (auto& b : plain) {
+            x = x * 1664525u + 1013904223u;
+            b = static_cast<std::uint8_t>(x >> 24);
+        }
+        Bytes file = encode("image_mask_1", plain);
+        ASSERT_EQ(verifyAndDecryptPayload("image_mask_1", file), static_cast<std::int32_t>(size));
+        EXPECT_TRUE(file == plain);
+    }
+}
+
 TEST(PayloadCheckTest, SettingsMustMatchTheWriter)
 {
     const Bytes plain = bytesOf("settings are overridable");
