@@ -88,7 +88,9 @@ void initCurlShare()
     curl_share_setopt(g_share, CURLSHOPT_USERDATA, nullptr);
     curl_share_setopt(g_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
     curl_share_setopt(g_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-    curl_share_setopt(g_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    // TLS sessions stay with each handle: with this libcurl and OpenSSL 3 the
+    // shared session cache is read outside its lock when two threads post at
+    // once (the update thread's account requests beside the worker's).
 }
 
 void freeCurlShare()

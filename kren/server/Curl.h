@@ -14,7 +14,7 @@
 // authorities, plus an authority file when the settings name one.
 //
 // Threads: a Curl is used by one thread (the web-service worker). Every Curl
-// of the process shares one libcurl share handle, made by initCurlShare and
+// of the process shares one libcurl share handle (cookies and name lookups), made by initCurlShare and
 // freed by freeCurlShare; a Curl made while there is none does not share.
 
 #include "kren/server/ErrorInfo.h"
@@ -98,7 +98,7 @@ private:
     Pause m_pause;
 };
 
-// The process-wide share handle of cookies, name lookups and TLS sessions.
+// The process-wide share handle of cookies and name lookups.
 // Both are called by the web-service client's constructor and destructor.
 void initCurlShare();
 void freeCurlShare();

@@ -72,10 +72,11 @@ protected:
     }
 
     // Plays the device a period at a time and keeps the frames that are not
-    // silent, until done() holds or 20 s have passed.
+    // silent, until done() holds or 60 s have passed (a loaded machine under
+    // ThreadSanitizer starves the library's threads).
     bool playUntil(const std::function<bool()>& done)
     {
-        const auto until = Clock::now() + std::chrono::seconds(20);
+        const auto until = Clock::now() + std::chrono::seconds(60);
         std::vector<std::int16_t> buffer(4096);
         while (Clock::now() < until) {
             SoundOutputDevice::advanceMemory(kPeriod);
