@@ -143,19 +143,21 @@ TEST(CaptureThread, TheSettingsMayChangeWhileItRuns)
     rig.capture->start();
     kren::framework::Option& option = context->getOption();
     int round = 0;
-    ASSERT_TRUE(qvtest::waitFor([&] {
-        ++round;
-        option.setFilter(round % 3 == 0 ? 0 : 1 + round % 4, false);
-        option.editFilterList([&](std::vector<int>& list) {
-            if (round % 2 == 0)
-                list.push_back(6 + round % 10);
-            else if (list.size() > 3)
-                list.erase(list.begin());
-        });
-        option.cameraIndex = round % 2;
-        context->updateFrame();
-        return rig.listener->frameCount() >= 20;
-    }));
+    ASSERT_TRUE(qvtest::waitFor(
+        [&] {
+            ++round;
+            option.setFilter(round % 3 == 0 ? 0 : 1 + round % 4, false);
+            option.editFilterList([&](std::vector<int>& list) {
+                if (round % 2 == 0)
+                    list.push_back(6 + round % 10);
+                else if (list.size() > 3)
+                    list.erase(list.begin());
+            });
+            option.cameraIndex = round % 2;
+            context->updateFrame();
+            return rig.listener->frameCount() >= 20;
+        },
+        std::chrono::seconds(60))); // a loaded machine under ThreadSanitizer draws 20 frames slowly
     rig.capture->stop();
     EXPECT_FALSE(rig.camera->isOpened());
 }
