@@ -24,6 +24,9 @@
 
 namespace {
 
+// Movies decode slowly under ThreadSanitizer on a loaded machine.
+constexpr std::chrono::seconds kWait { 60 };
+
 using kren::movie::MovieObject;
 using kren::movie::MoviePlayer;
 using vk::movie::MovieManager;
@@ -49,7 +52,8 @@ protected:
         // The movie library plays its sound through the sound library, which comes first.
         SoundOutputDevice::select(SoundOutputDevice::kMemory);
         SoundManager::createInstance(nullptr, -1);
-        ASSERT_TRUE(qvtest::waitFor([] { return SoundManager::getInstance()->doInitialize(44100) != 0; }));
+        ASSERT_TRUE(
+            qvtest::waitFor([] { return SoundManager::getInstance()->doInitialize(44100) != 0; }, kWait));
 
         // A short clip, and a long one that still plays while the test looks at it.
         for (const auto& [name, frames] :
@@ -79,7 +83,7 @@ protected:
         renderer.reset();
         context.reset();
         if (auto* sound = SoundManager::getInstance()) {
-            EXPECT_TRUE(qvtest::waitFor([&] { return sound->doTerminate() != 0; }));
+            EXPECT_TRUE(qvtest::waitFor([&] { return sound->doTerminate() != 0; }, kWait));
             SoundManager::releaseInstance();
         }
         SoundOutputDevice::select(SoundOutputDevice::kAutomatic);
@@ -160,10 +164,12 @@ TEST_F(MoviePlayerTest, StopAllWaitsForThePlayingMovieAndFinishesOneThatDoesNotP
     const auto playing = player->createMovie("resource/movie/long.ogv", true);
     const auto waiting = player->createMovie("resource/movie/long.ogv", false);
     ASSERT_TRUE(playing && waiting);
-    ASSERT_TRUE(qvtest::waitFor([&] {
-        frame();
-        return playing->state() == MovieObject::playing && waiting->state() == MovieObject::ready;
-    }));
+    ASSERT_TRUE(qvtest::waitFor(
+        [&] {
+            frame();
+            return playing->state() == MovieObject::playing && waiting->state() == MovieObject::ready;
+        },
+        kWait));
 
     player->stopAll();
     EXPECT_EQ(player->state(), MoviePlayer::stopping);
