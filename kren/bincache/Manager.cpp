@@ -1,6 +1,7 @@
 #include "kren/bincache/Manager.h"
 
 #include "engine/crypto/Md5.h"
+#include "tov/socket/HostLookup.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -35,72 +36,19 @@ struct Resolved {
     std::array<std::uint8_t, 16> address {};
 };
 
-// Name resolution has no time-out of its own, so it runs on a helper thread
-// that the worker waits for until a deadline (or a stop); a late answer is
-// then thrown away by the helper.
 bool resolve(const std::string& host, const std::atomic<bool>& stopping, Resolved& out)
 {
-    struct Lookup {
-        std::mutex mutex;
-        std::condition_variable done;
-        bool finished = false;
-        bool found = false;
-        Resolved result;
-    };
-    // Numeric addresses need no lookup at all.
-    in6_addr v6 {};
-    in_addr v4 {};
-    if (inet_pton(AF_INET6, host.c_str(), &v6) == 1) {
+    tov::socket::SocketAddress address {};
+    const int deadlineMs = std::chrono::duration_cast<std::chrono::milliseconds>(kResolveDeadline).count();
+    if (tov::socket::lookUpHost(host, 0, deadlineMs, address, &stopping) != tov::socket::LookupResult::found)
+        return false;
+    if (address.any.sa_family == AF_INET6) {
         out.family = AF_INET6;
-        std::memcpy(out.address.data(), &v6, 16);
-        return true;
-    }
-    if (inet_pton(AF_INET, host.c_str(), &v4) == 1) {
+        std::memcpy(out.address.data(), &address.v6.sin6_addr, 16);
+    } else {
         out.family = AF_INET;
-        std::memcpy(out.address.data(), &v4, 4);
-        return true;
+        std::memcpy(out.address.data(), &address.v4.sin_addr, 4);
     }
-    auto lookup = std::make_shared<Lookup>();
-    try {
-        std::thread([lookup, host] {
-            addrinfo hints {};
-            hints.ai_flags = AI_ADDRCONFIG;
-            hints.ai_socktype = SOCK_DGRAM;
-            addrinfo* list = nullptr;
-            Resolved result;
-            bool found = false;
-            if (getaddrinfo(host.c_str(), nullptr, &hints, &list) == 0) {
-                for (const addrinfo* entry = list; entry != nullptr && !found; entry = entry->ai_next) {
-                    if (entry->ai_family == AF_INET6) {
-                        result.family = AF_INET6;
-                        std::memcpy(result.address.data(),
-                            &reinterpret_cast<const sockaddr_in6*>(entry->ai_addr)->sin6_addr, 16);
-                        found = true;
-                    } else if (entry->ai_family == AF_INET) {
-                        result.family = AF_INET;
-                        std::memcpy(result.address.data(),
-                            &reinterpret_cast<const sockaddr_in*>(entry->ai_addr)->sin_addr, 4);
-                        found = true;
-                    }
-                }
-                freeaddrinfo(list);
-            }
-            std::lock_guard lock(lookup->mutex);
-            lookup->finished = true;
-            lookup->found = found;
-            lookup->result = result;
-            lookup->done.notify_all();
-        }).detach();
-    } catch (const std::system_error&) {
-        return false;
-    }
-    const auto until = Clock::now() + kResolveDeadline;
-    std::unique_lock lock(lookup->mutex);
-    while (!lookup->finished && !stopping && Clock::now() < until)
-        lookup->done.wait_for(lock, std::chrono::milliseconds(20));
-    if (!lookup->found)
-        return false;
-    out = lookup->result;
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "tov/socket/TcpSocket.h"
 
 #include "tov/FormatTime.h"
+#include "tov/socket/HostLookup.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -213,30 +214,18 @@ bool TcpSocket::wait(int flags, int milliseconds)
 
 bool TcpSocket::connectTo(const std::string& host, int port)
 {
-    addrinfo hints {};
-    hints.ai_flags = AI_ADDRCONFIG;
     // "localhost" is taken as IPv4 only; any other host may resolve to either family (0).
-    hints.ai_family = host == "localhost" ? AF_INET : 0;
-    addrinfo* found = nullptr;
-    if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) {
-        if (found)
-            ::freeaddrinfo(found);
+    SocketAddress address {};
+    switch (lookUpHost(host, host == "localhost" ? AF_INET : 0, m_connectTimeoutMs, address)) {
+    case LookupResult::found:
+        break;
+    case LookupResult::notFound:
         setLastError(-1, "no such host");
         return false;
+    case LookupResult::timedOut:
+        setLastError(-1, "host lookup timed out");
+        return false;
     }
-    SocketAddress address {};
-    address.any.sa_family = AF_INET;
-    for (const addrinfo* entry = found; entry; entry = entry->ai_next) {
-        if (entry->ai_family == AF_INET6 && entry->ai_addrlen >= sizeof(sockaddr_in6)) {
-            std::memcpy(&address.v6, entry->ai_addr, sizeof(sockaddr_in6));
-            break;
-        }
-        if (entry->ai_family == AF_INET && entry->ai_addrlen >= sizeof(sockaddr_in)) {
-            std::memcpy(&address.v4, entry->ai_addr, sizeof(sockaddr_in));
-            break;
-        }
-    }
-    ::freeaddrinfo(found);
     setPort(address, port);
 
     const auto fail = [this](int fd) {
