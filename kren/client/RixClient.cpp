@@ -436,7 +436,7 @@ bool RixClient::AlbumImageJob::run(RixClient& client)
         stored = cache.storeImage(*image, bytes);
     }
     auto loaded = std::make_shared<event::Event>(
-        image->wantsThumbnail() ? event::Event::albumImageFailed : event::Event::albumImageLoaded);
+        image->wantsThumbnail() ? event::Event::albumThumbnailLoaded : event::Event::albumImageLoaded);
     loaded->albumImage = image;
     client.postEvent(std::move(loaded));
     return stored;

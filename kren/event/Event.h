@@ -4,7 +4,7 @@
 // them afterwards.
 //
 // Kinds: 0 and 1 UI press and release, 2 UI click, 3 a user record was refreshed, 4 notes loaded,
-// 5 prior notes loaded, 7 album list loaded, 8 and 9 album image result, 10 shop list loaded,
+// 5 prior notes loaded, 7 album list loaded, 8 album picture and 9 album thumbnail, 10 shop list loaded,
 // 11 a marker reply arrived. Kind 6 is not used.
 
 #include "engine/event/Event.h"
@@ -35,8 +35,8 @@ public:
     static constexpr int32_t notesLoaded = 4;
     static constexpr int32_t priorNotesLoaded = 5;
     static constexpr int32_t albumListLoaded = 7;
-    static constexpr int32_t albumImageLoaded = 8;
-    static constexpr int32_t albumImageFailed = 9;
+    static constexpr int32_t albumImageLoaded = 8; // the full picture
+    static constexpr int32_t albumThumbnailLoaded = 9;
     static constexpr int32_t shopListLoaded = 10;
     static constexpr int32_t markerReply = 11;
 
