@@ -155,19 +155,23 @@ TEST(MovieClipRules, ReadyRule)
     struct Case {
         double duration;
         int r, q;
+        bool decodedAll;
         bool ready;
     };
     const Case cases[] = {
-        { 10.0, 24, 30, true }, // 24 >= 0.8 * 30
-        { 10.0, 23, 30, false }, // a clip longer than 0.62 s
-        { 0.6, 23, 30, true }, // 0.6 <= 0.8 * 23 / 30
-        { -1.0, 0, 30, true }, // unknown duration: ready at once
-        { 10.0, -2, -1, false }, // the initial cached answers
-        { 10.0, 0, 0, true }, // no slots: 0 >= 0
+        { 10.0, 24, 30, false, true }, // 24 >= 0.8 * 30
+        { 10.0, 23, 30, false, false }, // a clip longer than 0.62 s
+        { 0.6, 23, 30, false, true }, // 0.6 <= 0.8 * 23 / 30
+        { -1.0, 0, 30, false, true }, // unknown duration: ready at once
+        { 10.0, -2, -1, false, false }, // the initial cached answers
+        { 10.0, 0, 0, false, true }, // no slots: 0 >= 0
+        { 0.2, 6, 30, false, false }, // a short clip still decoding
+        { 0.2, 6, 30, true, true }, // ... and read to its end
+        { 0.2, 0, 30, true, false }, // nothing decoded: nothing to show
     };
     for (const Case& c : cases)
-        EXPECT_EQ(MovieClip::readyRule(c.duration, c.r, c.q), c.ready)
-            << c.duration << " " << c.r << "/" << c.q;
+        EXPECT_EQ(MovieClip::readyRule(c.duration, c.r, c.q, c.decodedAll), c.ready)
+            << c.duration << " " << c.r << "/" << c.q << " " << c.decodedAll;
 }
 
 TEST(MovieClipRules, ResyncWhenTheSoundLeadsByMoreThanThreeTenths)

@@ -297,6 +297,22 @@ TEST_F(MovieManagerTest, PlaysToTheEndThroughTheFrameCallback)
     manager->closeClip(clip);
 }
 
+TEST_F(MovieManagerTest, AClipTooShortToFillItsQueuePlaysToTheEnd)
+{
+    MemoryFiles::instance().add("short.ogv", numberedMovie(6));
+    IMovieClip* clip = manager->openClip("short.ogv", 0x801, 30);
+    RecordingCallback callback;
+    clip->setFrameCallback(&callback);
+    clip->play();
+    for (int updates = 0; updates < 400 && !(clip->isDone() && updates > 2); ++updates)
+        frame(clip);
+    EXPECT_TRUE(clip->isDone());
+    EXPECT_TRUE(clip->isReady());
+    ASSERT_FALSE(callback.numbers.empty()) << "a 0.2 s clip shows its pictures";
+    EXPECT_EQ(callback.numbers.back(), 5);
+    manager->closeClip(clip);
+}
+
 TEST_F(MovieManagerTest, PreloadReadsTheFileFirstAndStopsAtAShortRead)
 {
     const auto movie = numberedMovie(20);

@@ -502,10 +502,11 @@ void MovieClip::deliver()
     }
 }
 
-bool MovieClip::readyRule(double duration, int r, int q)
+bool MovieClip::readyRule(double duration, int r, int q, bool decodedAll)
 {
-    // In double precision; a queue of 0 slots divides to infinity, not a fault.
-    return duration <= 0.8 * r / q || r >= 0.8 * q;
+    // In double precision; a queue of 0 slots divides to infinity, not a fault. A clip too short to fill the
+    // queue's share is ready once the decoder has read all of it, or it would never play.
+    return duration <= 0.8 * r / q || r >= 0.8 * q || (decodedAll && r > 0);
 }
 
 float MovieClip::movieSeconds(bool loaded, double fps, int frameInBuffer)
@@ -525,7 +526,7 @@ void MovieClip::update(float dt)
     if (!m_ready) {
         const int r = getReadyFrames();
         const int q = getFrameQueueSize();
-        m_ready = readyRule(m_video->duration(), r, q);
+        m_ready = readyRule(m_video->duration(), r, q, m_video->endOfData());
         if (!m_ready)
             return;
     }

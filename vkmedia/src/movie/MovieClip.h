@@ -121,7 +121,7 @@ public:
 
     // The ready rule: r ready frames of a queue of q make a clip ready when
     // the clip's duration is at most 0.8 * r / q or r is at least 0.8 * q.
-    static bool readyRule(double duration, int r, int q);
+    static bool readyRule(double duration, int r, int q, bool decodedAll);
     // The picture's time for the resynchronisation: the number of the frame in
     // the buffer over the frame rate, 0 while that is not known.
     static float movieSeconds(bool loaded, double fps, int frameInBuffer);
