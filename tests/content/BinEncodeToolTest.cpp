@@ -2,42 +2,21 @@
 #include "engine/crypto/PayloadCheck.h"
 #include "engine/file/FileFunctions.h"
 
+#include "RunTool.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Runs qv-bin-encode with an argument vector; answers its exit status, -1 when it did not exit normally.
 int runTool(std::vector<std::string> arguments)
 {
-    arguments.insert(arguments.begin(), QV_BIN_ENCODE);
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -1;
-    int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
+    return qvtest::runTool(QV_BIN_ENCODE, std::move(arguments));
 }
 
 TEST(BinEncodeToolTest, WritesAPayloadKeyedByTheOutputName)

@@ -3,6 +3,7 @@
 // closed clip finishes the object for good.
 
 #include "../../zek/render/RecordingGl.h"
+#include "../support/FakeMovieClip.h"
 
 #include "engine/model/Mesh.h"
 #include "engine/render/Material.h"
@@ -20,60 +21,6 @@
 
 namespace {
 
-// A clip whose texture and picture rectangle the test sets; every other call does nothing.
-class FrameClip : public vk::movie::IMovieClip {
-public:
-    unsigned texture = 0;
-    int width = 0;
-    int height = 0;
-    float left = 0, top = 0, right = 0, bottom = 0;
-
-    unsigned getTexture() override { return texture; }
-    float getUvLeft() override { return left; }
-    float getUvTop() override { return top; }
-    float getUvRight() override { return right; }
-    float getUvBottom() override { return bottom; }
-    int getTextureHeight() override { return height; }
-    int getTextureWidth() override { return width; }
-
-    bool isReady() override { return true; }
-    bool isPaused() override { return false; }
-    bool isDone() override { return false; }
-    void play() override { }
-    void stop() override { }
-    bool isClosed() override { return false; }
-    bool hasFirstFrame() override { return texture != 0; }
-    void markClosed() override { }
-    void update(float) override { }
-    void setFrameCallback(vk::movie::MovieFrameCallback*) override { }
-    float getVideoHeight() override { return 0; }
-    float getVideoWidth() override { return 0; }
-    float getAudioGain() override { return 0; }
-    void setAudioGain(float) override { }
-    float getPlaybackSpeed() override { return 1; }
-    void setPlaybackSpeed(float) override { }
-    int getFrameQueueSize() override { return 0; }
-    void setFrameQueueSize(int) override { }
-    float getProgressRate() override { return 0; }
-    int getReadyFrames() override { return 0; }
-    int getFps() override { return 0; }
-    void setAutoRestart(bool) override { }
-    void switchPause() override { }
-    void switchStop() override { }
-    void pause() override { }
-    void restart() override { }
-    void releaseAudioVoice() override { }
-    bool acquireAudioVoice() override { return false; }
-    bool getAutoRestart() override { return false; }
-    void enableBlurFilter() override { }
-    void seek(float) override { }
-    int getLoadError() override { return 0; }
-    void setRgbaOutput() override { }
-    void setAlternateOutput() override { }
-    void setUnusedOption(bool) override { }
-    int getReserved() override { return 0; }
-};
-
 class MovieMesh : public ::testing::Test {
 protected:
     void SetUp() override
@@ -83,6 +30,7 @@ protected:
         object = std::dynamic_pointer_cast<kren::cluster::MovieMeshObject>(mesh->createObject(nullptr));
         ASSERT_TRUE(object);
         object->clip = movie;
+        clip.ready = true;
         clip.texture = 7;
         clip.width = 512;
         clip.height = 256;
@@ -95,7 +43,7 @@ protected:
     zek::render::Renderer renderer { nullptr, gl.table };
     std::shared_ptr<kren::cluster::UserMesh> mesh
         = std::make_shared<kren::cluster::UserMesh>(nullptr, kren::cluster::meshType::movie, 1);
-    FrameClip clip;
+    krentest::FakeMovieClip clip;
     std::shared_ptr<kren::movie::MovieObject> movie
         = std::make_shared<kren::movie::MovieObject>(&clip, false);
     std::shared_ptr<kren::cluster::MovieMeshObject> object;

@@ -4,17 +4,13 @@
 // under Xvfb.
 
 #include "../support/TestContext.h"
+#include "WxTestEnvironment.h"
 
 #include "engine/platform/wx/Application.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/ScreenQuad.h"
 
 #include <gtest/gtest.h>
-
-#include <chrono>
-#include <functional>
-#include <wx/evtloop.h>
-#include <wx/timer.h>
 
 namespace krentest {
 
@@ -62,33 +58,8 @@ inline TestApplication& app()
     return static_cast<TestApplication&>(*wxTheApp);
 }
 
-class WxEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        if (wxTheApp) {
-            return;
-        }
-        // A toolkit assertion fails the test instead of waiting on a dialog nobody answers.
-        wxSetAssertHandler([](const wxString& file, int line, const wxString&, const wxString& condition,
-                               const wxString& message) {
-            ADD_FAILURE_AT(file.utf8_string().c_str(), line)
-                << "toolkit assertion " << condition.utf8_string() << ": " << message.utf8_string();
-        });
-        wxApp::SetInstance(new TestApplication);
-        static int argc = 1;
-        static char name[] = "kren_gl_tests";
-        static char* argv[] = { name, nullptr };
-        ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display: run under xvfb-run";
-        ASSERT_TRUE(wxTheApp->CallOnInit());
-    }
-    void TearDown() override
-    {
-        if (wxTheApp) {
-            wxEntryCleanup();
-        }
-    }
-};
+using WxEnvironment = qvtest::WxTestEnvironment<TestApplication>;
+using qvtest::runEventLoopUntil;
 
 inline void addEnvironmentOnce()
 {
@@ -97,23 +68,6 @@ inline void addEnvironmentOnce()
         added = true;
         ::testing::AddGlobalTestEnvironment(new WxEnvironment);
     }
-}
-
-// Runs the toolkit's event loop until `done` answers true or `deadline` passes.
-inline bool runEventLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline)
-{
-    const auto until = std::chrono::steady_clock::now() + deadline;
-    wxGUIEventLoop loop;
-    wxTimer timer;
-    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        if (done() || std::chrono::steady_clock::now() >= until) {
-            loop.Exit();
-        }
-    });
-    timer.Start(5);
-    loop.Run();
-    timer.Stop();
-    return done();
 }
 
 } // namespace krentest

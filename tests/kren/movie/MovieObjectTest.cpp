@@ -2,6 +2,8 @@
 
 #include "kren/movie/MovieObject.h"
 
+#include "../support/FakeMovieClip.h"
+
 #include <gtest/gtest.h>
 
 #include <vkmedia/IMovieClip.h>
@@ -10,60 +12,7 @@ using kren::movie::MovieObject;
 
 namespace {
 
-// Answers ready, paused and done as set, and counts play and stop; every other call does nothing.
-class FakeClip : public vk::movie::IMovieClip {
-public:
-    bool ready = false;
-    bool paused = false;
-    bool done = false;
-    int plays = 0;
-    int stops = 0;
-
-    bool isReady() override { return ready; }
-    bool isPaused() override { return paused; }
-    bool isDone() override { return done; }
-    void play() override { ++plays; }
-    void stop() override { ++stops; }
-
-    bool isClosed() override { return false; }
-    bool hasFirstFrame() override { return false; }
-    void markClosed() override { }
-    void update(float) override { }
-    unsigned getTexture() override { return 0; }
-    void setFrameCallback(vk::movie::MovieFrameCallback*) override { }
-    float getVideoHeight() override { return 0; }
-    float getVideoWidth() override { return 0; }
-    float getUvLeft() override { return 0; }
-    float getUvTop() override { return 0; }
-    float getUvRight() override { return 0; }
-    float getUvBottom() override { return 0; }
-    int getTextureHeight() override { return 0; }
-    int getTextureWidth() override { return 0; }
-    float getAudioGain() override { return 0; }
-    void setAudioGain(float) override { }
-    float getPlaybackSpeed() override { return 1; }
-    void setPlaybackSpeed(float) override { }
-    int getFrameQueueSize() override { return 0; }
-    void setFrameQueueSize(int) override { }
-    float getProgressRate() override { return 0; }
-    int getReadyFrames() override { return 0; }
-    int getFps() override { return 0; }
-    void setAutoRestart(bool) override { }
-    void switchPause() override { }
-    void switchStop() override { }
-    void pause() override { }
-    void restart() override { }
-    void releaseAudioVoice() override { }
-    bool acquireAudioVoice() override { return false; }
-    bool getAutoRestart() override { return false; }
-    void enableBlurFilter() override { }
-    void seek(float) override { }
-    int getLoadError() override { return 0; }
-    void setRgbaOutput() override { }
-    void setAlternateOutput() override { }
-    void setUnusedOption(bool) override { }
-    int getReserved() override { return 0; }
-};
+using FakeClip = krentest::FakeMovieClip;
 
 } // namespace
 

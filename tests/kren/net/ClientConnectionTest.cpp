@@ -160,49 +160,6 @@ TEST(ClientReconnect, DropBeforeTheSessionIsNotRetriedAndLeavesNoLoginPending)
     EXPECT_EQ(u.harness.sight->connectionLost.load(), 0);
 }
 
-struct TestKey {
-    qvtest::TempDir dir;
-    std::string publicPem;
-    std::string privatePath;
-};
-
-const TestKey& testKey()
-{
-    static const TestKey* key = [] {
-        auto* made = new TestKey;
-        EVP_PKEY* pair = EVP_RSA_gen(2048);
-        BIO* out = BIO_new(BIO_s_mem());
-        PEM_write_bio_PUBKEY(out, pair);
-        char* data = nullptr;
-        const long publicSize = BIO_get_mem_data(out, &data);
-        made->publicPem.assign(data, static_cast<std::size_t>(publicSize));
-        BIO_free(out);
-        out = BIO_new(BIO_s_mem());
-        PEM_write_bio_PrivateKey(out, pair, nullptr, nullptr, 0, nullptr, nullptr);
-        const long size = BIO_get_mem_data(out, &data);
-        made->privatePath
-            = made->dir.write("server.pem", std::string_view(data, static_cast<std::size_t>(size))).string();
-        BIO_free(out);
-        EVP_PKEY_free(pair);
-        return made;
-    }();
-    return *key;
-}
-
-std::string header(const kren::server::ServerSettings& settings)
-{
-    std::ostringstream out;
-    out << "key-stream " << settings.keyStreamSeed << " " << settings.keyStreamLength << "\n"
-        << "salt ";
-    char two[3];
-    for (const uint8_t byte : settings.keySalt) {
-        std::snprintf(two, sizeof two, "%02x", byte);
-        out << two;
-    }
-    out << "\nprivate-key " << testKey().privatePath << "\n";
-    return out.str();
-}
-
 // Runs frames until `done`, as the frame thread would.
 bool framesUntil(Client& client, const std::function<bool()>& done)
 {
@@ -215,7 +172,7 @@ bool framesUntil(Client& client, const std::function<bool()>& done)
 TEST(ClientSession, LoginDropAndRenewedSessionResendTheOffers)
 {
     const auto& settings = kren::server::ServerSettings::defaults();
-    qvtest::SecurePeer peer(header(settings) + R"(
+    qvtest::SecurePeer peer(qvtest::SecurePeer::header(settings) + R"(
 acks reply
 expect-login 17 user pc 2.05.00.009
 send 0 _ex_ loginok
@@ -241,7 +198,7 @@ expect-close 10000
     harness.enterSight();
     auto& client = *harness.client;
     harness.context->web->playerId = 17;
-    harness.context->web->key = testKey().publicPem;
+    harness.context->web->key = qvtest::securePeerKey().publicPem;
     client.addresses().gameServerHost = "127.0.0.1";
     client.addresses().gameServerPort = peer.port();
     auto own = std::make_shared<kren::client::UserInfo>(17);
@@ -290,7 +247,7 @@ TEST(ClientSession, ConnectionWhoseLoginCannotBeSentIsClosedAndCounted)
 {
     kren::server::ServerSettings settings = kren::server::ServerSettings::defaults();
     settings.requireLoginKey = true;
-    qvtest::SecurePeer peer(header(settings) + R"(
+    qvtest::SecurePeer peer(qvtest::SecurePeer::header(settings) + R"(
 expect-close 5000
 )");
     ASSERT_NE(peer.port(), 0);
@@ -311,7 +268,7 @@ expect-close 5000
 TEST(ClientSession, RequestsAndAnswersReachTheServerAsLines)
 {
     const auto& settings = kren::server::ServerSettings::defaults();
-    qvtest::SecurePeer peer(header(settings) + R"(
+    qvtest::SecurePeer peer(qvtest::SecurePeer::header(settings) + R"(
 acks reply
 expect-login 17 member pc 2.05.00.009
 send 0 _ex_ loginok
@@ -330,7 +287,7 @@ expect 0 _ex_ userinfo 17
     harness.enterSight();
     auto& client = *harness.client;
     harness.context->web->playerId = 17;
-    harness.context->web->key = testKey().publicPem;
+    harness.context->web->key = qvtest::securePeerKey().publicPem;
     client.addresses().gameServerHost = "127.0.0.1";
     client.addresses().gameServerPort = peer.port();
     auto own = std::make_shared<kren::client::UserInfo>(17);
@@ -352,7 +309,7 @@ expect 0 _ex_ userinfo 17
 TEST(ClientSession, AutomaticDiscardAnswersThePromptWithTheDrawnTileOrTheLastHandTile)
 {
     const auto& settings = kren::server::ServerSettings::defaults();
-    qvtest::SecurePeer peer(header(settings) + R"(
+    qvtest::SecurePeer peer(qvtest::SecurePeer::header(settings) + R"(
 acks reply
 expect-login 17 member pc 2.05.00.009
 send 0 _ex_ loginok
@@ -376,7 +333,7 @@ expect 13 sutehai 4p
     harness.enterSight();
     auto& client = *harness.client;
     harness.context->web->playerId = 17;
-    harness.context->web->key = testKey().publicPem;
+    harness.context->web->key = qvtest::securePeerKey().publicPem;
     client.addresses().gameServerHost = "127.0.0.1";
     client.addresses().gameServerPort = peer.port();
     auto own = std::make_shared<kren::client::UserInfo>(17);

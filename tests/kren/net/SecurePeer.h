@@ -2,17 +2,74 @@
 
 // The scripted secure game-server peer (tests/peers/secure_game_server.py):
 // its own key stream, AES frames and RSA, driven by a script like the plain
-// game-server peer.
+// game-server peer. The RSA pair is made once per test program: the public
+// half goes to the client, the private file to the peer.
+
+#include "kren/server/ServerSettings.h"
 
 #include "ScriptedPeer.h"
+#include "TempDir.h"
+
+#include <openssl/bio.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <string_view>
 
 namespace qvtest {
+
+struct SecurePeerKey {
+    TempDir dir;
+    std::string publicPem;
+    std::string privatePath;
+};
+
+inline const SecurePeerKey& securePeerKey()
+{
+    static const SecurePeerKey* key = [] {
+        auto* made = new SecurePeerKey;
+        EVP_PKEY* pair = EVP_RSA_gen(2048);
+        BIO* out = BIO_new(BIO_s_mem());
+        PEM_write_bio_PUBKEY(out, pair);
+        char* data = nullptr;
+        const long publicSize = BIO_get_mem_data(out, &data);
+        made->publicPem.assign(data, static_cast<std::size_t>(publicSize));
+        BIO_free(out);
+        out = BIO_new(BIO_s_mem());
+        PEM_write_bio_PrivateKey(out, pair, nullptr, nullptr, 0, nullptr, nullptr);
+        const long size = BIO_get_mem_data(out, &data);
+        made->privatePath
+            = made->dir.write("server.pem", std::string_view(data, static_cast<std::size_t>(size))).string();
+        BIO_free(out);
+        EVP_PKEY_free(pair);
+        return made;
+    }();
+    return *key;
+}
 
 class SecurePeer : public ScriptedPeer {
 public:
     explicit SecurePeer(const std::string& script)
         : ScriptedPeer(script, "secure_game_server.py")
     {
+    }
+
+    // The peer's set-up lines for the given settings, to put before a script.
+    static std::string header(const kren::server::ServerSettings& settings)
+    {
+        std::ostringstream out;
+        out << "key-stream " << settings.keyStreamSeed << " " << settings.keyStreamLength << "\n"
+            << "salt ";
+        char two[3];
+        for (const std::uint8_t byte : settings.keySalt) {
+            std::snprintf(two, sizeof two, "%02x", byte);
+            out << two;
+        }
+        out << "\nprivate-key " << securePeerKey().privatePath << "\n";
+        return out.str();
     }
 };
 

@@ -203,7 +203,7 @@ TEST(SecureSocket, PayloadCutOverSeveralFramesStaysInStep)
     pair.secure("payload-phrase-2");
     // The payload's last four bytes come in two further frames.
     Bytes wire = pair.sealedFrame("0 _ex_ blob datasize=6\r\nab");
-    for (const char* rest : {"cd", "ef"}) {
+    for (const char* rest : { "cd", "ef" }) {
         const Bytes more = pair.sealedFrame(rest);
         wire.insert(wire.end(), more.begin(), more.end());
     }

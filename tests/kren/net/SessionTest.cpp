@@ -27,56 +27,6 @@ using namespace std::chrono_literals;
 using kren::server::ServerSettings;
 using kren::server::socket::SecureSocket;
 
-struct TestKey {
-    qvtest::TempDir dir;
-    std::string publicPem;
-    std::string privatePath;
-};
-
-const TestKey& testKey()
-{
-    static const TestKey* key = [] {
-        auto* made = new TestKey;
-        EVP_PKEY* pair = EVP_RSA_gen(2048);
-        BIO* out = BIO_new(BIO_s_mem());
-        PEM_write_bio_PUBKEY(out, pair);
-        char* data = nullptr;
-        const long publicSize = BIO_get_mem_data(out, &data);
-        made->publicPem.assign(data, static_cast<std::size_t>(publicSize));
-        BIO_free(out);
-        out = BIO_new(BIO_s_mem());
-        PEM_write_bio_PrivateKey(out, pair, nullptr, nullptr, 0, nullptr, nullptr);
-        const long size = BIO_get_mem_data(out, &data);
-        made->privatePath
-            = made->dir.write("server.pem", std::string_view(data, static_cast<std::size_t>(size))).string();
-        BIO_free(out);
-        EVP_PKEY_free(pair);
-        return made;
-    }();
-    return *key;
-}
-
-std::string hex(const std::array<std::uint8_t, 8>& bytes)
-{
-    std::string out;
-    char two[3];
-    for (std::uint8_t byte : bytes) {
-        std::snprintf(two, sizeof two, "%02x", byte);
-        out += two;
-    }
-    return out;
-}
-
-// The peer's set-up lines for the given settings.
-std::string header(const ServerSettings& settings)
-{
-    std::ostringstream out;
-    out << "key-stream " << settings.keyStreamSeed << " " << settings.keyStreamLength << "\n"
-        << "salt " << hex(settings.keySalt) << "\n"
-        << "private-key " << testKey().privatePath << "\n";
-    return out.str();
-}
-
 // Answers discard prompts with the first tile offered and keeps the names of
 // the named messages and payloads it saw (socket thread; read under the lock).
 class TestClient : public kren::server::Client {
@@ -128,7 +78,7 @@ std::shared_ptr<TestClient> makeClient(const ServerSettings& settings)
 TEST(Session, LoginSecureSwitchAndHeartbeat)
 {
     const ServerSettings& settings = ServerSettings::defaults();
-    qvtest::SecurePeer peer(header(settings) + R"(
+    qvtest::SecurePeer peer(qvtest::SecurePeer::header(settings) + R"(
 expect-login 17 guest linux 2.05.00.009
 send 0 _ex_ loginok
 secure
@@ -147,7 +97,7 @@ expect 0 _ex_ start
     ASSERT_NE(peer.port(), 0);
     auto client = makeClient(settings);
     ASSERT_TRUE(client->connect("127.0.0.1", peer.port()));
-    ASSERT_TRUE(client->login(17, "guest", testKey().publicPem));
+    ASSERT_TRUE(client->login(17, "guest", qvtest::securePeerKey().publicPem));
     EXPECT_TRUE(client->hasSessionPassphrase());
     ASSERT_TRUE(qvtest::waitFor([&] {
         const auto names = client->seen();
@@ -173,7 +123,7 @@ TEST(Session, LoginWithoutKeyKeysTheSessionFromTheSaltAlone)
     settings.keySalt = { 1, 1, 2, 3, 5, 8, 13, 21 };
     settings.initialPassphrase = "0123456789abcdef";
     settings.version = "9.9";
-    qvtest::SecurePeer peer(header(settings) + R"(
+    qvtest::SecurePeer peer(qvtest::SecurePeer::header(settings) + R"(
 expect-login-plain 4294967295 type-x 9.9
 send 0 _ex_ loginok
 secure
@@ -193,7 +143,7 @@ TEST(Session, UnusableKeyIsRefusedWhenTheSettingSaysSo)
 {
     ServerSettings settings = ServerSettings::defaults();
     settings.requireLoginKey = true;
-    qvtest::SecurePeer peer(header(settings) + R"(
+    qvtest::SecurePeer peer(qvtest::SecurePeer::header(settings) + R"(
 expect-login 5 member linux 2.05.00.009
 )");
     ASSERT_NE(peer.port(), 0);
@@ -204,7 +154,7 @@ expect-login 5 member linux 2.05.00.009
         5, "member", std::string("-----BEGIN PUBLIC KEY-----\nAAAA\n-----END PUBLIC KEY-----\n")));
     // Nothing was sent for the refused logins: the first line the peer sees
     // is the good one.
-    ASSERT_TRUE(test->login(5, "member", testKey().publicPem));
+    ASSERT_TRUE(test->login(5, "member", qvtest::securePeerKey().publicPem));
     EXPECT_TRUE(peer.finished()) << peer.errors();
     test->close();
 }
@@ -212,7 +162,7 @@ expect-login 5 member linux 2.05.00.009
 TEST(Session, ReconnectStartsAgainScrambled)
 {
     const ServerSettings& settings = ServerSettings::defaults();
-    qvtest::SecurePeer peer(header(settings) + R"(
+    qvtest::SecurePeer peer(qvtest::SecurePeer::header(settings) + R"(
 expect-login 8 guest linux 2.05.00.009
 send 0 _ex_ loginok
 secure
@@ -229,11 +179,11 @@ expect 0 ack
     ASSERT_NE(peer.port(), 0);
     auto client = makeClient(settings);
     ASSERT_TRUE(client->connect("127.0.0.1", peer.port()));
-    ASSERT_TRUE(client->login(8, "guest", testKey().publicPem));
+    ASSERT_TRUE(client->login(8, "guest", qvtest::securePeerKey().publicPem));
     ASSERT_TRUE(qvtest::waitFor([&] { return client->closed.load(); })) << peer.errors();
     client->closed = false;
     ASSERT_TRUE(client->connect("127.0.0.1", peer.port()));
-    ASSERT_TRUE(client->login(8, "guest", testKey().publicPem));
+    ASSERT_TRUE(client->login(8, "guest", qvtest::securePeerKey().publicPem));
     EXPECT_TRUE(peer.finished()) << peer.errors();
     client->close();
 }

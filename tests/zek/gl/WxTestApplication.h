@@ -8,14 +8,14 @@
 #include "engine/platform/wx/Application.h"
 #include "engine/platform/wx/Canvas.h"
 
+#include "WxTestEnvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <functional>
-#include <wx/evtloop.h>
 #include <wx/frame.h>
-#include <wx/timer.h>
 
 namespace zektest {
 
@@ -90,55 +90,9 @@ inline TestApplication& app()
     return static_cast<TestApplication&>(*wxTheApp);
 }
 
-class WxEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        if (wxTheApp) {
-            return;
-        }
-        wxApp::SetInstance(new TestApplication);
-        static int argc = 1;
-        static char name[] = "zek_gl_tests";
-        static char* argv[] = { name, nullptr };
-        ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display: run under xvfb-run";
-        ASSERT_TRUE(wxTheApp->CallOnInit());
-    }
-    void TearDown() override
-    {
-        if (wxTheApp) {
-            wxEntryCleanup();
-        }
-    }
-};
-
-// Runs the toolkit's own event loop until `deadline` passes.
-inline void runEventLoop(std::chrono::milliseconds deadline)
-{
-    wxGUIEventLoop loop;
-    wxTimer timer;
-    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { loop.Exit(); });
-    timer.StartOnce(static_cast<int>(deadline.count()));
-    loop.Run();
-}
-
-// Runs the toolkit's event loop until `done` answers true (checked every few
-// milliseconds) or `deadline` passes; answers `done`'s last value.
-inline bool runEventLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline)
-{
-    const auto until = std::chrono::steady_clock::now() + deadline;
-    wxGUIEventLoop loop;
-    wxTimer timer;
-    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        if (done() || std::chrono::steady_clock::now() >= until) {
-            loop.Exit();
-        }
-    });
-    timer.Start(5);
-    loop.Run();
-    timer.Stop();
-    return done();
-}
+using WxEnvironment = qvtest::WxTestEnvironment<TestApplication>;
+using qvtest::runEventLoop;
+using qvtest::runEventLoopUntil;
 
 // What the game asks for: GL 2.1 compatibility, RGBA, 16-bit depth, double
 // buffering and one sample buffer, without the sample buffer when the display
