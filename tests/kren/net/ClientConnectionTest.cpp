@@ -265,16 +265,34 @@ expect-close 5000
     EXPECT_TRUE(peer.finished()) << peer.errors();
 }
 
-TEST(ClientSession, RequestsAndAnswersReachTheServerAsLines)
-{
-    const auto& settings = kren::server::ServerSettings::defaults();
-    qvtest::SecurePeer peer(qvtest::SecurePeer::header(settings) + R"(
-acks reply
+// The peer's side of player 17 signing in as a member: login, frames, session.
+constexpr const char* kMemberLogin = R"(acks reply
 expect-login 17 member pc 2.05.00.009
 send 0 _ex_ loginok
 secure
 expect 0 _ex_ beginsession
 send 0 _ex_ beginsessionok
+)";
+
+// Points the harness's client at the peer as player 17, a member, and connects.
+bool connectAsMember(krentest::ClientHarness& harness, int port)
+{
+    harness.enterSight();
+    auto& client = *harness.client;
+    harness.context->web->playerId = 17;
+    harness.context->web->key = qvtest::securePeerKey().publicPem;
+    client.addresses().gameServerHost = "127.0.0.1";
+    client.addresses().gameServerPort = port;
+    auto own = std::make_shared<kren::client::UserInfo>(17);
+    own->type = "member";
+    client.storeUserInfo(own, { 1, 0, 0 });
+    return client.tryReconnect();
+}
+
+TEST(ClientSession, RequestsAndAnswersReachTheServerAsLines)
+{
+    const auto& settings = kren::server::ServerSettings::defaults();
+    qvtest::SecurePeer peer(qvtest::SecurePeer::header(settings) + kMemberLogin + R"(
 send 0 _ex_ done
 expect-re 0 hello (?=.*\bgamemode=2\b)(?=.*\bdeskid=D1\b)(?=.*\bdontMatchPlayer=true\b).*
 expect 0 _ex_ offer +42 300
@@ -284,16 +302,8 @@ expect 0 _ex_ userinfo 17
 )");
     ASSERT_NE(peer.port(), 0);
     krentest::ClientHarness harness(std::make_shared<kren::server::socket::SecureSocket>(settings));
-    harness.enterSight();
     auto& client = *harness.client;
-    harness.context->web->playerId = 17;
-    harness.context->web->key = qvtest::securePeerKey().publicPem;
-    client.addresses().gameServerHost = "127.0.0.1";
-    client.addresses().gameServerPort = peer.port();
-    auto own = std::make_shared<kren::client::UserInfo>(17);
-    own->type = "member";
-    client.storeUserInfo(own, { 1, 0, 0 });
-    ASSERT_TRUE(client.tryReconnect());
+    ASSERT_TRUE(connectAsMember(harness, peer.port()));
     ASSERT_TRUE(framesUntil(client, [&] { return harness.sight->seen.size() == 1; })) << peer.errors();
     client.requestDeskGame("D1");
     client.sendOfferCommand(42, 300);
@@ -309,13 +319,7 @@ expect 0 _ex_ userinfo 17
 TEST(ClientSession, AutomaticDiscardAnswersThePromptWithTheDrawnTileOrTheLastHandTile)
 {
     const auto& settings = kren::server::ServerSettings::defaults();
-    qvtest::SecurePeer peer(qvtest::SecurePeer::header(settings) + R"(
-acks reply
-expect-login 17 member pc 2.05.00.009
-send 0 _ex_ loginok
-secure
-expect 0 _ex_ beginsession
-send 0 _ex_ beginsessionok
+    qvtest::SecurePeer peer(qvtest::SecurePeer::header(settings) + kMemberLogin + R"(
 send 0 seat A0
 send 0 player A0 me
 send 0 haipai A0 1m2m3m4m5m6m7m8m9m1p2p3p4p
@@ -330,16 +334,8 @@ expect 13 sutehai 4p
 )");
     ASSERT_NE(peer.port(), 0);
     krentest::ClientHarness harness(std::make_shared<kren::server::socket::SecureSocket>(settings));
-    harness.enterSight();
     auto& client = *harness.client;
-    harness.context->web->playerId = 17;
-    harness.context->web->key = qvtest::securePeerKey().publicPem;
-    client.addresses().gameServerHost = "127.0.0.1";
-    client.addresses().gameServerPort = peer.port();
-    auto own = std::make_shared<kren::client::UserInfo>(17);
-    own->type = "member";
-    client.storeUserInfo(own, { 1, 0, 0 });
-    ASSERT_TRUE(client.tryReconnect());
+    ASSERT_TRUE(connectAsMember(harness, peer.port()));
     const auto sawLast = [&](const char* name) {
         return !harness.sight->seen.empty() && harness.sight->seen.back() == name;
     };
