@@ -179,16 +179,18 @@ TEST(TcpSocket, LineEndingInLineFeedAloneWaitsForTheTimeOut)
 
 TEST(TcpSocket, LineLengthIsCapped)
 {
+    // A mebibyte read a byte at a time takes tens of seconds under a thread sanitizer on a loaded machine.
+    constexpr int kDeadlineMs = 100'000;
     Pair pair;
     const std::string longest(TcpSocket::kMaxLineLength, 'x');
     pair.serverSends(longest + "\r\n");
     std::string line;
-    ASSERT_TRUE(pair.client->recvLine(line, 30'000));
+    ASSERT_TRUE(pair.client->recvLine(line, kDeadlineMs));
     EXPECT_EQ(line.size(), TcpSocket::kMaxLineLength);
 
     pair.serverSends(longest + "y\r\n");
     line.clear();
-    EXPECT_FALSE(pair.client->recvLine(line, 30'000));
+    EXPECT_FALSE(pair.client->recvLine(line, kDeadlineMs));
     EXPECT_EQ(pair.client->lastErrorText(), "line too long");
     EXPECT_FALSE(pair.client->isConnected());
 }
