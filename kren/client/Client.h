@@ -342,6 +342,8 @@ public:
 
     // --- web-service facade
     WebService& webService() { return *m_web; }
+    // The player levels held by the web-service client; null when it holds none.
+    const PlayerLevelMaster* getPlayerLevelMaster() const { return m_web->playerLevelMaster(); }
     std::array<Marker, kMarkerCount> getMarkers() const;
     Marker getMarker(int kind) const;
     int64_t getMarkerValue(int kind) const { return getMarker(kind).server; }
