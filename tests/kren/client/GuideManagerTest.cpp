@@ -6,6 +6,7 @@
 #include "../support/ClientFixture.h"
 
 #include "TempDir.h"
+#include "content/ContentCompiler.h"
 #include "content/TableSchemas.h"
 #include "content/TableWriter.h"
 #include "engine/file/FileManager.h"
@@ -563,6 +564,49 @@ TEST_F(Guides, AGuideShownOnceStaysAwayAcrossScenesAndRestarts)
     }
     // The guide's own count is stored; group counts last one run.
     EXPECT_EQ(ids, (std::vector<int32_t> { 2, 3 }));
+}
+
+// The pack's own guide table, compiled from its source: every row reads, and a player always has a line.
+TEST_F(Guides, ThePacksTableGivesALineAfterEveryScreen)
+{
+    const std::filesystem::path source = std::filesystem::path(QV_SOURCE_DIR) / "content";
+    std::string error;
+    const auto entries = content::readManifest(source / "manifest.json", error);
+    ASSERT_TRUE(entries) << error;
+    const auto entry = std::find_if(entries->begin(), entries->end(), [](const content::ResourceEntry& e) {
+        return "resource/" + e.output == kren::resource::client::guideTable;
+    });
+    ASSERT_NE(entry, entries->end());
+    const auto output = dir.path() / std::string(kren::resource::client::guideTable);
+    std::filesystem::create_directories(output.parent_path());
+    ASSERT_EQ(content::compileEntry(*entry, source, output), "");
+    client().loadAreaSettings();
+    const auto set = guides().guides();
+    ASSERT_GT(set->size(), 30u);
+    for (const auto& [id, guide] : *set) {
+        EXPECT_FALSE(guide->text.empty()) << "guide " << id;
+    }
+
+    constexpr int64_t now = 2'000'000'000;
+    harness.context->setServerTime(now);
+    enter(kLogo, kTitle);
+    enter(kTitle, kHome);
+    int32_t previous = 0;
+    for (int round = 0; round < 20; ++round) {
+        const auto line = guides().pickGuide(previous, 0);
+        ASSERT_NE(line, nullptr) << "round " << round;
+        EXPECT_NE(line->situation, G::kSituationNever);
+        previous = line->id;
+    }
+    lastGame({ 2, now - 3000, now - 1200, 4, 4 });
+    enter(kBattle, kHome);
+    for (int round = 0; round < 20; ++round) {
+        const auto line = guides().pickGuide(previous, 0);
+        ASSERT_NE(line, nullptr) << "round " << round;
+        // The line for the last place outranks the general ones.
+        EXPECT_EQ(line->battleResult, G::kResultLast) << "round " << round;
+        previous = line->id;
+    }
 }
 
 } // namespace
