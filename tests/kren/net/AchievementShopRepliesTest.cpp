@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using kren::client::RixClient;
 using kren::client::RixJob;
 using kren::event::EndRixJobEvent;
@@ -162,6 +164,11 @@ TEST_F(AchievementShopReplies, OwnRecordsAreLinkedAndMergedOthersOnlyPosted)
     json noDate = recordEntry(3);
     noDate.erase("date");
     noDate["progress"] = nullptr;
+    auto laterEntry = [](int id) {
+        json entry = recordEntry(id);
+        entry["activeDate"] = 1650000001;
+        return entry;
+    };
     json negative = recordEntry(4, -5);
     negative["progress"] = true;
     start(
@@ -170,7 +177,9 @@ TEST_F(AchievementShopReplies, OwnRecordsAreLinkedAndMergedOthersOnlyPosted)
             { { "pid", "55" }, { "achievements", json::array({ recordEntry(1), recordEntry(99) }) } },
             { { "pid", std::to_string(kOwnId) },
                 { "achievements",
-                    json::array({ recordEntry(1), nullDate, noDate, negative, recordEntry(99) }) } } });
+                    json::array({ recordEntry(1), nullDate, noDate, negative, recordEntry(99) }) } },
+            { { "pid", std::to_string(kOwnId) },
+                { "achievements", json::array({ recordEntry(1), laterEntry(2) }) } } });
     owner.markers[6] = 1650000000;
     ASSERT_TRUE(callApi("loadAchievement"));
 
@@ -186,7 +195,7 @@ TEST_F(AchievementShopReplies, OwnRecordsAreLinkedAndMergedOthersOnlyPosted)
     posted = owner.all<kren::event::GetAchievementRecordEvent>();
     ASSERT_EQ(posted.size(), 2u);
     EXPECT_EQ(posted[1]->playerId, kOwnId);
-    const auto& own = *client->getAchievementStore().getRecords();
+    auto& own = *client->getAchievementStore().getRecords();
     ASSERT_EQ(own.size(), 4u);
     ASSERT_EQ(posted[1]->records->size(), 4u);
     const auto first = own.find(1);
@@ -201,7 +210,22 @@ TEST_F(AchievementShopReplies, OwnRecordsAreLinkedAndMergedOthersOnlyPosted)
     EXPECT_EQ(own.find(4)->date, -5);
     EXPECT_EQ(own.find(4)->progress, "");
     EXPECT_TRUE(client->getAchievementStore().isAchieved(1));
+
+    // The achievement marker is applied again after the merge: a record active after it loses its mark.
+    own.markUpTo(std::numeric_limits<int64_t>::max());
+    ASSERT_TRUE(own.find(1)->isMarked());
+    ASSERT_TRUE(own.find(2)->isMarked());
+    ASSERT_TRUE(callApi("getAchievement"));
+    EXPECT_TRUE(own.find(1)->isMarked());
+    EXPECT_FALSE(own.find(2)->isMarked());
+    EXPECT_EQ(own.find(2)->activeDate, 1650000001);
     EXPECT_EQ(owner.count<ErrorEvent>(), 0u);
+
+    // Session clearing forgets the records and the loaded flag, not the masters.
+    client->clearSession();
+    EXPECT_FALSE(client->getAchievementStore().isLoaded());
+    EXPECT_EQ(own.size(), 0u);
+    EXPECT_NE(client->getAchievementStore().findMaster(1), nullptr);
 }
 
 TEST_F(AchievementShopReplies, RecordsBeforeTheMastersAreDropped)
