@@ -6,6 +6,7 @@
 #include "kren/client/Client.h"
 
 #include "kren/client/BattleRecord.h"
+#include "kren/client/GuideManager.h"
 #include "kren/client/RixWebService.h"
 #include "kren/client/TablePlayer.h"
 #include "kren/framework/Context.h"
@@ -14,6 +15,7 @@
 #include "kren/server/BinaryServer.h"
 #include "kren/server/Config.h"
 #include "kren/sight/Sight.h"
+#include "kren/sound/SoundPlayer.h"
 #include "tov/mj/SeatCode.h"
 
 #include <chrono>
@@ -30,6 +32,11 @@ int64_t systemSteadyNow()
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
         std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+sound::SoundPlayer* soundPlayerOf(const std::shared_ptr<framework::Context>& context)
+{
+    return context ? context->getSoundManager() : nullptr;
 }
 
 } // namespace
@@ -116,6 +123,26 @@ Client::Client(std::weak_ptr<framework::Context> context, std::shared_ptr<tov::s
     if (!m_web) {
         m_web = std::make_unique<RixWebService>(*this);
     }
+    m_guideManager = std::make_unique<GuideManager>(*this);
+    // Voices play through the context's sound player (none in a context without sound).
+    m_voiceTable = [this](int32_t dirno, int32_t kind) -> std::optional<VoiceClip> {
+        const auto* sound = soundPlayerOf(this->context());
+        const auto clip = sound ? sound->voiceTable(dirno, kind) : std::span<const std::uint8_t>();
+        if (clip.empty()) {
+            return std::nullopt;
+        }
+        return VoiceClip { clip.data(), clip.size() };
+    };
+    m_voiceData = [this](const uint8_t* data, size_t size) {
+        if (auto* sound = soundPlayerOf(this->context())) {
+            sound->playVoiceData(data, size);
+        }
+    };
+    m_voiceFile = [this](const std::string& path) {
+        if (auto* sound = soundPlayerOf(this->context())) {
+            sound->playVoiceFile(path);
+        }
+    };
 }
 
 Client::~Client()
@@ -219,9 +246,7 @@ void Client::setCurrentSight(const std::shared_ptr<sight::Sight>& sight)
         m_currentSight = sight;
         m_currentSightKind.store(sight ? sight->getKind() : 0);
     }
-    if (auto* settings = option()) {
-        settings->clearGuideGroupRecords();
-    }
+    // The guide counts stay: a guide shown once is not shown again after a scene change either.
 }
 
 std::shared_ptr<sight::Sight> Client::getCurrentSight() const

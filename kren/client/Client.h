@@ -61,6 +61,7 @@ class Config;
 namespace kren::client {
 
 struct BattleRecord;
+class GuideManager;
 class TablePlayer;
 
 // The decimal number at the start of a text (leading blanks, an optional sign; a minus negates modulo
@@ -242,7 +243,7 @@ public:
     using VoiceTable = std::function<std::optional<VoiceClip>(int32_t dirno, int32_t kind)>;
     static constexpr std::pair<int32_t, int32_t> kVoiceTableBounds { 64, 256 };
     void setVoiceTable(VoiceTable table) { m_voiceTable = std::move(table); }
-    // Where "voice" plays: the sound player's voice from memory and from a file.
+    // Where "voice" plays: the context's sound player, from memory and from a file, unless replaced here.
     void setVoiceOutput(VoiceData data, VoicePath file)
     {
         m_voiceData = std::move(data);
@@ -311,6 +312,9 @@ public:
     std::vector<Offer> getAcceptedOffers() const;
     std::pair<int32_t, int32_t> getOfferedCounts() const;
 
+    // --- guide lines (frame thread)
+    GuideManager& getGuideManager() { return *m_guideManager; }
+
     // --- battle set-up and the game record
     struct BattleSetup {
         int32_t area = -1;
@@ -338,6 +342,8 @@ public:
 
     // --- web-service facade
     WebService& webService() { return *m_web; }
+    // The player levels held by the web-service client; null when it holds none.
+    const PlayerLevelMaster* getPlayerLevelMaster() const { return m_web->playerLevelMaster(); }
     std::array<Marker, kMarkerCount> getMarkers() const;
     Marker getMarker(int kind) const;
     int64_t getMarkerValue(int kind) const { return getMarker(kind).server; }
@@ -351,6 +357,8 @@ public:
     std::shared_ptr<render::Image> getProfileImage() const override { return m_web->profileImage(); }
     bool hasProfileImage() const { return getProfileImage() != nullptr; }
     bool lacksMilestoneAchievement() const { return !m_web->isAchieved(kMilestoneAchievement); }
+    // Whether the own records hold the achievement as reached.
+    bool isAchieved(int32_t achievementId) const { return m_web->isAchieved(achievementId); }
     void requestUserInfo(uint32_t userId);
     void updatePurchaseUserId(const LoginParam& param) { m_web->updatePurchaseUserId(param); }
     // The stored account's migration code and its expiry (synchronous).
@@ -461,6 +469,7 @@ private:
     int32_t m_lastCommandNumber = 0;
     MessageQueue m_incoming;
     std::unique_ptr<WebService> m_web;
+    std::unique_ptr<GuideManager> m_guideManager;
     std::unique_ptr<framework::Option> m_fallbackOption; // for a client without a context
     mutable std::recursive_mutex m_stateMutex; // guards the users, follows, offers, markers, queries
     std::shared_ptr<UserInfo> m_ownUser;

@@ -5,6 +5,7 @@
 #include "kren/client/Client.h"
 
 #include "kren/client/Decimal.h"
+#include "kren/client/GuideManager.h"
 #include "kren/client/TablePlayer.h"
 #include "kren/event/OfferedEvent.h"
 #include "kren/framework/Context.h"
@@ -177,16 +178,15 @@ void Client::sendGameRequest()
 
 void Client::loadAreaSettings()
 {
-    auto* settings = option();
-    if (!settings) {
-        return;
-    }
-    m_currentArea = settings->selectArea.load();
-    for (int32_t area = 0; area < framework::Option::kAreaCount; ++area) {
-        if (const auto mode = settings->getAreaGameMode(area)) {
-            m_areaModes[area] = *mode;
+    if (auto* settings = option()) {
+        m_currentArea = settings->selectArea.load();
+        for (int32_t area = 0; area < framework::Option::kAreaCount; ++area) {
+            if (const auto mode = settings->getAreaGameMode(area)) {
+                m_areaModes[area] = *mode;
+            }
         }
     }
+    m_guideManager->loadGuideDatabase();
 }
 
 void Client::setArea(int32_t area)

@@ -61,8 +61,10 @@ class ErrorInfo;
 
 namespace kren::client {
 
+class AchievementStore;
 class AlbumCache;
 class AlbumImage;
+class PlayerLevelMaster;
 class RixOwner;
 class UserInfo;
 
@@ -187,6 +189,18 @@ public:
     // `object` may hold "image", a base64 picture.
     void applyProfileImage(uint32_t playerId, const nlohmann::json& object);
 
+    // Achievement, player-level, shop and payment replies (RixAchievement.cpp, RixPlayerLevel.cpp,
+    // RixShop.cpp).
+    void onLoadAchievement(server::Curl& request);
+    void onGetAchievement(server::Curl& request);
+    void onLoadPlayerLevelMasters(server::Curl& request);
+    // `items`: the "items" list of the reply body.
+    void onGetShopList(const nlohmann::json& items);
+    void onOrderShopItem(server::Curl& request);
+    void onPurchaseHCShop(server::Curl& request);
+    AchievementStore& getAchievementStore() { return *m_achievementStore; }
+    PlayerLevelMaster& getPlayerLevelMaster() { return *m_playerLevelMaster; }
+
     void postEvent(std::shared_ptr<zek::event::Event> event);
 
 protected:
@@ -226,6 +240,8 @@ private:
     framework::LockedQueue<std::shared_ptr<RixJob>> m_jobs;
     std::atomic<int32_t> m_busy { 0 };
     const std::unique_ptr<AlbumCache> m_albumCache;
+    const std::unique_ptr<AchievementStore> m_achievementStore;
+    const std::unique_ptr<PlayerLevelMaster> m_playerLevelMaster;
 
     std::mutex m_closingMutex;
     std::condition_variable m_closingChanged;

@@ -1,5 +1,6 @@
 #include "kren/client/RixWebService.h"
 
+#include "kren/client/AchievementModel.h"
 #include "kren/client/RixClient.h"
 
 namespace kren::client {
@@ -26,9 +27,14 @@ bool RixWebService::isBusy() const
     return m_rix->isBusy();
 }
 
-bool RixWebService::isAchieved(int32_t) const
+bool RixWebService::isAchieved(int32_t achievementId) const
 {
-    return false;
+    return m_rix->getAchievementStore().isAchieved(achievementId);
+}
+
+const PlayerLevelMaster* RixWebService::playerLevelMaster() const
+{
+    return &m_rix->getPlayerLevelMaster();
 }
 
 std::set<uint32_t> RixWebService::albumUserIds() const

@@ -27,6 +27,7 @@ public:
     std::string gameServerKey() const override;
     bool isBusy() const override;
     bool isAchieved(int32_t achievementId) const override;
+    const PlayerLevelMaster* playerLevelMaster() const override;
     std::set<uint32_t> albumUserIds() const override;
     std::shared_ptr<render::Image> profileImage() const override;
     void setBaseUrl(const std::string& address) override;

@@ -22,6 +22,8 @@ class Image;
 
 namespace kren::client {
 
+class PlayerLevelMaster;
+
 class WebService {
 public:
     // Kinds of the markers the player has seen.
@@ -43,6 +45,8 @@ public:
     virtual std::string gameServerKey() const = 0;
     virtual bool isBusy() const = 0;
     virtual bool isAchieved(int32_t achievementId) const = 0;
+    // The player levels the web service sent; null when this service holds none.
+    virtual const PlayerLevelMaster* playerLevelMaster() const { return nullptr; }
     virtual std::set<uint32_t> albumUserIds() const = 0;
     // The own profile picture held by the session; empty when none.
     virtual std::shared_ptr<render::Image> profileImage() const = 0;

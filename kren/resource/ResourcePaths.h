@@ -56,6 +56,8 @@ inline constexpr std::array shaderPrograms = {
 
 namespace sound {
 inline constexpr std::string_view effectArchive = "resource/sound/se.tmar";
+// The voice table: every voice set's calls, keyed by set x 8 + kind + 1.
+inline constexpr std::string_view voiceArchive = "resource/sound/voice.tmar";
 inline constexpr std::array music = {
     std::string_view("resource/sound/bgm/bgm_001.vcd"),
     std::string_view("resource/sound/bgm/bgm_002.vcd"),
@@ -187,6 +189,7 @@ inline constexpr std::array fixedPaths = {
     client::guideTable,
     capture::faceCascade,
     sound::effectArchive,
+    sound::voiceArchive,
     sound::music[0],
     sound::music[1],
     sound::music[2],

@@ -117,6 +117,36 @@ TEST(ContentCompilerTest, BadTableSourcesFailAndLeaveNoFile)
     }
 }
 
+TEST(ContentCompilerTest, BadVoiceSourcesFailAndLeaveNoFile)
+{
+    const std::string call = R"({"call": "pon", "syllables": [{"freq": 200, "length": 0.2}]})";
+    const struct {
+        const char* what;
+        std::string json;
+        const char* error;
+    } cases[] = {
+        { "no sets", R"({"kinds": [)" + call + "]}", "\"sets\"" },
+        { "no kinds", R"({"sets": [{"pitch": 1.0}]})", "\"kinds\"" },
+        { "noise voice", R"({"sets": [{"wave": "noise"}], "kinds": [)" + call + "]}", "unknown voice wave" },
+        { "pitch out of range", R"({"sets": [{"pitch": 9.0}], "kinds": [)" + call + "]}", "out of range" },
+        { "call without syllables", R"({"sets": [{}], "kinds": [{"call": "chi"}]})", "without syllables" },
+        { "consonant longer than its syllable",
+            R"({"sets": [{}], "kinds": [{"syllables": [{"length": 0.1, "consonant": 0.2}]}]})",
+            "out of range" },
+        { "call too long", R"({"sets": [{}], "kinds": [{"syllables": [{"length": 2.0}, {"length": 2.0}]}]})",
+            "too long" },
+        { "rate out of range", R"({"rate": 1000, "sets": [{}], "kinds": [)" + call + "]}", "rate" },
+    };
+    for (const auto& c : cases) {
+        qvtest::TempDir dir;
+        dir.write("content/voice.json", c.json);
+        const std::string error = content::compileEntry({ "sound/voice.tmar", "voices", { "voice.json" } },
+            dir.path() / "content", dir.path() / "resource/sound/voice.tmar");
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.what << ": " << error;
+        EXPECT_FALSE(fs::exists(dir.path() / "resource/sound/voice.tmar")) << c.what;
+    }
+}
+
 TEST(ContentCompilerTest, ManifestEntriesAreChecked)
 {
     const struct {

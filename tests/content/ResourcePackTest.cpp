@@ -25,6 +25,7 @@
 #include "engine/text/FontResource.h"
 #include "engine/util/Database.h"
 #include "engine/util/Utf8.h"
+#include "kren/client/GuideManager.h"
 #include "kren/resource/DialogTypes.h"
 #include "kren/resource/ResourcePaths.h"
 #include "kren/resource/SceneIds.h"
@@ -206,13 +207,46 @@ TEST_F(ResourcePack, TheGuideTableAnswersTheGuideQuery)
         "achievementstatus10, priority, probability, groupid, once, emotion, text from guide");
     ASSERT_TRUE(rows);
     std::set<std::int32_t> ids;
+    // The codes each condition column holds.
+    std::map<std::string, std::set<std::int32_t>> codes;
     while (rows->step()) {
         EXPECT_TRUE(ids.insert(rows->getInt(0)).second) << "guide " << rows->getInt(0) << " twice";
         EXPECT_GT(rows->getInt(29), 0) << "guide " << rows->getInt(0) << " can never be drawn";
         ASSERT_NE(rows->getText(33), nullptr);
         EXPECT_GT(std::string(rows->getText(33)).size(), 0u);
+        codes["situation"].insert(rows->getInt(1));
+        codes["areatype"].insert(rows->getInt(2));
+        codes["battleresult"].insert(rows->getInt(3));
+        if (rows->getInt(4) != 0)
+            codes["battledurationcond"].insert(rows->getInt(5));
+        if (rows->getInt(6) != 0)
+            codes["battleintervalcond"].insert(rows->getInt(7));
+        for (int pair = 0; pair < 10; ++pair) {
+            if (rows->getInt(8 + pair * 2) != 0)
+                codes["achievementstatus"].insert(rows->getInt(9 + pair * 2));
+        }
+        codes["once"].insert(rows->getInt(31));
     }
     EXPECT_FALSE(ids.empty());
+    // Every condition the guide choice knows is exercised by at least one row of the pack.
+    using G = kren::client::GuideManager;
+    const std::vector<std::int32_t> comparisons { G::kNotEqual, G::kGreater, G::kLessOrEqual, G::kLess,
+        G::kGreaterOrEqual, G::kEqual };
+    const std::map<std::string, std::vector<std::int32_t>> wanted {
+        { "situation", { G::kSituationNever, G::kSituationTitle, G::kSituationBattle, G::kAnyCode } },
+        { "areatype",
+            { G::kArea0, G::kArea1, G::kArea2, G::kArea3, G::kArea4, G::kArea5, G::kArea6, G::kArea4Or5,
+                G::kArea3To5, G::kAnyCode } },
+        { "battleresult", { G::kResultTop, G::kResultLast, G::kResultMiddle, G::kAnyCode } },
+        { "battledurationcond", comparisons },
+        { "battleintervalcond", comparisons },
+        { "achievementstatus", { G::kNotAchieved, G::kAchieved } },
+        { "once", { G::kOncePerGroup, G::kOncePerGuide, G::kAnyCode } },
+    };
+    for (const auto& [column, list] : wanted) {
+        for (const std::int32_t code : list)
+            EXPECT_TRUE(codes[column].contains(code)) << "no guide with " << column << " " << code;
+    }
 }
 
 TEST_F(ResourcePack, TheFaceCascadeIsAnOpenCvClassifier)
@@ -275,6 +309,41 @@ TEST_F(ResourcePack, EveryEffectTheGamePlaysDecodesFromTheArchive)
         EXPECT_GT(peak(samples), 2000) << "effect " << id;
         EXPECT_GT(rate, 0) << "effect " << id;
     }
+}
+
+TEST_F(ResourcePack, EveryVoiceOfTheVoiceTableDecodesAsItsOwnMonoClip)
+{
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(zek::file::readAll(path(kren::resource::sound::voiceArchive), bytes));
+    const zek::binary::Archive archive(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    ASSERT_TRUE(archive.isValid());
+    constexpr std::uint32_t kSoundEffectTag = 0x5F234052;
+    constexpr int kSets = 6; // the VOICE_DIR choices
+    constexpr int kKinds = 8; // chi, kan, noten, pon, richi, ron, tenpai, tsumo
+    std::set<std::vector<std::uint8_t>> clips;
+    for (int set = 0; set < kSets; ++set) {
+        for (int kind = 0; kind < kKinds; ++kind) {
+            // The sound player's key of a clip.
+            const auto key = static_cast<std::uint32_t>(set * kKinds + kind + 1);
+            const auto entry = archive.findEntry(kSoundEffectTag, key);
+            ASSERT_TRUE(entry) << "no voice " << set << "/" << kind;
+            const std::vector<std::uint8_t> clip(
+                bytes.begin() + entry->offset, bytes.begin() + entry->offset + entry->size);
+            EXPECT_TRUE(clips.insert(clip).second) << "voice " << set << "/" << kind << " repeats another";
+            int rate = 0;
+            int channelCode = 0;
+            const auto samples
+                = decodeWithTheSoundLibrary(clip.data(), static_cast<int>(clip.size()), &rate, &channelCode);
+            ASSERT_GT(samples.size(), 0u) << "voice " << set << "/" << kind << " does not decode";
+            EXPECT_EQ(rate, 48000) << "voice " << set << "/" << kind;
+            EXPECT_EQ(channelCode, vk::sound::decoder::kChannelMono) << "voice " << set << "/" << kind;
+            EXPECT_GT(peak(samples), 2000) << "voice " << set << "/" << kind;
+            // A call, not a click and not a speech.
+            EXPECT_GE(samples.size(), 48000u / 5) << "voice " << set << "/" << kind;
+            EXPECT_LE(samples.size(), 48000u * 2) << "voice " << set << "/" << kind;
+        }
+    }
+    EXPECT_FALSE(archive.findEntry(kSoundEffectTag, kSets * kKinds + 1)) << "only the table's clips";
 }
 
 TEST_F(ResourcePack, EveryMusicLoopsOverItsWholeVorbisStream)

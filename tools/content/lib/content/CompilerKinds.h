@@ -28,6 +28,7 @@ std::string compileCopy(const CompileJob& job);
 std::string compileTable(const CompileJob& job);
 std::string compilePayload(const CompileJob& job);
 std::string compileSoundEffects(const CompileJob& job);
+std::string compileVoices(const CompileJob& job);
 std::string compileMusic(const CompileJob& job);
 std::string compileMovie(const CompileJob& job);
 std::string compileTileModel(const CompileJob& job);

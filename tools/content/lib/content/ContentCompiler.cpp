@@ -117,6 +117,7 @@ const std::map<std::string, kinds::CompileFunction>& kindTable()
         { "table", kinds::compileTable },
         { "payload", kinds::compilePayload },
         { "sound-effects", kinds::compileSoundEffects },
+        { "voices", kinds::compileVoices },
         { "music", kinds::compileMusic },
         { "movie", kinds::compileMovie },
         { "tile-model", kinds::compileTileModel },
