@@ -579,8 +579,9 @@ void checkObject(const std::shared_ptr<zek::cluster::ClusterObject>& object, std
     ASSERT_TRUE(object) << "no object " << id;
     for (const std::uint32_t clip : kren::resource::scene::clip::all)
         EXPECT_TRUE(object->playAnimation(clip)) << "object " << id << " lacks clip " << clip;
-    if (withText)
+    if (withText) {
         EXPECT_TRUE(object->setText("テキスト", 0)) << "object " << id << " has no text mesh";
+    }
 }
 
 TEST_F(ResourcePack, TheDialogClusterHoldsEveryPartTheMessageBoxesPlace)
@@ -646,8 +647,9 @@ TEST_F(ResourcePack, TheTitleLevelHoldsEveryObjectGroupAndClipTheTitleUses)
         const auto object = level->findObject(id);
         checkObject(object, id, withText);
         // Groups that settle play the settled clip on every object in them.
-        if (object)
+        if (object) {
             EXPECT_TRUE(object->playAnimation(title::settledClip)) << "object " << id << " cannot settle";
+        }
     }
     for (const std::uint32_t id : title::buttons) {
         const auto button = level->findObject(id);

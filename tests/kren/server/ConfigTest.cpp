@@ -110,8 +110,9 @@ TEST(Config, PresetOfEveryArea)
             EXPECT_EQ(config->tileCount(tile(five)->red()), row.redFives) << five;
             EXPECT_EQ(config->tileCount(tile(five)), 4 - row.redFives) << five;
         }
-        if (row.area != 2)
+        if (row.area != 2) {
             EXPECT_EQ(config->totalTiles(), 136);
+        }
     }
 }
 
