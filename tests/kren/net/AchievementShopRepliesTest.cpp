@@ -6,6 +6,7 @@
 #include "WebPeer.h"
 
 #include "kren/client/AchievementModel.h"
+#include "kren/client/AlbumList.h"
 #include "kren/client/PlayerLevelStore.h"
 #include "kren/client/ShopItems.h"
 #include "kren/event/EndRixJobEvent.h"
@@ -133,13 +134,20 @@ TEST_F(AchievementShopReplies, MastersReachTheStoreFirstEntryOfAnIdKept)
     json dup = masterEntry(5, 1);
     dup["name"] = "second";
     json odd = { { "id", "9" }, { "order", 2.7 }, { "secret", 2 }, { "repeatable", 0 }, { "param1", 44 } };
-    start({ { { "achievements", json::array({ masterEntry(5, 3), dup, odd, "not an object" }) } } });
+    // Members of another type read as the reader's default.
+    json wrong = { { "id", 11 }, { "name", json::array({ 1 }) }, { "grade", { { "x", 1 } } },
+        { "order", "late" }, { "type", true }, { "reward", nullptr }, { "param2", json::object() } };
+    start({ { { "achievements", json::array({ masterEntry(5, 3), dup, odd, "not an object", wrong }) } } });
     ASSERT_TRUE(callApi("loadAchievement"));
 
     EXPECT_EQ(owner.count<kren::event::LoadAchievementMasterEvent>(), 1u);
     auto& store = client->getAchievementStore();
     EXPECT_TRUE(store.isLoaded());
-    ASSERT_EQ(store.getMasters()->size(), 3u);
+    ASSERT_EQ(store.getMasters()->size(), 4u);
+    const auto eleven = store.findMaster(11);
+    ASSERT_NE(eleven, nullptr);
+    EXPECT_EQ(std::make_tuple(eleven->name, eleven->grade, eleven->order, eleven->reward, eleven->param2),
+        std::make_tuple(std::string(), 0, 0, 0, std::string()));
     EXPECT_EQ(store.findMaster(5)->name, "a5");
     const auto nine = store.findMaster(9);
     ASSERT_NE(nine, nullptr);
@@ -153,7 +161,7 @@ TEST_F(AchievementShopReplies, MastersReachTheStoreFirstEntryOfAnIdKept)
     std::vector<int32_t> order;
     for (const auto& a : *store.getSortedMasters())
         order.push_back(a->id);
-    EXPECT_EQ(order, (std::vector<int32_t> { 0, 9, 5 }));
+    EXPECT_EQ(order, (std::vector<int32_t> { 0, 11, 9, 5 }));
     EXPECT_EQ(owner.count<ErrorEvent>(), 0u);
 }
 
@@ -526,4 +534,21 @@ TEST_F(AchievementShopReplies, APurchaseReplyWithoutACodeIsMalformed)
     ASSERT_TRUE(callApi("purchaseHCShop", { { "sku_id", 1 }, { "check", 0 } }));
     EXPECT_EQ(owner.count<ErrorEvent>(), 2u);
     EXPECT_EQ(owner.count<kren::event::PurchaseEvent>(), 0u);
+}
+
+TEST_F(AchievementShopReplies, AnAlbumEntryWithMoreThanFiveRaritiesFillsFiveSlots)
+{
+    json rarities = json::array();
+    for (int i = 1; i <= 8; ++i)
+        rarities.push_back({ { "piece", i }, { "hash", "h" + std::to_string(i) } });
+    start({ { { "list", json::array({ { { "pid", "5" }, { "name", "a" }, { "rarities", rarities } } }) } } });
+    ASSERT_TRUE(callApi("getAlbum"));
+    const auto loaded = generic(kren::event::Event::albumListLoaded);
+    ASSERT_EQ(loaded.size(), 1u);
+    ASSERT_EQ(loaded[0]->albumList->size(), 1u);
+    const auto& slots = (*loaded[0]->albumList)[0].slots;
+    EXPECT_EQ(slots.size(), 5u);
+    EXPECT_EQ(slots[4].piece, 5);
+    EXPECT_EQ(slots[4].hash, "h5");
+    EXPECT_EQ(owner.count<ErrorEvent>(), 0u);
 }
