@@ -50,6 +50,12 @@ constexpr ReplyRoute kReplyRoutes[] = {
     { "logout", [](RixClient& client, server::Curl&) { client.onLogout(); } },
     { "getAlbum", [](RixClient& client, server::Curl& request) { client.onGetAlbum(request); } },
     { "getAlbumImage", [](RixClient& client, server::Curl&) { client.onGetAlbumImage(); } },
+    { "getUserInfo", [](RixClient& client, server::Curl& request) { client.onGetUserInfo(request); } },
+    { "getFollow", [](RixClient& client, server::Curl& request) { client.onGetFollow(request); } },
+    { "getRanking", [](RixClient& client, server::Curl& request) { client.onGetRanking(request); } },
+    { "getIcon", [](RixClient& client, server::Curl& request) { client.onGetIcon(request); } },
+    { "getNote", [](RixClient& client, server::Curl& request) { client.onGetNote(request); } },
+    { "getPriorNote", [](RixClient& client, server::Curl& request) { client.onGetPriorNote(request); } },
     { "getProfileImage",
         [](RixClient& client, server::Curl& request) { client.onGetProfileImage(request); } },
     // An upload and the reset alike answer with the own picture, or none.
