@@ -35,7 +35,8 @@ void IconStore::removeListenerLocked(const text::TextMeshObject* object)
         m_listeners.end());
 }
 
-void IconStore::bind(int32_t userId, const std::string& key, const std::shared_ptr<text::TextMeshObject>& object)
+void IconStore::bind(
+    int32_t userId, const std::string& key, const std::shared_ptr<text::TextMeshObject>& object)
 {
     if (!object || object->boundIconKey() == key)
         return;

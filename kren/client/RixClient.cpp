@@ -1,7 +1,9 @@
 #include "kren/client/RixClient.h"
 
+#include "kren/client/AchievementModel.h"
 #include "kren/client/AlbumCache.h"
 #include "kren/client/AlbumImage.h"
+#include "kren/client/PlayerLevelStore.h"
 #include "kren/client/RixOwner.h"
 #include "kren/client/UserInfo.h"
 #include "kren/client/WebImage.h"
@@ -55,6 +57,8 @@ RixClient::RixClient(RixOwner& owner, RixSettings settings)
     , m_albumCache(std::make_unique<AlbumCache>(
           m_settings.albumFolder.empty() ? platform::linux::appDataDir() : m_settings.albumFolder,
           m_settings.albumKeySeed, m_settings.albumKeyLength))
+    , m_achievementStore(std::make_unique<AchievementStore>())
+    , m_playerLevelMaster(std::make_unique<PlayerLevelMaster>())
 {
     server::initCurlShare();
     start();
@@ -165,6 +169,7 @@ void RixClient::clearSessionLocked(Session& session)
     m_jobs.clear();
     session.profileImage.reset();
     m_albumCache->clearAlbumUsers();
+    m_achievementStore->clear();
     session.serverPublicKey.clear();
     session.flags &= ~1u;
     const TimePoint now = std::chrono::steady_clock::now();

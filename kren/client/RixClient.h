@@ -62,9 +62,11 @@ class ErrorInfo;
 
 namespace kren::client {
 
+class AchievementStore;
 class AlbumCache;
 class AlbumImage;
 class Note;
+class PlayerLevelMaster;
 class RixOwner;
 class UserInfo;
 
@@ -127,6 +129,9 @@ public:
     void getUserInfo(uint32_t playerId);
     bool isUserInfoPending(uint32_t playerId) const;
     void linkVoskid(const LoginParam& param);
+    // Answered at once (its load event, nothing sent) while the master is loaded.
+    void loadAchievement();
+    void loadPlayerLevelMasters();
     // `caller` 1 from the title screen's login chain, 0 from everyone else; the first load after a
     // session clearing also fetches the own profile picture when none is held.
     void loadUserInfo(uint8_t caller);
@@ -239,6 +244,17 @@ public:
     static std::shared_ptr<Note> makeNote(const nlohmann::json& object, int64_t reference);
     void onGetNote(server::Curl& request);
     void onGetPriorNote(server::Curl& request);
+    // Achievement, player-level, shop and payment replies (RixAchievement.cpp, RixPlayerLevel.cpp,
+    // RixShop.cpp).
+    void onLoadAchievement(server::Curl& request);
+    void onGetAchievement(server::Curl& request);
+    void onLoadPlayerLevelMasters(server::Curl& request);
+    // `items`: the "items" list of the reply body.
+    void onGetShopList(const nlohmann::json& items);
+    void onOrderShopItem(server::Curl& request);
+    void onPurchaseHCShop(server::Curl& request);
+    AchievementStore& getAchievementStore() { return *m_achievementStore; }
+    PlayerLevelMaster& getPlayerLevelMaster() { return *m_playerLevelMaster; }
 
     void postEvent(std::shared_ptr<zek::event::Event> event);
 
@@ -282,6 +298,8 @@ private:
     framework::LockedQueue<std::shared_ptr<RixJob>> m_jobs;
     std::atomic<int32_t> m_busy { 0 };
     const std::unique_ptr<AlbumCache> m_albumCache;
+    const std::unique_ptr<AchievementStore> m_achievementStore;
+    const std::unique_ptr<PlayerLevelMaster> m_playerLevelMaster;
 
     std::mutex m_closingMutex;
     std::condition_variable m_closingChanged;

@@ -58,6 +58,16 @@ constexpr ReplyRoute kReplyRoutes[] = {
     { "getPriorNote", [](RixClient& client, server::Curl& request) { client.onGetPriorNote(request); } },
     { "getProfileImage",
         [](RixClient& client, server::Curl& request) { client.onGetProfileImage(request); } },
+    { "loadAchievement", [](RixClient& client, server::Curl& request) { client.onLoadAchievement(request); } },
+    { "getAchievement", [](RixClient& client, server::Curl& request) { client.onGetAchievement(request); } },
+    { "loadPlayerLevelMasters",
+        [](RixClient& client, server::Curl& request) { client.onLoadPlayerLevelMasters(request); } },
+    { "getShopList",
+        [](RixClient& client, server::Curl& request) {
+            client.onGetShopList(request.reply().at("body").at("items"));
+        } },
+    { "orderShopItem", [](RixClient& client, server::Curl& request) { client.onOrderShopItem(request); } },
+    { "purchaseHCShop", [](RixClient& client, server::Curl& request) { client.onPurchaseHCShop(request); } },
     // An upload and the reset alike answer with the own picture, or none.
     { "setProfileImage",
         [](RixClient& client, server::Curl& request) {

@@ -45,7 +45,7 @@ struct ListUser {
 
 ListUser readListUser(const json& entry)
 {
-    reply::asObject(entry);
+    member::asObject(entry);
     const server::JsonReader reader(entry);
     ListUser read;
     read.pid = reader.getUnsigned("pid");
@@ -89,10 +89,10 @@ void RixClient::onGetFollow(server::Curl& request)
 {
     std::vector<ListUser> users;
     std::vector<uint32_t> ids;
-    for (const json& entry : reply::requiredArray(reply::body(request.reply()), "follow")) {
+    for (const json& entry : member::requiredArray(member::body(request.reply()), "follow")) {
         users.push_back(readListUser(entry));
         // The follow list takes the id only as decimal text.
-        ids.push_back(reply::requiredDecimalId(entry, "pid"));
+        ids.push_back(member::requiredDecimalId(entry, "pid"));
     }
     std::set<uint32_t> fresh;
     for (const ListUser& read : users) {
@@ -108,12 +108,12 @@ void RixClient::onGetFollow(server::Curl& request)
 
 void RixClient::onGetRanking(server::Curl& request)
 {
-    const json& body = reply::body(request.reply());
+    const json& body = member::body(request.reply());
     const std::string key = server::JsonReader(body).getString("ranking_key");
-    const int32_t area = reply::requiredInt(body, "area");
-    const int32_t type = reply::requiredInt(body, "type");
+    const int32_t area = member::requiredInt(body, "area");
+    const int32_t type = member::requiredInt(body, "type");
     std::vector<ListUser> users;
-    for (const json& entry : reply::requiredArray(body, "list")) {
+    for (const json& entry : member::requiredArray(body, "list")) {
         ListUser read = readListUser(entry);
         read.point = type == kRatingType ? ratingPoint(server::JsonReader(entry).getString("point"))
                                          : server::JsonReader(entry).getBignum("point");
@@ -147,13 +147,14 @@ void RixClient::onGetRanking(server::Curl& request)
 void RixClient::onGetIcon(server::Curl& request)
 {
     std::vector<std::pair<std::string, IconStore::Bytes>> icons;
-    for (const json& entry : reply::requiredArray(reply::body(request.reply()), "icon")) {
-        reply::asObject(entry);
-        std::string name = reply::requiredString(entry, "name");
+    for (const json& entry : member::requiredArray(member::body(request.reply()), "icon")) {
+        member::asObject(entry);
+        std::string name = member::requiredString(entry, "name");
         IconStore::Bytes bytes;
         const auto image = entry.find("image");
         if (image != entry.end() && image->is_string())
-            bytes = std::make_shared<const std::vector<uint8_t>>(server::base64Decode(image->get<std::string>()));
+            bytes = std::make_shared<const std::vector<uint8_t>>(
+                server::base64Decode(image->get<std::string>()));
         icons.emplace_back(std::move(name), std::move(bytes));
     }
     IconStore& store = m_owner.getIconStore();

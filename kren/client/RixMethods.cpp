@@ -4,9 +4,13 @@
 
 #include "kren/client/RixClient.h"
 
+#include "kren/client/AchievementModel.h"
+#include "kren/client/PlayerLevelStore.h"
 #include "kren/client/RixMethods.h"
 #include "kren/client/RixOwner.h"
 #include "kren/client/UserInfo.h"
+#include "kren/event/LoadAchievementMasterEvent.h"
+#include "kren/event/LoadPlayerLevelMasterEvent.h"
 #include "kren/server/Base64.h"
 #include "kren/server/Curl.h"
 
@@ -140,6 +144,25 @@ void RixClient::linkVoskid(const LoginParam& param)
     if (param.force)
         body["force"] = 1;
     queueApi(method::linkVoskid, std::move(body));
+}
+
+void RixClient::loadAchievement()
+{
+    // A loaded master is answered from memory.
+    if (m_achievementStore->isLoaded()) {
+        postEvent(std::make_shared<event::LoadAchievementMasterEvent>());
+        return;
+    }
+    queueApi(method::loadAchievement, json::object());
+}
+
+void RixClient::loadPlayerLevelMasters()
+{
+    if (m_playerLevelMaster->isLoaded()) {
+        postEvent(std::make_shared<event::LoadPlayerLevelMasterEvent>());
+        return;
+    }
+    queueApi(method::loadPlayerLevelMasters, json::object());
 }
 
 void RixClient::loadUserInfo(uint8_t caller)

@@ -24,13 +24,13 @@ constexpr int kPriorNoteMarker = 1;
 
 std::shared_ptr<Note> RixClient::makeNote(const json& object, int64_t reference)
 {
-    reply::asObject(object);
+    member::asObject(object);
     // Dates keep their full 64 bits.
-    const int64_t date = reply::requiredInt64(object, "date");
-    const int32_t priority = reply::requiredInt(object, "priority");
-    std::string brief = reply::requiredString(object, "brief");
-    std::string detail = reply::requiredString(object, "detail");
-    std::string content = reply::requiredString(object, "content");
+    const int64_t date = member::requiredInt64(object, "date");
+    const int32_t priority = member::requiredInt(object, "priority");
+    std::string brief = member::requiredString(object, "brief");
+    std::string detail = member::requiredString(object, "detail");
+    std::string content = member::requiredString(object, "content");
     std::string gameId;
     std::string param;
     readOptionalString(object, "gameid", gameId);
@@ -43,7 +43,7 @@ void RixClient::onNotes(server::Curl& request, int markerKind, int32_t eventKind
 {
     const int64_t reference = m_owner.getMarkerRecord(markerKind).first;
     auto notebook = std::make_shared<Notebook>();
-    for (const json& entry : reply::requiredArray(reply::body(request.reply()), "notes"))
+    for (const json& entry : member::requiredArray(member::body(request.reply()), "notes"))
         notebook->insert(notebook->begin(), makeNote(entry, reference));
     auto loaded = std::make_shared<event::Event>(eventKind);
     loaded->notebook = std::move(notebook);

@@ -57,8 +57,8 @@ int64_t numberOf(const json& value, const char* key)
 
 int32_t saturate32(int64_t value)
 {
-    return static_cast<int32_t>(std::clamp<int64_t>(
-        value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 } // namespace
@@ -83,7 +83,7 @@ bool readOptionalString(const json& object, const char* key, std::string& out)
     return true;
 }
 
-namespace reply {
+namespace member {
 
 bool optionalInt64(const json& object, const char* key, int64_t& out)
 {
@@ -168,6 +168,6 @@ const json& body(const json& reply)
     return requiredObject(reply, "body");
 }
 
-} // namespace reply
+} // namespace member
 
 } // namespace kren::client

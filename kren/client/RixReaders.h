@@ -20,7 +20,7 @@ namespace kren::client {
 bool readOptionalInt(const nlohmann::json& object, const char* key, int32_t& out);
 bool readOptionalString(const nlohmann::json& object, const char* key, std::string& out);
 
-namespace reply {
+namespace member {
 
 bool optionalInt64(const nlohmann::json& object, const char* key, int64_t& out);
 int64_t requiredInt64(const nlohmann::json& object, const char* key);
@@ -40,6 +40,6 @@ const nlohmann::json& asObject(const nlohmann::json& value);
 // The reply's "body" object.
 const nlohmann::json& body(const nlohmann::json& reply);
 
-} // namespace reply
+} // namespace member
 
 } // namespace kren::client

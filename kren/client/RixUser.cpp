@@ -78,14 +78,14 @@ RecordEntry readRecordEntry(const json& entry, int32_t slot, bool withRating)
     RecordEntry read;
     read.slot = slot;
     if (withRating)
-        read.rating = reply::requiredFloat(entry, "rating");
-    read.battle = reply::requiredInt(entry, "battle");
-    read.income = reply::requiredDecimal(entry, "income");
-    read.point = reply::requiredDecimal(entry, "point");
+        read.rating = member::requiredFloat(entry, "rating");
+    read.battle = member::requiredInt(entry, "battle");
+    read.income = member::requiredDecimal(entry, "income");
+    read.point = member::requiredDecimal(entry, "point");
     for (size_t i = 0; i < read.results.size(); ++i) {
         const std::string key = "result_" + std::to_string(i + 1);
         int64_t count = 0;
-        if (reply::optionalInt64(entry, key.c_str(), count))
+        if (member::optionalInt64(entry, key.c_str(), count))
             read.results[i] = static_cast<int32_t>(static_cast<uint32_t>(count));
     }
     return read;
@@ -93,7 +93,7 @@ RecordEntry readRecordEntry(const json& entry, int32_t slot, bool withRating)
 
 UserFields readUserFields(const json& object, const UserInfoAttr& attributes)
 {
-    reply::asObject(object);
+    member::asObject(object);
     const server::JsonReader reader(object);
     UserFields read;
     read.pid = reader.getUnsigned("pid");
@@ -112,18 +112,18 @@ UserFields readUserFields(const json& object, const UserInfoAttr& attributes)
     read.followLimit = static_cast<int32_t>(static_cast<uint32_t>(reader.getUInt64("follow_limit")));
     read.offerStone = reader.getInt("offer_stone");
     if (object.contains("record")) {
-        const json& record = reply::requiredObject(object, "record");
+        const json& record = member::requiredObject(object, "record");
         if (record.contains("count")) {
-            for (const json& entry : reply::requiredArray(record, "count")) {
-                reply::asObject(entry);
-                const int32_t slot = reply::requiredInt(entry, "count") == 4 ? 0 : 1;
+            for (const json& entry : member::requiredArray(record, "count")) {
+                member::asObject(entry);
+                const int32_t slot = member::requiredInt(entry, "count") == 4 ? 0 : 1;
                 read.modes.push_back(readRecordEntry(entry, slot, false));
             }
         }
         if (record.contains("area")) {
-            for (const json& entry : reply::requiredArray(record, "area")) {
-                reply::asObject(entry);
-                const int32_t area = reply::requiredInt(entry, "area");
+            for (const json& entry : member::requiredArray(record, "area")) {
+                member::asObject(entry);
+                const int32_t area = member::requiredInt(entry, "area");
                 // Only the game's areas have a record; the rest of another entry is not read.
                 if (area >= 0 && area < UserInfo::kAreaCount)
                     read.areas.push_back(readRecordEntry(entry, area, true));
@@ -131,14 +131,14 @@ UserFields readUserFields(const json& object, const UserInfoAttr& attributes)
         }
     }
     if (object.contains("rating"))
-        read.rating = reply::requiredFloat(object, "rating");
+        read.rating = member::requiredFloat(object, "rating");
     if (attributes[2] == 1 && object.contains("ranking")) {
-        for (const json& entry : reply::requiredArray(object, "ranking")) {
-            reply::asObject(entry);
+        for (const json& entry : member::requiredArray(object, "ranking")) {
+            member::asObject(entry);
             RankingEntry ranked;
-            ranked.area = reply::requiredInt(entry, "area");
-            ranked.balance = reply::requiredDecimal(entry, "balance");
-            ranked.hiscore = reply::requiredDecimal(entry, "hiscore");
+            ranked.area = member::requiredInt(entry, "area");
+            ranked.balance = member::requiredDecimal(entry, "balance");
+            ranked.hiscore = member::requiredDecimal(entry, "hiscore");
             read.ranking.push_back(std::move(ranked));
         }
     }
@@ -166,8 +166,7 @@ tov::Bignum ratingValue(double rating)
     return tov::Bignum(std::string_view(text));
 }
 
-std::shared_ptr<UserInfo> applyUserFields(
-    RixClient& client, const UserFields& read, RankingStore& rankings)
+std::shared_ptr<UserInfo> applyUserFields(RixClient& client, const UserFields& read, RankingStore& rankings)
 {
     const std::shared_ptr<UserInfo> user = client.findOrMakeUserInfo(read.pid);
     user->setLevel(read.level);
@@ -228,7 +227,7 @@ void RixClient::onGetUserInfo(server::Curl& request)
 {
     static constexpr UserInfoAttr kListed { 1, 0, 1 };
     std::vector<UserFields> users;
-    for (const json& object : reply::requiredArray(reply::body(request.reply()), "list"))
+    for (const json& object : member::requiredArray(member::body(request.reply()), "list"))
         users.push_back(readUserFields(object, kListed));
     for (const UserFields& read : users) {
         const std::shared_ptr<UserInfo> user = applyUserFields(*this, read, m_owner.getRankingStore());
@@ -249,32 +248,32 @@ void RixClient::onLoadUserInfo(server::Curl& request, bool firstLoad, uint8_t ca
         std::lock_guard lock(m_sessionMutex);
         m_session.userInfoAnswered = std::chrono::steady_clock::now();
     }
-    const json& body = reply::body(request.reply());
-    const json& area = reply::requiredObject(body, "area");
+    const json& body = member::body(request.reply());
+    const json& area = member::requiredObject(body, "area");
     AreaNotice notice;
-    notice.area = reply::requiredInt(area, "area");
-    notice.open = reply::requiredInt64(area, "status") != 0;
-    notice.comment = reply::requiredString(area, "comment");
+    notice.area = member::requiredInt(area, "area");
+    notice.open = member::requiredInt64(area, "status") != 0;
+    notice.comment = member::requiredString(area, "comment");
     const std::string key = server::JsonReader(body).getString("ranking_key");
-    const bool bonus = reply::requiredInt64(body, "login_bonus") != 0;
+    const bool bonus = member::requiredInt64(body, "login_bonus") != 0;
     std::array<std::pair<int64_t, int64_t>, kMarkerKinds> markers {};
     for (int kind = 0; kind < kMarkerKinds; ++kind) {
         if (!body.contains(kMarkerKeys[kind]))
             continue;
-        const json& marker = reply::requiredObject(body, kMarkerKeys[kind]);
+        const json& marker = member::requiredObject(body, kMarkerKeys[kind]);
         // Dates keep their full 64 bits.
         markers[static_cast<size_t>(kind)]
-            = { reply::requiredInt64(marker, "marker"), reply::requiredInt64(marker, "last") };
+            = { member::requiredInt64(marker, "marker"), member::requiredInt64(marker, "last") };
     }
     std::optional<Tournament::Fields> tournament;
     if (body.contains("tournament")) {
-        const json& held = reply::requiredObject(body, "tournament");
+        const json& held = member::requiredObject(body, "tournament");
         Tournament::Fields fields;
-        fields.status = reply::requiredInt(held, "status");
-        fields.name = reply::requiredString(held, "name");
-        fields.url = reply::requiredString(held, "url");
-        fields.banner = reply::requiredString(held, "banner");
-        fields.limit = reply::requiredInt64(held, "limit");
+        fields.status = member::requiredInt(held, "status");
+        fields.name = member::requiredString(held, "name");
+        fields.url = member::requiredString(held, "url");
+        fields.banner = member::requiredString(held, "banner");
+        fields.limit = member::requiredInt64(held, "limit");
         tournament = std::move(fields);
     }
     const UserFields own = readUserFields(body, kOwn);
@@ -285,8 +284,8 @@ void RixClient::onLoadUserInfo(server::Curl& request, bool firstLoad, uint8_t ca
     if (keyChanged)
         rankings.clear();
     for (int kind = 0; kind < kMarkerKinds; ++kind)
-        m_owner.setMarkerRecord(kind, markers[static_cast<size_t>(kind)].first,
-            markers[static_cast<size_t>(kind)].second);
+        m_owner.setMarkerRecord(
+            kind, markers[static_cast<size_t>(kind)].first, markers[static_cast<size_t>(kind)].second);
     if (tournament) {
         const std::shared_ptr<Tournament> held = m_owner.getTournament();
         if (held && held->name() == tournament->name)
