@@ -7,6 +7,7 @@
 
 #include "kren/client/Client.h"
 #include "kren/client/InviteBattle.h"
+#include "kren/client/PlayerLevelStore.h"
 #include "kren/client/WebService.h"
 #include "kren/render/Image.h"
 #include "kren/server/ExCommand.h"
@@ -33,6 +34,7 @@ public:
         std::set<int32_t> achieved;
         std::set<uint32_t> album;
         std::shared_ptr<kren::render::Image> image;
+        std::shared_ptr<kren::client::PlayerLevelMaster> levels;
         std::mutex mutex;
         std::vector<std::string> calls;
         void record(std::string call)
@@ -55,6 +57,7 @@ public:
     std::string gameServerKey() const override { return state->key; }
     bool isBusy() const override { return state->busy; }
     bool isAchieved(int32_t id) const override { return state->achieved.count(id) != 0; }
+    const kren::client::PlayerLevelMaster* playerLevelMaster() const override { return state->levels.get(); }
     std::set<uint32_t> albumUserIds() const override { return state->album; }
     std::shared_ptr<kren::render::Image> profileImage() const override { return state->image; }
     void setBaseUrl(const std::string& address) override { state->record("base " + address); }
