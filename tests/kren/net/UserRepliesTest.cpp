@@ -13,6 +13,7 @@
 #include "kren/event/Event.h"
 #include "kren/event/LoadUserInfoEvent.h"
 #include "kren/event/NewUserEvent.h"
+#include "kren/event/ProfileImageEvent.h"
 #include "kren/event/RankingEvent.h"
 #include "kren/server/Curl.h"
 
@@ -669,4 +670,29 @@ TEST_F(UserReplies, AMalformedReplyPostsOneErrorAndChangesNothing)
     EXPECT_TRUE(owner.all<kren::event::LoadUserInfoEvent>().empty());
     EXPECT_TRUE(owner.all<kren::event::NewUserEvent>().empty());
     EXPECT_EQ(peer->requests().size(), replies.size() + 1);
+}
+
+TEST_F(UserReplies, TheProfilePictureResetDropsTheHeldPictureAtOnce)
+{
+    const json own = { { "pid", "123" }, { "image", "AQID" } };
+    start({ { { "list", json::array({ own }) } }, { { "image", "AQID" } }, json::object() });
+    ASSERT_TRUE(runJobs([&] { client->requestProfileImage(kOwnId); }));
+    const auto held = client->getProfileImage();
+    ASSERT_NE(held, nullptr);
+    // An upload replaces the held picture only with its reply.
+    ASSERT_TRUE(runJobs([&] { client->setProfileImage({ 1, 2, 3 }); }));
+    ASSERT_NE(client->getProfileImage(), nullptr);
+    EXPECT_NE(client->getProfileImage(), held);
+
+    ASSERT_TRUE(runJobs([&] {
+        client->clearProfileImage();
+        EXPECT_EQ(client->getProfileImage(), nullptr);
+    }));
+    EXPECT_EQ(client->getProfileImage(), nullptr);
+    EXPECT_EQ(sent(3), std::make_pair(std::string("setProfileImage"), json::object()));
+    const auto posted = owner.all<kren::event::ProfileImageEvent>();
+    ASSERT_EQ(posted.size(), 3u);
+    EXPECT_EQ(posted[2]->playerId, kOwnId);
+    EXPECT_EQ(posted[2]->image, nullptr);
+    EXPECT_EQ(owner.count<ErrorEvent>(), 0u);
 }
