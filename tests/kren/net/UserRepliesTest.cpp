@@ -7,10 +7,13 @@
 
 #include "kren/client/IconStore.h"
 #include "kren/client/Note.h"
+#include "kren/client/PlayerLevelStore.h"
 #include "kren/client/RankingStore.h"
 #include "kren/client/Tournament.h"
 #include "kren/event/EndRixJobEvent.h"
 #include "kren/event/Event.h"
+#include "kren/event/LoadAchievementMasterEvent.h"
+#include "kren/event/LoadPlayerLevelMasterEvent.h"
 #include "kren/event/LoadUserInfoEvent.h"
 #include "kren/event/NewUserEvent.h"
 #include "kren/event/ProfileImageEvent.h"
@@ -695,4 +698,29 @@ TEST_F(UserReplies, TheProfilePictureResetDropsTheHeldPictureAtOnce)
     EXPECT_EQ(posted[2]->playerId, kOwnId);
     EXPECT_EQ(posted[2]->image, nullptr);
     EXPECT_EQ(owner.count<ErrorEvent>(), 0u);
+}
+
+TEST_F(UserReplies, LoadedMastersAreAnsweredFromMemory)
+{
+    start({ { { "achievements", json::array() } }, { { "level", json::array() } } });
+    ASSERT_TRUE(runJobs([&] { client->loadAchievement(); }));
+    ASSERT_TRUE(runJobs([&] { client->loadPlayerLevelMasters(); }));
+    EXPECT_EQ(peer->requests().size(), 3u);
+    EXPECT_EQ(owner.count<kren::event::LoadAchievementMasterEvent>(), 1u);
+    EXPECT_EQ(owner.count<kren::event::LoadPlayerLevelMasterEvent>(), 1u);
+    const size_t ended = owner.count<EndRixJobEvent>();
+    client->loadAchievement();
+    client->loadPlayerLevelMasters();
+    // Posted at once, on the calling thread, with nothing queued or sent.
+    EXPECT_EQ(owner.count<kren::event::LoadAchievementMasterEvent>(), 2u);
+    EXPECT_EQ(owner.count<kren::event::LoadPlayerLevelMasterEvent>(), 2u);
+    EXPECT_EQ(client->queuedJobCount(), 0u);
+    EXPECT_EQ(owner.count<EndRixJobEvent>(), ended);
+    // The session clearing forgets the achievement master only.
+    client->clearSession();
+    ASSERT_TRUE(runJobs([&] { client->loadAchievement(); }));
+    client->loadPlayerLevelMasters();
+    EXPECT_EQ(peer->requests().size(), 4u);
+    EXPECT_EQ(sent(3).first, "loadAchievement");
+    kren::client::setMaxPlayerLevel(0);
 }
