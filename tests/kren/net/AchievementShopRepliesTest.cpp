@@ -6,6 +6,7 @@
 #include "WebPeer.h"
 
 #include "kren/client/AchievementModel.h"
+#include "kren/client/AlbumList.h"
 #include "kren/client/PlayerLevelStore.h"
 #include "kren/client/ShopItems.h"
 #include "kren/event/EndRixJobEvent.h"
@@ -20,6 +21,8 @@
 #include "kren/server/Curl.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 using kren::client::RixClient;
 using kren::client::RixJob;
@@ -131,13 +134,20 @@ TEST_F(AchievementShopReplies, MastersReachTheStoreFirstEntryOfAnIdKept)
     json dup = masterEntry(5, 1);
     dup["name"] = "second";
     json odd = { { "id", "9" }, { "order", 2.7 }, { "secret", 2 }, { "repeatable", 0 }, { "param1", 44 } };
-    start({ { { "achievements", json::array({ masterEntry(5, 3), dup, odd, "not an object" }) } } });
+    // Members of another type read as the reader's default.
+    json wrong = { { "id", 11 }, { "name", json::array({ 1 }) }, { "grade", { { "x", 1 } } },
+        { "order", "late" }, { "type", true }, { "reward", nullptr }, { "param2", json::object() } };
+    start({ { { "achievements", json::array({ masterEntry(5, 3), dup, odd, "not an object", wrong }) } } });
     ASSERT_TRUE(callApi("loadAchievement"));
 
     EXPECT_EQ(owner.count<kren::event::LoadAchievementMasterEvent>(), 1u);
     auto& store = client->getAchievementStore();
     EXPECT_TRUE(store.isLoaded());
-    ASSERT_EQ(store.getMasters()->size(), 3u);
+    ASSERT_EQ(store.getMasters()->size(), 4u);
+    const auto eleven = store.findMaster(11);
+    ASSERT_NE(eleven, nullptr);
+    EXPECT_EQ(std::make_tuple(eleven->name, eleven->grade, eleven->order, eleven->reward, eleven->param2),
+        std::make_tuple(std::string(), 0, 0, 0, std::string()));
     EXPECT_EQ(store.findMaster(5)->name, "a5");
     const auto nine = store.findMaster(9);
     ASSERT_NE(nine, nullptr);
@@ -151,7 +161,7 @@ TEST_F(AchievementShopReplies, MastersReachTheStoreFirstEntryOfAnIdKept)
     std::vector<int32_t> order;
     for (const auto& a : *store.getSortedMasters())
         order.push_back(a->id);
-    EXPECT_EQ(order, (std::vector<int32_t> { 0, 9, 5 }));
+    EXPECT_EQ(order, (std::vector<int32_t> { 0, 11, 9, 5 }));
     EXPECT_EQ(owner.count<ErrorEvent>(), 0u);
 }
 
@@ -162,6 +172,11 @@ TEST_F(AchievementShopReplies, OwnRecordsAreLinkedAndMergedOthersOnlyPosted)
     json noDate = recordEntry(3);
     noDate.erase("date");
     noDate["progress"] = nullptr;
+    auto laterEntry = [](int id) {
+        json entry = recordEntry(id);
+        entry["activeDate"] = 1650000001;
+        return entry;
+    };
     json negative = recordEntry(4, -5);
     negative["progress"] = true;
     start(
@@ -170,7 +185,9 @@ TEST_F(AchievementShopReplies, OwnRecordsAreLinkedAndMergedOthersOnlyPosted)
             { { "pid", "55" }, { "achievements", json::array({ recordEntry(1), recordEntry(99) }) } },
             { { "pid", std::to_string(kOwnId) },
                 { "achievements",
-                    json::array({ recordEntry(1), nullDate, noDate, negative, recordEntry(99) }) } } });
+                    json::array({ recordEntry(1), nullDate, noDate, negative, recordEntry(99) }) } },
+            { { "pid", std::to_string(kOwnId) },
+                { "achievements", json::array({ recordEntry(1), laterEntry(2) }) } } });
     owner.markers[6] = 1650000000;
     ASSERT_TRUE(callApi("loadAchievement"));
 
@@ -186,7 +203,7 @@ TEST_F(AchievementShopReplies, OwnRecordsAreLinkedAndMergedOthersOnlyPosted)
     posted = owner.all<kren::event::GetAchievementRecordEvent>();
     ASSERT_EQ(posted.size(), 2u);
     EXPECT_EQ(posted[1]->playerId, kOwnId);
-    const auto& own = *client->getAchievementStore().getRecords();
+    auto& own = *client->getAchievementStore().getRecords();
     ASSERT_EQ(own.size(), 4u);
     ASSERT_EQ(posted[1]->records->size(), 4u);
     const auto first = own.find(1);
@@ -201,7 +218,22 @@ TEST_F(AchievementShopReplies, OwnRecordsAreLinkedAndMergedOthersOnlyPosted)
     EXPECT_EQ(own.find(4)->date, -5);
     EXPECT_EQ(own.find(4)->progress, "");
     EXPECT_TRUE(client->getAchievementStore().isAchieved(1));
+
+    // The achievement marker is applied again after the merge: a record active after it loses its mark.
+    own.markUpTo(std::numeric_limits<int64_t>::max());
+    ASSERT_TRUE(own.find(1)->isMarked());
+    ASSERT_TRUE(own.find(2)->isMarked());
+    ASSERT_TRUE(callApi("getAchievement"));
+    EXPECT_TRUE(own.find(1)->isMarked());
+    EXPECT_FALSE(own.find(2)->isMarked());
+    EXPECT_EQ(own.find(2)->activeDate, 1650000001);
     EXPECT_EQ(owner.count<ErrorEvent>(), 0u);
+
+    // Session clearing forgets the records and the loaded flag, not the masters.
+    client->clearSession();
+    EXPECT_FALSE(client->getAchievementStore().isLoaded());
+    EXPECT_EQ(own.size(), 0u);
+    EXPECT_NE(client->getAchievementStore().findMaster(1), nullptr);
 }
 
 TEST_F(AchievementShopReplies, RecordsBeforeTheMastersAreDropped)
@@ -502,4 +534,21 @@ TEST_F(AchievementShopReplies, APurchaseReplyWithoutACodeIsMalformed)
     ASSERT_TRUE(callApi("purchaseHCShop", { { "sku_id", 1 }, { "check", 0 } }));
     EXPECT_EQ(owner.count<ErrorEvent>(), 2u);
     EXPECT_EQ(owner.count<kren::event::PurchaseEvent>(), 0u);
+}
+
+TEST_F(AchievementShopReplies, AnAlbumEntryWithMoreThanFiveRaritiesFillsFiveSlots)
+{
+    json rarities = json::array();
+    for (int i = 1; i <= 8; ++i)
+        rarities.push_back({ { "piece", i }, { "hash", "h" + std::to_string(i) } });
+    start({ { { "list", json::array({ { { "pid", "5" }, { "name", "a" }, { "rarities", rarities } } }) } } });
+    ASSERT_TRUE(callApi("getAlbum"));
+    const auto loaded = generic(kren::event::Event::albumListLoaded);
+    ASSERT_EQ(loaded.size(), 1u);
+    ASSERT_EQ(loaded[0]->albumList->size(), 1u);
+    const auto& slots = (*loaded[0]->albumList)[0].slots;
+    EXPECT_EQ(slots.size(), 5u);
+    EXPECT_EQ(slots[4].piece, 5);
+    EXPECT_EQ(slots[4].hash, "h5");
+    EXPECT_EQ(owner.count<ErrorEvent>(), 0u);
 }
