@@ -15,10 +15,11 @@
 // - socket thread: `onCommand` (the session replies, turn marks, then the incoming queue) and `onClose`
 //   (drop handling; the reconnection itself is left to the frame thread's next `update`, so the socket
 //   thread never restarts itself from inside its own run);
-// - web worker: `postEvent`, `setMarkerRecord`, `storeUserInfoEntry`, `setFollowList`,
-//   `closeConnection`.
-// The flags word is atomic; the user, follow, offer and marker state is guarded by one lock, the
-// reconnection counters by another, the current scene by a third. No operation holds a queue's lock
+// - web worker: `postEvent`, `setMarkerRecord`, `getMarkerRecord`, `storeUserInfoEntry`, `getOwnUser`,
+//   `setFollowList`, `requestIcons`, the tournament, the icon and ranking stores, `closeConnection`.
+// The flags word is atomic; the user, follow, offer, marker and tournament state is guarded by one lock,
+// the reconnection counters by another, the current scene by a third; the icon and ranking stores and
+// each user record guard themselves. No operation holds a queue's lock
 // while it calls out.
 
 #include "kren/client/IconStore.h"
