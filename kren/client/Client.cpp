@@ -117,6 +117,11 @@ Client::Client(std::weak_ptr<framework::Context> context, std::shared_ptr<tov::s
         socket->setConnectTimeout(kConnectTimeoutMs);
     }
     addresses().gameServerPort = kDefaultPort;
+    m_iconStore = std::make_unique<IconStore>([this](uint32_t userId) { return findUserInfo(userId); },
+        [this](uint32_t userId) {
+            refreshUserById(userId, { 1, 0, 0 });
+        });
+    m_rankingStore = std::make_unique<RankingStore>(m_rankingOwner);
     if (webService) {
         m_web = webService(*this);
     }
@@ -211,6 +216,7 @@ void Client::postToContext(std::shared_ptr<zek::event::Event> event)
 void Client::update()
 {
     applyPendingName();
+    m_iconStore->pruneListeners();
     updateReconnect();
     const std::shared_ptr<sight::Sight> sight = getCurrentSight();
     if (!sight) {

@@ -15,15 +15,18 @@
 // - socket thread: `onCommand` (the session replies, turn marks, then the incoming queue) and `onClose`
 //   (drop handling; the reconnection itself is left to the frame thread's next `update`, so the socket
 //   thread never restarts itself from inside its own run);
-// - web worker: `postEvent`, `setMarkerRecord`, `storeUserInfoEntry`, `setFollowList`,
-//   `closeConnection`.
-// The flags word is atomic; the user, follow, offer and marker state is guarded by one lock, the
-// reconnection counters by another, the current scene by a third. No operation holds a queue's lock
+// - web worker: `postEvent`, `setMarkerRecord`, `getMarkerRecord`, `storeUserInfoEntry`, `getOwnUser`,
+//   `setFollowList`, `requestIcons`, the tournament, the icon and ranking stores, `closeConnection`.
+// The flags word is atomic; the user, follow, offer, marker and tournament state is guarded by one lock,
+// the reconnection counters by another, the current scene by a third; the icon and ranking stores and
+// each user record guard themselves. No operation holds a queue's lock
 // while it calls out.
 
+#include "kren/client/IconStore.h"
 #include "kren/client/InviteBattle.h"
 #include "kren/client/LockedQueue.h"
 #include "kren/client/LoginParam.h"
+#include "kren/client/RankingStore.h"
 #include "kren/client/RixOwner.h"
 #include "kren/client/UserInfo.h"
 #include "kren/client/WebService.h"
@@ -62,7 +65,9 @@ namespace kren::client {
 
 struct BattleRecord;
 class GuideManager;
+class ShopItem;
 class TablePlayer;
+class Tournament;
 
 // The decimal number at the start of a text (leading blanks, an optional sign; a minus negates modulo
 // 2^32); none when the text holds no digits or the number exceeds 4294967295.
@@ -347,7 +352,7 @@ public:
     std::array<Marker, kMarkerCount> getMarkers() const;
     Marker getMarker(int kind) const;
     int64_t getMarkerValue(int kind) const { return getMarker(kind).server; }
-    void setMarkerRecord(int kind, int64_t server, int64_t seen);
+    void setMarkerRecord(int kind, int64_t server, int64_t seen) override;
     void setNoteMarker(int64_t value) { raiseSeenMarker(WebService::note, value); }
     void setInfoMarker(int64_t value) { raiseSeenMarker(WebService::info, value); }
     void setAlbumMarker(int64_t value) { raiseSeenMarker(WebService::album, value); }
@@ -361,6 +366,45 @@ public:
     bool isAchieved(int32_t achievementId) const { return m_web->isAchieved(achievementId); }
     void requestUserInfo(uint32_t userId);
     void updatePurchaseUserId(const LoginParam& param) { m_web->updatePurchaseUserId(param); }
+    // `caller` 1 from the title screen's login chain, else 0.
+    void loadUserInfo(uint8_t caller = 0) { m_web->loadUserInfo(caller); }
+    void loadAchievementMaster() { m_web->loadAchievement(); }
+    void loadPlayerLevelMasters() { m_web->loadPlayerLevelMasters(); }
+    void requestAchievements(uint32_t userId) { m_web->getAchievement(userId); }
+    void requestAchievements() { m_web->getAchievement(m_web->playerId()); }
+    void requestRanking(int32_t area, int32_t type);
+    void requestFollow() { m_web->getFollow(); }
+    void requestNotes() { m_web->getNote(); }
+    void requestPriorNotes() { m_web->getPriorNote(); }
+    void requestAlbum() { m_web->getAlbum(); }
+    void requestAlbumImage(uint32_t userId, int32_t rarity)
+    {
+        m_web->requestAlbumImage(userId, rarity, false);
+    }
+    void requestAlbumThumbnail(uint32_t userId, int32_t rarity)
+    {
+        m_web->requestAlbumImage(userId, rarity, true);
+    }
+    void requestShopList() { m_web->getShopList(); }
+    void editUserName(const std::string& name) { m_web->editUserInfo(name, std::string()); }
+    void editUserComment(const std::string& comment) { m_web->editUserInfo(std::string(), comment); }
+    void setProfileImage(const std::vector<uint8_t>& image) { m_web->setProfileImage(image); }
+    void requestSetProfileImage() { m_web->clearProfileImage(); }
+    std::shared_ptr<void> orderShopItem(const ShopItem& item);
+    std::shared_ptr<void> purchaseShopItem(const ShopItem& item);
+    std::shared_ptr<void> purchaseShopItemChecked(const ShopItem& item);
+    std::shared_ptr<void> checkShopOrder(const std::string& paymentId)
+    {
+        return m_web->checkShopOrder(paymentId);
+    }
+    // Sends the token, and "force" when the parameters ask for it.
+    void linkVoskId(const LoginParam& param);
+    bool hasRanking(int32_t area, int32_t type) const { return m_rankingStore->has(area, type); }
+    IconStore& getIconStore() override { return *m_iconStore; }
+    RankingStore& getRankingStore() override { return *m_rankingStore; }
+    std::pair<int64_t, int64_t> getMarkerRecord(int kind) const override;
+    std::shared_ptr<Tournament> getTournament() const override;
+    void setTournament(std::shared_ptr<Tournament> tournament) override;
     // The stored account's migration code and its expiry (synchronous).
     std::pair<std::string, int64_t> requestMigrationCode();
     bool useMigrationCode(const std::string& code) { return m_web->useMigrationCode(code); }
@@ -373,17 +417,17 @@ public:
 
     // --- users, follows and online state
     bool storeUserInfo(const std::shared_ptr<UserInfo>& user, const UserInfoAttr& attributes);
-    bool storeUserInfoEntry(std::shared_ptr<UserInfo> user, UserInfoAttr attributes);
+    bool storeUserInfoEntry(std::shared_ptr<UserInfo> user, UserInfoAttr attributes) override;
     void refreshUser(const std::shared_ptr<UserInfo>& user, const UserInfoAttr& attributes);
     void refreshUserById(uint32_t userId, const UserInfoAttr& attributes);
     std::shared_ptr<UserInfo> findUserInfo(uint32_t userId) const;
     bool isKnownUser(uint32_t userId) const { return findUserInfo(userId) != nullptr; }
-    std::shared_ptr<UserInfo> getOwnUser() const;
+    std::shared_ptr<UserInfo> getOwnUser() const override;
     void clearUserNewFlags();
     bool isGuestOrPro() const override;
     bool isStaff() const;
     bool isOwnPlayerId(uint32_t id) const { return id != 0 && id == getOwnPlayerId(); }
-    void setFollowList(const std::vector<uint32_t>& ids);
+    void setFollowList(const std::vector<uint32_t>& ids) override;
     bool appendFollow(uint32_t userId);
     void removeFollow(uint32_t userId);
     bool isFollowing(uint32_t userId) const;
@@ -397,7 +441,7 @@ public:
     void markAllUsersOffline();
     void addSeenUserId(uint32_t userId);
     void collectWatchedUserIds(std::set<uint32_t>& ids) const;
-    std::shared_ptr<void> requestIcons();
+    std::shared_ptr<void> requestIcons() override;
     bool hasPendingStatusQuery() const;
 
 private:
@@ -451,6 +495,23 @@ private:
     framework::Option* option() const;
     void postToContext(std::shared_ptr<zek::event::Event> event);
 
+    // The ranking store's way back: requests to the web service, events to the queue.
+    class RankingOwner : public RankingStore::Owner {
+    public:
+        explicit RankingOwner(Client& client)
+            : m_client(client)
+        {
+        }
+        void requestRanking(int32_t area, int32_t type) override;
+        void postEvent(std::shared_ptr<zek::event::Event> event) override
+        {
+            m_client.postEvent(std::move(event));
+        }
+
+    private:
+        Client& m_client;
+    };
+
     const std::string m_platform = "pc";
     VoiceTable m_voiceTable;
     VoiceData m_voiceData;
@@ -468,6 +529,10 @@ private:
     std::map<int32_t, int32_t> m_areaModes;
     int32_t m_lastCommandNumber = 0;
     MessageQueue m_incoming;
+    // Made before the web-service client, whose worker fills them.
+    std::unique_ptr<IconStore> m_iconStore;
+    RankingOwner m_rankingOwner { *this };
+    std::unique_ptr<RankingStore> m_rankingStore;
     std::unique_ptr<WebService> m_web;
     std::unique_ptr<GuideManager> m_guideManager;
     std::unique_ptr<framework::Option> m_fallbackOption; // for a client without a context
@@ -484,6 +549,7 @@ private:
     double m_ratingBeforeGame = 0.0;
     std::shared_ptr<server::BinaryServer> m_binaryServer;
     std::array<Marker, kMarkerCount> m_markers {};
+    std::shared_ptr<Tournament> m_tournament;
     std::atomic<uint32_t> m_flags { 0 };
     LockedQueue<InviteBattle> m_inviteQueue;
     LockedQueue<InviteBattle> m_matchQueue;

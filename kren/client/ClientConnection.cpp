@@ -76,7 +76,7 @@ bool Client::tryReconnect()
         const std::string key = m_web->gameServerKey();
         std::string accountType;
         if (const auto own = getOwnUser()) {
-            accountType = own->type;
+            accountType = own->getType();
         }
         const std::optional<std::string> publicKey = key.empty() ? std::nullopt : std::optional(key);
         if (login(playerId, accountType, publicKey)) {

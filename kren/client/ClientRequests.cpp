@@ -566,7 +566,7 @@ int32_t Client::getRemainingOfferStones() const
 int32_t Client::getOfferCapacity() const
 {
     const auto own = getOwnUser();
-    return own ? std::min(getRemainingOfferStones(), own->paidStone) : 0;
+    return own ? std::min(getRemainingOfferStones(), own->paidStone.load()) : 0;
 }
 
 bool Client::getOfferStatus(uint32_t userId, OfferStatus& status) const
@@ -577,7 +577,7 @@ bool Client::getOfferStatus(uint32_t userId, OfferStatus& status) const
         status.notice = 0;
         return false;
     }
-    status.name = user->name;
+    status.name = user->getName();
     status.cost = user->offerStone;
     status.shortfall = 0;
     const int32_t remaining = getRemainingOfferStones();

@@ -4,7 +4,9 @@
 
 #include "kren/client/Client.h"
 
+#include "kren/client/ShopItems.h"
 #include "kren/client/TablePlayer.h"
+#include "kren/client/Tournament.h"
 #include "kren/event/Event.h"
 #include "kren/event/OnlineUserEvent.h"
 #include "kren/event/OpenUrlEvent.h"
@@ -71,7 +73,7 @@ bool Client::storeUserInfo(const std::shared_ptr<UserInfo>& user, const UserInfo
         std::lock_guard lock(m_stateMutex);
         m_ownUser = user;
         // The worker stores users; the template belongs to the frame thread.
-        m_pendingName = user->name;
+        m_pendingName = user->getName();
     }
     std::lock_guard lock(m_stateMutex);
     return m_users.emplace(user->pid, user).second;
@@ -130,7 +132,7 @@ uint32_t Client::getOwnPlayerId() const
 std::string Client::getOwnDisplayName() const
 {
     const auto own = getOwnUser();
-    return own ? own->name : std::string();
+    return own ? own->getName() : std::string();
 }
 
 void Client::clearUserNewFlags()
@@ -227,13 +229,13 @@ void Client::removeFollow(uint32_t userId)
 int32_t Client::getFollowMax() const
 {
     const auto own = getOwnUser();
-    return own ? own->followMax : 0;
+    return own ? own->followMax.load() : 0;
 }
 
 int32_t Client::getFollowLimit() const
 {
     const auto own = getOwnUser();
-    return own ? own->followLimit : 0;
+    return own ? own->followLimit.load() : 0;
 }
 
 bool Client::isFollowFull() const
@@ -303,7 +305,7 @@ void Client::collectWatchedUserIds(std::set<uint32_t>& ids) const
     const std::set<uint32_t> album = m_web->albumUserIds();
     ids.insert(album.begin(), album.end());
     ids.insert(m_tableUserIds.begin(), m_tableUserIds.end());
-    // The ranking store adds its users once it exists.
+    m_rankingStore->collectUserIds(ids);
 }
 
 void Client::sendUserInfoQuery(const std::set<uint32_t>& ids)
@@ -397,14 +399,19 @@ void Client::markAllUsersOffline()
 
 std::shared_ptr<void> Client::requestIcons()
 {
-    // The icon store decides which keys are still to fetch; without it every known icon is asked for.
-    std::vector<std::string> keys;
+    std::vector<std::shared_ptr<UserInfo>> users;
     {
         std::lock_guard lock(m_stateMutex);
         for (const auto& [id, user] : m_users) {
-            if (!user->icon.empty() && std::find(keys.begin(), keys.end(), user->icon) == keys.end()) {
-                keys.push_back(user->icon);
-            }
+            users.push_back(user);
+        }
+    }
+    // Each key is asked for once per run: the icon store answers true for it only the first time.
+    std::vector<std::string> keys;
+    for (const auto& user : users) {
+        std::string key = user->getIcon();
+        if (m_iconStore->markRequested(key)) {
+            keys.push_back(std::move(key));
         }
     }
     return keys.empty() ? nullptr : m_web->getIcon(keys);
@@ -437,6 +444,58 @@ std::pair<std::string, int64_t> Client::requestMigrationCode()
         return { {}, 0 };
     }
     return m_web->getMigrationCode(settings->accessId.load(), settings->securityCode.get());
+}
+
+void Client::requestRanking(int32_t area, int32_t type)
+{
+    // Negative numbers name no ranking; they would go out as huge unsigned ones.
+    if (area < 0 || type < 0) {
+        return;
+    }
+    m_web->getRanking(static_cast<uint32_t>(area), static_cast<uint32_t>(type));
+}
+
+void Client::RankingOwner::requestRanking(int32_t area, int32_t type)
+{
+    m_client.requestRanking(area, type);
+}
+
+std::shared_ptr<void> Client::orderShopItem(const ShopItem& item)
+{
+    return m_web->orderShopItem(item.skuId);
+}
+
+std::shared_ptr<void> Client::purchaseShopItem(const ShopItem& item)
+{
+    return m_web->purchaseShopItem(item.skuId, 0);
+}
+
+std::shared_ptr<void> Client::purchaseShopItemChecked(const ShopItem& item)
+{
+    return m_web->purchaseShopItem(item.skuId, 1);
+}
+
+void Client::linkVoskId(const LoginParam& param)
+{
+    m_web->linkVoskId(param);
+}
+
+std::pair<int64_t, int64_t> Client::getMarkerRecord(int kind) const
+{
+    const Marker marker = getMarker(kind);
+    return { marker.server, marker.seen };
+}
+
+std::shared_ptr<Tournament> Client::getTournament() const
+{
+    std::lock_guard lock(m_stateMutex);
+    return m_tournament;
+}
+
+void Client::setTournament(std::shared_ptr<Tournament> tournament)
+{
+    std::lock_guard lock(m_stateMutex);
+    m_tournament = std::move(tournament);
 }
 
 void Client::requestUserInfo(uint32_t userId)

@@ -28,10 +28,10 @@ void logSkipped(const char* what, int32_t area, int32_t type)
         tov::formatTime("%F %T").c_str(), what, area, type);
 }
 
-// Callers have checked area and type.
-const tov::Bignum& areaValue(const UserInfo& user, int32_t area, int32_t type)
+// Callers have checked area and type. Read under the record's lock: the worker writes it.
+tov::Bignum areaValue(const UserInfo& user, int32_t area, int32_t type)
 {
-    return user.areas[static_cast<size_t>(area)].rankingValues[static_cast<size_t>(type)];
+    return user.getAreaValue(area, type);
 }
 
 } // namespace
@@ -102,10 +102,8 @@ void RankingStore::postRankingEvent(const std::shared_ptr<Ranking>& ranking)
                 continue;
             const tov::Bignum value = areaValue(*user, ranking->area, ranking->type);
             for (int32_t area = 0; area < kAreaCount; ++area) {
-                tov::Bignum& target = user->areas[static_cast<size_t>(area)]
-                                          .rankingValues[static_cast<size_t>(ranking->type)];
-                if (area != ranking->area && !(target == value))
-                    target = value;
+                if (area != ranking->area)
+                    user->setAreaValue(area, ranking->type, value);
             }
         }
         std::lock_guard lock(m_mutex);

@@ -427,6 +427,22 @@ bool RixClient::CurlJob::run(RixClient& client)
     return client.sendAndDispatch(*request);
 }
 
+bool RixClient::LoadUserInfoJob::run(RixClient& client)
+{
+    const BusyScope busy(client.m_busy);
+    if (!client.isLoggedIn())
+        return false;
+    if (!client.sendWithSessionKey(*request))
+        return false;
+    if (firstLoad && client.getProfileImage() == nullptr) {
+        const Request picture = client.getProfileImageRequest(client.getPlayerId());
+        if (!client.sendAndDispatch(*picture))
+            return false;
+    }
+    client.onLoadUserInfo(*request, firstLoad, caller);
+    return true;
+}
+
 bool RixClient::AlbumImageJob::run(RixClient& client)
 {
     const BusyScope busy(client.m_busy);

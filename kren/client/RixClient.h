@@ -27,6 +27,7 @@
 #include "kren/client/LoginParam.h"
 #include "kren/client/RixJob.h"
 #include "kren/client/RixSettings.h"
+#include "kren/client/UserInfo.h"
 #include "kren/framework/LockedQueue.h"
 #include "tov/thread/Thread.h"
 
@@ -64,6 +65,7 @@ namespace kren::client {
 class AchievementStore;
 class AlbumCache;
 class AlbumImage;
+class Note;
 class PlayerLevelMaster;
 class RixOwner;
 class UserInfo;
@@ -82,6 +84,7 @@ public:
 
     class CurlJob;
     class LoginJob;
+    class LoadUserInfoJob;
     class WebImageJob;
     class AlbumImageJob;
 
@@ -103,6 +106,46 @@ public:
     void queueWebImageJob(const std::string& key, const std::string& address);
     void queueAlbumImageJob(std::shared_ptr<AlbumImage> image);
     void clearJobs();
+
+    // --- API methods (RixMethods.cpp): each builds its request and queues it; any thread. A job queued
+    // while no session exists is dropped unsent. The ones that hand back the job let the caller match
+    // its EndRixJobEvent.
+    void appendFollow(uint32_t playerId);
+    void removeFollow(uint32_t playerId);
+    std::shared_ptr<RixJob> checkShopOrder(const std::string& paymentId);
+    // Sends the texts that are not empty and writes them into the own record at once.
+    void editUserInfo(const std::string& name, const std::string& comment);
+    void getAchievement(uint32_t playerId);
+    void getAlbum();
+    void getFollow();
+    void getNote();
+    void getPriorNote();
+    void requestProfileImage(uint32_t playerId);
+    void getRanking(uint32_t area, uint32_t type);
+    void getShopList();
+    std::shared_ptr<RixJob> getIcon(const std::vector<std::string>& keys);
+    // At most one request per id in flight: a repeat before its reply (or the session clearing) sends
+    // nothing.
+    void getUserInfo(uint32_t playerId);
+    bool isUserInfoPending(uint32_t playerId) const;
+    void linkVoskid(const LoginParam& param);
+    // Answered at once (its load event, nothing sent) while the master is loaded.
+    void loadAchievement();
+    void loadPlayerLevelMasters();
+    // `caller` 1 from the title screen's login chain, 0 from everyone else; the first load after a
+    // session clearing also fetches the own profile picture when none is held.
+    void loadUserInfo(uint8_t caller);
+    std::shared_ptr<RixJob> orderShopItem(int32_t skuId);
+    std::shared_ptr<RixJob> purchaseHCShop(int32_t skuId, int32_t check);
+    void setNoteMarker(int64_t marker);
+    void setPriorNoteMarker(int64_t marker);
+    void setInfoMarker(int64_t marker);
+    void setAlbumMarker(int64_t marker);
+    void setShopMarker(int64_t marker);
+    void setAchievementMarker(int64_t marker);
+    void setProfileImage(const std::vector<uint8_t>& bytes);
+    // Drops the held picture at once, then asks the web service to reset it.
+    void clearProfileImage();
 
     // --- session
     // Session clearing; then a held player id is dropped at once (forget) or
@@ -189,6 +232,18 @@ public:
     // `object` may hold "image", a base64 picture.
     void applyProfileImage(uint32_t playerId, const nlohmann::json& object);
 
+    // User, follow, ranking, icon and note replies (RixUser.cpp, RixFollow.cpp, RixNote.cpp). Each reads
+    // its whole reply before it changes a record or posts an event, so a malformed reply (it throws) leaves
+    // the records as they were.
+    std::shared_ptr<UserInfo> readUserInfo(const nlohmann::json& object, const UserInfoAttr& attributes);
+    void onGetUserInfo(server::Curl& request);
+    void onLoadUserInfo(server::Curl& request, bool firstLoad, uint8_t caller);
+    void onGetFollow(server::Curl& request);
+    void onGetRanking(server::Curl& request);
+    void onGetIcon(server::Curl& request);
+    static std::shared_ptr<Note> makeNote(const nlohmann::json& object, int64_t reference);
+    void onGetNote(server::Curl& request);
+    void onGetPriorNote(server::Curl& request);
     // Achievement, player-level, shop and payment replies (RixAchievement.cpp, RixPlayerLevel.cpp,
     // RixShop.cpp).
     void onLoadAchievement(server::Curl& request);
@@ -227,6 +282,9 @@ private:
     void postError(const server::ErrorInfo& error);
     void postUnreadable();
     void clearSessionLocked(Session& session);
+    void queueApi(std::string_view method, nlohmann::json body);
+    std::shared_ptr<RixJob> queueApiJob(std::string_view method, nlohmann::json body);
+    void onNotes(server::Curl& request, int markerKind, int32_t eventKind);
     // The pause between retries: false once the client is closing.
     bool retryPause(std::chrono::milliseconds delay);
     void beginClosing();
@@ -258,6 +316,21 @@ public:
     }
     bool run(RixClient& client) override;
     const Request request;
+};
+
+// The own user's information; on a first load also the own profile picture when none is held.
+class RixClient::LoadUserInfoJob : public RixJob {
+public:
+    LoadUserInfoJob(uint8_t caller, Request request, bool firstLoad)
+        : caller(caller)
+        , request(std::move(request))
+        , firstLoad(firstLoad)
+    {
+    }
+    bool run(RixClient& client) override;
+    const uint8_t caller;
+    const Request request;
+    const bool firstLoad;
 };
 
 class RixClient::LoginJob : public RixJob {

@@ -6,9 +6,13 @@
 // Threads: every operation may be called from the worker thread and from the
 // update thread (the synchronous account requests).
 
+#include "kren/client/UserInfo.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace zek::event {
 class Event;
@@ -20,7 +24,9 @@ class Option;
 
 namespace kren::client {
 
-class UserInfo;
+class IconStore;
+class RankingStore;
+class Tournament;
 
 class RixOwner {
 public:
@@ -42,6 +48,24 @@ public:
     // The marker value of a kind (3: album): the date up to which the player
     // has seen its items.
     virtual int64_t getMarkerValue(int kind) const = 0;
+
+    // --- the records the reply handlers fill (web worker)
+    // Refreshes the record's status bits, posts its refresh event and inserts it into the user map when
+    // the map has none for its id; true exactly when it inserted.
+    virtual bool storeUserInfoEntry(std::shared_ptr<UserInfo> user, UserInfoAttr attributes) = 0;
+    // The own user record, empty when none is held.
+    virtual std::shared_ptr<UserInfo> getOwnUser() const = 0;
+    // Replaces the follow list (in reply order).
+    virtual void setFollowList(const std::vector<uint32_t>& ids) = 0;
+    // Asks for the icons of the known users not fetched yet; the job's handle, empty when none.
+    virtual std::shared_ptr<void> requestIcons() = 0;
+    virtual IconStore& getIconStore() = 0;
+    virtual RankingStore& getRankingStore() = 0;
+    // Both values of a marker kind: the marker and the newest item's date.
+    virtual void setMarkerRecord(int kind, int64_t marker, int64_t last) = 0;
+    virtual std::pair<int64_t, int64_t> getMarkerRecord(int kind) const = 0;
+    virtual std::shared_ptr<Tournament> getTournament() const = 0;
+    virtual void setTournament(std::shared_ptr<Tournament> tournament) = 0;
 };
 
 } // namespace kren::client

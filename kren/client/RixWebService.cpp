@@ -1,6 +1,7 @@
 #include "kren/client/RixWebService.h"
 
 #include "kren/client/AchievementModel.h"
+#include "kren/client/AlbumImage.h"
 #include "kren/client/RixClient.h"
 
 namespace kren::client {
@@ -39,7 +40,7 @@ const PlayerLevelMaster* RixWebService::playerLevelMaster() const
 
 std::set<uint32_t> RixWebService::albumUserIds() const
 {
-    return {};
+    return m_rix->getAlbumUsers();
 }
 
 std::shared_ptr<render::Image> RixWebService::profileImage() const
@@ -98,29 +99,146 @@ void RixWebService::requestWebImage(const std::string& key, const std::string& a
     m_rix->queueWebImageJob(key, address);
 }
 
-void RixWebService::getUserInfo(uint32_t)
+void RixWebService::getUserInfo(uint32_t userId)
 {
+    m_rix->getUserInfo(userId);
 }
 
-void RixWebService::getProfileImage(uint32_t)
+void RixWebService::getProfileImage(uint32_t userId)
 {
+    m_rix->requestProfileImage(userId);
 }
 
-void RixWebService::appendFollow(uint32_t)
+void RixWebService::appendFollow(uint32_t userId)
 {
+    m_rix->appendFollow(userId);
 }
 
-void RixWebService::removeFollow(uint32_t)
+void RixWebService::removeFollow(uint32_t userId)
 {
+    m_rix->removeFollow(userId);
 }
 
-std::shared_ptr<void> RixWebService::getIcon(const std::vector<std::string>&)
+std::shared_ptr<void> RixWebService::getIcon(const std::vector<std::string>& keys)
 {
-    return {};
+    return m_rix->getIcon(keys);
 }
 
-void RixWebService::setMarker(MarkerKind, int64_t)
+void RixWebService::setMarker(MarkerKind kind, int64_t value)
 {
+    switch (kind) {
+    case note:
+        m_rix->setNoteMarker(value);
+        break;
+    case priorNote:
+        m_rix->setPriorNoteMarker(value);
+        break;
+    case info:
+        m_rix->setInfoMarker(value);
+        break;
+    case album:
+        m_rix->setAlbumMarker(value);
+        break;
+    case shop:
+        m_rix->setShopMarker(value);
+        break;
+    case achievement:
+        m_rix->setAchievementMarker(value);
+        break;
+    case option:
+        // The web API keeps no option marker.
+        break;
+    }
+}
+
+void RixWebService::loadUserInfo(uint8_t caller)
+{
+    m_rix->loadUserInfo(caller);
+}
+
+void RixWebService::loadAchievement()
+{
+    m_rix->loadAchievement();
+}
+
+void RixWebService::loadPlayerLevelMasters()
+{
+    m_rix->loadPlayerLevelMasters();
+}
+
+void RixWebService::getAchievement(uint32_t userId)
+{
+    m_rix->getAchievement(userId);
+}
+
+void RixWebService::getRanking(uint32_t area, uint32_t type)
+{
+    m_rix->getRanking(area, type);
+}
+
+void RixWebService::getFollow()
+{
+    m_rix->getFollow();
+}
+
+void RixWebService::getNote()
+{
+    m_rix->getNote();
+}
+
+void RixWebService::getPriorNote()
+{
+    m_rix->getPriorNote();
+}
+
+void RixWebService::getAlbum()
+{
+    m_rix->getAlbum();
+}
+
+void RixWebService::requestAlbumImage(uint32_t userId, int32_t rarity, bool thumbnail)
+{
+    m_rix->queueAlbumImageJob(std::make_shared<AlbumImage>(userId, rarity, thumbnail ? 1 : 0));
+}
+
+void RixWebService::getShopList()
+{
+    m_rix->getShopList();
+}
+
+void RixWebService::editUserInfo(const std::string& name, const std::string& comment)
+{
+    m_rix->editUserInfo(name, comment);
+}
+
+void RixWebService::setProfileImage(const std::vector<uint8_t>& image)
+{
+    m_rix->setProfileImage(image);
+}
+
+void RixWebService::clearProfileImage()
+{
+    m_rix->clearProfileImage();
+}
+
+void RixWebService::linkVoskId(const LoginParam& param)
+{
+    m_rix->linkVoskid(param);
+}
+
+std::shared_ptr<void> RixWebService::orderShopItem(int32_t skuId)
+{
+    return m_rix->orderShopItem(skuId);
+}
+
+std::shared_ptr<void> RixWebService::purchaseShopItem(int32_t skuId, int32_t check)
+{
+    return m_rix->purchaseHCShop(skuId, check);
+}
+
+std::shared_ptr<void> RixWebService::checkShopOrder(const std::string& paymentId)
+{
+    return m_rix->checkShopOrder(paymentId);
 }
 
 } // namespace kren::client

@@ -1,8 +1,7 @@
 #pragma once
 // The client's web service over the real web-service client: the session queries, the reset and stop,
-// the base address and the job queue go to `RixClient`. The API requests the web-service client does
-// not offer yet (user records, follows, icons, markers, achievements, album) are dropped here and
-// answered by nothing; they are wired as soon as it offers them.
+// the base address, the job queue and every API request go to `RixClient`, whose replies fill the
+// client's records and post the events.
 //
 // Threads: as `WebService`; the web-service client guards its own state.
 
@@ -47,6 +46,24 @@ public:
     void removeFollow(uint32_t userId) override;
     std::shared_ptr<void> getIcon(const std::vector<std::string>& keys) override;
     void setMarker(MarkerKind kind, int64_t value) override;
+    void loadUserInfo(uint8_t caller) override;
+    void loadAchievement() override;
+    void loadPlayerLevelMasters() override;
+    void getAchievement(uint32_t userId) override;
+    void getRanking(uint32_t area, uint32_t type) override;
+    void getFollow() override;
+    void getNote() override;
+    void getPriorNote() override;
+    void getAlbum() override;
+    void requestAlbumImage(uint32_t userId, int32_t rarity, bool thumbnail) override;
+    void getShopList() override;
+    void editUserInfo(const std::string& name, const std::string& comment) override;
+    void setProfileImage(const std::vector<uint8_t>& image) override;
+    void clearProfileImage() override;
+    void linkVoskId(const LoginParam& param) override;
+    std::shared_ptr<void> orderShopItem(int32_t skuId) override;
+    std::shared_ptr<void> purchaseShopItem(int32_t skuId, int32_t check) override;
+    std::shared_ptr<void> checkShopOrder(const std::string& paymentId) override;
 
 private:
     std::unique_ptr<RixClient> m_rix;

@@ -76,6 +76,30 @@ public:
     // A handle of the queued job.
     virtual std::shared_ptr<void> getIcon(const std::vector<std::string>& keys) = 0;
     virtual void setMarker(MarkerKind kind, int64_t value) = 0;
+
+    // --- requests whose answers go to the records and events only (a service without them sends nothing)
+    // `caller` 1 from the title screen's login chain, else 0.
+    virtual void loadUserInfo(uint8_t /*caller*/) { }
+    virtual void loadAchievement() { }
+    virtual void loadPlayerLevelMasters() { }
+    virtual void getAchievement(uint32_t /*userId*/) { }
+    virtual void getRanking(uint32_t /*area*/, uint32_t /*type*/) { }
+    virtual void getFollow() { }
+    virtual void getNote() { }
+    virtual void getPriorNote() { }
+    virtual void getAlbum() { }
+    virtual void requestAlbumImage(uint32_t /*userId*/, int32_t /*rarity*/, bool /*thumbnail*/) { }
+    virtual void getShopList() { }
+    // Empty texts are not sent.
+    virtual void editUserInfo(const std::string& /*name*/, const std::string& /*comment*/) { }
+    virtual void setProfileImage(const std::vector<uint8_t>& /*image*/) { }
+    // Drops the held profile picture, then asks for the reset.
+    virtual void clearProfileImage() { }
+    virtual void linkVoskId(const LoginParam& /*param*/) { }
+    // The handle of the queued job, empty when nothing was queued.
+    virtual std::shared_ptr<void> orderShopItem(int32_t /*skuId*/) { return {}; }
+    virtual std::shared_ptr<void> purchaseShopItem(int32_t /*skuId*/, int32_t /*check*/) { return {}; }
+    virtual std::shared_ptr<void> checkShopOrder(const std::string& /*paymentId*/) { return {}; }
 };
 
 class NullWebService : public WebService {

@@ -46,7 +46,7 @@ bool setPlayerLevelIcon(zek::model::ModelObject* owner, std::uint32_t nodeId, st
 bool setPlayerLevelIconOfUser(
     zek::model::ModelObject* owner, std::uint32_t nodeId, const client::UserInfo* user, bool forced)
 {
-    return user != nullptr && setPlayerLevelIcon(owner, nodeId, user->type, user->getLevel(), forced);
+    return user != nullptr && setPlayerLevelIcon(owner, nodeId, user->getType(), user->getLevel(), forced);
 }
 
 bool setPlayerLevelIconForced(zek::model::ModelObject* owner, std::uint32_t nodeId, std::int32_t level)

@@ -4,11 +4,14 @@
 #include "../support/ClientFixture.h"
 
 #include "kren/client/Client.h"
+#include "kren/client/ShopItems.h"
+#include "kren/client/Tournament.h"
 #include "kren/event/Event.h"
 #include "kren/event/OnlineUserEvent.h"
 #include "kren/event/OpenUrlEvent.h"
 #include "kren/event/UpdateFollowEvent.h"
 #include "kren/event/VoskIdLoginEvent.h"
+#include "kren/text/TextMeshObject.h"
 
 #include <gtest/gtest.h>
 
@@ -367,6 +370,93 @@ TEST(ClientUsers, IconsAreAskedForOncePerKey)
     f.harness.context->web->taken();
     EXPECT_TRUE(f.harness.client->requestIcons());
     EXPECT_EQ(f.harness.context->web->taken(), (std::vector<std::string> { "getIcon icon-a" }));
+    // Asked for once per run: neither a second call nor the arrived icon asks again.
+    EXPECT_FALSE(f.harness.client->requestIcons());
+    f.harness.client->getIconStore().storeIcon("icon-a", nullptr);
+    auto c = f.user(24);
+    c->icon = "icon-c";
+    EXPECT_TRUE(f.harness.client->requestIcons());
+    EXPECT_EQ(f.harness.context->web->taken(), (std::vector<std::string> { "getIcon icon-c" }));
+}
+
+TEST(ClientUsers, WebCallsReachTheWebService)
+{
+    Fixture f;
+    auto& client = *f.harness.client;
+    f.harness.context->web->taken();
+    const kren::client::ShopItem item(0, 1003, "stones", 0, 100, 0, 0, 0);
+    kren::client::LoginParam link;
+    link.token = "L";
+    link.force = true;
+    client.loadUserInfo();
+    client.loadUserInfo(1);
+    client.loadAchievementMaster();
+    client.loadPlayerLevelMasters();
+    client.requestAchievements(7);
+    client.requestAchievements();
+    client.requestRanking(3, 5);
+    client.requestRanking(-1, 0); // no such ranking: nothing goes out
+    client.requestFollow();
+    client.requestNotes();
+    client.requestPriorNotes();
+    client.requestAlbum();
+    client.requestAlbumImage(7, 2);
+    client.requestAlbumThumbnail(7, 3);
+    client.requestShopList();
+    client.editUserName("Hana");
+    client.editUserComment("hi");
+    client.setProfileImage({ 1, 2, 3 });
+    client.requestSetProfileImage();
+    EXPECT_TRUE(client.orderShopItem(item));
+    EXPECT_TRUE(client.purchaseShopItem(item));
+    EXPECT_TRUE(client.purchaseShopItemChecked(item));
+    EXPECT_TRUE(client.checkShopOrder("pay"));
+    client.linkVoskId(link);
+    client.requestUserInfo(9);
+    EXPECT_EQ(f.harness.context->web->taken(),
+        (std::vector<std::string> { "loadUserInfo 0", "loadUserInfo 1", "loadAchievement",
+            "loadPlayerLevelMasters", "getAchievement 7", "getAchievement 10", "getRanking 3 5", "getFollow",
+            "getNote", "getPriorNote", "getAlbum", "albumImage 7 2", "albumImage 7 3 thumb", "getShopList",
+            "editUserInfo [Hana] []", "editUserInfo [] [hi]", "setProfileImage 3", "clearProfileImage",
+            "orderShopItem 1003", "purchaseShopItem 1003 0", "purchaseShopItem 1003 1", "checkShopOrder pay",
+            "linkVoskId L force", "getUserInfo 9", "getProfileImage 9" }));
+}
+
+TEST(ClientUsers, RecordsOfTheRepliesLiveInTheClient)
+{
+    Fixture f;
+    auto& client = *f.harness.client;
+    client.setMarkerRecord(1, int64_t { 1 } << 40, -3);
+    EXPECT_EQ(client.getMarkerRecord(1), std::make_pair(int64_t { 1 } << 40, int64_t { -3 }));
+    EXPECT_EQ(client.getMarkerRecord(9), std::make_pair(int64_t { 0 }, int64_t { 0 }));
+    EXPECT_EQ(client.getTournament(), nullptr);
+    auto cup = std::make_shared<kren::client::Tournament>(
+        kren::client::Tournament::Fields { 1, "Cup", "", "", 5 });
+    client.setTournament(cup);
+    EXPECT_EQ(client.getTournament(), cup);
+
+    // The ranking store asks the web service for what it does not hold, and its users are watched.
+    f.harness.context->web->taken();
+    client.getRankingStore().request(2, 0);
+    EXPECT_EQ(f.harness.context->web->taken(), (std::vector<std::string> { "getRanking 2 0" }));
+    kren::client::Ranking::Users users {};
+    users[0] = f.user(77);
+    client.getRankingStore().store(std::make_shared<kren::client::Ranking>(2, 0, users));
+    EXPECT_TRUE(client.hasRanking(2, 0));
+    std::set<uint32_t> watched;
+    client.collectWatchedUserIds(watched);
+    EXPECT_EQ(watched.count(77), 1u);
+
+    // Icons stored by the worker reach the bound objects with the frame's update.
+    client.findUserInfo(77)->icon = "i77";
+    auto icon = std::make_shared<kren::text::TextMeshObject>(nullptr, nullptr);
+    client.getIconStore().bindUser(77, icon);
+    EXPECT_EQ(icon->boundIconKey(), "i77");
+    client.getIconStore().storeIcon(
+        "i77", std::make_shared<const std::vector<uint8_t>>(std::vector<uint8_t> { 1 }));
+    EXPECT_FALSE(icon->hasImageData());
+    client.update();
+    EXPECT_TRUE(icon->hasImageData());
 }
 
 } // namespace

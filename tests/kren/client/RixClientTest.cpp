@@ -3,11 +3,14 @@
 
 #include "FakeRixOwner.h"
 
+#include "kren/client/RixMethods.h"
 #include "kren/client/RixSettings.h"
 #include "kren/framework/MemoryOption.h"
 #include "kren/server/Curl.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 using kren::client::RixClient;
 using kren::client::RixSettings;
@@ -75,6 +78,16 @@ TEST(RixClient, ReplyTableNamesAHandlerForEachHandledMethod)
     for (const char* method :
         { "appendFollow", "removeFollow", "editUserInfo", "loadUserInfo", "", "Logout", "logout " })
         EXPECT_EQ(RixClient::findReplyHandler(method), nullptr) << method;
+}
+
+TEST(RixClient, EveryKnownMethodButTheSilentOnesHasAReplyHandler)
+{
+    // Nothing to read in their replies; the user information job reads its own.
+    const std::set<std::string_view> silent { "appendFollow", "removeFollow", "editUserInfo", "loadUserInfo",
+        "modifyParam" };
+    EXPECT_EQ(std::size(kren::client::method::all), 31u);
+    for (const std::string_view method : kren::client::method::all)
+        EXPECT_EQ(RixClient::findReplyHandler(method) == nullptr, silent.count(method) != 0) << method;
 }
 
 TEST(RixClient, SettingsReadTheirKeysAndKeepDefaultsForBadValues)

@@ -144,7 +144,8 @@ TEST_F(RixClientNet, ApiRequestBytesCarryTheSessionAndTheNumberOfTheLastReply)
     start(json::array({ loginReply(7), accepted(json::object(), 8) }));
     ASSERT_TRUE(login());
     ASSERT_EQ(client->getPlayerId(), 123u);
-    ASSERT_TRUE(callApi("getNote"));
+    // A method whose reply needs no handling: the empty reply body is all it gets.
+    ASSERT_TRUE(callApi("removeFollow"));
 
     const auto requests = peer->requests();
     ASSERT_EQ(requests.size(), 2u);
@@ -152,7 +153,7 @@ TEST_F(RixClientNet, ApiRequestBytesCarryTheSessionAndTheNumberOfTheLastReply)
     EXPECT_EQ(requests[1]["signature"], "ok");
     const std::string req = sent(1)["header"]["req"];
     EXPECT_EQ(requests[1]["body"].get<std::string>(),
-        R"({"body":{},"header":{"method":"getNote","no":7,"playerid":"123","req":")" + req
+        R"({"body":{},"header":{"method":"removeFollow","no":7,"playerid":"123","req":")" + req
             + R"(","token":"tok"}})");
     EXPECT_EQ(requests[1]["content_type"], "application/json");
     EXPECT_EQ(client->getSequenceNumber(), 8);

@@ -101,6 +101,52 @@ public:
     {
         state->record("marker " + std::to_string(kind) + " " + std::to_string(value));
     }
+    void loadUserInfo(uint8_t caller) override { state->record("loadUserInfo " + std::to_string(caller)); }
+    void loadAchievement() override { state->record("loadAchievement"); }
+    void loadPlayerLevelMasters() override { state->record("loadPlayerLevelMasters"); }
+    void getAchievement(uint32_t id) override { state->record("getAchievement " + std::to_string(id)); }
+    void getRanking(uint32_t area, uint32_t type) override
+    {
+        state->record("getRanking " + std::to_string(area) + " " + std::to_string(type));
+    }
+    void getFollow() override { state->record("getFollow"); }
+    void getNote() override { state->record("getNote"); }
+    void getPriorNote() override { state->record("getPriorNote"); }
+    void getAlbum() override { state->record("getAlbum"); }
+    void requestAlbumImage(uint32_t id, int32_t rarity, bool thumbnail) override
+    {
+        state->record(
+            "albumImage " + std::to_string(id) + " " + std::to_string(rarity) + (thumbnail ? " thumb" : ""));
+    }
+    void getShopList() override { state->record("getShopList"); }
+    void editUserInfo(const std::string& name, const std::string& comment) override
+    {
+        state->record("editUserInfo [" + name + "] [" + comment + "]");
+    }
+    void setProfileImage(const std::vector<uint8_t>& image) override
+    {
+        state->record("setProfileImage " + std::to_string(image.size()));
+    }
+    void clearProfileImage() override { state->record("clearProfileImage"); }
+    void linkVoskId(const kren::client::LoginParam& param) override
+    {
+        state->record("linkVoskId " + param.token + (param.force ? " force" : ""));
+    }
+    std::shared_ptr<void> orderShopItem(int32_t sku) override
+    {
+        state->record("orderShopItem " + std::to_string(sku));
+        return std::make_shared<int>(0);
+    }
+    std::shared_ptr<void> purchaseShopItem(int32_t sku, int32_t check) override
+    {
+        state->record("purchaseShopItem " + std::to_string(sku) + " " + std::to_string(check));
+        return std::make_shared<int>(0);
+    }
+    std::shared_ptr<void> checkShopOrder(const std::string& payment) override
+    {
+        state->record("checkShopOrder " + payment);
+        return std::make_shared<int>(0);
+    }
 
     std::shared_ptr<State> state;
 };
