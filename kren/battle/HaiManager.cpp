@@ -34,7 +34,9 @@ std::int32_t wrap(std::int64_t a, std::int32_t n)
 std::string textureFolder(std::int32_t area)
 {
     const auto& folders = resource::battle::tileTextureFolderByArea;
-    const std::size_t row = static_cast<std::size_t>(std::clamp<std::int32_t>(area, 0, folders.size() - 1));
+    // An area the table has no row for takes area 0's.
+    const std::size_t row
+        = area >= 0 && static_cast<std::size_t>(area) < folders.size() ? static_cast<std::size_t>(area) : 0;
     return std::string(folders[row]);
 }
 

@@ -12,7 +12,9 @@ namespace kren::battle {
 MapObject::Choice MapObject::choiceForArea(std::int32_t area)
 {
     const auto& table = resource::battle::mapByArea;
-    const std::size_t row = static_cast<std::size_t>(std::clamp<std::int32_t>(area, 0, table.size() - 1));
+    // An area the table has no row for takes area 0's.
+    const std::size_t row
+        = area >= 0 && static_cast<std::size_t>(area) < table.size() ? static_cast<std::size_t>(area) : 0;
     const std::string map(table[row].map);
     std::string path(resource::battle::mapFormat);
     // The format names the map twice: folder and file.

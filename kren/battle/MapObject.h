@@ -18,7 +18,7 @@ class MapObject : public model::ModelObject {
 public:
     static constexpr std::uint32_t mapProgramId = 0x7B9A194C;
 
-    // The model path and texture folder of an area; areas outside the table take area 0's.
+    // The model path and texture folder of an area; an area outside 0..29 takes area 0's.
     struct Choice {
         std::string path;
         std::string textureFolder;
