@@ -108,7 +108,11 @@ BattleScene::BattleScene(const std::weak_ptr<BattleSight>& sight)
     m_camera->setViewport({ 0, 0, 1280, 960 });
     m_camera->update();
 
-    m_shadowTarget->setColorBuffer(std::make_shared<zek::render::ColorBuffer>(zek::render::Image::Rgba8), 0);
+    auto shadowMap = std::make_shared<zek::render::ColorBuffer>(zek::render::Image::Rgba8);
+    // Outside the map nothing is covered: its border texels are clear, and clamping repeats them.
+    shadowMap->setClampS(true);
+    shadowMap->setClampT(true);
+    m_shadowTarget->setColorBuffer(shadowMap, 0);
     m_shadowTarget->setDepthBuffer(std::make_shared<zek::render::DepthBuffer>());
 }
 

@@ -74,9 +74,9 @@ void addBox(GeometryWriter& geometry, std::uint16_t& next, const Vec3& a, const 
             addQuad(geometry, next, corners[s], normals[s], uvs[s], colour);
 }
 
-MaterialWriter solidMaterial(std::uint32_t program, std::int32_t texture)
+MaterialWriter solidMaterial(std::uint32_t program, std::int32_t texture, std::int32_t cull = 1)
 {
-    return MaterialWriter().program(program).cull(1).depthFunction(2).depthWrite(true).textureUnit(
+    return MaterialWriter().program(program).cull(cull).depthFunction(2).depthWrite(true).textureUnit(
         0, texture);
 }
 
@@ -239,6 +239,11 @@ std::string compileBoxModel(const CompileJob& job)
     const std::string texture = document->value("texture", std::string("white"));
     if (!program || texture.empty())
         return "bad program or texture";
+    // 1 draws both sides; 2 only the sides facing the viewer, for a model drawn without a depth
+    // test (the table map), whose boxes then draw in the order listed.
+    const auto cull = document->value("cull", 1);
+    if (cull < 1 || cull > 3)
+        return "cull must be 1 (off), 2 (back) or 3 (front)";
     const auto boxes = document->find("boxes");
     if (boxes == document->end() || !boxes->is_array() || boxes->empty() || boxes->size() > 1000)
         return "a box model needs 1 to 1000 boxes";
@@ -262,7 +267,7 @@ std::string compileBoxModel(const CompileJob& job)
     geometry.bounds(low, high);
     ModelWriter model;
     model.texture({}, texture);
-    model.material(1, solidMaterial(*program, 0));
+    model.material(1, solidMaterial(*program, 0, cull));
     model.bounds(low, high);
     model.meshes({ { ModelWriter::kPlainMesh, 1, MeshWriter().geometry(geometry) } });
     return writeModel(job, model);
