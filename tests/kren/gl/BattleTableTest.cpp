@@ -272,3 +272,22 @@ TEST_F(BattleTableGl, TheWinningHandDrawsItsTilesInTheDesignSpace)
 }
 
 } // namespace
+
+namespace {
+
+// A flash lays its colour over the table at its current alpha.
+TEST_F(BattleTableGl, AFlashCoversTheTableAtItsAlpha)
+{
+    setUpHand(true);
+    const Picture plain = draw();
+    m_sight->scene->flash({ 1.0f, 1.0f, 1.0f, 0.5f }, 1.0f);
+    const Picture flashed = draw();
+    // Half white over the table: every sampled pixel moves halfway to white.
+    for (std::size_t i = 0; i < plain.size(); i += 9973) {
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_NEAR(flashed[i][c], (plain[i][c] + 255) / 2, 3) << i;
+        }
+    }
+}
+
+} // namespace
