@@ -21,8 +21,8 @@
 #include "kren/battle/DiceManager.h"
 #include "kren/battle/HaiManager.h"
 #include "kren/battle/RichiManager.h"
-#include "kren/cluster/ClusterManager.h"
 #include "kren/render/Renderer.h"
+#include "kren/vfx/VfxManager.h"
 #include "tov/Command.h"
 
 #include <gtest/gtest.h>
