@@ -49,19 +49,22 @@ std::shared_ptr<LevelNode> Level::createNode(std::uint32_t typeId, std::uint32_t
         return std::make_shared<LevelGroup>(self, typeId, nodeId);
     case nodeType:
         return std::make_shared<LevelNode>(self, typeId, nodeId);
-    case levelType: {
-        if (m_referenceDepth >= maxReferenceDepth) {
-            return {};
-        }
-        auto nested = std::make_shared<Level>(getContext());
-        nested->m_referencePath = m_referencePath;
-        nested->m_referenceDepth = m_referenceDepth + 1;
-        nested->m_load = m_load;
-        return nested;
-    }
+    case levelType:
+        return adoptNested(std::make_shared<Level>(getContext()));
     default:
         return {};
     }
+}
+
+std::shared_ptr<Level> Level::adoptNested(std::shared_ptr<Level> nested)
+{
+    if (!nested || m_referenceDepth >= maxReferenceDepth) {
+        return {};
+    }
+    nested->m_referencePath = m_referencePath;
+    nested->m_referenceDepth = m_referenceDepth + 1;
+    nested->m_load = m_load;
+    return nested;
 }
 
 bool Level::takeNode()

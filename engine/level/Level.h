@@ -74,6 +74,11 @@ public:
     // Counts one more node or reference of this load; false once it has maxNodes.
     bool takeNode();
 
+protected:
+    // Makes `nested` a level held inline by this one (same reference path, one level deeper, same
+    // load budget), for game levels that nest their own class; empty when nesting would be too deep.
+    std::shared_ptr<Level> adoptNested(std::shared_ptr<Level> nested);
+
 private:
     // What one top-level load shares with every level it holds or refers to.
     struct LoadState {

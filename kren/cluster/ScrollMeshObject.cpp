@@ -127,15 +127,20 @@ void ScrollMeshObject::update(const zek::util::Duration& step)
     }
 }
 
-std::shared_ptr<zek::cluster::ClusterObject> ScrollMeshObject::hitTestItems(const glm::vec2& point) const
+std::shared_ptr<zek::cluster::ClusterObject> ScrollMeshObject::hitTestItems(
+    const glm::vec2& point, glm::vec2* local) const
 {
     const glm::vec4 inView = locator().getMatrix() * glm::vec4(point, 0.0f, 1.0f);
     const zek::camera::Viewport& viewport = m_camera->viewport();
-    const glm::vec2 local = glm::vec2(inView) - glm::vec2(viewport.x, viewport.y) + scrollPosition();
+    const glm::vec2 inList = glm::vec2(inView) - glm::vec2(viewport.x, viewport.y) + scrollPosition();
     std::shared_ptr<zek::cluster::ClusterObject> hit;
     for (const auto& item : m_items) {
-        if (item->hitTest(local)) {
+        glm::vec2 itemLocal;
+        if (item->hitTest(inList, &itemLocal)) {
             hit = item;
+            if (local) {
+                *local = itemLocal;
+            }
         }
     }
     return hit;

@@ -48,8 +48,10 @@ public:
     // By whole steps of `step` pixels per unit (rounded away from 0); true when either coordinate changed.
     bool scrollBy(float dx, float dy);
     glm::vec2 scrollPosition() const;
-    // The last item under the point (UI coordinates), through the camera of the last render.
-    std::shared_ptr<zek::cluster::ClusterObject> hitTestItems(const glm::vec2& point) const;
+    // The last item under the point (UI coordinates), through the camera of the last render; the
+    // point in the item's local coordinates goes to `local` when given.
+    std::shared_ptr<zek::cluster::ClusterObject> hitTestItems(
+        const glm::vec2& point, glm::vec2* local = nullptr) const;
 
     const std::shared_ptr<zek::camera::OrthoCamera>& camera() const { return m_camera; }
 

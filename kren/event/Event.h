@@ -3,7 +3,7 @@
 // empty and every number 0; the maker fills the slots of its kind before posting and nobody changes
 // them afterwards.
 //
-// Kinds: 0 and 1 UI press and release, 2 UI click, 3 a user record was refreshed, 4 notes loaded,
+// Kinds: 0 UI left press, 1 UI right press, 2 UI click, 3 a user record was refreshed, 4 notes loaded,
 // 5 prior notes loaded, 7 album list loaded, 8 album picture and 9 album thumbnail, 10 shop list loaded,
 // 11 a marker reply arrived. Kind 6 is not used.
 
@@ -29,7 +29,7 @@ namespace kren::event {
 class Event : public zek::event::Event {
 public:
     static constexpr int32_t press = 0;
-    static constexpr int32_t release = 1;
+    static constexpr int32_t rightPress = 1;
     static constexpr int32_t click = 2;
     static constexpr int32_t userRefreshed = 3;
     static constexpr int32_t notesLoaded = 4;

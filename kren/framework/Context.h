@@ -138,6 +138,12 @@ public:
     const std::shared_ptr<zek::camera::OrthoCamera>& offscreenCamera() const { return m_offscreenCamera; }
 
     int64_t nowMilliseconds() const { return m_clock.milliseconds(); }
+    // Any thread: nanoseconds of the context's monotonic clock (the one given at construction).
+    int64_t steadyNanoseconds() const { return steadyNow(); }
+    // Bit 0 keeps the UI managers from drawing (input still works). Set on the frame thread, read
+    // while drawing on the window thread.
+    uint32_t hideFlags() const { return m_hideFlags.load(); }
+    void setHideFlags(uint32_t flags) { m_hideFlags.store(flags); }
     int64_t nowSeconds() const { return m_clock.seconds(); }
     void setServerTime(int64_t seconds);
     // From the size of the last viewport drawn into.
@@ -252,6 +258,7 @@ private:
     std::atomic<int32_t> m_viewportWidth { 0 };
     std::atomic<int32_t> m_viewportHeight { 0 };
     BrowserOpener m_browserOpener;
+    std::atomic<uint32_t> m_hideFlags { 0 };
     bool m_initialized = false;
     bool m_shutDown = false;
 };

@@ -23,11 +23,21 @@ class Player;
 namespace kren::client {
 struct InviteBattle;
 }
+namespace kren::framework {
+class Context;
+}
 
 namespace kren::sight {
 
 class Sight : public zek::sight::Sight {
 public:
+    explicit Sight(std::weak_ptr<framework::Context> context = {})
+        : m_context(std::move(context))
+    {
+    }
+    // The scene's context; empty once it is gone.
+    std::shared_ptr<framework::Context> getContext() const { return m_context.lock(); }
+
     // The scene's 32-bit kind (battle 1049029527, home 1441314784, title 908416692, logo 1085284643).
     virtual uint32_t getKind() const = 0;
     // One queued game-server command; false when the command replaced the scene (a "battle" message),
@@ -44,6 +54,9 @@ public:
     virtual void onConnectionLost() { }
     // Socket thread: the session is back after a drop; `reconnectGame` when a game is being restored.
     virtual void onReconnected(bool /*reconnectGame*/) { }
+
+private:
+    std::weak_ptr<framework::Context> m_context;
 };
 
 // What the client hands to the battle scene besides the scene hooks.
