@@ -4,7 +4,9 @@
 // every draw and on every discard they could win on. "candidates" lists a
 // seat's chi, pon and open-quad choices on an offered tile, as one call
 // prompt does, and "selfKan" its own-turn quads. The "time/hand" and
-// "time/prompt" counters are the figures to watch.
+// "time/prompt" counters are the figures to watch; checkAgari prints
+// "hands/s" beside its target of 1 M (0.11 to 0.16 M before the pair choices
+// were screened by the suit tables).
 
 #include "tov/mj/Game.h"
 #include "tov/mj/Player.h"
@@ -122,6 +124,9 @@ void checkAgari(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<long>(set.seats.size()));
     state.counters["time/hand"] = benchmark::Counter(static_cast<double>(set.seats.size()),
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["hands/s"] = benchmark::Counter(
+        static_cast<double>(set.seats.size()), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["target"] = 1e6;
     state.counters["wins/hand"] = static_cast<double>(wins)
         / (static_cast<double>(state.iterations()) * static_cast<double>(set.seats.size()));
 }

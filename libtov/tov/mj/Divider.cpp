@@ -1,6 +1,7 @@
 #include "tov/mj/Divider.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace tov::mj {
 
@@ -11,6 +12,19 @@ namespace {
 bool isNumberTile(const Tile* t)
 {
     return t->suit() >= Tile::kCharacters && t->suit() <= Tile::kBamboo;
+}
+
+// The plain record of each table kind, in kind order.
+const std::array<const Tile*, 34>& plainRecords()
+{
+    static const std::array<const Tile*, 34> records = [] {
+        std::array<const Tile*, 34> all {};
+        for (std::size_t k = 0; k < all.size(); ++k) {
+            all[k] = getTile(static_cast<std::int32_t>(k / 9), static_cast<std::int32_t>(k % 9) + 1, false);
+        }
+        return all;
+    }();
+    return records;
 }
 
 } // namespace
@@ -35,6 +49,26 @@ void Divider::reset(const Tiles& tiles)
         }
     }
     m_tiles.sort();
+    m_inDivision = m_unplaced;
+    m_pair.clear();
+    m_melds.clear();
+    m_partials.clear();
+}
+
+void Divider::resetPlain(const std::uint8_t* counts, std::uint64_t present)
+{
+    m_stop = 0;
+    m_tiles.clear();
+    m_unplaced.fill(0);
+    // Kind order is tile order for plain records.
+    const std::array<const Tile*, 34>& records = plainRecords();
+    for (; present != 0; present &= present - 1) {
+        auto k = static_cast<std::size_t>(std::countr_zero(present));
+        for (std::uint8_t n = 0; n < counts[k]; ++n) {
+            m_tiles.add(records[k]);
+        }
+        m_unplaced[k] = counts[k];
+    }
     m_inDivision = m_unplaced;
     m_pair.clear();
     m_melds.clear();

@@ -1,6 +1,10 @@
 #include "tov/mj/Shanten.h"
 
+#include "tov/mj/SuitShapes.h"
+
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <limits>
 #include <typeinfo>
 
@@ -13,6 +17,94 @@ const Tiles& orphanKinds()
     static const Tiles kinds("1m9m1p9p1s9s1z2z3z4z5z6z7z");
     return kinds;
 }
+
+constexpr int kTableKinds = 34;
+constexpr int kHonourKind = 27;
+constexpr std::size_t kTableHand = 14;
+constexpr std::array<int, 13> kOrphanKinds { 0, 8, 9, 17, 18, 26, 27, 28, 29, 30, 31, 32, 33 };
+
+// A hand the suit tables cover, as per-kind counts.
+struct HandCounts {
+    std::array<std::uint8_t, 4 * SuitShapes::kNumbers> kinds {};
+    std::array<int, 4> suitTiles {};
+    int tiles = 0;
+    std::uint64_t present = 0;
+    std::uint64_t plainHeld = 0;
+
+    // False for what the tables do not cover: more than fourteen tiles, a
+    // kind five times, a hidden or missing tile.
+    bool read(const Tiles& hand)
+    {
+        if (hand.size() > kTableHand) {
+            return false;
+        }
+        for (const Tile* t : hand) {
+            if (t == nullptr || t->kind() >= kTableKinds) {
+                return false;
+            }
+            const auto k = static_cast<std::size_t>(t->kind());
+            if (++kinds[k] > SuitShapes::kMaxCopies) {
+                return false;
+            }
+            ++suitTiles[static_cast<std::size_t>(t->suit())];
+            present |= std::uint64_t { 1 } << k;
+            if (!t->isRed()) {
+                plainHeld |= std::uint64_t { 1 } << k;
+            }
+        }
+        tiles = static_cast<int>(hand.size());
+        return true;
+    }
+
+    // Kinds held three times or more, in tile order, each as the first
+    // record of it in tile order (the plain one when the hand holds it).
+    void addKanKinds(Tiles& out) const
+    {
+        for (std::uint64_t rest = present; rest != 0; rest &= rest - 1) {
+            const int k = std::countr_zero(rest);
+            if (kinds[static_cast<std::size_t>(k)] >= 3) {
+                const bool red = (plainHeld & (std::uint64_t { 1 } << k)) == 0;
+                out.add(getTile(k / SuitShapes::kNumbers, k % SuitShapes::kNumbers + 1, red));
+            }
+        }
+    }
+
+    // The hand's minimum over the regular form and, when concealed, seven
+    // pairs and thirteen orphans.
+    int least(int groupsNeeded, bool concealed) const
+    {
+        const SuitShapes& shapes = SuitShapes::instance();
+        std::array<SuitShapes::Entry, 4> entries {};
+        for (std::size_t s = 0; s < 3; ++s) {
+            entries[s] = shapes.numbers(&kinds[s * SuitShapes::kNumbers], suitTiles[s]);
+        }
+        std::uint32_t honourKey = 0;
+        for (std::size_t k = kHonourKind; k < kTableKinds; ++k) {
+            honourKey += SuitShapes::kHonourKeys[kinds[k]];
+        }
+        entries[3] = shapes.honours(honourKey);
+        int best = SuitShapes::regularCount(entries.data(), 4, groupsNeeded);
+        if (!concealed) {
+            return best;
+        }
+        int pairs = 0;
+        int held = 0;
+        for (std::size_t k = 0; k < kTableKinds; ++k) {
+            pairs += kinds[k] >= 2 ? 1 : 0;
+            held += kinds[k] >= 1 ? 1 : 0;
+        }
+        const int sevenPairs = (tiles - 1) / 2 - pairs + std::max(0, 7 - held);
+        int found = 0;
+        bool doubled = false;
+        for (int k : kOrphanKinds) {
+            const std::uint8_t n = kinds[static_cast<std::size_t>(k)];
+            found += n >= 1 ? 1 : 0;
+            doubled = doubled || n >= 2;
+        }
+        const int orphans = 13 - found - (doubled ? 1 : 0);
+        return std::min({ best, sevenPairs, orphans });
+    }
+};
 
 } // namespace
 
@@ -44,18 +136,34 @@ int Shanten::count(const Tiles& tiles)
         m_groupsNeeded = 0;
         return m_minimum;
     }
-    reset(tiles.plainCopy());
     m_groupsNeeded = static_cast<std::uint32_t>(tiles.size() / 3);
     // Derived evaluators may look at every division, so only the plain
     // evaluator skips the ones that cannot matter to it.
     m_skipHopeless = typeid(*this) == typeid(Shanten);
 
-    for (const Tile* kind : tiles.unique()) {
-        if (tiles.count(kind) >= 3) {
-            m_kanKinds.add(kind);
+    HandCounts counts;
+    const bool counted = m_skipHopeless && counts.read(tiles);
+    if (counted) {
+        resetPlain(counts.kinds.data(), counts.present);
+        counts.addKanKinds(m_kanKinds);
+    } else {
+        reset(tiles.plainCopy());
+        for (const Tile* kind : tiles.unique()) {
+            if (tiles.count(kind) >= 3) {
+                m_kanKinds.add(kind);
+            }
         }
     }
     bool concealed = isConcealedHand();
+    if (counted) {
+        // Above ready no division can set the flag, list a discard or narrow
+        // the kan kinds, so the tables' minimum is the whole result.
+        const int least = counts.least(static_cast<int>(m_groupsNeeded), concealed);
+        if (least > 0) {
+            m_minimum = least;
+            return m_minimum;
+        }
+    }
     if (concealed) {
         countThirteenOrphans();
         countSevenPairs();

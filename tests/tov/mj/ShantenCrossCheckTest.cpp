@@ -262,3 +262,50 @@ TEST(ShantenCrossCheck, SkippingHopelessDivisionsChangesNoResult)
         }
     }
 }
+
+// The plain evaluator skips the partial stage where the most partial shapes
+// the unplaced tiles can hold leave every leaf above 0, and counts its set-up
+// from per-kind counts; a derived evaluator walks every division through the
+// full enumeration. Seats without and with a called group, hands from every
+// wall (the one-suit wall holds kinds four times), results compared whole.
+TEST(ShantenCrossCheck, FastPathsMatchTheFullEnumerationOnEverySeat)
+{
+    struct SeatCase {
+        bool called;
+        std::vector<std::size_t> sizes;
+    };
+    const SeatCase cases[] = {
+        { false, { 13u, 14u } },
+        { true, { 10u, 11u } },
+    };
+    std::mt19937 random(20261226u);
+    int fourOfAKind = 0;
+    int ready = 0;
+    for (const SeatCase& c : cases) {
+        ScriptedSeat seat;
+        seat.rules.setTileCount(parseTile("2p"), 2); // some waits are dead
+        if (c.called) {
+            seat.groups.emplace_back(Tiles("7z7z7z"), parseTile("7z"));
+        }
+        Shanten plain(seat);
+        EveryDivision every(seat);
+        for (const Wall& wall : walls()) {
+            for (std::size_t size : c.sizes) {
+                for (int i = 0; i < 3 * wall.hands; ++i) {
+                    Tiles hand = deal(wall.tiles, size, random);
+                    const Counts counts = kindCounts(hand.plainCopy());
+                    fourOfAKind += std::count(counts.begin(), counts.end(), 4) > 0 ? 1 : 0;
+                    const int expected = every.count(hand);
+                    ready += expected <= 0 ? 1 : 0;
+                    ASSERT_EQ(plain.count(hand), expected) << hand.toString();
+                    ASSERT_EQ(plain.flags(), every.flags()) << hand.toString();
+                    ASSERT_EQ(plain.riichiDiscards().toString(), every.riichiDiscards().toString())
+                        << hand.toString();
+                    ASSERT_EQ(plain.kanKinds().toString(), every.kanKinds().toString()) << hand.toString();
+                }
+            }
+        }
+    }
+    EXPECT_GT(fourOfAKind, 300);
+    EXPECT_GT(ready, 500);
+}
