@@ -27,28 +27,50 @@ const std::array<const Tile*, 34>& plainRecords()
     return records;
 }
 
+static_assert(Tile::kKindCount <= 64, "a kind set is one 64-bit word");
+
 } // namespace
 
-Divider::Divider()
-{
-    // Room for the deepest division of a fourteen-tile hand, so that pushing
-    // never reallocates in the common case.
-    m_melds.reserve(Tiles::kInlineCapacity / 3 + 1);
-    m_partials.reserve(Tiles::kInlineCapacity / 2 + 1);
-}
+// The group and shape stacks grow on a divider's first deep division and
+// keep their room after it; a short-lived divider (one parse) often never
+// needs them.
+Divider::Divider() = default;
 
 void Divider::reset(const Tiles& tiles)
 {
     m_stop = 0;
     m_tiles.clear();
     m_unplaced.fill(0);
+    // A counting sort: each kind has one plain and one red record (the
+    // hidden tile is a kind of its own), and tile order is kind order with
+    // the plain record first.
+    std::array<const Tile*, Tile::kKindCount> plain {};
+    std::array<const Tile*, Tile::kKindCount> red {};
+    std::array<std::int32_t, Tile::kKindCount> reds {};
+    std::uint64_t present = 0;
     for (const Tile* t : tiles) {
-        if (t != nullptr) {
-            m_tiles.add(t);
-            ++m_unplaced[static_cast<std::size_t>(t->kind())];
+        if (t == nullptr) {
+            continue;
+        }
+        const auto k = static_cast<std::size_t>(t->kind());
+        ++m_unplaced[k];
+        present |= std::uint64_t { 1 } << k;
+        if (t->isRed()) {
+            red[k] = t;
+            ++reds[k];
+        } else {
+            plain[k] = t;
         }
     }
-    m_tiles.sort();
+    for (; present != 0; present &= present - 1) {
+        const auto k = static_cast<std::size_t>(std::countr_zero(present));
+        for (std::int32_t n = reds[k]; n < m_unplaced[k]; ++n) {
+            m_tiles.add(plain[k]);
+        }
+        for (std::int32_t n = 0; n < reds[k]; ++n) {
+            m_tiles.add(red[k]);
+        }
+    }
     m_inDivision = m_unplaced;
     m_pair.clear();
     m_melds.clear();

@@ -1,50 +1,60 @@
 #include "tov/mj/SuitShapes.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace tov::mj {
 
 namespace {
 
 constexpr int kFields = 5; // groups 0..kMaxGroups per pair block
-constexpr std::uint32_t kFieldMask = 7;
-constexpr std::uint32_t kBlockMask = (1u << (3 * kFields)) - 1;
-// Fields of groups 0..3 in both blocks: those that can take one more group.
-constexpr std::uint32_t kBelowMaxGroups = ((1u << 12) - 1) | (((1u << 12) - 1) << 15);
 constexpr SuitShapes::Entry kNothing = 1; // no tiles: no groups, no shapes, no pair
-constexpr int kMaxField = SuitShapes::kMaxShapes + 1;
 
-SuitShapes::Entry fieldMax(SuitShapes::Entry a, SuitShapes::Entry b)
+// While building, each field takes a 6-bit slot of a 64-bit word, so that the
+// top bit of a slot can catch a carry and ten fields change in a few steps.
+using Wide = std::uint64_t;
+constexpr int kSlot = 6;
+constexpr Wide kLow = 0x041041041041041ull; // bit 0 of each of the ten slots
+constexpr Wide kHigh = kLow << (kSlot - 1);
+constexpr Wide kWideNothing = 1;
+constexpr Wide kBlockSlots = (Wide { 1 } << (kSlot * kFields)) - 1;
+// Slots of groups 0..3 in both blocks: those that can take one more group.
+constexpr Wide kBelowMaxGroups
+    = ((Wide { 1 } << (kSlot * (kFields - 1))) - 1) * ((Wide { 1 } << (kSlot * kFields)) + 1);
+
+Wide slotMax(Wide a, Wide b)
+{
+    const Wide aAtLeastB = (((a | kHigh) - b) & kHigh) >> (kSlot - 1);
+    const Wide keepA = aAtLeastB * ((Wide { 1 } << kSlot) - 1);
+    return (a & keepA) | (b & ~keepA);
+}
+
+Wide withGroup(Wide e)
+{
+    return (e & kBelowMaxGroups) << kSlot;
+}
+
+// One more partial shape in every possible field, capped.
+Wide withShape(Wide e)
+{
+    const Wide possible = ((e + kLow * 31) & kHigh) >> (kSlot - 1);
+    e += possible;
+    const Wide over = ((e + kLow * (32 - (SuitShapes::kMaxShapes + 2))) & kHigh) >> (kSlot - 1);
+    return e - over;
+}
+
+Wide withPair(Wide e)
+{
+    return (e & kBlockSlots) << (kSlot * kFields);
+}
+
+SuitShapes::Entry narrow(Wide e)
 {
     SuitShapes::Entry out = 0;
     for (int f = 0; f < 2 * kFields; ++f) {
-        std::uint32_t x = (a >> (3 * f)) & kFieldMask;
-        std::uint32_t y = (b >> (3 * f)) & kFieldMask;
-        out |= std::max(x, y) << (3 * f);
+        out |= static_cast<SuitShapes::Entry>((e >> (kSlot * f)) & 7u) << (3 * f);
     }
     return out;
-}
-
-SuitShapes::Entry withGroup(SuitShapes::Entry e)
-{
-    return (e & kBelowMaxGroups) << 3;
-}
-
-SuitShapes::Entry withShape(SuitShapes::Entry e)
-{
-    SuitShapes::Entry out = 0;
-    for (int f = 0; f < 2 * kFields; ++f) {
-        std::uint32_t x = (e >> (3 * f)) & kFieldMask;
-        if (x != 0) {
-            out |= std::min<std::uint32_t>(x + 1, kMaxField) << (3 * f);
-        }
-    }
-    return out;
-}
-
-SuitShapes::Entry withPair(SuitShapes::Entry e)
-{
-    return (e & kBlockMask) << (3 * kFields);
 }
 
 // One suit's fields unpacked; -1 is impossible.
@@ -166,98 +176,119 @@ void SuitShapes::buildNumbers()
     // everything its lowest tile's choices leave behind: that tile stays
     // alone, or is the lowest of a triplet, a sequence, the pair or a
     // partial shape.
-    std::array<std::uint8_t, kNumbers + 2> c {};
+    std::vector<Wide> wide(m_numbers.size());
+    std::array<std::uint8_t, kNumbers> c {};
+    auto at = [&](int i) -> std::uint8_t& { return c[static_cast<std::size_t>(i)]; };
+    // A choice takes tiles from the lowest three numbers at most, so the rank
+    // steps of the numbers above them are those of the vector itself.
+    std::array<int, kNumbers + 3> suffix {};
+    std::array<std::uint32_t, kNumbers + 3> above {};
+    auto step = [&](int i, int left, int n) -> std::uint32_t {
+        return i + 1 < kNumbers ? m_ranks[static_cast<std::size_t>(i)][static_cast<std::size_t>(left)]
+                                         [static_cast<std::size_t>(n)]
+                                : 0u;
+    };
+    int low = 0;
+    auto lookup = [&](int d0, int d1, int d2) {
+        const std::array<int, 3> taken { d0, d1, d2 };
+        std::uint32_t index
+            = m_offsets[static_cast<std::size_t>(suffix[static_cast<std::size_t>(low)] - d0 - d1 - d2)]
+            + above[static_cast<std::size_t>(low + 3)];
+        int later = d0 + d1 + d2;
+        for (int j = 0; j < 3 && low + j < kNumbers; ++j) {
+            const int i = low + j;
+            index += step(
+                i, suffix[static_cast<std::size_t>(i)] - later, at(i) - taken[static_cast<std::size_t>(j)]);
+            later -= taken[static_cast<std::size_t>(j)];
+        }
+        return wide[index];
+    };
     auto fill = [&]() {
-        int low = 0;
-        while (low < kNumbers && c[static_cast<std::size_t>(low)] == 0) {
+        for (int i = kNumbers - 1; i >= 0; --i) {
+            suffix[static_cast<std::size_t>(i)] = suffix[static_cast<std::size_t>(i + 1)] + at(i);
+            above[static_cast<std::size_t>(i)] = above[static_cast<std::size_t>(i + 1)]
+                + step(i, suffix[static_cast<std::size_t>(i)], at(i));
+        }
+        const std::uint32_t self = m_offsets[static_cast<std::size_t>(suffix[0])] + above[0];
+        low = 0;
+        while (low < kNumbers && at(low) == 0) {
             ++low;
         }
         if (low == kNumbers) {
-            m_numbers[rank(c.data())] = kNothing;
+            wide[self] = kWideNothing;
             return;
         }
-        auto at = [&](int i) -> std::uint8_t& { return c[static_cast<std::size_t>(i)]; };
-        auto lookup = [&]() { return m_numbers[rank(c.data())]; };
-        Entry best = 0;
-        --at(low);
-        best = fieldMax(best, lookup());
-        if (at(low) >= 2) {
-            at(low) -= 2;
-            best = fieldMax(best, withGroup(lookup()));
-            at(low) += 2;
+        const int here = at(low);
+        Wide best = lookup(1, 0, 0);
+        if (here >= 3) {
+            best = slotMax(best, withGroup(lookup(3, 0, 0)));
         }
-        if (at(low) >= 1) {
-            --at(low);
-            Entry rest = lookup();
-            best = fieldMax(best, withPair(rest));
-            best = fieldMax(best, withShape(rest));
-            ++at(low);
+        if (here >= 2) {
+            const Wide rest = lookup(2, 0, 0);
+            best = slotMax(best, slotMax(withPair(rest), withShape(rest)));
         }
-        if (low + 1 < kNumbers && at(low + 1) > 0) {
-            --at(low + 1);
-            best = fieldMax(best, withShape(lookup()));
-            if (low + 2 < kNumbers && at(low + 2) > 0) {
-                --at(low + 2);
-                best = fieldMax(best, withGroup(lookup()));
-                ++at(low + 2);
+        const bool next = low + 1 < kNumbers && at(low + 1) > 0;
+        const bool gap = low + 2 < kNumbers && at(low + 2) > 0;
+        if (next) {
+            best = slotMax(best, withShape(lookup(1, 1, 0)));
+        }
+        if (next && gap) {
+            best = slotMax(best, withGroup(lookup(1, 1, 1)));
+        }
+        if (gap) {
+            best = slotMax(best, withShape(lookup(1, 0, 1)));
+        }
+        wide[self] = best;
+    };
+    // Every vector of counts 0..4 over the nine numbers with a given sum.
+    auto walk = [&](auto& self, int i, int left) -> void {
+        if (i == kNumbers - 1) {
+            if (left <= kMaxCopies) {
+                at(i) = static_cast<std::uint8_t>(left);
+                fill();
             }
-            ++at(low + 1);
+            return;
         }
-        if (low + 2 < kNumbers && at(low + 2) > 0) {
-            --at(low + 2);
-            best = fieldMax(best, withShape(lookup()));
-            ++at(low + 2);
+        for (int n = 0; n <= std::min(left, kMaxCopies); ++n) {
+            at(i) = static_cast<std::uint8_t>(n);
+            self(self, i + 1, left - n);
         }
-        ++at(low);
-        m_numbers[rank(c.data())] = best;
     };
     for (int sum = 0; sum <= kMaxSuitTiles; ++sum) {
-        // Every vector of counts 0..4 over the nine numbers with this sum.
-        auto walk = [&](auto& self, int i, int left) -> void {
-            if (i == kNumbers - 1) {
-                if (left <= kMaxCopies) {
-                    c[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(left);
-                    fill();
-                }
-                return;
-            }
-            for (int n = 0; n <= std::min(left, kMaxCopies); ++n) {
-                c[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(n);
-                self(self, i + 1, left - n);
-            }
-        };
         walk(walk, 0, sum);
+    }
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        m_numbers[i] = narrow(wide[i]);
     }
 }
 
 void SuitShapes::buildHonours()
 {
     // One honour kind held n times: alone, a triplet, the pair or a pair shape.
-    std::array<Entry, kMaxCopies + 1> kind {};
-    kind[0] = kNothing;
-    for (int n = 1; n <= kMaxCopies; ++n) {
-        Entry best = kind[static_cast<std::size_t>(n - 1)];
+    std::array<Wide, kMaxCopies + 1> kind {};
+    kind[0] = kWideNothing;
+    for (std::size_t n = 1; n <= kMaxCopies; ++n) {
+        Wide best = kind[n - 1];
         if (n >= 3) {
-            best = fieldMax(best, withGroup(kind[static_cast<std::size_t>(n - 3)]));
+            best = slotMax(best, withGroup(kind[n - 3]));
         }
         if (n >= 2) {
-            best = fieldMax(best, withPair(kind[static_cast<std::size_t>(n - 2)]));
-            best = fieldMax(best, withShape(kind[static_cast<std::size_t>(n - 2)]));
+            best = slotMax(best, slotMax(withPair(kind[n - 2]), withShape(kind[n - 2])));
         }
-        kind[static_cast<std::size_t>(n)] = best;
+        kind[n] = best;
     }
     for (int two = 0; two <= kHonours; ++two) {
         for (int three = 0; two + three <= kHonours; ++three) {
             for (int four = 0; two + three + four <= kHonours; ++four) {
                 Fields all = unpack(kNothing);
                 for (int i = 0; i < two; ++i) {
-                    all = combine(all, unpack(kind[2]));
+                    all = combine(all, unpack(narrow(kind[2])));
                 }
                 for (int i = 0; i < three; ++i) {
-                    all = combine(all, unpack(kind[3]));
+                    all = combine(all, unpack(narrow(kind[3])));
                 }
                 for (int i = 0; i < four; ++i) {
-                    all = combine(all, unpack(kind[4]));
+                    all = combine(all, unpack(narrow(kind[4])));
                 }
                 m_honours[static_cast<std::size_t>(
                     two * kHonourKeys[2] + three * kHonourKeys[3] + four * kHonourKeys[4])]
