@@ -81,15 +81,17 @@ void Divider::resetPlain(const std::uint8_t* counts, std::uint64_t present)
 {
     m_stop = 0;
     m_tiles.clear();
-    m_unplaced.fill(0);
     // Kind order is tile order for plain records.
     const std::array<const Tile*, 34>& records = plainRecords();
-    for (; present != 0; present &= present - 1) {
-        auto k = static_cast<std::size_t>(std::countr_zero(present));
-        for (std::uint8_t n = 0; n < counts[k]; ++n) {
-            m_tiles.add(records[k]);
-        }
+    for (std::size_t k = 0; k < records.size(); ++k) {
         m_unplaced[k] = counts[k];
+    }
+    for (std::size_t k = records.size(); k < m_unplaced.size(); ++k) {
+        m_unplaced[k] = 0;
+    }
+    for (; present != 0; present &= present - 1) {
+        const auto k = static_cast<std::size_t>(std::countr_zero(present));
+        m_tiles.addCopies(records[k], counts[k]);
     }
     m_inDivision = m_unplaced;
     m_pair.clear();

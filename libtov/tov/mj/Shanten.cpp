@@ -24,11 +24,32 @@ constexpr std::size_t kTableHand = 14;
 constexpr std::array<int, 13> kOrphanKinds { 0, 8, 9, 17, 18, 26, 27, 28, 29, 30, 31, 32, 33 };
 
 // A hand the suit tables cover, as per-kind counts.
+constexpr std::uint64_t kOrphanMask = [] {
+    std::uint64_t mask = 0;
+    for (int k : kOrphanKinds) {
+        mask |= std::uint64_t { 1 } << k;
+    }
+    return mask;
+}();
+// How an honour kind's count moving from c to c + 1 changes the honours key.
+constexpr std::array<std::uint32_t, SuitShapes::kMaxCopies> kHonourKeySteps = [] {
+    std::array<std::uint32_t, SuitShapes::kMaxCopies> steps {};
+    for (std::size_t c = 0; c < steps.size(); ++c) {
+        steps[c] = SuitShapes::kHonourKeys[c + 1] - SuitShapes::kHonourKeys[c];
+    }
+    return steps;
+}();
+
+// A hand the suit tables cover, as per-kind counts, with the kinds held at
+// least once, twice and three times as bit sets.
 struct HandCounts {
     std::array<std::uint8_t, 4 * SuitShapes::kNumbers> kinds {};
     std::array<int, 4> suitTiles {};
     int tiles = 0;
+    std::uint32_t honourKey = 0;
     std::uint64_t present = 0;
+    std::uint64_t twice = 0;
+    std::uint64_t thrice = 0;
     std::uint64_t plainHeld = 0;
 
     // False for what the tables do not cover: more than fourteen tiles, a
@@ -38,20 +59,38 @@ struct HandCounts {
         if (hand.size() > kTableHand) {
             return false;
         }
+        // Locals, so that the loop keeps them in registers.
+        std::uint64_t held = 0;
+        std::uint64_t two = 0;
+        std::uint64_t three = 0;
+        std::uint64_t plain = 0;
+        std::uint32_t key = 0;
+        std::array<int, 4> bySuit {};
         for (const Tile* t : hand) {
             if (t == nullptr || t->kind() >= kTableKinds) {
                 return false;
             }
             const auto k = static_cast<std::size_t>(t->kind());
-            if (++kinds[k] > SuitShapes::kMaxCopies) {
+            const std::uint8_t before = kinds[k];
+            if (before == SuitShapes::kMaxCopies) {
                 return false;
             }
-            ++suitTiles[static_cast<std::size_t>(t->suit())];
-            present |= std::uint64_t { 1 } << k;
-            if (!t->isRed()) {
-                plainHeld |= std::uint64_t { 1 } << k;
-            }
+            kinds[k] = static_cast<std::uint8_t>(before + 1);
+            const auto suit = static_cast<std::size_t>(t->suit());
+            ++bySuit[suit];
+            const std::uint64_t bit = std::uint64_t { 1 } << k;
+            held |= bit;
+            two |= before == 1 ? bit : 0;
+            three |= before == 2 ? bit : 0;
+            plain |= t->isRed() ? 0 : bit;
+            key += suit == Tile::kHonors ? kHonourKeySteps[before] : 0;
         }
+        present = held;
+        twice = two;
+        thrice = three;
+        plainHeld = plain;
+        honourKey = key;
+        suitTiles = bySuit;
         tiles = static_cast<int>(hand.size());
         return true;
     }
@@ -60,12 +99,10 @@ struct HandCounts {
     // record of it in tile order (the plain one when the hand holds it).
     void addKanKinds(Tiles& out) const
     {
-        for (std::uint64_t rest = present; rest != 0; rest &= rest - 1) {
+        for (std::uint64_t rest = thrice; rest != 0; rest &= rest - 1) {
             const int k = std::countr_zero(rest);
-            if (kinds[static_cast<std::size_t>(k)] >= 3) {
-                const bool red = (plainHeld & (std::uint64_t { 1 } << k)) == 0;
-                out.add(getTile(k / SuitShapes::kNumbers, k % SuitShapes::kNumbers + 1, red));
-            }
+            const bool red = (plainHeld & (std::uint64_t { 1 } << k)) == 0;
+            out.add(getTile(k / SuitShapes::kNumbers, k % SuitShapes::kNumbers + 1, red));
         }
     }
 
@@ -78,29 +115,16 @@ struct HandCounts {
         for (std::size_t s = 0; s < 3; ++s) {
             entries[s] = shapes.numbers(&kinds[s * SuitShapes::kNumbers], suitTiles[s]);
         }
-        std::uint32_t honourKey = 0;
-        for (std::size_t k = kHonourKind; k < kTableKinds; ++k) {
-            honourKey += SuitShapes::kHonourKeys[kinds[k]];
-        }
         entries[3] = shapes.honours(honourKey);
-        int best = SuitShapes::regularCount(entries.data(), 4, groupsNeeded);
+        int best = SuitShapes::regularCount(entries.data(), suitTiles.data(), 4, groupsNeeded);
         if (!concealed) {
             return best;
         }
-        int pairs = 0;
-        int held = 0;
-        for (std::size_t k = 0; k < kTableKinds; ++k) {
-            pairs += kinds[k] >= 2 ? 1 : 0;
-            held += kinds[k] >= 1 ? 1 : 0;
-        }
+        const int pairs = std::popcount(twice);
+        const int held = std::popcount(present);
         const int sevenPairs = (tiles - 1) / 2 - pairs + std::max(0, 7 - held);
-        int found = 0;
-        bool doubled = false;
-        for (int k : kOrphanKinds) {
-            const std::uint8_t n = kinds[static_cast<std::size_t>(k)];
-            found += n >= 1 ? 1 : 0;
-            doubled = doubled || n >= 2;
-        }
+        const int found = std::popcount(present & kOrphanMask);
+        const bool doubled = (twice & kOrphanMask) != 0;
         const int orphans = 13 - found - (doubled ? 1 : 0);
         return std::min({ best, sevenPairs, orphans });
     }
@@ -130,7 +154,6 @@ int Shanten::count(const Tiles& tiles)
     m_flags &= ~kLiveWaitFlag;
     m_riichiDiscards.clear();
     m_kanKinds.clear();
-    m_live.fill(-1);
     if (tiles.size() > kMaxTiles) {
         reset(Tiles {});
         m_groupsNeeded = 0;
@@ -164,6 +187,7 @@ int Shanten::count(const Tiles& tiles)
             return m_minimum;
         }
     }
+    m_live.fill(-1);
     if (concealed) {
         countThirteenOrphans();
         countSevenPairs();

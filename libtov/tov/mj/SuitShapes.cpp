@@ -298,22 +298,55 @@ void SuitShapes::buildHonours()
     }
 }
 
-int SuitShapes::regularCount(const Entry* entries, int n, int groupsNeeded)
+int SuitShapes::regularCount(const Entry* entries, const int* tiles, int n, int groupsNeeded)
 {
-    Fields all = unpack(kNothing);
+    // Impossible fields hold a negative value that stays negative through a
+    // few sums; only groups up to those needed are ever read, and only as
+    // many as the suits so far can hold.
+    constexpr int kImpossible = -64;
+    const int top = std::min(groupsNeeded, kMaxGroups);
+    int none[kFields] = { 0, kImpossible, kImpossible, kImpossible, kImpossible };
+    int paired[kFields] = { kImpossible, kImpossible, kImpossible, kImpossible, kImpossible };
+    int reach = 0;
     for (int i = 0; i < n; ++i) {
-        if (entries[i] != kNothing) {
-            all = combine(all, unpack(entries[i]));
+        const Entry e = entries[i];
+        if (e == kNothing) {
+            continue;
         }
+        const int suitReach = std::min(tiles[i] / 3, top);
+        int suitNone[kFields];
+        int suitPaired[kFields];
+        for (int g = 0; g <= suitReach; ++g) {
+            const int x = static_cast<int>((e >> (3 * g)) & 7u);
+            const int y = static_cast<int>((e >> (3 * (kFields + g))) & 7u);
+            suitNone[g] = x == 0 ? kImpossible : x - 1;
+            suitPaired[g] = y == 0 ? kImpossible : y - 1;
+        }
+        const int nextReach = std::min(reach + suitReach, top);
+        // Highest group count first, so that each field is read before it
+        // is overwritten.
+        for (int g = nextReach; g >= 0; --g) {
+            int bestNone = kImpossible;
+            int bestPaired = kImpossible;
+            const int last = std::min(g, reach);
+            for (int a = std::max(0, g - suitReach); a <= last; ++a) {
+                bestNone = std::max(bestNone, none[a] + suitNone[g - a]);
+                bestPaired = std::max(
+                    bestPaired, std::max(paired[a] + suitNone[g - a], none[a] + suitPaired[g - a]));
+            }
+            none[g] = bestNone < 0 ? kImpossible : std::min(bestNone, kMaxShapes);
+            paired[g] = bestPaired < 0 ? kImpossible : std::min(bestPaired, kMaxShapes);
+        }
+        reach = nextReach;
     }
     int best = 1 << 20;
-    for (int pair = 0; pair < 2; ++pair) {
-        for (int g = 0; g <= groupsNeeded; ++g) {
-            int shapes = all.shapes[pair][g];
-            if (shapes >= 0) {
-                int open = groupsNeeded - g;
-                best = std::min(best, 2 * open - std::min(shapes, open) - pair);
-            }
+    for (int g = 0; g <= reach; ++g) {
+        const int open = groupsNeeded - g;
+        if (none[g] >= 0) {
+            best = std::min(best, 2 * open - std::min(none[g], open));
+        }
+        if (paired[g] >= 0) {
+            best = std::min(best, 2 * open - std::min(paired[g], open) - 1);
         }
     }
     return best;

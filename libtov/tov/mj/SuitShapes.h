@@ -66,9 +66,9 @@ public:
     }
 
     // The regular count of a hand needing `groupsNeeded` (at most kMaxGroups)
-    // groups whose suits hold these entries: the lowest
+    // groups whose suits hold these entries and these many tiles: the lowest
     // 2 * open - min(shapes, open) - pair, open = groupsNeeded - groups.
-    static int regularCount(const Entry* entries, int n, int groupsNeeded);
+    static int regularCount(const Entry* entries, const int* tiles, int n, int groupsNeeded);
 
 private:
     SuitShapes();
