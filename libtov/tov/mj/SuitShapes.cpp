@@ -1,5 +1,11 @@
 #include "tov/mj/SuitShapes.h"
 
+// The tables are built before main in every program that counts, so debug
+// and sanitizer builds optimise this file too.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("O2")
+#endif
+
 #include <algorithm>
 #include <vector>
 
@@ -156,69 +162,88 @@ SuitShapes::SuitShapes()
     buildHonours();
 }
 
-std::uint32_t SuitShapes::rank(const std::uint8_t* counts) const
-{
-    int tiles = 0;
-    for (int i = 0; i < kNumbers; ++i) {
-        tiles += counts[i];
-    }
-    std::uint32_t index = m_offsets[static_cast<std::size_t>(tiles)];
-    for (int i = 0; i + 1 < kNumbers; ++i) {
-        index += m_ranks[static_cast<std::size_t>(i)][static_cast<std::size_t>(tiles)][counts[i]];
-        tiles -= counts[i];
-    }
-    return index;
-}
+namespace {
 
-void SuitShapes::buildNumbers()
-{
+// Fills the wide entries of every count vector. Plain arrays and no lambdas:
+// the build runs before main in every program, sanitizer builds included.
+class NumberBuilder {
+public:
+    NumberBuilder(const std::uint32_t* offsets, const std::uint32_t* ranks, Wide* wide)
+        : m_offsets(offsets)
+        , m_ranks(ranks)
+        , m_wide(wide)
+    {
+    }
+
     // Every vector of a sum is filled after all smaller sums, which hold
-    // everything its lowest tile's choices leave behind: that tile stays
-    // alone, or is the lowest of a triplet, a sequence, the pair or a
-    // partial shape.
-    std::vector<Wide> wide(m_numbers.size());
-    std::array<std::uint8_t, kNumbers> c {};
-    auto at = [&](int i) -> std::uint8_t& { return c[static_cast<std::size_t>(i)]; };
-    // A choice takes tiles from the lowest three numbers at most, so the rank
-    // steps of the numbers above them are those of the vector itself.
-    std::array<int, kNumbers + 3> suffix {};
-    std::array<std::uint32_t, kNumbers + 3> above {};
-    auto step = [&](int i, int left, int n) -> std::uint32_t {
-        return i + 1 < kNumbers ? m_ranks[static_cast<std::size_t>(i)][static_cast<std::size_t>(left)]
-                                         [static_cast<std::size_t>(n)]
-                                : 0u;
-    };
-    int low = 0;
-    auto lookup = [&](int d0, int d1, int d2) {
-        const std::array<int, 3> taken { d0, d1, d2 };
-        std::uint32_t index
-            = m_offsets[static_cast<std::size_t>(suffix[static_cast<std::size_t>(low)] - d0 - d1 - d2)]
-            + above[static_cast<std::size_t>(low + 3)];
-        int later = d0 + d1 + d2;
-        for (int j = 0; j < 3 && low + j < kNumbers; ++j) {
-            const int i = low + j;
-            index += step(
-                i, suffix[static_cast<std::size_t>(i)] - later, at(i) - taken[static_cast<std::size_t>(j)]);
-            later -= taken[static_cast<std::size_t>(j)];
+    // everything its lowest tile's choices leave behind.
+    void run()
+    {
+        for (int sum = 0; sum <= SuitShapes::kMaxSuitTiles; ++sum) {
+            walk(0, sum);
         }
-        return wide[index];
-    };
-    auto fill = [&]() {
-        for (int i = kNumbers - 1; i >= 0; --i) {
-            suffix[static_cast<std::size_t>(i)] = suffix[static_cast<std::size_t>(i + 1)] + at(i);
-            above[static_cast<std::size_t>(i)] = above[static_cast<std::size_t>(i + 1)]
-                + step(i, suffix[static_cast<std::size_t>(i)], at(i));
-        }
-        const std::uint32_t self = m_offsets[static_cast<std::size_t>(suffix[0])] + above[0];
-        low = 0;
-        while (low < kNumbers && at(low) == 0) {
-            ++low;
-        }
-        if (low == kNumbers) {
-            wide[self] = kWideNothing;
+    }
+
+private:
+    static constexpr int kNumbers = SuitShapes::kNumbers;
+    static constexpr int kLefts = SuitShapes::kMaxSuitTiles + 1;
+    static constexpr int kCounts = SuitShapes::kMaxCopies + 1;
+
+    std::uint32_t step(int i, int left, int n) const
+    {
+        return i + 1 < kNumbers ? m_ranks[(i * kLefts + left) * kCounts + n] : 0u;
+    }
+
+    // Every vector of counts 0..4 over the numbers from i with this sum.
+    void walk(int i, int left)
+    {
+        if (i == kNumbers - 1) {
+            if (left <= SuitShapes::kMaxCopies) {
+                m_c[i] = left;
+                fill();
+            }
             return;
         }
-        const int here = at(low);
+        for (int n = 0; n <= left && n <= SuitShapes::kMaxCopies; ++n) {
+            m_c[i] = n;
+            walk(i + 1, left - n);
+        }
+    }
+
+    // The entry left when d0, d1, d2 tiles leave the lowest three numbers.
+    // Those are the only numbers a choice touches, so the rank steps of the
+    // numbers above them are the vector's own.
+    Wide lookup(int d0, int d1, int d2) const
+    {
+        const int taken[3] = { d0, d1, d2 };
+        int later = d0 + d1 + d2;
+        std::uint32_t index = m_offsets[m_suffix[m_low] - later] + m_above[m_low + 3];
+        for (int j = 0; j < 3 && m_low + j < kNumbers; ++j) {
+            const int i = m_low + j;
+            index += step(i, m_suffix[i] - later, m_c[i] - taken[j]);
+            later -= taken[j];
+        }
+        return m_wide[index];
+    }
+
+    // The lowest tile stays alone, or is the lowest of a triplet, a
+    // sequence, the pair or a partial shape.
+    void fill()
+    {
+        for (int i = kNumbers - 1; i >= 0; --i) {
+            m_suffix[i] = m_suffix[i + 1] + m_c[i];
+            m_above[i] = m_above[i + 1] + step(i, m_suffix[i], m_c[i]);
+        }
+        const std::uint32_t self = m_offsets[m_suffix[0]] + m_above[0];
+        m_low = 0;
+        while (m_low < kNumbers && m_c[m_low] == 0) {
+            ++m_low;
+        }
+        if (m_low == kNumbers) {
+            m_wide[self] = kWideNothing;
+            return;
+        }
+        const int here = m_c[m_low];
         Wide best = lookup(1, 0, 0);
         if (here >= 3) {
             best = slotMax(best, withGroup(lookup(3, 0, 0)));
@@ -227,8 +252,8 @@ void SuitShapes::buildNumbers()
             const Wide rest = lookup(2, 0, 0);
             best = slotMax(best, slotMax(withPair(rest), withShape(rest)));
         }
-        const bool next = low + 1 < kNumbers && at(low + 1) > 0;
-        const bool gap = low + 2 < kNumbers && at(low + 2) > 0;
+        const bool next = m_low + 1 < kNumbers && m_c[m_low + 1] > 0;
+        const bool gap = m_low + 2 < kNumbers && m_c[m_low + 2] > 0;
         if (next) {
             best = slotMax(best, withShape(lookup(1, 1, 0)));
         }
@@ -238,27 +263,28 @@ void SuitShapes::buildNumbers()
         if (gap) {
             best = slotMax(best, withShape(lookup(1, 0, 1)));
         }
-        wide[self] = best;
-    };
-    // Every vector of counts 0..4 over the nine numbers with a given sum.
-    auto walk = [&](auto& self, int i, int left) -> void {
-        if (i == kNumbers - 1) {
-            if (left <= kMaxCopies) {
-                at(i) = static_cast<std::uint8_t>(left);
-                fill();
-            }
-            return;
-        }
-        for (int n = 0; n <= std::min(left, kMaxCopies); ++n) {
-            at(i) = static_cast<std::uint8_t>(n);
-            self(self, i + 1, left - n);
-        }
-    };
-    for (int sum = 0; sum <= kMaxSuitTiles; ++sum) {
-        walk(walk, 0, sum);
+        m_wide[self] = best;
     }
+
+    const std::uint32_t* m_offsets;
+    const std::uint32_t* m_ranks;
+    Wide* m_wide;
+    int m_c[kNumbers] = {};
+    int m_suffix[kNumbers + 3] = {};
+    std::uint32_t m_above[kNumbers + 3] = {};
+    int m_low = 0;
+};
+
+} // namespace
+
+void SuitShapes::buildNumbers()
+{
+    std::vector<Wide> wide(m_numbers.size());
+    NumberBuilder(m_offsets.data(), &m_ranks[0][0][0], wide.data()).run();
+    Entry* out = m_numbers.data();
+    const Wide* in = wide.data();
     for (std::size_t i = 0; i < wide.size(); ++i) {
-        m_numbers[i] = narrow(wide[i]);
+        out[i] = narrow(in[i]);
     }
 }
 

@@ -74,7 +74,6 @@ private:
     SuitShapes();
     void buildNumbers();
     void buildHonours();
-    std::uint32_t rank(const std::uint8_t* counts) const;
 
     // Vectors of the last numbers with a given sum are ranked together, so an
     // index is the offset of its sum plus one rank step per number.
