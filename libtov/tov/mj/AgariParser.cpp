@@ -182,6 +182,7 @@ void AgariParser::tryStandardReading()
         return taken[k]++ < m_plainHeld[k] ? m_plain[k] : m_red[k];
     };
     AgariResult& candidate = freshCandidate();
+    candidate.groups.reserve(m_seat->groups().size() + 1 + m_blockCount);
     for (const std::shared_ptr<Mentsu>& group : m_seat->groups()) {
         candidate.groups.push_back(*group);
     }
