@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 namespace tov::mj {
 
@@ -83,11 +84,12 @@ void Divider::resetPlain(const std::uint8_t* counts, std::uint64_t present)
     m_tiles.clear();
     // Kind order is tile order for plain records.
     const std::array<const Tile*, 34>& records = plainRecords();
-    for (std::size_t k = 0; k < records.size(); ++k) {
-        m_unplaced[k] = counts[k];
-    }
-    for (std::size_t k = records.size(); k < m_unplaced.size(); ++k) {
-        m_unplaced[k] = 0;
+    // A local copy: the caller's bytes might alias this object, which would
+    // keep the compiler from widening them in one pass.
+    std::array<std::uint8_t, 40> held {};
+    std::memcpy(held.data(), counts, records.size());
+    for (std::size_t k = 0; k < m_unplaced.size(); ++k) {
+        m_unplaced[k] = held[k];
     }
     for (; present != 0; present &= present - 1) {
         const auto k = static_cast<std::size_t>(std::countr_zero(present));

@@ -47,6 +47,8 @@ struct HandCounts {
     std::array<int, 4> suitTiles {};
     int tiles = 0;
     std::uint32_t honourKey = 0;
+    int heldKinds = 0;
+    int pairKinds = 0;
     std::uint64_t present = 0;
     std::uint64_t twice = 0;
     std::uint64_t thrice = 0;
@@ -65,6 +67,8 @@ struct HandCounts {
         std::uint64_t three = 0;
         std::uint64_t plain = 0;
         std::uint32_t key = 0;
+        int once = 0;
+        int doubled = 0;
         std::array<int, 4> bySuit {};
         for (const Tile* t : hand) {
             if (t == nullptr || t->kind() >= kTableKinds) {
@@ -81,6 +85,8 @@ struct HandCounts {
             const std::uint64_t bit = std::uint64_t { 1 } << k;
             held |= bit;
             two |= before == 1 ? bit : 0;
+            once += before == 0 ? 1 : 0;
+            doubled += before == 1 ? 1 : 0;
             three |= before == 2 ? bit : 0;
             plain |= t->isRed() ? 0 : bit;
             key += suit == Tile::kHonors ? kHonourKeySteps[before] : 0;
@@ -90,6 +96,8 @@ struct HandCounts {
         thrice = three;
         plainHeld = plain;
         honourKey = key;
+        heldKinds = once;
+        pairKinds = doubled;
         suitTiles = bySuit;
         tiles = static_cast<int>(hand.size());
         return true;
@@ -120,8 +128,8 @@ struct HandCounts {
         if (!concealed) {
             return best;
         }
-        const int pairs = std::popcount(twice);
-        const int held = std::popcount(present);
+        const int pairs = pairKinds;
+        const int held = heldKinds;
         const int sevenPairs = (tiles - 1) / 2 - pairs + std::max(0, 7 - held);
         const int found = std::popcount(present & kOrphanMask);
         const bool doubled = (twice & kOrphanMask) != 0;
