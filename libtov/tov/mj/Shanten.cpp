@@ -19,7 +19,6 @@ const Tiles& orphanKinds()
 }
 
 constexpr int kTableKinds = 34;
-constexpr int kHonourKind = 27;
 constexpr std::size_t kTableHand = 14;
 constexpr std::array<int, 13> kOrphanKinds { 0, 8, 9, 17, 18, 26, 27, 28, 29, 30, 31, 32, 33 };
 
