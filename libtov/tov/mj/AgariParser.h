@@ -31,8 +31,8 @@ public:
     // result.
     const AgariResult& parse(const Tile* tile);
     const AgariResult& best() const { return m_best; }
-    // Hands the best result over without copying its groups; `best` is left
-    // valid but unspecified until the next parse.
+    // Hands the best result over without copying its groups; what `best`
+    // holds afterwards is of no use until the next parse.
     void moveBestTo(AgariResult& out) { out = std::move(m_best); }
 
 protected:
