@@ -4,8 +4,14 @@
 // every draw and on every discard they could win on. "candidates" lists a
 // seat's chi, pon and open-quad choices on an offered tile, as one call
 // prompt does, and "selfKan" its own-turn quads. The "time/hand" and
-// "time/prompt" counters are the figures to watch.
+// "time/prompt" counters are the figures to watch; checkAgari prints
+// "hands/s" beside its target of 1 M (0.11 to 0.16 M before the parser read
+// only complete divisions). "parse" is the parser alone on the same seats,
+// and "parseEveryDivision" the same through a derived parser that reads the
+// hand through the division's full group stage below every pair, as the
+// parser did before: the baseline beside it.
 
+#include "tov/mj/AgariParser.h"
 #include "tov/mj/Game.h"
 #include "tov/mj/Player.h"
 #include "tov/server/Config.h"
@@ -122,6 +128,35 @@ void checkAgari(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<long>(set.seats.size()));
     state.counters["time/hand"] = benchmark::Counter(static_cast<double>(set.seats.size()),
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["hands/s"] = benchmark::Counter(
+        static_cast<double>(set.seats.size()), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["target"] = 1e6;
+    state.counters["wins/hand"] = static_cast<double>(wins)
+        / (static_cast<double>(state.iterations()) * static_cast<double>(set.seats.size()));
+}
+
+class EveryDivisionParser : public AgariParser {
+public:
+    using AgariParser::AgariParser;
+
+protected:
+    void readStandard() override { dividePairs(); }
+};
+
+template<class Parser> void parseHands(benchmark::State& state)
+{
+    const bool drawn = state.range(0) == 14;
+    Seated& set = seated(drawn);
+    long wins = 0;
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < set.seats.size(); ++i) {
+            Parser parser(*set.seats[i]);
+            wins += parser.parse(drawn ? nullptr : set.winning[i]).hasYaku() ? 1 : 0;
+        }
+    }
+    benchmark::DoNotOptimize(wins);
+    state.counters["hands/s"] = benchmark::Counter(
+        static_cast<double>(set.seats.size()), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["wins/hand"] = static_cast<double>(wins)
         / (static_cast<double>(state.iterations()) * static_cast<double>(set.seats.size()));
 }
@@ -192,5 +227,11 @@ void selfKan(benchmark::State& state)
 } // namespace
 
 BENCHMARK(checkAgari)->Name("Agari/checkAgari")->Arg(13)->Arg(14)->Unit(benchmark::kMillisecond);
+BENCHMARK(parseHands<AgariParser>)->Name("Agari/parse")->Arg(13)->Arg(14)->Unit(benchmark::kMillisecond);
+BENCHMARK(parseHands<EveryDivisionParser>)
+    ->Name("Agari/parseEveryDivision")
+    ->Arg(13)
+    ->Arg(14)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(candidates)->Name("Calls/candidates")->Unit(benchmark::kMillisecond);
 BENCHMARK(selfKan)->Name("Calls/selfKan")->Unit(benchmark::kMillisecond);

@@ -2,11 +2,18 @@
 // turns, 14-tile hands after a draw, and the division enumeration alone. The
 // "time/hand" counter is the figure to watch; computer players count up to 14
 // hands per decision inside one 16 ms frame.
+//   Shanten/mixed: 20 000 hands from a full wall, 13 and 14 tiles in turn, on
+//   a concealed seat (/0: every form) and on a seat with a called group (/1:
+//   10 and 11 tiles, regular form only). "hands/s" beside "target" (3 M and
+//   8 M); Shanten/mixedReference is the same through a derived evaluator,
+//   which walks every division: the enumeration the fast paths must match
+//   (about 0.29 M and 0.28 M hands/s before them).
 
 #include "tov/mj/Config.h"
 #include "tov/mj/Divider.h"
-#include "tov/mj/Shanten.h"
 #include "tov/mj/Player.h"
+#include "tov/mj/Shanten.h"
+#include "tov/mj/ShantenSeat.h"
 
 #include <benchmark/benchmark.h>
 
@@ -91,7 +98,78 @@ void divideHands(benchmark::State& state)
         / (static_cast<double>(state.iterations()) * static_cast<double>(set.size()));
 }
 
+// A seat with one called group: the live-tile answers count the division and
+// the group against four copies of a kind.
+class CalledGroupSeat : public ShantenSeat {
+public:
+    bool isTileLive(const Shanten& evaluator, const Tile* tile) override
+    {
+        return tile != nullptr && evaluator.countInDivision(tile) + m_group.count(tile) < 4;
+    }
+    bool hasLiveWait(const Shanten&) override { return true; }
+    bool isConcealed() const override { return false; }
+    const Tiles& concealedTiles() const override { return m_none; }
+
+private:
+    Tiles m_group { "7z7z7z" };
+    Tiles m_none;
+};
+
+const std::vector<Tiles>& mixedHands(bool called)
+{
+    static std::vector<Tiles> sets[2];
+    std::vector<Tiles>& set = sets[called ? 1 : 0];
+    if (set.empty()) {
+        Config rules;
+        rules.setRedFives(1, 5);
+        Tiles wall;
+        rules.makeWall(wall);
+        std::vector<const Tile*> tiles(wall.begin(), wall.end());
+        std::mt19937 random(called ? 2027u : 2026u);
+        for (int i = 0; i < 20000; ++i) {
+            std::shuffle(tiles.begin(), tiles.end(), random);
+            const std::size_t size = (called ? 10u : 13u) + static_cast<std::size_t>(i % 2);
+            Tiles hand;
+            for (std::size_t k = 0; k < size; ++k) {
+                hand.add(tiles[k]);
+            }
+            set.push_back(hand);
+        }
+    }
+    return set;
+}
+
+class EveryDivision : public Shanten {
+public:
+    using Shanten::Shanten;
+};
+
+template<class Evaluator> void countMixed(benchmark::State& state)
+{
+    const bool called = state.range(0) == 1;
+    const std::vector<Tiles>& set = mixedHands(called);
+    Player concealedSeat;
+    CalledGroupSeat calledSeat;
+    Evaluator evaluator(called ? static_cast<ShantenSeat&>(calledSeat) : concealedSeat);
+    long sum = 0;
+    for (auto _ : state) {
+        for (const Tiles& hand : set) {
+            sum += evaluator.count(hand);
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+    state.counters["hands/s"]
+        = benchmark::Counter(static_cast<double>(set.size()), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["target"] = called ? 8e6 : 3e6;
+}
+
 } // namespace
 
+BENCHMARK(countMixed<Shanten>)->Name("Shanten/mixed")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(countMixed<EveryDivision>)
+    ->Name("Shanten/mixedReference")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(countHands)->Name("Shanten/count")->Arg(13)->Arg(14)->Unit(benchmark::kMillisecond);
 BENCHMARK(divideHands)->Name("Divider/enumerate")->Arg(13)->Arg(14)->Unit(benchmark::kMillisecond);

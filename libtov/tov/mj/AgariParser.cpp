@@ -2,8 +2,10 @@
 
 #include "tov/mj/Player.h"
 #include "tov/mj/Shanten.h"
+#include "tov/mj/SuitShapes.h"
 
 #include <algorithm>
+#include <array>
 
 namespace tov::mj {
 
@@ -31,7 +33,10 @@ const AgariResult& AgariParser::parse(const Tile* tile)
         m_ron = 0;
         m_winningTile = m_seat->drawnTile();
     }
+    // Each parse starts from an empty result, the rules' disabled set included.
     m_best.clear();
+    m_best.disabledYaku = 0;
+    m_hasBest = false;
     // The division search grows exponentially with the hand: a hand past any
     // legal size is no win and is never divided.
     if (hand.size() > Shanten::kMaxTiles) {
@@ -41,41 +46,57 @@ const AgariResult& AgariParser::parse(const Tile* tile)
     // Red tiles stay as they are: they count as dora.
     reset(hand);
 
-    if (m_seat->isConcealed()) {
-        const Tiles kinds = hand.unique();
-        const bool orphansOnly
-            = std::all_of(kinds.begin(), kinds.end(), [](const Tile* t) { return t->isTerminalOrHonor(); });
-        if (hand.size() == kCompleteHand && kinds.size() == kOrphanKinds && orphansOnly) {
+    if (m_seat->isConcealed() && size() == kCompleteHand) {
+        // The sorted division holds each kind's tiles side by side.
+        std::size_t kinds = 0;
+        bool orphansOnly = true;
+        bool pairsOnly = true;
+        for (std::size_t i = 0; i < size(); ++i) {
+            const Tile* t = get(i);
+            orphansOnly = orphansOnly && t->isTerminalOrHonor();
+            if (i == 0 || !t->sameKind(get(i - 1))) {
+                ++kinds;
+                pairsOnly = pairsOnly && i % 2 == 0;
+            }
+        }
+        if (hand.size() == kCompleteHand && kinds == kOrphanKinds && orphansOnly) {
             m_best.winningTile = isRon() ? tile : nullptr;
             m_best.evaluate(*m_seat);
             return m_best;
         }
-        trySevenPairs(hand);
+        if (hand.size() == kCompleteHand && kinds == kPairsInSevenPairs && pairsOnly) {
+            trySevenPairs();
+        }
     }
-    dividePairs();
+    readStandard();
+    // Readings are ordered without their points; the kept one gets them here.
+    if (m_hasBest) {
+        m_best.applyLimit(*m_seat);
+    }
     return m_best;
 }
 
-void AgariParser::trySevenPairs(const Tiles& hand)
+void AgariParser::trySevenPairs()
 {
-    const Tiles kinds = hand.unique();
-    if (hand.size() != kCompleteHand || kinds.size() != kPairsInSevenPairs) {
-        return;
-    }
-    AgariResult candidate;
-    for (const Tile* kind : kinds) {
-        if (hand.count(kind) != 2) {
-            return;
-        }
+    AgariResult& candidate = freshCandidate();
+    for (std::size_t i = 0; i < kCompleteHand; i += 2) {
         Tiles pair;
-        for (const Tile* t : hand) {
-            if (t->sameKind(kind)) {
-                pair.add(t);
-            }
-        }
+        pair.add(get(i));
+        pair.add(get(i + 1));
         candidate.groups.emplace_back(pair);
     }
     tryWinningTile(candidate);
+}
+
+AgariResult& AgariParser::freshCandidate()
+{
+    // One result reused for every reading keeps its buffers. Its score is
+    // only read after `evaluate` has set all of it.
+    m_candidate.flags = 0;
+    m_candidate.disabledYaku = 0;
+    m_candidate.groups.clear();
+    m_candidate.winningTile = nullptr;
+    return m_candidate;
 }
 
 void AgariParser::onPairChosen()
@@ -83,12 +104,161 @@ void AgariParser::onPairChosen()
     divideMelds(0);
 }
 
+void AgariParser::readStandard()
+{
+    m_pairKinds = pairKindsToTry();
+    if (m_pairKinds == 0) {
+        return;
+    }
+    m_left.fill(0);
+    m_plainHeld.fill(0);
+    for (std::size_t i = 0; i < size(); ++i) {
+        const Tile* t = get(i);
+        const auto k = static_cast<std::size_t>(t->kind());
+        ++m_left[k];
+        if (t->isRed()) {
+            m_red[k] = t;
+        } else {
+            m_plain[k] = t;
+            ++m_plainHeld[k];
+        }
+    }
+    // Kinds in tile order, as the division chooses its pairs.
+    for (int k = 0; k < Tile::kKindCount; ++k) {
+        std::int32_t& left = m_left[static_cast<std::size_t>(k)];
+        if (left < 2 || (m_pairKinds >> k & 1u) == 0) {
+            continue;
+        }
+        left -= 2;
+        m_pairKind = k;
+        m_blockCount = 0;
+        readGroups(0);
+        left += 2;
+    }
+}
+
+void AgariParser::readGroups(int from)
+{
+    // The lowest tile left begins a triplet, then a sequence: the order in
+    // which the division places them. Any tile it passes over would stay
+    // unplaced, so no other choice completes the hand.
+    int k = from;
+    while (k < Tile::kKindCount && m_left[static_cast<std::size_t>(k)] == 0) {
+        ++k;
+    }
+    if (k == Tile::kKindCount) {
+        tryStandardReading();
+        return;
+    }
+    const auto at = [&](int kind) -> std::int32_t& { return m_left[static_cast<std::size_t>(kind)]; };
+    if (at(k) >= 3) {
+        at(k) -= 3;
+        m_blocks[m_blockCount++] = { k, true };
+        readGroups(k);
+        --m_blockCount;
+        at(k) += 3;
+    }
+    const bool number = k < Tile::kHonors * SuitShapes::kNumbers && k % SuitShapes::kNumbers <= 6;
+    if (number && at(k + 1) > 0 && at(k + 2) > 0) {
+        --at(k);
+        --at(k + 1);
+        --at(k + 2);
+        m_blocks[m_blockCount++] = { k, false };
+        readGroups(k);
+        --m_blockCount;
+        ++at(k);
+        ++at(k + 1);
+        ++at(k + 2);
+    }
+}
+
+void AgariParser::tryStandardReading()
+{
+    // The division takes a kind's tiles in tile order (plain records first),
+    // the pair before the groups, so each group gets the records it would.
+    std::array<std::int32_t, Tile::kKindCount> taken {};
+    const auto record = [&](int kind) {
+        const auto k = static_cast<std::size_t>(kind);
+        return taken[k]++ < m_plainHeld[k] ? m_plain[k] : m_red[k];
+    };
+    AgariResult& candidate = freshCandidate();
+    candidate.groups.reserve(m_seat->groups().size() + 1 + m_blockCount);
+    for (const std::shared_ptr<Mentsu>& group : m_seat->groups()) {
+        candidate.groups.push_back(*group);
+    }
+    Tiles pairTiles;
+    pairTiles.add(record(m_pairKind));
+    pairTiles.add(record(m_pairKind));
+    candidate.groups.emplace_back(pairTiles);
+    for (std::size_t b = 0; b < m_blockCount; ++b) {
+        const Block& block = m_blocks[b];
+        const Tile* first = record(block.kind);
+        const Tile* second = record(block.triplet ? block.kind : block.kind + 1);
+        const Tile* third = record(block.triplet ? block.kind : block.kind + 2);
+        candidate.groups.emplace_back(first, second, third);
+    }
+    tryWinningTile(candidate);
+}
+
+std::uint64_t AgariParser::pairKindsToTry() const
+{
+    constexpr std::uint64_t kEveryKind = ~std::uint64_t { 0 };
+    constexpr std::size_t kTableKinds = 34;
+    if (size() > kCompleteHand) {
+        return kEveryKind;
+    }
+    std::array<std::uint8_t, 4 * SuitShapes::kNumbers> counts {};
+    std::array<int, 4> suitTiles {};
+    for (std::size_t i = 0; i < size(); ++i) {
+        const Tile* t = get(i);
+        const auto k = static_cast<std::size_t>(t->kind());
+        if (k >= kTableKinds || ++counts[k] > SuitShapes::kMaxCopies) {
+            return kEveryKind; // past the tables: every pair is divided
+        }
+        ++suitTiles[static_cast<std::size_t>(t->suit())];
+    }
+    // Every suit but the pair's splits into groups alone, and the pair's
+    // suit does once the pair is out.
+    const SuitShapes& shapes = SuitShapes::instance();
+    auto complete = [&](std::size_t suit, int tiles) {
+        const std::uint8_t* c = &counts[suit * SuitShapes::kNumbers];
+        if (suit == Tile::kHonors) {
+            return std::all_of(c, c + SuitShapes::kHonours, [](std::uint8_t n) { return n == 0 || n == 3; });
+        }
+        return SuitShapes::shapes(shapes.numbers(c, tiles), 0, tiles / 3) >= 0;
+    };
+    std::size_t pairSuit = 4;
+    for (std::size_t suit = 0; suit < 4; ++suit) {
+        const int tiles = suitTiles[suit];
+        if (tiles % 3 == 1 || (tiles % 3 == 2 && pairSuit != 4)) {
+            return 0;
+        }
+        if (tiles % 3 == 2) {
+            pairSuit = suit;
+        } else if (!complete(suit, tiles)) {
+            return 0;
+        }
+    }
+    std::uint64_t kinds = 0;
+    for (std::size_t n = 0; pairSuit != 4 && n < SuitShapes::kNumbers; ++n) {
+        std::uint8_t& held = counts[pairSuit * SuitShapes::kNumbers + n];
+        if (held >= 2) {
+            held -= 2;
+            if (complete(pairSuit, suitTiles[pairSuit] - 2)) {
+                kinds |= std::uint64_t { 1 } << (pairSuit * SuitShapes::kNumbers + n);
+            }
+            held += 2;
+        }
+    }
+    return kinds;
+}
+
 void AgariParser::onMeldsDone()
 {
     if (size() != 0) {
         return;
     }
-    AgariResult candidate;
+    AgariResult& candidate = freshCandidate();
     for (const std::shared_ptr<Mentsu>& group : m_seat->groups()) {
         candidate.groups.push_back(*group);
     }
@@ -105,9 +275,10 @@ void AgariParser::tryWinningTile(AgariResult& candidate)
             continue;
         }
         group.setWinning(m_winningTile, isRon());
-        candidate.evaluate(*m_seat);
+        candidate.evaluateForOrder(*m_seat);
         if (m_best.isWorseThan(candidate)) {
-            m_best = candidate;
+            m_best.assignReading(candidate);
+            m_hasBest = true;
         }
         group.clearWinning();
     }

@@ -10,7 +10,10 @@
 #include "tov/mj/Divider.h"
 #include "tov/mj/Tile.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 
 namespace tov::mj {
 
@@ -28,24 +31,59 @@ public:
     // result.
     const AgariResult& parse(const Tile* tile);
     const AgariResult& best() const { return m_best; }
+    // Hands the best result over without copying its groups; what `best`
+    // holds afterwards is of no use until the next parse.
+    void moveBestTo(AgariResult& out) { out = std::move(m_best); }
 
 protected:
     void onPairChosen() override;
     // A complete standard reading when every tile is placed.
     void onMeldsDone() override;
     void onPartialsDone() override { }
+    // Every reading as the pair and groups that places every tile, tried in
+    // the order the division reaches them. A derived parser may read them
+    // through the division's own stages instead (`dividePairs`).
+    virtual void readStandard();
 
 private:
     bool isRon() const { return (m_ron & kRonFlag) != 0; }
-    // Tries the reading as seven pairs; only a fully concealed fourteen-tile
-    // hand of seven different pairs qualifies.
-    void trySevenPairs(const Tiles& hand);
+    // Tries the divided tiles as seven pairs: the caller has checked that
+    // they are fourteen, concealed, seven kinds held twice each.
+    void trySevenPairs();
     void tryWinningTile(AgariResult& candidate);
+    AgariResult& freshCandidate();
+    // Bit k set where holding kind k as the pair leaves tiles the suit tables
+    // can split into groups; every bit for a hand past the tables. A pair
+    // whose bit is clear leaves a tile unplaced in every division, so no
+    // reading is lost by skipping it.
+    std::uint64_t pairKindsToTry() const;
+    void readGroups(int from);
+    void tryStandardReading();
+
+    // A group placed by `readGroups`: a triplet of the kind, or the sequence
+    // beginning with it.
+    struct Block {
+        int kind;
+        bool triplet;
+    };
 
     const Player* m_seat;
     AgariResult m_best;
+    AgariResult m_candidate;
     const Tile* m_winningTile = nullptr;
     std::uint32_t m_ron = 0;
+    std::uint64_t m_pairKinds = 0;
+    bool m_hasBest = false;
+    // The standard reading's state: tiles left per kind, each kind's plain
+    // and red records and how many plain ones the hand holds, the pair's
+    // kind and the groups placed so far (six fill a hand of the largest size).
+    std::array<std::int32_t, Tile::kKindCount> m_left {};
+    std::array<const Tile*, Tile::kKindCount> m_plain {};
+    std::array<const Tile*, Tile::kKindCount> m_red {};
+    std::array<std::int32_t, Tile::kKindCount> m_plainHeld {};
+    int m_pairKind = 0;
+    std::array<Block, 6> m_blocks {};
+    std::size_t m_blockCount = 0;
 };
 
 } // namespace tov::mj

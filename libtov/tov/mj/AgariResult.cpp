@@ -194,12 +194,21 @@ void AgariResult::clear()
 
 void AgariResult::clearScore()
 {
+    clearCounts();
+    // Numbers copy by allocation, so one already zero is left alone.
+    static const Bignum kZero;
+    if (points != kZero) {
+        points = kZero;
+    }
+}
+
+void AgariResult::clearCounts()
+{
     hanTable.fill(0);
     han = 0;
     fu = 0;
     rawFu = 0;
     dora = 0;
-    points = Bignum();
 }
 
 bool AgariResult::isOpen() const
@@ -230,6 +239,35 @@ void AgariResult::addYaku(int row)
 
 void AgariResult::evaluate(const Player& seat)
 {
+    creditYaku(seat);
+    applyLimit(seat);
+}
+
+void AgariResult::evaluateForOrder(const Player& seat)
+{
+    creditYaku(seat);
+    if (isYakuman()) {
+        fu = rawFu = 0;
+    } else {
+        computeFu(seat);
+    }
+}
+
+void AgariResult::assignReading(const AgariResult& other)
+{
+    flags = other.flags;
+    disabledYaku = other.disabledYaku;
+    groups = other.groups;
+    winningTile = other.winningTile;
+    hanTable = other.hanTable;
+    han = other.han;
+    fu = other.fu;
+    rawFu = other.rawFu;
+    dora = other.dora;
+}
+
+void AgariResult::creditYaku(const Player& seat)
+{
     const std::shared_ptr<Game> game = seat.game();
     if (game != nullptr && game->rules() != nullptr) {
         disabledYaku = game->rules()->disabledYaku;
@@ -237,7 +275,8 @@ void AgariResult::evaluate(const Player& seat)
     // The yakuman mark goes too: the parser evaluates one reading once per
     // group that can hold the winning tile.
     flags = 0;
-    clearScore();
+    // The points are set at the end, whatever the reading.
+    clearCounts();
     limitName.clear();
 
     const bool ron = winningTile != nullptr;
@@ -249,7 +288,6 @@ void AgariResult::evaluate(const Player& seat)
     }
     if (groups.empty()) {
         addYaku(Yaku::ThirteenOrphans);
-        applyLimit(seat);
         return;
     }
     if ((marks & Player::kRiichi) != 0) {
@@ -390,7 +428,6 @@ void AgariResult::evaluate(const Player& seat)
             }
         }
     }
-    applyLimit(seat);
 }
 
 bool AgariResult::isWorseThan(const AgariResult& other) const
@@ -463,7 +500,7 @@ void AgariResult::applyLimit(const Player& seat)
         value = 12000;
         name = kHaneman;
     } else {
-        const double base = static_cast<double>(fu) * std::pow(2.0, h + 4);
+        const double base = std::ldexp(static_cast<double>(fu), h + 4);
         if (base >= kManganPoints) {
             value = kManganPoints;
             name = kMangan;

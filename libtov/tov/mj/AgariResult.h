@@ -42,6 +42,13 @@ struct AgariResult {
     // Fills the yaku, dora, fu, points and name of these groups for the seat
     // (its marks, winds and game). No groups means thirteen orphans.
     void evaluate(const Player& seat);
+    // All `evaluate` fills but the points and the limit name, which
+    // `isWorseThan` does not read: what a parser needs to order readings.
+    // `applyLimit` on the kept one completes it.
+    void evaluateForOrder(const Player& seat);
+    // Copies every field but the points and the limit name (the parser's
+    // best reading takes them once, at the end).
+    void assignReading(const AgariResult& other);
     // The ordering that keeps the best reading: yakuman count, then han with
     // dora, then raw fu; ties are not worse.
     bool isWorseThan(const AgariResult& other) const;
@@ -68,7 +75,11 @@ struct AgariResult {
 private:
     // Han table, han, fu, dora and points back to zero; the flags stay.
     void clearScore();
+    // The same but the points.
+    void clearCounts();
     void computeFu(const Player& seat);
+    // The yaku and dora of `evaluate`.
+    void creditYaku(const Player& seat);
 };
 
 } // namespace tov::mj

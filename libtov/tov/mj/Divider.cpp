@@ -1,6 +1,8 @@
 #include "tov/mj/Divider.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace tov::mj {
 
@@ -13,28 +15,86 @@ bool isNumberTile(const Tile* t)
     return t->suit() >= Tile::kCharacters && t->suit() <= Tile::kBamboo;
 }
 
+// The plain record of each table kind, in kind order.
+const std::array<const Tile*, 34>& plainRecords()
+{
+    static const std::array<const Tile*, 34> records = [] {
+        std::array<const Tile*, 34> all {};
+        for (std::size_t k = 0; k < all.size(); ++k) {
+            all[k] = getTile(static_cast<std::int32_t>(k / 9), static_cast<std::int32_t>(k % 9) + 1, false);
+        }
+        return all;
+    }();
+    return records;
+}
+
+static_assert(Tile::kKindCount <= 64, "a kind set is one 64-bit word");
+
 } // namespace
 
-Divider::Divider()
-{
-    // Room for the deepest division of a fourteen-tile hand, so that pushing
-    // never reallocates in the common case.
-    m_melds.reserve(Tiles::kInlineCapacity / 3 + 1);
-    m_partials.reserve(Tiles::kInlineCapacity / 2 + 1);
-}
+// The group and shape stacks grow on a divider's first deep division and
+// keep their room after it; a short-lived divider (one parse) often never
+// needs them.
+Divider::Divider() = default;
 
 void Divider::reset(const Tiles& tiles)
 {
     m_stop = 0;
     m_tiles.clear();
     m_unplaced.fill(0);
+    // A counting sort: each kind has one plain and one red record (the
+    // hidden tile is a kind of its own), and tile order is kind order with
+    // the plain record first.
+    std::array<const Tile*, Tile::kKindCount> plain {};
+    std::array<const Tile*, Tile::kKindCount> red {};
+    std::array<std::int32_t, Tile::kKindCount> reds {};
+    std::uint64_t present = 0;
     for (const Tile* t : tiles) {
-        if (t != nullptr) {
-            m_tiles.add(t);
-            ++m_unplaced[static_cast<std::size_t>(t->kind())];
+        if (t == nullptr) {
+            continue;
+        }
+        const auto k = static_cast<std::size_t>(t->kind());
+        ++m_unplaced[k];
+        present |= std::uint64_t { 1 } << k;
+        if (t->isRed()) {
+            red[k] = t;
+            ++reds[k];
+        } else {
+            plain[k] = t;
         }
     }
-    m_tiles.sort();
+    for (; present != 0; present &= present - 1) {
+        const auto k = static_cast<std::size_t>(std::countr_zero(present));
+        for (std::int32_t n = reds[k]; n < m_unplaced[k]; ++n) {
+            m_tiles.add(plain[k]);
+        }
+        for (std::int32_t n = 0; n < reds[k]; ++n) {
+            m_tiles.add(red[k]);
+        }
+    }
+    m_inDivision = m_unplaced;
+    m_pair.clear();
+    m_melds.clear();
+    m_partials.clear();
+}
+
+void Divider::resetPlain(const std::uint8_t* counts, std::uint64_t present)
+{
+    m_stop = 0;
+    m_tiles.clear();
+    // Kind order is tile order for plain records.
+    const std::array<const Tile*, 34>& records = plainRecords();
+    // A local copy: the caller's bytes might alias this object, which would
+    // keep the compiler from widening them in one pass.
+    std::array<std::uint8_t, 40> held {};
+    std::memcpy(held.data(), counts, records.size());
+    for (std::size_t k = 0; k < m_unplaced.size(); ++k) {
+        m_unplaced[k] = held[k];
+    }
+    for (; present != 0; present &= present - 1) {
+        const auto k = static_cast<std::size_t>(std::countr_zero(present));
+        m_tiles.addCopies(records[k], counts[k]);
+    }
     m_inDivision = m_unplaced;
     m_pair.clear();
     m_melds.clear();

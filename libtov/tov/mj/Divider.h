@@ -33,6 +33,10 @@ public:
     // Clears the stop flag, takes a sorted copy of the tiles (missing tiles
     // are left out) and empties the pair, groups and partial shapes.
     void reset(const Tiles& tiles);
+    // The same for the plain records of kinds 0..33 held these many times,
+    // at most four each (`present` has bit k set where counts[k] > 0),
+    // without a sort.
+    void resetPlain(const std::uint8_t* counts, std::uint64_t present);
 
     // The pair stage: each kind held twice or more, in tile order, becomes the
     // pair in turn and `onPairChosen` runs.

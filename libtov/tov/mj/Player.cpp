@@ -263,13 +263,14 @@ DiscardRecord Player::defaultDiscard() const
 
 bool Player::checkAgari(const Tile* tile, bool robbingQuad)
 {
-    m_result.clear();
     if (m_concealed.hasUnknown() || !m_evaluator.hasLiveWaitFlag()) {
+        m_result.clear();
         return false;
     }
     m_marks = robbingQuad ? (m_marks | kRobbingQuad) : (m_marks & ~kRobbingQuad);
     AgariParser parser(*this);
-    m_result = parser.parse(tile);
+    parser.parse(tile);
+    parser.moveBestTo(m_result);
     return m_result.hasYaku();
 }
 

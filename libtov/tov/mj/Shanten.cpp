@@ -1,6 +1,10 @@
 #include "tov/mj/Shanten.h"
 
+#include "tov/mj/SuitShapes.h"
+
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <limits>
 #include <typeinfo>
 
@@ -13,6 +17,125 @@ const Tiles& orphanKinds()
     static const Tiles kinds("1m9m1p9p1s9s1z2z3z4z5z6z7z");
     return kinds;
 }
+
+constexpr int kTableKinds = 34;
+constexpr std::size_t kTableHand = 14;
+constexpr std::array<int, 13> kOrphanKinds { 0, 8, 9, 17, 18, 26, 27, 28, 29, 30, 31, 32, 33 };
+
+// A hand the suit tables cover, as per-kind counts.
+constexpr std::uint64_t kOrphanMask = [] {
+    std::uint64_t mask = 0;
+    for (int k : kOrphanKinds) {
+        mask |= std::uint64_t { 1 } << k;
+    }
+    return mask;
+}();
+// How an honour kind's count moving from c to c + 1 changes the honours key.
+constexpr std::array<std::uint32_t, SuitShapes::kMaxCopies> kHonourKeySteps = [] {
+    std::array<std::uint32_t, SuitShapes::kMaxCopies> steps {};
+    for (std::size_t c = 0; c < steps.size(); ++c) {
+        steps[c] = SuitShapes::kHonourKeys[c + 1] - SuitShapes::kHonourKeys[c];
+    }
+    return steps;
+}();
+
+// A hand the suit tables cover, as per-kind counts, with the kinds held at
+// least once, twice and three times as bit sets.
+struct HandCounts {
+    std::array<std::uint8_t, 4 * SuitShapes::kNumbers> kinds {};
+    std::array<int, 4> suitTiles {};
+    int tiles = 0;
+    std::uint32_t honourKey = 0;
+    int heldKinds = 0;
+    int pairKinds = 0;
+    std::uint64_t present = 0;
+    std::uint64_t twice = 0;
+    std::uint64_t thrice = 0;
+    std::uint64_t plainHeld = 0;
+
+    // False for what the tables do not cover: more than fourteen tiles, a
+    // kind five times, a hidden or missing tile.
+    bool read(const Tiles& hand)
+    {
+        if (hand.size() > kTableHand) {
+            return false;
+        }
+        // Locals, so that the loop keeps them in registers.
+        std::uint64_t held = 0;
+        std::uint64_t two = 0;
+        std::uint64_t three = 0;
+        std::uint64_t plain = 0;
+        std::uint32_t key = 0;
+        int once = 0;
+        int doubled = 0;
+        std::array<int, 4> bySuit {};
+        for (const Tile* t : hand) {
+            if (t == nullptr || t->kind() >= kTableKinds) {
+                return false;
+            }
+            const auto k = static_cast<std::size_t>(t->kind());
+            const std::uint8_t before = kinds[k];
+            if (before == SuitShapes::kMaxCopies) {
+                return false;
+            }
+            kinds[k] = static_cast<std::uint8_t>(before + 1);
+            const auto suit = static_cast<std::size_t>(t->suit());
+            ++bySuit[suit];
+            const std::uint64_t bit = std::uint64_t { 1 } << k;
+            held |= bit;
+            two |= before == 1 ? bit : 0;
+            once += before == 0 ? 1 : 0;
+            doubled += before == 1 ? 1 : 0;
+            three |= before == 2 ? bit : 0;
+            plain |= t->isRed() ? 0 : bit;
+            key += suit == Tile::kHonors ? kHonourKeySteps[before] : 0;
+        }
+        present = held;
+        twice = two;
+        thrice = three;
+        plainHeld = plain;
+        honourKey = key;
+        heldKinds = once;
+        pairKinds = doubled;
+        suitTiles = bySuit;
+        tiles = static_cast<int>(hand.size());
+        return true;
+    }
+
+    // Kinds held three times or more, in tile order, each as the first
+    // record of it in tile order (the plain one when the hand holds it).
+    void addKanKinds(Tiles& out) const
+    {
+        for (std::uint64_t rest = thrice; rest != 0; rest &= rest - 1) {
+            const int k = std::countr_zero(rest);
+            const bool red = (plainHeld & (std::uint64_t { 1 } << k)) == 0;
+            out.add(getTile(k / SuitShapes::kNumbers, k % SuitShapes::kNumbers + 1, red));
+        }
+    }
+
+    // The hand's minimum over the regular form and, when concealed, seven
+    // pairs and thirteen orphans.
+    int least(int groupsNeeded, bool concealed) const
+    {
+        const SuitShapes& shapes = SuitShapes::instance();
+        std::array<SuitShapes::Entry, 4> entries {};
+        for (std::size_t s = 0; s < 3; ++s) {
+            entries[s] = shapes.numbers(&kinds[s * SuitShapes::kNumbers], suitTiles[s]);
+        }
+        entries[3] = shapes.honours(honourKey);
+        int best = SuitShapes::regularCount(entries.data(), suitTiles.data(), 4, groupsNeeded);
+        if (!concealed) {
+            return best;
+        }
+        const int pairs = pairKinds;
+        const int held = heldKinds;
+        const int sevenPairs = (tiles - 1) / 2 - pairs + std::max(0, 7 - held);
+        const int found = std::popcount(present & kOrphanMask);
+        const bool doubled = (twice & kOrphanMask) != 0;
+        const int orphans = 13 - found - (doubled ? 1 : 0);
+        return std::min({ best, sevenPairs, orphans });
+    }
+};
 
 } // namespace
 
@@ -38,24 +161,40 @@ int Shanten::count(const Tiles& tiles)
     m_flags &= ~kLiveWaitFlag;
     m_riichiDiscards.clear();
     m_kanKinds.clear();
-    m_live.fill(-1);
     if (tiles.size() > kMaxTiles) {
         reset(Tiles {});
         m_groupsNeeded = 0;
         return m_minimum;
     }
-    reset(tiles.plainCopy());
     m_groupsNeeded = static_cast<std::uint32_t>(tiles.size() / 3);
     // Derived evaluators may look at every division, so only the plain
     // evaluator skips the ones that cannot matter to it.
     m_skipHopeless = typeid(*this) == typeid(Shanten);
 
-    for (const Tile* kind : tiles.unique()) {
-        if (tiles.count(kind) >= 3) {
-            m_kanKinds.add(kind);
+    HandCounts counts;
+    const bool counted = m_skipHopeless && counts.read(tiles);
+    if (counted) {
+        resetPlain(counts.kinds.data(), counts.present);
+        counts.addKanKinds(m_kanKinds);
+    } else {
+        reset(tiles.plainCopy());
+        for (const Tile* kind : tiles.unique()) {
+            if (tiles.count(kind) >= 3) {
+                m_kanKinds.add(kind);
+            }
         }
     }
     bool concealed = isConcealedHand();
+    if (counted) {
+        // Above ready no division can set the flag, list a discard or narrow
+        // the kan kinds, so the tables' minimum is the whole result.
+        const int least = counts.least(static_cast<int>(m_groupsNeeded), concealed);
+        if (least > 0) {
+            m_minimum = least;
+            return m_minimum;
+        }
+    }
+    m_live.fill(-1);
     if (concealed) {
         countThirteenOrphans();
         countSevenPairs();

@@ -8,9 +8,14 @@
 //
 // Within one count a tile's liveness cannot change (the division only moves
 // the counted tiles around), so the seat is asked once per kind. The plain
-// evaluator (not a derived one) also skips the partial stage of a division
-// whose every completion would score above 0 and no better than the minimum
-// already found: those leaves could change none of the results.
+// evaluator (not a derived one) takes two shortcuts that change none of the
+// results. It reads the minimum from the suit tables (SuitShapes) for a hand
+// of up to fourteen table tiles, at most four of a kind: above 0 no division
+// could set the flag, list a discard or narrow the kan kinds, so it resets
+// the division to the hand and divides nothing. Dividing a ready hand, it
+// skips the partial stage of a division whose every completion would score
+// above 0 and no better than the minimum already found. Derived evaluators
+// see every division.
 
 #include "tov/mj/Divider.h"
 #include "tov/mj/ShantenSeat.h"

@@ -54,6 +54,18 @@ public:
         data()[m_size++] = tile;
     }
     void append(const Tiles& other);
+    // Appends `n` entries of the same tile.
+    void addCopies(const Tile* tile, std::size_t n)
+    {
+        if (m_size + n > m_capacity) {
+            grow(m_size + n);
+        }
+        const Tile** d = data() + m_size;
+        for (std::size_t i = 0; i < n; ++i) {
+            d[i] = tile;
+        }
+        m_size += n;
+    }
 
     // Entries e with e.equals(tile, exact); 0 for no tile.
     int count(const Tile* tile, bool exact = false) const;

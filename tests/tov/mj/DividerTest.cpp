@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -173,6 +174,45 @@ TEST(Divider, ResetLeavesOutMissingTiles)
     EXPECT_EQ(divider.tiles().toString(), "3m5m");
     divider.divideMelds(0);
     EXPECT_EQ(divider.meldLeaves.size(), 1u);
+}
+
+// The unplaced list is sorted by counting each kind's records; it must be the
+// order a sort by tile order gives, red records after plain ones, for hands
+// with reds, hidden and missing tiles alike.
+TEST(Divider, ResetSortsInTileOrder)
+{
+    std::vector<const Tile*> pool;
+    for (int suit = Tile::kCharacters; suit <= Tile::kHonors; ++suit) {
+        for (int number = 1; number <= (suit == Tile::kHonors ? 7 : 9); ++number) {
+            pool.push_back(getTile(suit, number, false));
+            if (number == 5 && suit != Tile::kHonors) {
+                pool.push_back(getTile(suit, number, true));
+            }
+        }
+    }
+    pool.push_back(parseTile("xx"));
+    pool.push_back(nullptr);
+    std::mt19937 random(5150u);
+    RecordingDivider divider;
+    for (int trial = 0; trial < 3000; ++trial) {
+        Tiles hand;
+        const std::size_t size = random() % 19;
+        for (std::size_t i = 0; i < size; ++i) {
+            hand.add(pool[random() % pool.size()]);
+        }
+        Tiles expected;
+        for (const Tile* t : hand) {
+            if (t != nullptr) {
+                expected.add(t);
+            }
+        }
+        expected.sort();
+        divider.reset(hand);
+        ASSERT_EQ(divider.tiles().size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            ASSERT_EQ(divider.get(i), expected[i]) << hand.toString();
+        }
+    }
 }
 
 namespace {

@@ -262,3 +262,84 @@ TEST(ShantenCrossCheck, SkippingHopelessDivisionsChangesNoResult)
         }
     }
 }
+
+// The plain evaluator skips the partial stage where the most partial shapes
+// the unplaced tiles can hold leave every leaf above 0, and counts its set-up
+// from per-kind counts; a derived evaluator walks every division through the
+// full enumeration. Seats without and with a called group, hands from every
+// wall (the one-suit wall holds kinds four times), results compared whole.
+TEST(ShantenCrossCheck, FastPathsMatchTheFullEnumerationOnEverySeat)
+{
+    struct SeatCase {
+        bool called;
+        std::vector<std::size_t> sizes;
+    };
+    const SeatCase cases[] = {
+        { false, { 13u, 14u } },
+        { true, { 10u, 11u } },
+    };
+    std::mt19937 random(20261226u);
+    int fourOfAKind = 0;
+    int ready = 0;
+    for (const SeatCase& c : cases) {
+        ScriptedSeat seat;
+        seat.rules.setTileCount(parseTile("2p"), 2); // some waits are dead
+        if (c.called) {
+            seat.groups.emplace_back(Tiles("7z7z7z"), parseTile("7z"));
+        }
+        Shanten plain(seat);
+        EveryDivision every(seat);
+        for (const Wall& wall : walls()) {
+            for (std::size_t size : c.sizes) {
+                for (int i = 0; i < 3 * wall.hands; ++i) {
+                    Tiles hand = deal(wall.tiles, size, random);
+                    const Counts counts = kindCounts(hand.plainCopy());
+                    fourOfAKind += std::count(counts.begin(), counts.end(), 4) > 0 ? 1 : 0;
+                    const int expected = every.count(hand);
+                    ready += expected <= 0 ? 1 : 0;
+                    ASSERT_EQ(plain.count(hand), expected) << hand.toString();
+                    ASSERT_EQ(plain.flags(), every.flags()) << hand.toString();
+                    ASSERT_EQ(plain.riichiDiscards().toString(), every.riichiDiscards().toString())
+                        << hand.toString();
+                    ASSERT_EQ(plain.kanKinds().toString(), every.kanKinds().toString()) << hand.toString();
+                    // The division is left as the enumeration leaves it.
+                    ASSERT_EQ(plain.tiles().toString(), every.tiles().toString()) << hand.toString();
+                }
+            }
+        }
+    }
+    EXPECT_GT(fourOfAKind, 300);
+    EXPECT_GT(ready, 500);
+}
+
+// Hands the suit tables do not cover take the division as before; hands at
+// the tables' edges take the tables. Either way the results are those of the
+// full enumeration.
+TEST(ShantenCrossCheck, HandsPastTheTablesMatchTheFullEnumeration)
+{
+    const char* hands[] = {
+        "1m1m1m1m1m2m3m4m5m6m7m8m9m", // a kind five times
+        "xx1m2m3m4p5p6p7s8s9s1z1z2z", // a hidden tile
+        "xxxxxx1m1m1m9p1s4s7s1z3z5z",
+        "1m2m3m4m5m6m7m8m9m1p2p3p4p5p6p", // fifteen tiles
+        "1m1m1m2m2m2m3m3m3m4m4m4m5m5m5m6m6m6m", // eighteen
+        "1s1s1s2s3s4s5s6s7s8s9s9s9s9s", // fourteen of one suit
+        "2p2p2p2p3p3p3p3p4p4p4p4p5p5p", // four of a kind, one suit
+        "1m9m1p9p1s9s1z2z3z4z5z6z7z7z", // thirteen orphans, complete
+        "1m1m2m2m3m3m4p4p5p5p6s6s7z7z", // seven pairs, complete
+        "5M5M5M7m8m9m2p3p4p7s8s1z1z", // red records only
+        "", // nothing at all
+    };
+    ScriptedSeat seat;
+    seat.rules.setRedFives(3, 5);
+    Shanten plain(seat);
+    EveryDivision every(seat);
+    for (const char* text : hands) {
+        const Tiles hand(text);
+        ASSERT_EQ(plain.count(hand), every.count(hand)) << text;
+        EXPECT_EQ(plain.flags(), every.flags()) << text;
+        EXPECT_EQ(plain.riichiDiscards().toString(), every.riichiDiscards().toString()) << text;
+        EXPECT_EQ(plain.kanKinds().toString(), every.kanKinds().toString()) << text;
+        EXPECT_EQ(plain.tiles().toString(), every.tiles().toString()) << text;
+    }
+}

@@ -180,6 +180,9 @@ TEST(Shanten, KanKindsAreTripletsInEveryReadyDivision)
     EXPECT_EQ(evaluator.kanKinds().toString(), "1m5m");
     evaluator.count(Tiles("5M5M5M7m8m9m2p3p4p7s8s1z1z"));
     EXPECT_EQ(evaluator.kanKinds().toString(), "5M"); // the kind as the hand holds it
+    // Hidden tiles are no part of the division, yet three of them still list their kind.
+    evaluator.count(Tiles("xxxxxx1m1m1m9p1s4s7s1z3z5z"));
+    EXPECT_EQ(evaluator.kanKinds().toString(), "1mxx");
 }
 
 TEST(Shanten, CountOwnUsesTheSeatsTiles)

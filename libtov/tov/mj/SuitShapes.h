@@ -1,0 +1,86 @@
+#pragma once
+
+// What the tiles of one suit can make, read from a table instead of a search:
+// for a suit's per-number counts, the most two-tile partial shapes it holds
+// beside each number of complete groups, with and without the pair, over every
+// way of cutting its tiles (any tile may also stay alone). A hand's regular
+// count follows from its suits' entries; a suit is complete when its entry
+// says every tile can go into groups (and the pair).
+//
+// The tables cover what one hand of up to fourteen tiles can hold: counts of 0
+// to 4 per number and at most 14 tiles per suit. They are built once, before
+// main runs (or on first use, whichever comes first; the build is
+// thread-safe), and take about 1.6 MB of read-only memory.
+
+#include <array>
+#include <cstdint>
+
+namespace tov::mj {
+
+class SuitShapes {
+public:
+    static constexpr int kNumbers = 9;
+    static constexpr int kHonours = 7;
+    static constexpr int kMaxCopies = 4;
+    static constexpr int kMaxSuitTiles = 14;
+    // Groups and partial shapes past four never lower the count of a hand of
+    // up to fourteen tiles (it needs at most four groups), so both are capped.
+    static constexpr int kMaxGroups = 4;
+    static constexpr int kMaxShapes = 4;
+
+    // Ten 3-bit fields, one per (pair 0 or 1, groups 0..4) at bit
+    // 3 * (pair * 5 + groups): 0 when the suit cannot hold that many groups
+    // (and the pair), else the most partial shapes beside them plus one.
+    using Entry = std::uint32_t;
+
+    static const SuitShapes& instance();
+
+    // The entry of one number suit; every count 0..kMaxCopies and their sum
+    // `tiles` at most kMaxSuitTiles (the caller checks both).
+    Entry numbers(const std::uint8_t* counts, int tiles) const
+    {
+        std::uint32_t index = m_offsets[static_cast<std::size_t>(tiles)];
+        int left = tiles;
+        for (int i = 0; i + 1 < kNumbers; ++i) {
+            index += m_ranks[static_cast<std::size_t>(i)][static_cast<std::size_t>(left)][counts[i]];
+            left -= counts[i];
+        }
+        return m_numbers[index];
+    }
+    // The entry of the honours, which only the copies held of each kind
+    // decide: `key` sums kHonourKeys over the seven honour counts.
+    Entry honours(std::uint32_t key) const { return m_honours[key]; }
+    static constexpr std::array<std::uint32_t, kMaxCopies + 1> kHonourKeys { 0, 0, 1, 8, 64 };
+
+    // -1 when impossible, else the most partial shapes (capped).
+    static int shapes(Entry e, int pair, int groups)
+    {
+        return static_cast<int>((e >> (3 * (pair * 5 + groups))) & 7u) - 1;
+    }
+    // Every tile of the suit goes into `tiles` / 3 groups, and the pair when
+    // two are left over.
+    static bool isComplete(Entry e, int tiles)
+    {
+        int rest = tiles % 3;
+        return rest != 1 && shapes(e, rest == 2 ? 1 : 0, tiles / 3) >= 0;
+    }
+
+    // The regular count of a hand needing `groupsNeeded` (at most kMaxGroups)
+    // groups whose suits hold these entries and these many tiles: the lowest
+    // 2 * open - min(shapes, open) - pair, open = groupsNeeded - groups.
+    static int regularCount(const Entry* entries, const int* tiles, int n, int groupsNeeded);
+
+private:
+    SuitShapes();
+    void buildNumbers();
+    void buildHonours();
+
+    // Vectors of the last numbers with a given sum are ranked together, so an
+    // index is the offset of its sum plus one rank step per number.
+    std::array<std::uint32_t, kMaxSuitTiles + 2> m_offsets {};
+    std::array<std::array<std::array<std::uint32_t, kMaxCopies + 1>, kMaxSuitTiles + 1>, kNumbers> m_ranks {};
+    std::array<Entry, 405350> m_numbers {};
+    std::array<Entry, 8 * 8 * 8> m_honours {};
+};
+
+} // namespace tov::mj

@@ -1,0 +1,259 @@
+// The suit tables against a search that tries every way of cutting a suit's
+// tiles into triplets, sequences, the pair, two-tile partial shapes and lone
+// tiles, keeping the most shapes for each number of groups with and without
+// the pair (shapes capped as the tables cap them).
+
+#include "tov/mj/SuitShapes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <random>
+#include <string>
+
+using tov::mj::SuitShapes;
+
+namespace {
+
+constexpr int kNumbers = SuitShapes::kNumbers;
+// Most shapes per [pair][groups]; -1 where no cut reaches it.
+using Best = std::array<std::array<int, SuitShapes::kMaxGroups + 1>, 2>;
+
+class SuitSearch {
+public:
+    SuitSearch(std::array<int, kNumbers> counts, bool sequences)
+        : m_counts(counts)
+        , m_sequences(sequences)
+    {
+        for (auto& row : m_best) {
+            row.fill(-1);
+        }
+    }
+
+    Best run()
+    {
+        search(0, 0, 0, 0);
+        return m_best;
+    }
+
+private:
+    void search(int k, int groups, int shapes, int pair)
+    {
+        while (k < kNumbers && m_counts[k] == 0) {
+            ++k;
+        }
+        if (k == kNumbers) {
+            int& best = m_best[pair][std::min(groups, SuitShapes::kMaxGroups)];
+            best = std::max(best, std::min(shapes, SuitShapes::kMaxShapes));
+            return;
+        }
+        auto take = [&](int at, int n) { m_counts[at] -= n; };
+        auto give = [&](int at, int n) { m_counts[at] += n; };
+        take(k, 1);
+        search(k, groups, shapes, pair); // alone
+        if (m_counts[k] >= 2) {
+            take(k, 2);
+            search(k, groups + 1, shapes, pair);
+            give(k, 2);
+        }
+        if (m_counts[k] >= 1) {
+            take(k, 1);
+            if (pair == 0) {
+                search(k, groups, shapes, 1);
+            }
+            search(k, groups, shapes + 1, pair);
+            give(k, 1);
+        }
+        if (m_sequences && k + 1 < kNumbers && m_counts[k + 1] > 0) {
+            take(k + 1, 1);
+            search(k, groups, shapes + 1, pair);
+            if (k + 2 < kNumbers && m_counts[k + 2] > 0) {
+                take(k + 2, 1);
+                search(k, groups + 1, shapes, pair);
+                give(k + 2, 1);
+            }
+            give(k + 1, 1);
+        }
+        if (m_sequences && k + 2 < kNumbers && m_counts[k + 2] > 0) {
+            take(k + 2, 1);
+            search(k, groups, shapes + 1, pair);
+            give(k + 2, 1);
+        }
+        give(k, 1);
+    }
+
+    std::array<int, kNumbers> m_counts;
+    bool m_sequences;
+    Best m_best {};
+};
+
+std::string text(const std::array<int, kNumbers>& counts)
+{
+    std::string out;
+    for (int c : counts) {
+        out += static_cast<char>('0' + c);
+    }
+    return out;
+}
+
+void expectEntry(SuitShapes::Entry entry, const Best& expected, const std::string& what)
+{
+    for (int pair = 0; pair < 2; ++pair) {
+        for (int groups = 0; groups <= SuitShapes::kMaxGroups; ++groups) {
+            ASSERT_EQ(SuitShapes::shapes(entry, pair, groups), expected[pair][groups])
+                << what << " pair " << pair << " groups " << groups;
+        }
+    }
+}
+
+void expectNumbers(const std::array<int, kNumbers>& counts)
+{
+    std::array<std::uint8_t, kNumbers> small {};
+    int tiles = 0;
+    for (int i = 0; i < kNumbers; ++i) {
+        small[i] = static_cast<std::uint8_t>(counts[i]);
+        tiles += counts[i];
+    }
+    const SuitShapes::Entry entry = SuitShapes::instance().numbers(small.data(), tiles);
+    const Best expected = SuitSearch(counts, true).run();
+    expectEntry(entry, expected, text(counts));
+    // Complete: every tile in groups, and the pair when two are left over.
+    const bool complete = tiles % 3 != 1 && expected[tiles % 3 == 2 ? 1 : 0][tiles / 3] >= 0;
+    ASSERT_EQ(SuitShapes::isComplete(entry, tiles), complete) << text(counts);
+}
+
+} // namespace
+
+TEST(SuitShapes, EverySuitOfUpToSevenTilesMatchesTheSearch)
+{
+    std::array<int, kNumbers> counts {};
+    int checked = 0;
+    // Odometer over counts 0..4, keeping sums of at most 7.
+    for (;;) {
+        int sum = 0;
+        for (int c : counts) {
+            sum += c;
+        }
+        if (sum <= 7) {
+            expectNumbers(counts);
+            ++checked;
+            if (HasFatalFailure()) {
+                return;
+            }
+        }
+        int i = 0;
+        while (i < kNumbers && ++counts[i] > SuitShapes::kMaxCopies) {
+            counts[i++] = 0;
+        }
+        if (i == kNumbers) {
+            break;
+        }
+    }
+    EXPECT_EQ(checked, 10945); // vectors of nine counts 0..4 summing to at most 7
+}
+
+TEST(SuitShapes, LargeSuitsMatchTheSearch)
+{
+    // Random suits of 8 to 14 tiles, and the densest shapes by hand.
+    std::mt19937 random(8675309u);
+    for (int trial = 0; trial < 400; ++trial) {
+        const int tiles = 8 + trial % 7;
+        std::array<int, kNumbers> counts {};
+        for (int placed = 0; placed < tiles;) {
+            const auto at = static_cast<std::size_t>(random() % kNumbers);
+            if (counts[at] < SuitShapes::kMaxCopies) {
+                ++counts[at];
+                ++placed;
+            }
+        }
+        expectNumbers(counts);
+        if (HasFatalFailure()) {
+            return;
+        }
+    }
+    for (const auto& counts : { std::array<int, kNumbers> { 3, 1, 1, 1, 1, 1, 1, 1, 3 },
+             std::array<int, kNumbers> { 4, 4, 4, 2, 0, 0, 0, 0, 0 },
+             std::array<int, kNumbers> { 0, 0, 0, 0, 2, 3, 3, 3, 3 },
+             std::array<int, kNumbers> { 2, 2, 2, 2, 2, 2, 2, 0, 0 },
+             std::array<int, kNumbers> { 1, 0, 1, 0, 1, 0, 1, 0, 1 } }) {
+        expectNumbers(counts);
+    }
+}
+
+TEST(SuitShapes, HonoursMatchTheSearchWithoutSequences)
+{
+    // The honours entry depends on how many kinds are held two, three and
+    // four times; lone honours add nothing.
+    std::mt19937 random(1234u);
+    for (int trial = 0; trial < 300; ++trial) {
+        std::array<int, kNumbers> counts {};
+        std::uint32_t key = 0;
+        int tiles = 0;
+        for (int k = 0; k < SuitShapes::kHonours; ++k) {
+            const int n = static_cast<int>(random() % 5);
+            if (tiles + n > SuitShapes::kMaxSuitTiles) {
+                continue;
+            }
+            // Honour kinds never join in sequences or number shapes.
+            counts[k] = n;
+            tiles += n;
+            key += SuitShapes::kHonourKeys[static_cast<std::size_t>(n)];
+        }
+        const Best expected = SuitSearch(counts, false).run();
+        expectEntry(SuitShapes::instance().honours(key), expected, text(counts));
+        if (HasFatalFailure()) {
+            return;
+        }
+    }
+}
+
+TEST(SuitShapes, RegularCountCombinesSuits)
+{
+    // Hands as per-suit counts (three number suits, then the honours),
+    // with the count the division gives them.
+    struct Case {
+        std::array<std::array<int, kNumbers>, 4> suits;
+        int groupsNeeded;
+        int expected;
+    };
+    const Case cases[] = {
+        // 123m 456p 789s 11z 22z: ready on either honour pair.
+        { { { { 1, 1, 1, 0, 0, 0, 0, 0, 0 }, { 0, 0, 0, 1, 1, 1, 0, 0, 0 }, { 0, 0, 0, 0, 0, 0, 1, 1, 1 },
+              { 2, 2, 0, 0, 0, 0, 0 } } },
+            4, 0 },
+        // The same with a triplet for the second honour pair: complete.
+        { { { { 1, 1, 1, 0, 0, 0, 0, 0, 0 }, { 0, 0, 0, 1, 1, 1, 0, 0, 0 }, { 0, 0, 0, 0, 0, 0, 1, 1, 1 },
+              { 2, 3, 0, 0, 0, 0, 0 } } },
+            4, -1 },
+        // Thirteen lone tiles, none within two of another in a suit.
+        { { { { 1, 0, 0, 1, 0, 0, 1, 0, 0 }, { 1, 0, 0, 1, 0, 0, 1, 0, 0 }, { 1, 0, 0, 1, 0, 0, 1, 0, 0 },
+              { 1, 1, 1, 1, 0, 0, 0 } } },
+            4, 8 },
+        // Partial shapes beyond the groups still needed do not count.
+        { { { { 1, 1, 0, 1, 1, 0, 1, 1, 0 }, { 1, 1, 0, 1, 1, 0, 0, 0, 0 }, { 0, 0, 0, 0, 0, 0, 0, 0, 0 },
+              { 2, 0, 0, 0, 0, 0, 0 } } },
+            4, 3 },
+    };
+    const SuitShapes& shapes = SuitShapes::instance();
+    for (const Case& c : cases) {
+        std::array<SuitShapes::Entry, 4> entries {};
+        std::array<int, 4> tiles {};
+        for (std::size_t s = 0; s < 3; ++s) {
+            std::array<std::uint8_t, kNumbers> small {};
+            for (int i = 0; i < kNumbers; ++i) {
+                small[i] = static_cast<std::uint8_t>(c.suits[s][i]);
+                tiles[s] += c.suits[s][i];
+            }
+            entries[s] = shapes.numbers(small.data(), tiles[s]);
+        }
+        std::uint32_t key = 0;
+        for (int k = 0; k < SuitShapes::kHonours; ++k) {
+            key += SuitShapes::kHonourKeys[static_cast<std::size_t>(c.suits[3][k])];
+            tiles[3] += c.suits[3][k];
+        }
+        entries[3] = shapes.honours(key);
+        EXPECT_EQ(SuitShapes::regularCount(entries.data(), tiles.data(), 4, c.groupsNeeded), c.expected)
+            << c.expected;
+    }
+}
