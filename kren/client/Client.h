@@ -349,6 +349,11 @@ public:
     WebService& webService() { return *m_web; }
     // The player levels held by the web-service client; null when it holds none.
     const PlayerLevelMaster* getPlayerLevelMaster() const { return m_web->playerLevelMaster(); }
+    // The web session's achievement master and own records; null without a web service that holds them.
+    AchievementStore* getAchievementStore() const { return m_web->achievementStore(); }
+    int64_t getSessionSeconds() const { return m_web->secondsSinceReset(); }
+    bool hasWebResponseSinceReset() const { return m_web->hasReplySinceReset(); }
+    int64_t getServerTime() const { return m_web->serverTime(); }
     std::array<Marker, kMarkerCount> getMarkers() const;
     Marker getMarker(int kind) const;
     int64_t getMarkerValue(int kind) const { return getMarker(kind).server; }

@@ -175,6 +175,8 @@ void RixClient::clearSessionLocked(Session& session)
     const TimePoint now = std::chrono::steady_clock::now();
     session.userInfoRequested = now;
     session.userInfoAnswered = now;
+    session.resetAt = now;
+    session.lastReplyAt.reset();
     session.pendingUserIds.clear();
 }
 
@@ -202,6 +204,26 @@ void RixClient::clearSession()
 }
 
 // --- queries
+
+int64_t RixClient::secondsSinceReset() const
+{
+    std::lock_guard lock(m_sessionMutex);
+    return std::chrono::duration_cast<std::chrono::seconds>(
+        std::chrono::steady_clock::now() - m_session.resetAt)
+        .count();
+}
+
+bool RixClient::hasReplySinceReset() const
+{
+    std::lock_guard lock(m_sessionMutex);
+    return m_session.lastReplyAt.has_value();
+}
+
+int64_t RixClient::getServerTime() const
+{
+    std::lock_guard lock(m_sessionMutex);
+    return m_session.serverTime;
+}
 
 bool RixClient::isLoggedIn() const
 {
@@ -359,6 +381,11 @@ template<typename MakeKey> bool RixClient::sendSigned(server::Curl& request, Mak
     {
         std::lock_guard lock(m_sessionMutex);
         m_session.sequence = request.no();
+        // Anything but a failed transfer is an answer of the web service.
+        if (!(result.isValid() && result.kind == server::ErrorInfo::kKindNoReply))
+            m_session.lastReplyAt = std::chrono::steady_clock::now();
+        if (request.time() > 0)
+            m_session.serverTime = request.time();
     }
     if (const auto context = getContext())
         context->setServerTime(request.time());

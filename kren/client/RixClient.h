@@ -159,6 +159,12 @@ public:
     bool isBusy() const;
     size_t queuedJobCount() const { return m_jobs.size(); }
     bool isLoadingUserInfo() const;
+    // Whole seconds since the last reset (or since the client was made).
+    int64_t secondsSinceReset() const;
+    // Whether the web service has answered a request since the last reset.
+    bool hasReplySinceReset() const;
+    // The server time in seconds of the last reply that carried one; 0 before any.
+    int64_t getServerTime() const;
     int64_t secondsSinceUserInfo() const;
     uint32_t getPlayerId() const;
     std::string getToken() const;
@@ -271,6 +277,9 @@ private:
         std::shared_ptr<render::Image> profileImage;
         TimePoint userInfoRequested {};
         TimePoint userInfoAnswered {};
+        TimePoint resetAt = std::chrono::steady_clock::now();
+        std::optional<TimePoint> lastReplyAt; // none until the web service answers after the reset
+        int64_t serverTime = 0; // seconds, from the last reply that carried a time
         std::set<uint32_t> pendingUserIds;
         std::optional<LoginParam> pendingPurchase;
         uint32_t flags = 0; // bit 0: user information requested since the last reset

@@ -38,6 +38,26 @@ const PlayerLevelMaster* RixWebService::playerLevelMaster() const
     return &m_rix->getPlayerLevelMaster();
 }
 
+AchievementStore* RixWebService::achievementStore() const
+{
+    return &m_rix->getAchievementStore();
+}
+
+int64_t RixWebService::secondsSinceReset() const
+{
+    return m_rix->secondsSinceReset();
+}
+
+bool RixWebService::hasReplySinceReset() const
+{
+    return m_rix->hasReplySinceReset();
+}
+
+int64_t RixWebService::serverTime() const
+{
+    return m_rix->getServerTime();
+}
+
 std::set<uint32_t> RixWebService::albumUserIds() const
 {
     return m_rix->getAlbumUsers();

@@ -27,6 +27,10 @@ public:
     bool isBusy() const override;
     bool isAchieved(int32_t achievementId) const override;
     const PlayerLevelMaster* playerLevelMaster() const override;
+    AchievementStore* achievementStore() const override;
+    int64_t secondsSinceReset() const override;
+    bool hasReplySinceReset() const override;
+    int64_t serverTime() const override;
     std::set<uint32_t> albumUserIds() const override;
     std::shared_ptr<render::Image> profileImage() const override;
     void setBaseUrl(const std::string& address) override;

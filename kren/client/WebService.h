@@ -22,6 +22,7 @@ class Image;
 
 namespace kren::client {
 
+class AchievementStore;
 class PlayerLevelMaster;
 
 class WebService {
@@ -47,6 +48,14 @@ public:
     virtual bool isAchieved(int32_t achievementId) const = 0;
     // The player levels the web service sent; null when this service holds none.
     virtual const PlayerLevelMaster* playerLevelMaster() const { return nullptr; }
+    // The achievement master and own records; null when this service holds none.
+    virtual AchievementStore* achievementStore() const { return nullptr; }
+    // Whole seconds since the session was last reset.
+    virtual int64_t secondsSinceReset() const { return 0; }
+    // Whether the web service has answered since the last reset.
+    virtual bool hasReplySinceReset() const { return false; }
+    // The server time in seconds of the last reply that carried one; 0 before any.
+    virtual int64_t serverTime() const { return 0; }
     virtual std::set<uint32_t> albumUserIds() const = 0;
     // The own profile picture held by the session; empty when none.
     virtual std::shared_ptr<render::Image> profileImage() const = 0;

@@ -329,6 +329,29 @@ TEST_F(RixClientNet, ResetForgettingDropsTheSessionAtOnceWithoutARequest)
     EXPECT_EQ(peer->requests().size(), 1u);
 }
 
+TEST_F(RixClientNet, SessionClockCountsRepliesSinceTheResetAndKeepsTheLastServerTime)
+{
+    start(json::array({ loginReply(7), { { "drop", true } }, accepted(json::object(), 9, 2500) }));
+    EXPECT_FALSE(client->hasReplySinceReset());
+    EXPECT_EQ(client->getServerTime(), 0);
+    ASSERT_TRUE(login());
+    EXPECT_TRUE(client->hasReplySinceReset());
+    EXPECT_EQ(client->getServerTime(), 500);
+
+    client->clearSession();
+    EXPECT_FALSE(client->hasReplySinceReset());
+    EXPECT_EQ(client->getServerTime(), 500) << "the last time record outlives the reset";
+    EXPECT_GE(client->secondsSinceReset(), 0);
+    EXPECT_LT(client->secondsSinceReset(), 60);
+
+    // A request that gets no answer is no reply.
+    ASSERT_TRUE(callApi("getNote"));
+    EXPECT_FALSE(client->hasReplySinceReset());
+    ASSERT_TRUE(callApi("getNote"));
+    EXPECT_TRUE(client->hasReplySinceReset());
+    EXPECT_EQ(client->getServerTime(), 2500);
+}
+
 TEST_F(RixClientNet, BodyThatIsNotUtf8IsSignedAsItIsSent)
 {
     start(json::array({ loginReply(7), accepted(json::object(), 8) }));
