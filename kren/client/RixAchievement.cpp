@@ -4,9 +4,9 @@
 // before the store changes or an event is posted, and the reply dispatch reports it as unreadable.
 
 #include "kren/client/AchievementModel.h"
-#include "kren/client/ReplyMembers.h"
 #include "kren/client/RixClient.h"
 #include "kren/client/RixOwner.h"
+#include "kren/client/RixReaders.h"
 #include "kren/client/WebService.h"
 #include "kren/event/GetAchievementRecordEvent.h"
 #include "kren/event/LoadAchievementMasterEvent.h"
@@ -44,19 +44,19 @@ std::string readProgress(const json& entry)
     if (value.is_number_unsigned())
         return std::to_string(value.get<uint64_t>());
     if (value.is_number())
-        return std::to_string(reply::requiredNumber(entry, "progress"));
+        return std::to_string(member::requiredInt64(entry, "progress"));
     return {};
 }
 
 std::shared_ptr<AchievementRecord> readRecord(const json& entry)
 {
-    reply::requiredObject(entry, "an achievement record");
-    return std::make_shared<AchievementRecord>(reply::requiredInt32(entry, "id"),
-        reply::optionalDate(entry, "activeDate", true), reply::requiredInt32(entry, "count"),
-        readProgress(entry), reply::optionalDate(entry, "initDate", true),
-        reply::requiredString(entry, "initGameId"), reply::requiredInt32(entry, "initSerial"),
-        reply::optionalDate(entry, "date", true), reply::requiredString(entry, "gameid"),
-        reply::requiredInt32(entry, "serial"));
+    member::asObject(entry);
+    return std::make_shared<AchievementRecord>(member::requiredInt(entry, "id"),
+        member::optionalDate(entry, "activeDate", true), member::requiredInt(entry, "count"),
+        readProgress(entry), member::optionalDate(entry, "initDate", true),
+        member::requiredString(entry, "initGameId"), member::requiredInt(entry, "initSerial"),
+        member::optionalDate(entry, "date", true), member::requiredString(entry, "gameid"),
+        member::requiredInt(entry, "serial"));
 }
 
 } // namespace
@@ -64,7 +64,7 @@ std::shared_ptr<AchievementRecord> readRecord(const json& entry)
 void RixClient::onLoadAchievement(server::Curl& request)
 {
     auto masters = std::make_shared<AchievementSet>();
-    for (const json& entry : reply::requiredArray(request.reply().at("body"), "achievements")) {
+    for (const json& entry : member::requiredArray(request.reply().at("body"), "achievements")) {
         masters->add(readMaster(entry));
     }
     m_achievementStore->setMasters(std::move(masters));
@@ -74,9 +74,9 @@ void RixClient::onLoadAchievement(server::Curl& request)
 void RixClient::onGetAchievement(server::Curl& request)
 {
     const json& body = request.reply().at("body");
-    const uint32_t playerId = reply::decimalId(reply::requiredString(body, "pid"));
+    const uint32_t playerId = member::decimalId(member::requiredString(body, "pid"));
     std::vector<std::shared_ptr<AchievementRecord>> read;
-    for (const json& entry : reply::requiredArray(body, "achievements")) {
+    for (const json& entry : member::requiredArray(body, "achievements")) {
         read.push_back(readRecord(entry));
     }
     // Records of achievements this game does not know yet have nothing to show.

@@ -3,8 +3,8 @@
 // the highest level as they were, posts no event, and the reply dispatch reports it as unreadable.
 
 #include "kren/client/PlayerLevelStore.h"
-#include "kren/client/ReplyMembers.h"
 #include "kren/client/RixClient.h"
+#include "kren/client/RixReaders.h"
 #include "kren/event/LoadPlayerLevelMasterEvent.h"
 #include "kren/server/Curl.h"
 
@@ -15,13 +15,13 @@ namespace kren::client {
 void RixClient::onLoadPlayerLevelMasters(server::Curl& request)
 {
     auto levels = std::make_shared<PlayerLevelSet>();
-    for (const nlohmann::json& element : reply::requiredArray(request.reply().at("body"), "level")) {
-        reply::requiredObject(element, "a player level");
-        levels->add(std::make_shared<PlayerLevel>(reply::requiredInt32(element, "id"),
-            reply::requiredString(element, "name"), reply::requiredString(element, "short_name"),
-            reply::requiredInt32(element, "type"), reply::requiredInt32(element, "param1"),
-            reply::requiredInt32(element, "param2"), reply::requiredInt32(element, "subParam"),
-            reply::requiredInt32(element, "notice"), reply::requiredInt32(element, "reward")));
+    for (const nlohmann::json& element : member::requiredArray(request.reply().at("body"), "level")) {
+        member::asObject(element);
+        levels->add(std::make_shared<PlayerLevel>(member::requiredInt(element, "id"),
+            member::requiredString(element, "name"), member::requiredString(element, "short_name"),
+            member::requiredInt(element, "type"), member::requiredInt(element, "param1"),
+            member::requiredInt(element, "param2"), member::requiredInt(element, "subParam"),
+            member::requiredInt(element, "notice"), member::requiredInt(element, "reward")));
     }
     m_playerLevelMaster->setLevels(std::move(levels));
     setMaxPlayerLevel(m_playerLevelMaster->getTopLevel());

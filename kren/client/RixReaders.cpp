@@ -128,16 +128,28 @@ tov::Bignum requiredDecimal(const json& object, const char* key)
     return tov::Bignum(requiredString(object, key));
 }
 
-uint32_t requiredDecimalId(const json& object, const char* key)
+uint32_t decimalId(const std::string& text)
 {
-    const std::string text = requiredString(object, key);
     if (text.empty() || text.size() > 10
         || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        malformed(key, "is no decimal id");
+        throw std::invalid_argument("a player id is no decimal text");
     const uint64_t value = std::stoull(text);
     if (value > std::numeric_limits<uint32_t>::max())
-        malformed(key, "is beyond 32 bits");
+        throw std::invalid_argument("a player id is beyond 32 bits");
     return static_cast<uint32_t>(value);
+}
+
+uint32_t requiredDecimalId(const json& object, const char* key)
+{
+    return decimalId(requiredString(object, key));
+}
+
+int64_t optionalDate(const json& object, const char* key, bool nullIsAbsent)
+{
+    const json* value = findMember(object, key);
+    if (value == nullptr || (nullIsAbsent && value->is_null()))
+        return 0;
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(numberOf(*value, key))));
 }
 
 const json& requiredArray(const json& object, const char* key)

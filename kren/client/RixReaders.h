@@ -31,8 +31,12 @@ std::string requiredString(const nlohmann::json& object, const char* key);
 // A JSON string read as a big number: an optional sign and the leading decimal digits; text without
 // digits is 0.
 tov::Bignum requiredDecimal(const nlohmann::json& object, const char* key);
-// A JSON string holding only decimal digits, within 32 bits.
+// Text of decimal digits only, within 32 bits (a player id).
+uint32_t decimalId(const std::string& text);
+// A JSON string holding such a decimal id.
 uint32_t requiredDecimalId(const nlohmann::json& object, const char* key);
+// A date: a number taken as 32 bits and sign-extended; 0 when absent (and, with `nullIsAbsent`, null).
+int64_t optionalDate(const nlohmann::json& object, const char* key, bool nullIsAbsent);
 const nlohmann::json& requiredArray(const nlohmann::json& object, const char* key);
 const nlohmann::json& requiredObject(const nlohmann::json& object, const char* key);
 // The value itself must be an object.

@@ -3,9 +3,9 @@
 // reply (a missing payment text or purchase code, a present member of another type) throws first, and the
 // reply dispatch reports it as unreadable.
 
-#include "kren/client/ReplyMembers.h"
 #include "kren/client/RixClient.h"
 #include "kren/client/RixOwner.h"
+#include "kren/client/RixReaders.h"
 #include "kren/client/ShopItems.h"
 #include "kren/client/WebService.h"
 #include "kren/event/Event.h"
@@ -64,10 +64,10 @@ void RixClient::onGetShopList(const json& items)
             || !std::all_of(std::begin(kItemKeys), std::end(kItemKeys),
                 [&](const char* key) { return element.contains(key); }))
             continue;
-        list->emplace_back(reference, reply::requiredInt32(element, "sku_id"),
-            reply::requiredString(element, "name"), reply::requiredInt32(element, "type"),
-            reply::requiredInt32(element, "price"), reply::requiredInt32(element, "discount"),
-            reply::optionalDate(element, "start", false), reply::optionalDate(element, "end", false));
+        list->emplace_back(reference, member::requiredInt(element, "sku_id"),
+            member::requiredString(element, "name"), member::requiredInt(element, "type"),
+            member::requiredInt(element, "price"), member::requiredInt(element, "discount"),
+            member::optionalDate(element, "start", false), member::optionalDate(element, "end", false));
     }
     auto loaded = std::make_shared<event::Event>(event::Event::shopListLoaded);
     loaded->shopItems = std::move(list);
@@ -77,10 +77,10 @@ void RixClient::onGetShopList(const json& items)
 void RixClient::onOrderShopItem(server::Curl& request)
 {
     const json& body = request.reply().at("body");
-    std::string paymentId = reply::requiredString(body, "payment_id");
-    std::string start = reply::requiredString(body, "payment_start");
-    std::string success = reply::requiredString(body, "payment_success");
-    std::string failure = reply::requiredString(body, "payment_failure");
+    std::string paymentId = member::requiredString(body, "payment_id");
+    std::string start = member::requiredString(body, "payment_start");
+    std::string success = member::requiredString(body, "payment_success");
+    std::string failure = member::requiredString(body, "payment_failure");
     if (!isSecurePage(start))
         throw std::invalid_argument("the payment page is no https address");
 
@@ -100,13 +100,13 @@ void RixClient::onOrderShopItem(server::Curl& request)
 void RixClient::onPurchaseHCShop(server::Curl& request)
 {
     const json& body = request.reply().at("body");
-    const int32_t code = reply::requiredInt32(body, "code");
+    const int32_t code = member::requiredInt(body, "code");
     std::string confirm = textOrEmpty(body, "confirm");
     std::string result = textOrEmpty(body, "result");
     const auto sent = request.request().find("body");
     if (sent == request.request().end())
         throw std::invalid_argument("a purchase request without body");
-    const bool check = reply::requiredNumber(*sent, "check") != 0;
+    const bool check = member::requiredInt64(*sent, "check") != 0;
     postEvent(std::make_shared<event::PurchaseEvent>(code, std::move(confirm), std::move(result), check));
 }
 
