@@ -13,7 +13,8 @@ namespace {
 
 bool isValid(int32_t area, int32_t type)
 {
-    return area >= 0 && area < RankingStore::kAreaCount && type >= 0 && type < RankingStore::kTypeCount;
+    return area >= 0 && area < RankingStore::kRankingAreaCount && type >= 0
+        && type < RankingStore::kTypeCount;
 }
 
 // Types 3, 4 and 5 rank every area alike.
@@ -98,7 +99,7 @@ void RankingStore::postRankingEvent(const std::shared_ptr<Ranking>& ranking)
 {
     if (isSharedType(ranking->type)) {
         for (const std::shared_ptr<UserInfo>& user : ranking->users) {
-            if (!user)
+            if (!user || ranking->area >= kAreaCount)
                 continue;
             const tov::Bignum value = areaValue(*user, ranking->area, ranking->type);
             for (int32_t area = 0; area < kAreaCount; ++area) {

@@ -56,6 +56,9 @@ public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
     static constexpr int32_t kAreaCount = 30;
+    // Rankings exist for one area more than the areas users hold values for: area 30 ranks players but
+    // writes no user's area value.
+    static constexpr int32_t kRankingAreaCount = 31;
     static constexpr int32_t kTypeCount = 6;
     static constexpr int32_t kRatingType = 5;
     static constexpr std::chrono::seconds kRatingLifetime { 60 };

@@ -112,6 +112,23 @@ TEST(RankingStore, SharedTypesHoldForEveryArea)
     EXPECT_FALSE(f.store.has(3, 1));
 }
 
+TEST(RankingStore, AreaThirtyIsRankedButWritesNoAreaValue)
+{
+    Fixture f;
+    const auto user = f.user(7, 2, 3, 1234);
+    auto ranking = std::make_shared<Ranking>(30, 3);
+    ranking->users[0] = user;
+    f.store.request(30, 3);
+    EXPECT_EQ(f.owner.requests.size(), 1u);
+    f.store.store(ranking);
+    EXPECT_TRUE(f.store.has(30, 3));
+    ASSERT_EQ(f.owner.events.size(), 1u);
+    EXPECT_EQ(f.owner.events[0], ranking);
+    for (int32_t area = 0; area < RankingStore::kAreaCount; ++area)
+        EXPECT_EQ(user->areas[static_cast<size_t>(area)].rankingValues[3], tov::Bignum(area == 2 ? 1234 : 0))
+            << area;
+}
+
 TEST(RankingStore, OutOfRangeRankingsAreSkipped)
 {
     Fixture f;
@@ -119,7 +136,7 @@ TEST(RankingStore, OutOfRangeRankingsAreSkipped)
         int32_t area;
         int32_t type;
     };
-    const Case cases[] = { { 30, 0 }, { -1, 0 }, { 0, 6 }, { 0, -1 }, { 1000, 1000 } };
+    const Case cases[] = { { 31, 0 }, { -1, 0 }, { 0, 6 }, { 0, -1 }, { 1000, 1000 } };
     for (const Case& c : cases) {
         f.store.store(std::make_shared<Ranking>(c.area, c.type));
         f.store.request(c.area, c.type);
