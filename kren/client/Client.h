@@ -351,6 +351,10 @@ public:
     const PlayerLevelMaster* getPlayerLevelMaster() const { return m_web->playerLevelMaster(); }
     // The web session's achievement master and own records; null without a web service that holds them.
     AchievementStore* getAchievementStore() const { return m_web->achievementStore(); }
+    // The "marked" bit of the own achievement records against the stored achievement marker: cleared on
+    // every record not reached or reached after it, set on every record reached up to it.
+    void unmarkAchievementsAfterMarker();
+    void markAchievementsUpToMarker();
     int64_t getSessionSeconds() const { return m_web->secondsSinceReset(); }
     bool hasWebResponseSinceReset() const { return m_web->hasReplySinceReset(); }
     int64_t getServerTime() const { return m_web->serverTime(); }

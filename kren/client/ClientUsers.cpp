@@ -4,6 +4,8 @@
 
 #include "kren/client/Client.h"
 
+#include "kren/client/AchievementModel.h"
+
 #include "kren/client/ShopItems.h"
 #include "kren/client/TablePlayer.h"
 #include "kren/client/Tournament.h"
@@ -582,6 +584,18 @@ bool Client::openAccountLoginPage()
     };
     postEvent(std::move(open));
     return true;
+}
+
+void Client::unmarkAchievementsAfterMarker()
+{
+    if (AchievementStore* store = getAchievementStore())
+        store->getRecords()->unmarkAfter(getMarkerValue(WebService::achievement));
+}
+
+void Client::markAchievementsUpToMarker()
+{
+    if (AchievementStore* store = getAchievementStore())
+        store->getRecords()->markUpTo(getMarkerValue(WebService::achievement));
 }
 
 } // namespace kren::client

@@ -250,6 +250,37 @@ TEST(ClientUsers, MarkersRaiseWhatIsSentAndStored)
     EXPECT_EQ(client.getMarker(7).server, 0);
 }
 
+TEST(ClientUsers, AchievementMarksFollowTheStoredMarker)
+{
+    Fixture f;
+    auto& client = *f.harness.client;
+    client.unmarkAchievementsAfterMarker(); // without a store: nothing to do
+    const auto store = std::make_shared<kren::client::AchievementStore>();
+    f.harness.context->web->achievements = store;
+    const auto record = [](int32_t id, int64_t activeDate, bool achieved, bool marked) {
+        auto made = std::make_shared<kren::client::AchievementRecord>(
+            id, activeDate, 1, "", achieved ? 1 : 0, "", 0, 0, "", 0);
+        made->setMarked(marked);
+        return made;
+    };
+    store->getRecords()->insert(record(1, 50, true, false));
+    store->getRecords()->insert(record(2, 150, true, true));
+    store->getRecords()->insert(record(3, 10, false, true));
+    store->getRecords()->insert(record(4, 100, true, true));
+    client.setMarkerRecord(kren::client::WebService::achievement, 100, 0);
+
+    const auto marks = [&] {
+        std::vector<bool> out;
+        for (const auto& [id, held] : store->getRecords()->snapshot())
+            out.push_back(held->isMarked());
+        return out;
+    };
+    client.unmarkAchievementsAfterMarker();
+    EXPECT_EQ(marks(), (std::vector<bool> { false, false, false, true }));
+    client.markAchievementsUpToMarker();
+    EXPECT_EQ(marks(), (std::vector<bool> { true, false, false, true }));
+}
+
 // Plays the web view's part for the sign-in page: pages load at the given addresses.
 struct PageHelper : kren::platform::WebViewHelper {
     explicit PageHelper(std::shared_ptr<kren::platform::WebView> view)

@@ -5,6 +5,7 @@
 
 #include "TestContext.h"
 
+#include "kren/client/AchievementModel.h"
 #include "kren/client/Client.h"
 #include "kren/client/InviteBattle.h"
 #include "kren/client/PlayerLevelStore.h"
@@ -35,6 +36,7 @@ public:
         std::set<uint32_t> album;
         std::shared_ptr<kren::render::Image> image;
         std::shared_ptr<kren::client::PlayerLevelMaster> levels;
+        std::shared_ptr<kren::client::AchievementStore> achievements;
         std::mutex mutex;
         std::vector<std::string> calls;
         void record(std::string call)
@@ -58,6 +60,7 @@ public:
     bool isBusy() const override { return state->busy; }
     bool isAchieved(int32_t id) const override { return state->achieved.count(id) != 0; }
     const kren::client::PlayerLevelMaster* playerLevelMaster() const override { return state->levels.get(); }
+    kren::client::AchievementStore* achievementStore() const override { return state->achievements.get(); }
     std::set<uint32_t> albumUserIds() const override { return state->album; }
     std::shared_ptr<kren::render::Image> profileImage() const override { return state->image; }
     void setBaseUrl(const std::string& address) override { state->record("base " + address); }
