@@ -24,6 +24,10 @@
 #include "kren/framework/OffscreenLayout.h"
 #include "kren/framework/Option.h"
 #include "kren/framework/Overlay.h"
+#include "kren/ui/AchievementPop.h"
+#include "kren/ui/Front.h"
+#include "kren/ui/LoadingMark.h"
+#include "kren/ui/NoticeWindow.h"
 #include "kren/framework/SceneState.h"
 #include "kren/framework/TextVariables.h"
 #include "kren/framework/WebPages.h"
@@ -191,8 +195,19 @@ std::shared_ptr<void> Context::createDialogTable()
     return {};
 }
 
-std::shared_ptr<Overlay> Context::createOverlay(OverlaySlot)
+std::shared_ptr<Overlay> Context::createOverlay(OverlaySlot slot)
 {
+    const auto self = std::static_pointer_cast<Context>(zek::framework::Context::self());
+    switch (slot) {
+    case OverlaySlot::achievementPop:
+        return std::make_shared<ui::AchievementPop>(self);
+    case OverlaySlot::noticeWindow:
+        return std::make_shared<ui::NoticeWindow>(self);
+    case OverlaySlot::loadingMark:
+        return std::make_shared<ui::LoadingMark>(self);
+    case OverlaySlot::front:
+        return std::make_shared<ui::Front>(self);
+    }
     return std::make_shared<Overlay>();
 }
 
@@ -472,6 +487,11 @@ bool Context::isSightBusy() const
         return true;
     }
     return m_sightManager->isTransitionRunning();
+}
+
+bool Context::isChangingSight() const
+{
+    return m_sightManager && (m_sightManager->isTransitionRunning() || m_sightManager->pendingSight());
 }
 
 void Context::publishSceneSnapshot()

@@ -155,6 +155,8 @@ public:
     SceneSnapshot sceneSnapshot() const;
     // Drops the current sight, the running transition and the pending change.
     void clearSights();
+    // Frame thread: a scene change runs or waits.
+    bool isChangingSight() const;
 
     // --- text variables of the dialogs
     std::string expandText(std::string_view text) const;
@@ -171,6 +173,12 @@ public:
     void showLoadingMarkAtOnce();
     void hideLoadingMarkAtOnce();
     void showNotice(uint32_t textId);
+    // The same steps under the names the scenes use: the pop-up shows records from now on; the mark
+    // shows (or hides) and holds; the mark follows the scene's busy state by itself.
+    void enableAchievementPop() { holdAchievementPop(); }
+    void startLoadingMark() { showLoadingMarkAtOnce(); }
+    void hideLoadingMark() { hideLoadingMarkAtOnce(); }
+    void enableLoadingMarkAuto() { holdLoadingMark(); }
 
     // --- queues (any thread)
     void postEvent(std::shared_ptr<zek::event::Event> event);
