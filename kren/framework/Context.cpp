@@ -24,18 +24,20 @@
 #include "kren/framework/OffscreenLayout.h"
 #include "kren/framework/Option.h"
 #include "kren/framework/Overlay.h"
-#include "kren/ui/AchievementPop.h"
-#include "kren/ui/Front.h"
-#include "kren/ui/LoadingMark.h"
-#include "kren/ui/NoticeWindow.h"
 #include "kren/framework/SceneState.h"
 #include "kren/framework/TextVariables.h"
 #include "kren/framework/WebPages.h"
 #include "kren/movie/MoviePlayer.h"
 #include "kren/platform/SystemInfo.h"
 #include "kren/render/Renderer.h"
+#include "kren/resource/ResourcePaths.h"
 #include "kren/sound/SoundPlayer.h"
 #include "kren/text/TextManager.h"
+#include "kren/ui/AchievementPop.h"
+#include "kren/ui/DialogTable.h"
+#include "kren/ui/Front.h"
+#include "kren/ui/LoadingMark.h"
+#include "kren/ui/NoticeWindow.h"
 #include "tov/FormatTime.h"
 #include "vkmedia/VcdKeys.h"
 
@@ -192,7 +194,12 @@ std::shared_ptr<ContextClient> Context::createClient()
 
 std::shared_ptr<void> Context::createDialogTable()
 {
-    return {};
+    auto table = std::make_shared<ui::DialogTable>();
+    if (!table->load(std::static_pointer_cast<Context>(zek::framework::Context::self()))) {
+        std::fprintf(stderr, "%s the dialog table %s could not be read; no message box will show\n",
+            tov::formatTime("%F %T").c_str(), std::string(resource::ui::dialogTable).c_str());
+    }
+    return table;
 }
 
 std::shared_ptr<Overlay> Context::createOverlay(OverlaySlot slot)
