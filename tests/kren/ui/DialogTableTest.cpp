@@ -243,6 +243,32 @@ TEST_F(DialogTableTest, PartsArePlacedFromTheEdgesOfTheStretchedDialog)
     EXPECT_FALSE(big->part(Dialog::closeButton));
 }
 
+TEST_F(DialogTableTest, ARowWithoutBackgroundOpensAndClosesItsBackgroundWithItsOwnClips)
+{
+    struct Case {
+        uint32_t type;
+        uint32_t opening;
+        uint32_t closing;
+    };
+    const Case cases[] = {
+        { types::againInAreaQuestion, 1346027946, 636271999 }, // bg 0
+        { types::openShopQuestion, kren::resource::scene::clip::appear,
+            kren::resource::scene::clip::disappear },
+    };
+    for (const Case& c : cases) {
+        const auto dialog = show(c.type);
+        ASSERT_TRUE(dialog);
+        const auto background = dialog->part(Dialog::background);
+        ASSERT_TRUE(background);
+        EXPECT_EQ(background->currentAnimationId(), c.opening) << c.type;
+        // The frame opens the ordinary way either way.
+        EXPECT_EQ(dialog->part(Dialog::frame)->currentAnimationId(), kren::resource::scene::clip::appear);
+        dialog->close();
+        EXPECT_EQ(background->currentAnimationId(), c.closing) << c.type;
+        EXPECT_FALSE(background->isDetached()) << "it stays until its clip ends";
+    }
+}
+
 TEST_F(DialogTableTest, ShortMessagesMoveDownAndLongOnesScroll)
 {
     struct Case {
