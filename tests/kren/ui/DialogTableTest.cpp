@@ -455,6 +455,28 @@ TEST_F(DialogTableTest, ATypeWithoutARowShowsTheGeneralErrorRowAndRemapsReplaceT
     EXPECT_EQ(show(types::loginFailed)->getType(), types::loginFailed);
 }
 
+TEST_F(DialogTableTest, TitleCommandsLogOutKeepingOrForgettingTheAccount)
+{
+    struct Case {
+        uint32_t type;
+        bool forget;
+    };
+    const Case cases[] = { { types::serverErrorU003, false }, { types::noAccountN000, true } };
+    for (const Case& c : cases) {
+        ui.context->client->logouts.clear();
+        ui.context->sightsAsked.clear();
+        const auto dialog = show(c.type);
+        click(dialog, dialog->part(Dialog::singleButton));
+        EXPECT_EQ(ui.context->client->logouts, std::vector<bool> { c.forget }) << c.type;
+        ASSERT_EQ(ui.context->sightsAsked.size(), 1u) << c.type;
+        EXPECT_EQ(ui.context->sightsAsked[0].first, kren::framework::Context::SightKind::title);
+    }
+    // The no button of a question runs nothing.
+    const auto question = show(types::installQuestion);
+    click(question, question->part(Dialog::noButton));
+    EXPECT_EQ(ui.context->runState(), kren::framework::Context::RunState::waitingForResources);
+}
+
 TEST_F(DialogTableTest, QuitCommandsHaltTheRunAndTheInstallCommandOpensThePageFirst)
 {
     std::vector<std::string> opened;
