@@ -195,7 +195,7 @@ public:
     using server::Client::login;
 
     // --- flags and clock
-    uint32_t flags() const { return m_flags.load(); }
+    uint32_t flags() const override { return m_flags.load(); }
     bool hasFlag(uint32_t bit) const { return (m_flags.load() & bit) != 0; }
     void setFlags(uint32_t bits) { m_flags.fetch_or(bits); }
     void clearFlags(uint32_t bits) { m_flags.fetch_and(~bits); }
@@ -208,7 +208,7 @@ public:
     uint32_t getCurrentSightKind() const { return m_currentSightKind.load(); }
     uint32_t getPreviousSightKind() const { return m_previousSightKind.load(); }
     std::shared_ptr<sight::BattleHooks> getBattleSight() const;
-    bool isBusy() const;
+    bool isBusy() const override;
     void setReturnCallback(ReturnCallback callback) { m_returnCallback = std::move(callback); }
     void clearReturnCallback() { m_returnCallback = nullptr; }
 
@@ -367,7 +367,7 @@ public:
     void setAlbumMarker(int64_t value) { raiseSeenMarker(WebService::album, value); }
     void setShopMarker(int64_t value) { raiseSeenMarker(WebService::shop, value); }
     void setPriorNoteMarker(int64_t value) { raiseServerMarker(WebService::priorNote, value); }
-    void setAchievementMarker(int64_t value) { raiseServerMarker(WebService::achievement, value); }
+    void setAchievementMarker(int64_t value) override { raiseServerMarker(WebService::achievement, value); }
     std::shared_ptr<render::Image> getProfileImage() const override { return m_web->profileImage(); }
     bool hasProfileImage() const { return getProfileImage() != nullptr; }
     bool lacksMilestoneAchievement() const { return !m_web->isAchieved(kMilestoneAchievement); }

@@ -6,21 +6,21 @@
 #include <memory>
 #include <utility>
 
-namespace zek::level {
-class Level;
+namespace zek::framework {
+class Component;
 }
 
 namespace kren::event {
 
 class CloseDialogEvent : public zek::event::Event {
 public:
-    explicit CloseDialogEvent(std::shared_ptr<zek::level::Level> dialog)
+    explicit CloseDialogEvent(std::shared_ptr<zek::framework::Component> dialog)
         : dialog(std::move(dialog))
     {
     }
 
-    // The level of the dialog that closed.
-    const std::shared_ptr<zek::level::Level> dialog;
+    // The dialog that closed (a `kren::ui::Dialog`: its type, result and tag).
+    const std::shared_ptr<zek::framework::Component> dialog;
 };
 
 } // namespace kren::event

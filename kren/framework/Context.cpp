@@ -30,8 +30,14 @@
 #include "kren/movie/MoviePlayer.h"
 #include "kren/platform/SystemInfo.h"
 #include "kren/render/Renderer.h"
+#include "kren/resource/ResourcePaths.h"
 #include "kren/sound/SoundPlayer.h"
 #include "kren/text/TextManager.h"
+#include "kren/ui/AchievementPop.h"
+#include "kren/ui/DialogTable.h"
+#include "kren/ui/Front.h"
+#include "kren/ui/LoadingMark.h"
+#include "kren/ui/NoticeWindow.h"
 #include "tov/FormatTime.h"
 #include "vkmedia/VcdKeys.h"
 
@@ -188,11 +194,27 @@ std::shared_ptr<ContextClient> Context::createClient()
 
 std::shared_ptr<void> Context::createDialogTable()
 {
-    return {};
+    auto table = std::make_shared<ui::DialogTable>();
+    if (!table->load(std::static_pointer_cast<Context>(zek::framework::Context::self()))) {
+        std::fprintf(stderr, "%s the dialog table %s could not be read; no message box will show\n",
+            tov::formatTime("%F %T").c_str(), std::string(resource::ui::dialogTable).c_str());
+    }
+    return table;
 }
 
-std::shared_ptr<Overlay> Context::createOverlay(OverlaySlot)
+std::shared_ptr<Overlay> Context::createOverlay(OverlaySlot slot)
 {
+    const auto self = std::static_pointer_cast<Context>(zek::framework::Context::self());
+    switch (slot) {
+    case OverlaySlot::achievementPop:
+        return std::make_shared<ui::AchievementPop>(self);
+    case OverlaySlot::noticeWindow:
+        return std::make_shared<ui::NoticeWindow>(self);
+    case OverlaySlot::loadingMark:
+        return std::make_shared<ui::LoadingMark>(self);
+    case OverlaySlot::front:
+        return std::make_shared<ui::Front>(self);
+    }
     return std::make_shared<Overlay>();
 }
 
@@ -472,6 +494,11 @@ bool Context::isSightBusy() const
         return true;
     }
     return m_sightManager->isTransitionRunning();
+}
+
+bool Context::isChangingSight() const
+{
+    return m_sightManager && (m_sightManager->isTransitionRunning() || m_sightManager->pendingSight());
 }
 
 void Context::publishSceneSnapshot()

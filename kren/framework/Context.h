@@ -6,8 +6,8 @@
 //
 // Neighbours of later layers (client, sound and movie players, dialog table, overlays, scenes, text
 // table) are made through virtual factory slots, so a derived context or a test substitutes its own;
-// the defaults are the sound and movie players over the sound library, the offline client, and
-// overlays and a dialog table that do nothing.
+// the defaults are the sound and movie players over the sound library, the offline client, the
+// UI layer's four overlays and its dialog table (a `kren::ui::DialogTable`) read from the resources.
 //
 // Threads:
 // - frame thread: `onUpdate` (the tick), the children's update, the jumps, `onEvent` and dispatch;
@@ -107,7 +107,7 @@ public:
     virtual std::unique_ptr<sound::SoundPlayer> createSoundPlayer();
     virtual std::unique_ptr<movie::MoviePlayer> createMoviePlayer();
     virtual std::shared_ptr<ContextClient> createClient();
-    // The table-driven dialogs; nothing until the UI layer provides them.
+    // The table-driven dialogs: a `kren::ui::DialogTable` loaded from the resources.
     virtual std::shared_ptr<void> createDialogTable();
     virtual std::shared_ptr<Overlay> createOverlay(OverlaySlot slot);
     // A new scene; empty (no scene) until the screens provide them.
@@ -155,6 +155,8 @@ public:
     SceneSnapshot sceneSnapshot() const;
     // Drops the current sight, the running transition and the pending change.
     void clearSights();
+    // Frame thread: a scene change runs or waits.
+    bool isChangingSight() const;
 
     // --- text variables of the dialogs
     std::string expandText(std::string_view text) const;
@@ -171,6 +173,12 @@ public:
     void showLoadingMarkAtOnce();
     void hideLoadingMarkAtOnce();
     void showNotice(uint32_t textId);
+    // The same steps under the names the scenes use: the pop-up shows records from now on; the mark
+    // shows (or hides) and holds; the mark follows the scene's busy state by itself.
+    void enableAchievementPop() { holdAchievementPop(); }
+    void startLoadingMark() { showLoadingMarkAtOnce(); }
+    void hideLoadingMark() { hideLoadingMarkAtOnce(); }
+    void enableLoadingMarkAuto() { holdLoadingMark(); }
 
     // --- queues (any thread)
     void postEvent(std::shared_ptr<zek::event::Event> event);

@@ -22,6 +22,9 @@ class Event;
 namespace kren::render {
 class Image;
 }
+namespace kren::client {
+class AchievementSet;
+}
 
 namespace kren::framework {
 
@@ -79,6 +82,12 @@ public:
     // whose camera picture is shown without filters; the own profile picture, empty when none is held.
     virtual bool isGuestOrPro() const;
     virtual std::shared_ptr<render::Image> getProfileImage() const;
+    // What the overlays read each frame: the flags word (0 offline), whether requests or events are
+    // outstanding, and the achievement records with the marker the pop-up reports once it showed one.
+    virtual uint32_t flags() const { return 0; }
+    virtual bool isBusy() const { return false; }
+    virtual std::shared_ptr<client::AchievementSet> getAchievementStore() const { return {}; }
+    virtual void setAchievementMarker(int64_t /*value*/) { }
 
 protected:
     std::shared_ptr<Context> context() const { return m_context.lock(); }

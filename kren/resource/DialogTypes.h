@@ -42,6 +42,18 @@ inline constexpr std::uint32_t sessionExpiredAccountService = 0x45dee5d3;
 inline constexpr std::uint32_t accountMissing = 0x5169c35a;
 inline constexpr std::uint32_t accountMissingAccountService = 0x0663c783;
 
+// An invitation to a table: nine parameters of the invite.
+inline constexpr std::uint32_t invitation = 739327783;
+// Errors with a code text of their own; each yes button runs a command.
+inline constexpr std::uint32_t serverErrorU003 = 1391571043;
+inline constexpr std::uint32_t maintenanceF307 = 1604918222;
+inline constexpr std::uint32_t noAccountN000 = 1836502930;
+// Questions whose yes button runs a command: shop, another game, home, install page.
+inline constexpr std::uint32_t openShopQuestion = 1277263091;
+inline constexpr std::uint32_t againInAreaQuestion = 2000119237;
+inline constexpr std::uint32_t backHome = 952103671;
+inline constexpr std::uint32_t installQuestion = 1654019871;
+
 inline constexpr std::array all = {
     textDialog,
     connectionError,
@@ -68,6 +80,14 @@ inline constexpr std::array all = {
     sessionExpiredAccountService,
     accountMissing,
     accountMissingAccountService,
+    invitation,
+    serverErrorU003,
+    maintenanceF307,
+    noAccountN000,
+    openShopQuestion,
+    againInAreaQuestion,
+    backHome,
+    installQuestion,
 };
 
 } // namespace kren::resource::dialog

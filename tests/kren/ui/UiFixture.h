@@ -31,6 +31,12 @@ public:
     {
         return std::make_unique<kren::render::Renderer>(self(), zektest::nullGl());
     }
+    // Without recording overlays nothing but the tree holds what is dispatched.
+    std::shared_ptr<kren::framework::Overlay> createOverlay(OverlaySlot slot) override
+    {
+        return recordEvents ? TestContext::createOverlay(slot) : nullptr;
+    }
+    bool recordEvents = true;
 };
 
 class UiFixture {
