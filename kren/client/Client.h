@@ -350,7 +350,7 @@ public:
     // The player levels held by the web-service client; null when it holds none.
     const PlayerLevelMaster* getPlayerLevelMaster() const { return m_web->playerLevelMaster(); }
     // The web session's achievement master and own records; null without a web service that holds them.
-    AchievementStore* getAchievementStore() const { return m_web->achievementStore(); }
+    AchievementStore* getAchievementStore() const override { return m_web->achievementStore(); }
     // The "marked" bit of the own achievement records against the stored achievement marker: cleared on
     // every record not reached or reached after it, set on every record reached up to it.
     void unmarkAchievementsAfterMarker();

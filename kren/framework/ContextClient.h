@@ -23,7 +23,7 @@ namespace kren::render {
 class Image;
 }
 namespace kren::client {
-class AchievementSet;
+class AchievementStore;
 }
 
 namespace kren::framework {
@@ -86,7 +86,7 @@ public:
     // outstanding, and the achievement records with the marker the pop-up reports once it showed one.
     virtual uint32_t flags() const { return 0; }
     virtual bool isBusy() const { return false; }
-    virtual std::shared_ptr<client::AchievementSet> getAchievementStore() const { return {}; }
+    virtual client::AchievementStore* getAchievementStore() const { return nullptr; }
     virtual void setAchievementMarker(int64_t /*value*/) { }
 
 protected:

@@ -2,7 +2,7 @@
 
 #include "engine/cluster/ClusterObject.h"
 #include "engine/model/MeshObject.h"
-#include "kren/client/Achievement.h"
+#include "kren/client/AchievementModel.h"
 #include "kren/framework/Context.h"
 #include "kren/framework/ContextClient.h"
 #include "kren/resource/ResourcePaths.h"
@@ -77,10 +77,11 @@ void AchievementPop::onUpdate(std::shared_ptr<zek::framework::Context>)
             m_record.reset();
             setSuppressed(true);
         } else if (current == clip::shown && !m_record->isMarked()) {
-            m_record->flags |= client::AchievementRecord::markedFlag;
+            m_record->setMarked(true);
             if (const auto held = context()) {
                 if (const auto& client = held->getClient()) {
-                    client->setAchievementMarker(m_record->marker);
+                    // The marker is the date the marked bookkeeping compares against.
+                    client->setAchievementMarker(m_record->activeDate);
                 }
             }
         }
@@ -97,13 +98,14 @@ void AchievementPop::showNext()
     if (!held || !m_pop || !held->getClient()) {
         return;
     }
-    const std::shared_ptr<client::AchievementSet> store = held->getClient()->getAchievementStore();
-    std::shared_ptr<client::AchievementRecord> record = store ? store->latestUnmarked() : nullptr;
-    if (!record || !record->achievement) {
+    client::AchievementStore* store = held->getClient()->getAchievementStore();
+    // The earliest record not yet shown, so that records pop up in the order they were reached.
+    std::shared_ptr<client::AchievementRecord> record = store ? store->getRecords()->nextUnmarked() : nullptr;
+    if (!record || !record->master) {
         return;
     }
     m_record = record;
-    const client::Achievement& achievement = *record->achievement;
+    const client::Achievement& achievement = *record->master;
     m_pop->setText(text::formatPlaceholders(textOf(resource::text_id::achievementNumber),
                        { std::to_string(achievement.getOrder()) }),
         pop::numberMesh);
@@ -119,7 +121,7 @@ void AchievementPop::showNext()
     const uint32_t timeText = achievement.isRepeatable() ? resource::text_id::achievementLastTime
                                                          : resource::text_id::achievementTime;
     m_pop->setText(
-        text::formatPlaceholders(textOf(timeText), { text::formatDateTime(record->time) }), pop::timeMesh);
+        text::formatPlaceholders(textOf(timeText), { text::formatDateTime(record->date) }), pop::timeMesh);
     std::string countText;
     if (achievement.isRepeatable()) {
         // A limit text that is no number sets no limit: the count is shown as it is.

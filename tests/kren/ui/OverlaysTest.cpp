@@ -7,7 +7,7 @@
 #include "engine/cluster/ClusterObject.h"
 #include "engine/model/MeshObject.h"
 #include "engine/model/TextMeshObject.h"
-#include "kren/client/Achievement.h"
+#include "kren/client/AchievementModel.h"
 #include "kren/resource/SceneIds.h"
 #include "kren/resource/TextIds.h"
 #include "kren/ui/AchievementPop.h"
@@ -28,9 +28,10 @@ namespace textId = kren::resource::text_id;
 class AchievementClient : public RecordingClient {
 public:
     using RecordingClient::RecordingClient;
-    std::shared_ptr<kren::client::AchievementSet> getAchievementStore() const override { return store; }
+    kren::client::AchievementStore* getAchievementStore() const override { return store.get(); }
     void setAchievementMarker(int64_t value) override { markers.push_back(value); }
-    std::shared_ptr<kren::client::AchievementSet> store = std::make_shared<kren::client::AchievementSet>();
+    std::shared_ptr<kren::client::AchievementStore> store
+        = std::make_shared<kren::client::AchievementStore>();
     std::vector<int64_t> markers;
 };
 
@@ -85,21 +86,16 @@ protected:
         return found ? found->text() : "<no mesh>";
     }
 
+    // A reached record of its own achievement (id = order), dated `time`, with `marker` as the date the
+    // marked bookkeeping compares against.
     std::shared_ptr<kren::client::AchievementRecord> record(
         int32_t order, int64_t time, int32_t count, bool repeatable, int64_t marker)
     {
-        auto achievement = std::make_shared<kren::client::Achievement>();
-        achievement->order = order;
-        achievement->name = "名前" + std::to_string(order);
-        achievement->icon = 11;
-        achievement->grade = 3;
-        achievement->flags = repeatable ? kren::client::Achievement::repeatableFlag : 0;
-        auto made = std::make_shared<kren::client::AchievementRecord>();
-        made->achievement = achievement;
-        made->time = time;
-        made->count = count;
-        made->marker = marker;
-        context->achievements->store->add(made);
+        auto made = std::make_shared<kren::client::AchievementRecord>(
+            order, marker, count, "", time, "", 0, time, "", 0);
+        made->master = std::make_shared<kren::client::Achievement>(
+            order, "名前" + std::to_string(order), "", 3, 11, order, false, repeatable, 0, "", "", "", 0);
+        context->achievements->store->getRecords()->insert(made);
         return made;
     }
 
@@ -107,37 +103,37 @@ protected:
     std::shared_ptr<OverlayContext> context;
 };
 
-TEST_F(Overlays, ThePopUpShowsTheNewestUnmarkedRecordAndMarksItOnceOnDisplay)
+TEST_F(Overlays, ThePopUpShowsTheEarliestUnmarkedRecordAndMarksItOnceOnDisplay)
 {
     auto overlay = loaded<kren::ui::AchievementPop>();
     ASSERT_TRUE(overlay->popNode());
     EXPECT_TRUE(overlay->isSuppressed());
     EXPECT_EQ(textOf(overlay->popNode(), pop::headingMesh), "達成");
-    const auto older = record(3, 1000, 1, false, 30);
     const auto newer = record(7, 2000, 120, true, 70);
+    const auto older = record(3, 1000, 1, false, 30);
 
     overlay->onUpdate(context); // not enabled: nothing
     EXPECT_FALSE(overlay->currentRecord());
     overlay->hold();
     overlay->onUpdate(context);
-    ASSERT_EQ(overlay->currentRecord(), newer);
+    ASSERT_EQ(overlay->currentRecord(), older);
     EXPECT_FALSE(overlay->isSuppressed());
     const auto& node = overlay->popNode();
     EXPECT_EQ(node->currentAnimationId(), clip::appear);
-    EXPECT_EQ(textOf(node, pop::numberMesh), "No.7");
-    EXPECT_EQ(textOf(node, pop::nameMesh), "名前7");
-    EXPECT_EQ(textOf(node, pop::countMesh), "99回以上"); // 120 is above the limit
-    EXPECT_EQ(textOf(node, pop::timeMesh).rfind("最終 ", 0), 0u);
+    EXPECT_EQ(textOf(node, pop::numberMesh), "No.3");
+    EXPECT_EQ(textOf(node, pop::nameMesh), "名前3");
+    EXPECT_EQ(textOf(node, pop::countMesh), ""); // not repeatable
+    EXPECT_EQ(textOf(node, pop::timeMesh).rfind("達成 ", 0), 0u);
     EXPECT_EQ(node->findMeshObject(pop::iconMesh, 0)->uvOffset(), kren::ui::atlasCell8x8(11));
     EXPECT_EQ(node->findMeshObject(pop::gradeMesh, 0)->uvOffset(), kren::ui::atlasCell2x2(3));
 
     overlay->onUpdate(context); // still opening: not marked
-    EXPECT_FALSE(newer->isMarked());
+    EXPECT_FALSE(older->isMarked());
     node->playAnimation(clip::shown);
     overlay->onUpdate(context);
     overlay->onUpdate(context);
-    EXPECT_TRUE(newer->isMarked());
-    EXPECT_EQ(context->achievements->markers, std::vector<int64_t> { 70 });
+    EXPECT_TRUE(older->isMarked());
+    EXPECT_EQ(context->achievements->markers, std::vector<int64_t> { 30 });
 
     // The end clip: the record goes, then the next one shows.
     node->playAnimation(clip::gone);
@@ -145,9 +141,10 @@ TEST_F(Overlays, ThePopUpShowsTheNewestUnmarkedRecordAndMarksItOnceOnDisplay)
     EXPECT_FALSE(overlay->currentRecord());
     EXPECT_TRUE(overlay->isSuppressed());
     overlay->onUpdate(context);
-    ASSERT_EQ(overlay->currentRecord(), older);
-    EXPECT_EQ(textOf(node, pop::countMesh), ""); // not repeatable
-    EXPECT_EQ(textOf(node, pop::timeMesh).rfind("達成 ", 0), 0u);
+    ASSERT_EQ(overlay->currentRecord(), newer);
+    EXPECT_EQ(textOf(node, pop::numberMesh), "No.7");
+    EXPECT_EQ(textOf(node, pop::countMesh), "99回以上"); // 120 is above the limit
+    EXPECT_EQ(textOf(node, pop::timeMesh).rfind("最終 ", 0), 0u);
 }
 
 TEST_F(Overlays, ReleasingThePopUpClosesARecordOnScreenAndStopsTheNext)
