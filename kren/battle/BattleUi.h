@@ -212,6 +212,8 @@ public:
     void updateWallCount();
     void showAnnouncement(std::int32_t seat, std::uint32_t wordId);
     void onHandEnd();
+    void updateCallMarks();
+    const std::vector<Object>& callMarks() const { return m_callMarks; }
     // Pop-ups whose entry clip has ended leave the UI manager.
     void dropFinishedAnnouncements();
     std::size_t announcementCount() const { return m_announcements.size(); }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
@@ -65,6 +66,15 @@ public:
     // The local seat's hand origin on the table, and the world position of its last hand tile.
     virtual glm::vec3 localHandOrigin() const = 0;
     virtual std::optional<glm::vec3> lastHandTilePosition() const = 0;
+    // A tile of the local hand as the call marks follow it: the world position of its model (of the
+    // tile object without one), whether it carries the marked flag, and whether it is of the kind
+    // the player marked in this frame.
+    struct HandTile {
+        glm::vec3 position;
+        bool marked;
+        bool sameKindAsMarkedNow;
+    };
+    virtual std::vector<HandTile> localHandTiles() const = 0;
     // A table point through the table camera and the inverse of the 2D camera; none without a
     // table camera.
     virtual std::optional<glm::vec2> projectToUi(const glm::vec3& world) const = 0;

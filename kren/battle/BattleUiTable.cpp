@@ -46,6 +46,8 @@ constexpr std::uint32_t depositId = 2008729600;
 constexpr std::uint32_t wallCounterId = 124358254;
 constexpr std::uint32_t wallCounterMateId = 687512691;
 constexpr std::uint32_t wallCountText = 1711076306;
+// The local hand's enlargement in the wide table layout.
+constexpr float handEnlargement = 1.85f;
 constexpr std::array<std::uint32_t, 4> announcementNodes { 646024658, 1065933928, 1217391870, 1458272605 };
 
 BattleUi::Object placedObject(BattleUi& level, std::uint32_t id)
@@ -504,6 +506,49 @@ void BattleUi::dropFinishedAnnouncements()
         }
         return true;
     });
+}
+
+void BattleUi::updateCallMarks()
+{
+    BattleUiHost* services = host();
+    if (services == nullptr || !services->hasLocalPlayer()) {
+        for (const Object& mark : m_callMarks) {
+            mark->setVisible(false);
+        }
+        return;
+    }
+    const std::vector<BattleUiHost::HandTile> tiles = services->localHandTiles();
+    const bool layout2 = layout() == 2;
+    for (std::size_t i = 0; i < m_callMarks.size(); ++i) {
+        const Object& mark = m_callMarks[i];
+        if (i >= tiles.size()) {
+            mark->setVisible(false);
+            continue;
+        }
+        const BattleUiHost::HandTile& tile = tiles[i];
+        if (!tile.marked) {
+            if (mark->currentAnimationId() == clipGone) {
+                mark->setVisible(false);
+            }
+            continue;
+        }
+        if (tile.sameKindAsMarkedNow) {
+            mark->setVisible(true);
+            mark->setText("鳴", 0);
+            mark->playAnimation(clipAppear);
+        }
+        glm::vec3 point = tile.position;
+        if (layout2) {
+            point.z -= tileHeight * handEnlargement;
+        }
+        const std::optional<glm::vec2> screen = services->projectToUi(point);
+        if (screen) {
+            mark->locator().setPosition({ screen->x, screen->y, 0.0f });
+        }
+        if (layout2) {
+            mark->locator().setScale(glm::vec3(handEnlargement));
+        }
+    }
 }
 
 void BattleUi::onHandEnd()

@@ -68,6 +68,7 @@ public:
     void cancelCall() override { ++cancels; }
     std::pair<std::int32_t, std::int32_t> candidateRange() const override { return range; }
     std::int32_t localHandTileCount() const override { return handTiles; }
+    std::vector<HandTile> localHandTiles() const override { return hand; }
     glm::vec3 localHandOrigin() const override { return { -12.0f, 0.0f, 22.8f }; }
     std::optional<glm::vec3> lastHandTilePosition() const override { return glm::vec3(10.0f, 0.0f, 20.0f); }
     // A plain projection the tests can follow: x and y of the table point, times ten.
@@ -101,6 +102,7 @@ public:
     int cancels = 0;
     std::pair<std::int32_t, std::int32_t> range { 2, 4 };
     std::int32_t handTiles = 13;
+    std::vector<HandTile> hand;
 };
 
 class RecordingBattleUi : public kren::battle::BattleUi {

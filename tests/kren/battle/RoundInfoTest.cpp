@@ -154,4 +154,48 @@ TEST(RoundInfo, AnUnknownWordOrSeatShowsAndPlaysNothing)
     EXPECT_EQ(table.manager->childCount(), before + kren::battle::callWords().size());
 }
 
+TEST(CallMarks, MarksFollowTheMarkedTilesAndShowForTheKindMarkedNow)
+{
+    for (const int layout : { 0, 2 }) {
+        BattleUiTable table;
+        table.option().battleLayout = layout;
+        table.level->setup();
+        const auto& marks = table.level->callMarks();
+        ASSERT_EQ(marks.size(), 15u);
+        using Tile = kren::battle::BattleUiHost::HandTile;
+        table.host->hand = {
+            Tile { { 1.0f, 2.0f, 3.0f }, false, false }, // not marked, mark gone: hidden
+            Tile { { 2.0f, 2.0f, 3.0f }, true, true }, // marked now: shown
+            Tile { { 3.0f, 2.0f, 3.0f }, true, false }, // marked earlier, other kind: as it was
+            Tile { { 4.0f, 2.0f, 3.0f }, false, false },
+        };
+        marks[0]->setVisible(true);
+        marks[0]->playAnimation(BattleUi::clipGone);
+        marks[3]->setVisible(true);
+        marks[3]->playAnimation(BattleUi::clipShown); // still leaving: keeps its state
+        for (std::size_t i = 4; i < marks.size(); ++i)
+            marks[i]->setVisible(true);
+        table.level->updateCallMarks();
+        EXPECT_FALSE(marks[0]->isVisible());
+        EXPECT_TRUE(marks[1]->isVisible());
+        EXPECT_EQ(textOf(marks[1]), "鳴");
+        EXPECT_EQ(marks[1]->currentAnimationId(), BattleUi::clipAppear);
+        EXPECT_FALSE(marks[2]->isVisible()) << "created hidden and left as it was";
+        EXPECT_EQ(marks[2]->currentAnimationId(), BattleUi::clipGone);
+        EXPECT_TRUE(marks[3]->isVisible());
+        for (std::size_t i = 4; i < marks.size(); ++i)
+            EXPECT_FALSE(marks[i]->isVisible()) << "beyond the hand: " << i;
+        // Marked tiles are followed through the projection (x, y) x 10; layout 2 lowers z first
+        // and enlarges the mark.
+        EXPECT_EQ(marks[1]->locator().getPosition(), glm::vec3(20.0f, 20.0f, 0.0f));
+        EXPECT_EQ(marks[2]->locator().getPosition(), glm::vec3(30.0f, 20.0f, 0.0f));
+        EXPECT_EQ(marks[2]->locator().getScale(), glm::vec3(layout == 2 ? 1.85f : 1.0f));
+
+        table.host->localPlayer = false;
+        table.level->updateCallMarks();
+        for (const auto& mark : marks)
+            EXPECT_FALSE(mark->isVisible());
+    }
+}
+
 } // namespace
