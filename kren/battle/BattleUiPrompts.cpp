@@ -351,8 +351,9 @@ void BattleUi::confirmResult()
 void BattleUi::startCountDown(std::int32_t seconds, const glm::vec3& position, std::function<void()> timeOut)
 {
     removeCountDown();
-    m_countDown = std::make_shared<CountDown>(std::weak_ptr<sight::Sight>(getOwner()), this,
-        static_cast<double>(seconds), 1.0, position, std::move(timeOut));
+    m_countDown = std::make_shared<CountDown>(std::weak_ptr<sight::Sight>(getOwner()),
+        std::static_pointer_cast<BattleUi>(shared_from_this()), static_cast<double>(seconds), 1.0, position,
+        std::move(timeOut));
     addChild(m_countDown);
 }
 

@@ -11,10 +11,10 @@
 
 namespace kren::battle {
 
-CountDown::CountDown(std::weak_ptr<sight::Sight> sight, BattleUi* level, double remaining, double speed,
-    const glm::vec3& position, TimeOut timeOut)
+CountDown::CountDown(std::weak_ptr<sight::Sight> sight, std::weak_ptr<BattleUi> level, double remaining,
+    double speed, const glm::vec3& position, TimeOut timeOut)
     : Component(std::move(sight))
-    , m_level(level)
+    , m_level(std::move(level))
     , m_remaining(remaining)
     , m_speed(speed)
     , m_position(position)
@@ -67,17 +67,18 @@ void CountDown::advance(double seconds)
 void CountDown::showFigure()
 {
     m_shown = true;
-    if (m_level == nullptr) {
+    const auto level = m_level.lock();
+    if (!level) {
         return;
     }
-    if (const auto manager = m_level->getClusterManager()) {
+    if (const auto manager = level->getClusterManager()) {
         m_figure = manager->createObject(figureCluster);
     }
     if (m_figure) {
         m_figure->locator().setPosition(m_position);
         m_figure->playAnimation(figureClip);
     }
-    m_sound = m_level->playEffect(soundId);
+    m_sound = level->playEffect(soundId);
 }
 
 void CountDown::setPosition(float x, float y, float z)

@@ -32,8 +32,8 @@ public:
 
     using TimeOut = std::function<void()>;
 
-    CountDown(std::weak_ptr<sight::Sight> sight, BattleUi* level, double remaining, double speed,
-        const glm::vec3& position, TimeOut timeOut);
+    CountDown(std::weak_ptr<sight::Sight> sight, std::weak_ptr<BattleUi> level, double remaining,
+        double speed, const glm::vec3& position, TimeOut timeOut);
     ~CountDown() override;
 
     void onUpdate(std::shared_ptr<zek::framework::Context> context) override;
@@ -51,7 +51,8 @@ public:
 private:
     void showFigure();
 
-    BattleUi* m_level;
+    // Weak: a countdown still held elsewhere must not reach a level that is gone.
+    std::weak_ptr<BattleUi> m_level;
     double m_remaining;
     double m_speed;
     glm::vec3 m_position;

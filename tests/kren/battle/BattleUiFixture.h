@@ -165,7 +165,12 @@ struct BattleUiTable {
         level->load(std::string(kren::resource::ui::battle2dLevel));
         loaded = ui.settle();
     }
-    ~BattleUiTable() { level->closeLevel(); }
+    ~BattleUiTable()
+    {
+        if (level) {
+            level->closeLevel();
+        }
+    }
     BattleUiTable(const BattleUiTable&) = delete;
     BattleUiTable& operator=(const BattleUiTable&) = delete;
 
