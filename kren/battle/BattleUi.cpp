@@ -4,6 +4,7 @@
 #include "kren/battle/BattleUiHost.h"
 #include "kren/battle/CameraPanel.h"
 #include "kren/battle/CountDown.h"
+#include "kren/client/UserInfo.h"
 #include "kren/event/BattleSettingEvent.h"
 #include "kren/event/Event.h"
 #include "kren/event/FailCaptureEvent.h"
@@ -369,6 +370,8 @@ void BattleUi::onEvent(std::shared_ptr<zek::event::Event> event)
             onPress(hit);
         } else if (ui->kind == event::Event::click && hit) {
             onClick(hit, event);
+        } else if (ui->kind == event::Event::userRefreshed && ui->user && services != nullptr) {
+            services->setPlayerLevel(ui->user->pid, ui->user->getLevel());
         }
     }
 }

@@ -54,6 +54,7 @@ public:
     // --- the seat players
     virtual bool hasLocalPlayer() const = 0;
     virtual void setBlinkPhase(std::int32_t seat, bool phase) = 0;
+    // Each seated player with that user id takes the level.
     virtual void setPlayerLevel(std::uint32_t userId, std::int32_t level) = 0;
     virtual bool hasCallFilter() const = 0;
     virtual void clearCallFilter() = 0;

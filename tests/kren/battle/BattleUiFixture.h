@@ -53,7 +53,10 @@ public:
 
     bool hasLocalPlayer() const override { return localPlayer; }
     void setBlinkPhase(std::int32_t seat, bool phase) override { blink[seat] = phase; }
-    void setPlayerLevel(std::uint32_t, std::int32_t) override { }
+    void setPlayerLevel(std::uint32_t userId, std::int32_t level) override
+    {
+        levels.push_back({ userId, level });
+    }
     bool hasCallFilter() const override { return callFilter; }
     void clearCallFilter() override
     {
@@ -103,6 +106,7 @@ public:
     std::pair<std::int32_t, std::int32_t> range { 2, 4 };
     std::int32_t handTiles = 13;
     std::vector<HandTile> hand;
+    std::vector<std::pair<std::uint32_t, std::int32_t>> levels;
 };
 
 class RecordingBattleUi : public kren::battle::BattleUi {

@@ -5,6 +5,7 @@
 #include "BattleUiFixture.h"
 
 #include "kren/battle/CameraPanel.h"
+#include "kren/client/UserInfo.h"
 #include "kren/event/BattleSettingEvent.h"
 #include "kren/event/Event.h"
 #include "kren/event/FailCaptureEvent.h"
@@ -121,6 +122,13 @@ TEST(BattleUiLevel, EventsReachTheirHandlersOnlyWhileTheLevelIsOpen)
     table.level->onEvent(right);
     EXPECT_TRUE(table.level->toggleAt(2)->isOn());
 
+    // A refreshed user record gives its level to the seats of that user.
+    auto refreshed = std::make_shared<kren::event::Event>(kren::event::Event::userRefreshed);
+    refreshed->user = std::make_shared<kren::client::UserInfo>(77);
+    refreshed->user->setLevel(12);
+    table.level->onEvent(refreshed);
+    EXPECT_EQ(table.host->levels, (std::vector<std::pair<std::uint32_t, std::int32_t>> { { 77, 12 } }));
+
     table.level->closeLevel();
     table.level->onEvent(std::make_shared<kren::event::LoadUserInfoEvent>(0));
     EXPECT_EQ(table.host->achievementRequests, 1);
@@ -212,6 +220,23 @@ TEST(BattleUiLevel, TheCameraSwitchOpensAndClosesThePanel)
     table.option().setFilter(2, false);
     table.level->onEvent(std::make_shared<kren::event::FailCaptureEvent>());
     EXPECT_EQ(table.option().getFilter(), 0);
+}
+
+TEST(BattleUiLevel, TheCameraButtonIsRefreshedAboutOnceASecond)
+{
+    BattleUiTable table;
+    table.level->setup();
+    table.option().setFilter(1, false);
+    table.level->cameraPanel()->toggle();
+    ASSERT_FALSE(table.level->cameraPanel()->cameraButton());
+    table.level->update(0.0); // the first tick
+    table.option().maxCameraIndex = 1; // the capture found a second camera
+    table.ui.clock.advanceNanoseconds(999'000'000);
+    table.level->update(0.0);
+    EXPECT_FALSE(table.level->cameraPanel()->cameraButton());
+    table.ui.clock.advanceNanoseconds(1'000'000);
+    table.level->update(0.0);
+    EXPECT_TRUE(table.level->cameraPanel()->cameraButton());
 }
 
 } // namespace
