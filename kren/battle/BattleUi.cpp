@@ -527,6 +527,24 @@ void BattleUi::setResultMode(bool on)
     }
 }
 
+void BattleUi::onReconnected(bool reconnectGame)
+{
+    const auto context = getContext();
+    if (!context) {
+        return;
+    }
+    const std::weak_ptr<BattleUi> weak = std::static_pointer_cast<BattleUi>(shared_from_this());
+    context->postUpdateTask([weak, reconnectGame] {
+        const auto level = weak.lock();
+        if (!level || reconnectGame || level->m_readiness == allReady) {
+            return;
+        }
+        if (BattleUiHost* services = level->host()) {
+            services->showDialog(reconnectDialog);
+        }
+    });
+}
+
 void BattleUi::onPlayerAdded()
 {
     updatePlayersMissing();
