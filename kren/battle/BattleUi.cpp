@@ -136,11 +136,6 @@ void BattleUi::suppress(const Object& object, bool suppressed)
     }
 }
 
-bool BattleUi::isSuppressed(const Object& object)
-{
-    return object && (object->flags() & zek::render::Renderable::hiddenFlag) != 0;
-}
-
 BattleUi::BattleUi(const std::shared_ptr<ui::UiManager>& manager, std::weak_ptr<BattleSight> owner)
     : UiLevel(manager)
     , m_owner(std::move(owner))

@@ -113,7 +113,6 @@ public:
 
     // Sets or clears an object's suppressed flag (its second drawing switch).
     static void suppress(const Object& object, bool suppressed);
-    static bool isSuppressed(const Object& object);
 
     BattleUi(const std::shared_ptr<ui::UiManager>& manager, std::weak_ptr<BattleSight> owner);
     ~BattleUi() override;
