@@ -122,9 +122,12 @@ struct Table {
         if (wide) {
             origin += kren::battle::layoutPointE + glm::vec3(0.0f, 1.6f * 1.85f, 0.0f);
         }
+        // Offsets are measured in the plane through the hand's origin that faces the camera.
         const auto& camera = *sight->scene->camera();
-        const glm::vec3 at = origin + glm::vec3(across * 2.0f * s, up * 2.6f * s, 0.0f);
-        glm::vec4 window(camera.project(at), 1.0f);
+        const glm::vec3 base = camera.project(origin);
+        const glm::vec3 right = camera.unproject(base + glm::vec3(1.0f, 0.0f, 0.0f)) - origin;
+        const glm::vec3 upward = camera.unproject(base + glm::vec3(0.0f, 1.0f, 0.0f)) - origin;
+        glm::vec4 window(base.x + across * 2.0f * s / right.x, base.y + up * 2.6f * s / upward.y, 0.0f, 1.0f);
         if (const auto& offscreen = harness.context->offscreenCamera()) {
             window = glm::inverse(offscreen->view()) * glm::vec4(window.x, window.y, 0.0f, 1.0f);
         }
