@@ -20,10 +20,10 @@
 #include "kren/battle/MapObject.h"
 #include "kren/battle/Player.h"
 #include "kren/battle/RichiManager.h"
-#include "kren/cluster/ClusterManager.h"
 #include "kren/framework/Context.h"
 #include "kren/render/Renderer.h"
 #include "kren/resource/ResourcePaths.h"
+#include "kren/vfx/VfxManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -137,7 +137,7 @@ void BattleScene::buildTable()
     m_tableRoot->addChild(m_tiles);
     m_tableRoot->addChild(m_dice);
     m_tableRoot->addChild(m_richi);
-    m_effects = std::make_shared<cluster::ClusterManager>(getContext());
+    m_effects = std::make_shared<vfx::VfxManager>(getContext());
     m_effects->loadCluster(std::string(resource::ui::battle3dCluster));
     addChild(m_effects);
 }

@@ -30,8 +30,8 @@ class PointLight;
 namespace zek::render {
 class RenderTarget;
 }
-namespace kren::cluster {
-class ClusterManager;
+namespace kren::vfx {
+class VfxManager;
 }
 
 namespace kren::battle {
@@ -97,7 +97,7 @@ public:
     const std::shared_ptr<HaiManager>& tiles() const { return m_tiles; }
     const std::shared_ptr<DiceManager>& dice() const { return m_dice; }
     const std::shared_ptr<RichiManager>& richiSticks() const { return m_richi; }
-    const std::shared_ptr<cluster::ClusterManager>& effects() const { return m_effects; }
+    const std::shared_ptr<vfx::VfxManager>& effects() const { return m_effects; }
     const std::shared_ptr<zek::render::RenderTarget>& shadowTarget() const { return m_shadowTarget; }
 
 private:
@@ -115,7 +115,7 @@ private:
     std::shared_ptr<HaiManager> m_tiles;
     std::shared_ptr<DiceManager> m_dice;
     std::shared_ptr<RichiManager> m_richi;
-    std::shared_ptr<cluster::ClusterManager> m_effects;
+    std::shared_ptr<vfx::VfxManager> m_effects;
     std::shared_ptr<zek::render::RenderTarget> m_shadowTarget;
     // Set on the frame thread (request) and the window thread (released).
     std::atomic<std::uint32_t> m_flags { 0 };

@@ -17,8 +17,8 @@
 #include "kren/battle/MapObject.h"
 #include "kren/battle/Mentsu.h"
 #include "kren/battle/RichiManager.h"
-#include "kren/cluster/ClusterManager.h"
 #include "kren/model/ModelResource.h"
+#include "kren/vfx/VfxManager.h"
 #include "tov/Command.h"
 
 #include <gtest/gtest.h>

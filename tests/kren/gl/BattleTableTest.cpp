@@ -9,6 +9,7 @@
 #include "GlRequirement.h"
 #include "WaitFor.h"
 
+#include "engine/camera/OrthoCamera.h"
 #include "engine/cluster/ClusterObject.h"
 #include "engine/file/FileManager.h"
 #include "engine/render/ColorBuffer.h"
@@ -16,11 +17,12 @@
 #include "engine/render/RenderParam.h"
 #include "engine/render/RenderTarget.h"
 #include "engine/resource/ResourceManager.h"
+#include "kren/battle/AgariHand.h"
 #include "kren/battle/DiceManager.h"
 #include "kren/battle/HaiManager.h"
 #include "kren/battle/RichiManager.h"
-#include "kren/cluster/ClusterManager.h"
 #include "kren/render/Renderer.h"
+#include "kren/vfx/VfxManager.h"
 #include "tov/Command.h"
 
 #include <gtest/gtest.h>
@@ -217,6 +219,75 @@ TEST_F(BattleTableGl, AfterTheReleaseRequestNothingIsDrawn)
     }
     draw();
     EXPECT_FALSE(m_drawn);
+}
+
+} // namespace
+
+namespace {
+
+// The winning hand, drawn with the agari program in the 1280 x 720 design space.
+TEST_F(BattleTableGl, TheWinningHandDrawsItsTilesInTheDesignSpace)
+{
+    auto player = m_sight->players[0];
+    std::vector<const tov::mj::Tile*> hand;
+    for (const char* tile :
+        { "1m", "2m", "3m", "4p", "5p", "6p", "7s", "8s", "9s", "1z", "1z", "2z", "2z" }) {
+        hand.push_back(tov::mj::parseTile(tile));
+    }
+    player->setHandTiles(hand);
+    auto shown = std::make_shared<kren::battle::AgariHand>(m_sight, player, tov::mj::parseTile("2z"));
+    ASSERT_EQ(shown->childCount(), 14u);
+
+    auto screen = std::make_shared<zek::camera::OrthoCamera>();
+    screen->setViewport({ 0, 0, 1280, 720 });
+    screen->setNearPlane(-100.0f);
+    screen->setFarPlane(100.0f);
+    screen->update();
+    m_renderer->beginFrame({ 0, 0, 1280, 720 });
+    m_renderer->pushRenderTarget(m_target, { 1280, 720 });
+    m_renderer->pushCamera(screen);
+    m_renderer->clear({ 0, 0, 0, 1 }, true);
+    ASSERT_TRUE(shown->render(*m_renderer, zek::render::RenderParam()));
+    Picture pixels(static_cast<std::size_t>(1280) * 720);
+    glReadPixels(0, 0, 1280, 720, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    m_renderer->popCamera();
+    m_renderer->popRenderTarget();
+    m_renderer->endFrame();
+    auto lit = [&](int x, int y) {
+        const auto& p = pixels[static_cast<std::size_t>(y) * 1280 + x];
+        return p[0] + p[1] + p[2] > 60;
+    };
+    // Every tile's middle is drawn (the row from x 300, the middle at y 144 + 31.2), the gap before
+    // the winning tile and the space above the row are not.
+    for (int i = 0; i < 14; ++i) {
+        const int x = 300 + 48 * i + (i == 13 ? 8 : 0) + 24;
+        EXPECT_TRUE(lit(x, 175)) << "tile " << i;
+    }
+    EXPECT_FALSE(lit(300 + 48 * 13 + 4, 175)) << "the gap before the winning tile";
+    EXPECT_FALSE(lit(640, 300));
+    EXPECT_FALSE(lit(290, 175));
+    // Invisible, it draws nothing.
+    shown->setVisible(false);
+    EXPECT_FALSE(shown->render(*m_renderer, zek::render::RenderParam()));
+}
+
+} // namespace
+
+namespace {
+
+// A flash lays its colour over the table at its current alpha.
+TEST_F(BattleTableGl, AFlashCoversTheTableAtItsAlpha)
+{
+    setUpHand(true);
+    const Picture plain = draw();
+    m_sight->scene->flash({ 1.0f, 1.0f, 1.0f, 0.5f }, 1.0f);
+    const Picture flashed = draw();
+    // Half white over the table: every sampled pixel moves halfway to white.
+    for (std::size_t i = 0; i < plain.size(); i += 9973) {
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_NEAR(flashed[i][c], (plain[i][c] + 255) / 2, 3) << i;
+        }
+    }
 }
 
 } // namespace
