@@ -24,6 +24,7 @@
 #include <cmath>
 #include <glm/gtc/matrix_inverse.hpp>
 #include <map>
+#include <numbers>
 #include <sstream>
 
 namespace {
@@ -275,11 +276,11 @@ TEST(BattlePlayer, CalledMeldsTakeTheirTilesAndTheCalledDiscardSideways)
     for (const auto& c : cases) {
         Table table;
         table.startHand();
-        table.feed(std::string("0 haipai A0 ") + "1m1m2m3m4m5m6m7m8m9m1p2p3p");
+        table.feed(std::string("0 haipai A0 ") + "1m1m1m2m3m4m5m6m7m8m9m1p2p");
         table.feed(std::string("0 haipai ") + c.discarder + " xxxxxxxxxxxxxxxxxxxxxxxxxx");
         table.feed(std::string("0 tsumo ") + c.discarder + " 60 xx");
         table.feed(std::string("0 sutehai ") + c.discarder + " 1m");
-        table.feed("0 open A0 <1m1m1m> 1m");
+        table.feed("0 open A0 (1m1m) 1m");
         const auto own = table.seat(0);
         ASSERT_EQ(own->melds().size(), 1u) << c.discarder;
         const auto& meld = *own->melds()[0];
@@ -288,6 +289,7 @@ TEST(BattlePlayer, CalledMeldsTakeTheirTilesAndTheCalledDiscardSideways)
         EXPECT_NE(
             meld.objects()[static_cast<std::size_t>(c.sideways)]->marks() & HaiObject::calledCopyMark, 0u);
         EXPECT_EQ(own->handObjects().size(), 11u) << c.discarder;
+        EXPECT_EQ(tilesOf(own->handObjects()).substr(0, 4), "1m2m") << c.discarder;
         // The meld's first slot: 1.3 in for a tile from the left, 1.0 for an upright one.
         const glm::vec3 origin(meld.origin()[3]);
         const glm::vec3 first = placeOf(*meld.objects()[0]) - origin;
@@ -295,6 +297,70 @@ TEST(BattlePlayer, CalledMeldsTakeTheirTilesAndTheCalledDiscardSideways)
         EXPECT_NEAR(origin.x, kren::battle::anchorB().x - 6.6f, 1e-3f);
         EXPECT_EQ(table.sight->effects.back(), Player::meldSound);
     }
+}
+
+glm::vec3 inMeld(const kren::battle::Mentsu& meld, std::size_t i)
+{
+    return glm::vec3(glm::inverse(meld.origin()) * glm::vec4(placeOf(*meld.objects()[i]), 1.0f));
+}
+
+TEST(BattlePlayer, AConcealedQuadAndAnAddedQuad)
+{
+    Table table;
+    table.startHand();
+    table.feed("0 haipai A0 1m1m1m1m2m3m4m5m6m7m8m9m9p");
+    table.feed("0 tsumo A0 60 9p");
+    table.feed("0 open A0 (1m1m1m1m)");
+    const auto own = table.seat(0);
+    ASSERT_EQ(own->melds().size(), 1u);
+    const auto& closed = *own->melds()[0];
+    EXPECT_EQ(closed.sidewaysIndex(), kren::battle::Mentsu::noCalledTile);
+    ASSERT_EQ(closed.objects().size(), 4u);
+    // Face down at 0 and 2, the middle pair sideways one behind the other.
+    const glm::vec3 slots[]
+        = { { 1.0f, 0.0f, -1.3f }, { 3.3f, 0.0f, -1.0f }, { 5.6f, 0.0f, -1.3f }, { 3.3f, 0.0f, -3.0f } };
+    for (std::size_t i = 0; i < 4; ++i) {
+        expectNear(inMeld(closed, i), slots[i], "closed quad");
+    }
+    EXPECT_EQ(own->handObjects().size(), 10u);
+
+    // A pon from the left, then its added quad lies behind the sideways tile.
+    Table second;
+    second.startHand();
+    second.feed("0 haipai A0 1m1m1m2m3m4m5m6m7m8m9m9p9p");
+    second.feed("0 haipai D0 xxxxxxxxxxxxxxxxxxxxxxxxxx");
+    second.feed("0 tsumo D0 60 xx");
+    second.feed("0 sutehai D0 9p");
+    second.feed("0 open A0 (9p9p) 9p");
+    second.feed("0 sutehai A0 2m");
+    second.feed("0 tsumo A0 59 9p");
+    second.feed("0 open A0 [9p9p9p] 9p");
+    const auto caller = second.seat(0);
+    ASSERT_EQ(caller->melds().size(), 1u);
+    const auto& quad = *caller->melds()[0];
+    ASSERT_EQ(quad.objects().size(), 4u);
+    EXPECT_EQ(quad.sidewaysIndex(), 0);
+    expectNear(inMeld(quad, 0), glm::vec3(1.3f, 0.0f, -1.0f), "called tile");
+    expectNear(inMeld(quad, 3), glm::vec3(1.3f, 0.0f, -3.0f), "added tile");
+    EXPECT_EQ(quad.objects()[3]->tile()->text(), "9p");
+    EXPECT_EQ(tilesOf(caller->handObjects()), "1m1m1m3m4m5m6m7m8m9m");
+}
+
+TEST(BattlePlayer, AShownHandTurnsFaceUpAndANotenHandLiesDown)
+{
+    Table table;
+    table.startHand();
+    table.feed("0 haipai B0 xxxxxxxxxxxxxxxxxxxxxxxxxx");
+    table.feed("0 open B0 1m2m3m4m5m6m7m8m9m1p1p2p3p");
+    const auto other = table.seat(1);
+    EXPECT_EQ(tilesOf(other->handObjects()), "1m2m3m4m5m6m7m8m9m1p1p2p3p");
+    EXPECT_EQ(table.sight->effects.back(), Player::openHandSound);
+    const float halfPi = std::numbers::pi_v<float> / 2.0f;
+    expectNear(placeOf(*other->handObjects()[4]), glm::vec3(other->handLocator(4, -halfPi).getMatrix()[3]),
+        "face up");
+    other->layDownHand();
+    expectNear(placeOf(*other->handObjects()[4]), glm::vec3(other->handLocator(4, halfPi).getMatrix()[3]),
+        "face down");
 }
 
 TEST(BattlePlayer, HiddenTilesAreShownFromAnyButTheDrawnPosition)
@@ -439,11 +505,21 @@ TEST(BattleInput, HitTestSlotsOfEachLayout)
         float up;
         int index;
     } cases[] = {
-        { 0, -0.45f, 0.0f, 0 }, { 0, -0.55f, 0.0f, -1 }, { 0, 0.55f, 0.0f, 1 }, { 0, 13.4f, 0.0f, 13 },
+        { 0, -0.45f, 0.0f, 0 },
+        { 0, -0.55f, 0.0f, -1 },
+        { 0, 0.55f, 0.0f, 1 },
+        { 0, 13.4f, 0.0f, 13 },
         { 0, 13.6f, 0.0f, -1 }, // past the last slot
-        { 0, 2.0f, 0.45f, 2 }, { 0, 2.0f, 0.55f, -1 }, { 0, 2.0f, -0.55f, -1 }, { 2, 0.0f, 0.0f, 0 },
-        { 2, 2.0f, 0.35f, 2 }, { 2, 2.0f, 0.4f, -1 },
+        { 0, 2.0f, 0.45f, 2 },
+        { 0, 2.0f, 0.55f, -1 },
+        { 0, 2.0f, -0.55f, -1 },
+        { 2, 0.0f, 0.0f, 0 },
+        { 2, 2.0f, 0.35f, 2 },
+        { 2, 2.0f, 0.4f, -1 },
         { 2, 14.3f, 0.0f, 13 }, // up to one width past the last slot
+        // The drawn tile stands 0.37 apart: the first 0.37 of its slot is the tile before it.
+        { 2, 12.55f, 0.0f, 12 },
+        { 2, 12.65f, 0.0f, 13 },
     };
     for (const auto& c : cases) {
         LocalHand table(c.layout);
@@ -496,6 +572,16 @@ TEST(BattleInput, DraggingSidewaysMovesThePressAndOutsideTheDiscardPromptNothing
     table.input(zek::event::InputEvent::Move, table.pixel(3.0f, 0.0f) + glm::ivec2(0, 300));
     table.input(zek::event::InputEvent::Up, table.pixel(3.0f, 0.0f) + glm::ivec2(0, 300));
     EXPECT_TRUE(table.sent().empty());
+}
+
+TEST(BattleInput, AnAutomaticAnswerNamesItsTile)
+{
+    LocalHand table;
+    table.own()->selectTileByTile(tov::mj::parseTile("9s"));
+    EXPECT_EQ(table.own()->hoverIndex(), -1);
+    EXPECT_TRUE(table.sent().empty());
+    table.own()->selectTileByTile(tov::mj::parseTile("2p"));
+    EXPECT_EQ(table.sent(), std::vector<std::string> { "1 sutehai 2p" });
 }
 
 TEST(BattleInput, NoInputOutsideAHand)
