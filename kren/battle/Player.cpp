@@ -518,12 +518,6 @@ void Player::setTurnMark(bool on)
 void Player::setDisconnected(bool on)
 {
     TablePlayer::setDisconnected(on);
-    updateScoreState();
-}
-
-void Player::updateScoreState()
-{
-    // The score panel reads showsDisconnected when it refreshes.
 }
 
 bool Player::showsDisconnected() const

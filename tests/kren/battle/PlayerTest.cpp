@@ -202,7 +202,6 @@ TEST(BattlePlayer, DealAndDrawPlaceTheHandSortedWithTheDrawnTileLast)
     const auto other = table.seat(1);
     ASSERT_EQ(own->handObjects().size(), 13u);
     ASSERT_EQ(other->handObjects().size(), 13u);
-    // Only the first dealt tile of each seat sounds.
     EXPECT_EQ(tilesOf(own->handObjects()), "9m1m5s2p3p1p8m7m6m5m4m3m2m");
 
     table.feed("0 tsumo A0 69 7p");
@@ -434,8 +433,16 @@ TEST(BattlePlayer, PointsAccountKindsAndNameColour)
     EXPECT_FALSE(other->keepNameColour(glm::vec4(0.0f)));
     other->setDisconnected(true);
     EXPECT_EQ(other->nameColour(), glm::vec4(0.4f, 0.3f, 0.2f, 1.0f));
+    EXPECT_FALSE(other->showsDisconnected()); // not before the game starts
+    table.feed("0 gamestart");
+    EXPECT_TRUE(other->showsDisconnected());
     other->setDisconnected(false);
+    EXPECT_FALSE(other->showsDisconnected());
     EXPECT_EQ(other->nameColour(), glm::vec4(0.8f, 0.6f, 0.4f, 1.0f));
+
+    // The final result's point values: value A against the local seat's.
+    table.feed("0 _ex_ finalpoint A0 +12 -3 B0 20 0");
+    EXPECT_EQ(other->finalPointDiffToLocal().toString(), "8");
 
     other->setBlinkPhase(true);
     EXPECT_TRUE(other->showsPointDiff());
