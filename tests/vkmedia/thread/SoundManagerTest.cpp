@@ -4,6 +4,7 @@
 #include "platform/MemoryEndpoint.h"
 #include "sound/SoundMixer.h"
 #include "sound/SoundResourceManager.h"
+#include "sound/WorkSignal.h"
 #include "vkmedia/SoundResourceProviderMemory.h"
 
 #include "SoundDataFixture.h"
@@ -193,15 +194,12 @@ TEST_F(SoundManagerTest, APlayPostedJustBeforeTheLastHolderLetsGoStillPlays)
         object->getStatus(&status);
         return status.sampleRate > 0.0f; // opened: waiting for play from the next pass on
     }));
-    // Updates stop while paused; the work passes' first steps go on. Each pass
-    // moves the duck factor 0.01 toward its target, which only unpaused passes
-    // set: a target of 0 makes the passes countable.
+    // Updates stop while paused; the work passes' first steps (the clocks and
+    // the look at who still holds each object) go on.
     m->pauseOn();
-    SoundMixer* mixer = SoundMixer::getInstance();
-    mixer->duckTarget.store(0.0f);
     const auto passes = [&](int count) {
-        const float from = mixer->duckFactor.load();
-        return qvtest::waitFor([&] { return mixer->duckFactor.load() <= from - 0.01f * count + 0.005f; });
+        const std::uint64_t from = WorkSignal::instance().passes();
+        return qvtest::waitFor([&] { return WorkSignal::instance().passes() >= from + count; });
     };
     ASSERT_TRUE(passes(2));
     object->play(SoundPlayInfo { SoundPlayInfo::kReleaseWhenDone, 0, 0, 0 });

@@ -33,9 +33,15 @@ public:
     void stop() override;
     const std::string& deviceId() const override { return m_deviceId; }
 
-    // Device side: adds up to frames of this stream, as floats in -1..1, to mix
-    // and sets the buffer event. Nothing while stopped.
-    void playInto(float* mix, int frames);
+    // The buffer event a played period sets.
+    struct Event {
+        AudioEventSet* events = nullptr;
+        int index = -1;
+    };
+    // Device side: adds up to frames of this stream, as floats in -1..1, to mix;
+    // answers the buffer event to set (the device sets them all at once).
+    // Nothing while stopped.
+    Event playInto(float* mix, int frames);
 
 private:
     float sampleAt(const std::uint8_t* p) const;
