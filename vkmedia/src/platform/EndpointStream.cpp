@@ -108,6 +108,8 @@ void EndpointStream::release(int frames, bool silent)
     copy(write, 0, first);
     copy(0, first, frames - first);
     m_padding += frames;
+    if (!silent && frames > 0)
+        m_audibleAhead = m_padding;
 }
 
 void EndpointStream::setEvent(AudioEventSet* events, int index)
@@ -142,11 +144,13 @@ EndpointStream::Event EndpointStream::playInto(float* mix, int frames)
     const AudioFormat& format = m_device->format();
     const int bytesPerSample = format.bitsPerSample / 8;
     const int take = std::min(frames, m_padding);
+    // Only the frames written as sound are added; silence leaves the mix as it is.
+    const int sound = std::min(take, m_audibleAhead);
     if (format.isPcm() && format.bitsPerSample == 16 && m_blockAlign == 2 * format.channels) {
         // The common device format, read as readSample reads it, in the ring's
         // two contiguous runs.
-        for (int done = 0; done < take;) {
-            const int run = std::min(take - done, m_bufferFrames - m_readFrame);
+        for (int done = 0; done < sound;) {
+            const int run = std::min(sound - done, m_bufferFrames - m_readFrame);
             const std::uint8_t* from = m_ring.data() + static_cast<std::size_t>(m_readFrame) * m_blockAlign;
             float* out = mix + static_cast<std::size_t>(done) * format.channels;
             const int values = run * format.channels;
@@ -159,7 +163,7 @@ EndpointStream::Event EndpointStream::playInto(float* mix, int frames)
             m_readFrame = (m_readFrame + run) % m_bufferFrames;
         }
     } else {
-        for (int f = 0; f < take; ++f) {
+        for (int f = 0; f < sound; ++f) {
             const std::uint8_t* frame = m_ring.data() + static_cast<std::size_t>(m_readFrame) * m_blockAlign;
             for (int c = 0; c < format.channels; ++c)
                 mix[static_cast<std::size_t>(f) * format.channels + c]
@@ -167,8 +171,10 @@ EndpointStream::Event EndpointStream::playInto(float* mix, int frames)
             m_readFrame = (m_readFrame + 1) % m_bufferFrames;
         }
     }
+    m_readFrame = (m_readFrame + take - sound) % m_bufferFrames;
     m_padding -= take;
-    return Event { m_events, m_eventIndex };
+    m_audibleAhead -= sound;
+    return Event { m_events, m_eventIndex, sound > 0 };
 }
 
 } // namespace vk::platform

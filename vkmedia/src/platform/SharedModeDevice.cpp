@@ -59,8 +59,10 @@ void SharedModeDevice::play(int frames, std::uint8_t* out)
     m_mix.assign(values, 0.0f);
     // The buffer events are set together: one wake-up of a driver that waits on many streams.
     m_played.clear();
+    bool added = false;
     for (EndpointStream* stream : m_streams) {
         const EndpointStream::Event event = stream->playInto(m_mix.data(), frames);
+        added |= event.added;
         if (!event.events || event.index < 0 || event.index >= 32)
             continue;
         auto it = std::find_if(
@@ -76,6 +78,9 @@ void SharedModeDevice::play(int frames, std::uint8_t* out)
         return;
     const int bytesPerSample = m_format.bitsPerSample / 8;
     std::memset(out, 0, static_cast<std::size_t>(frames) * m_format.blockAlign);
+    // A silent period is all zero bytes in every format but 8-bit PCM, whose zero is 128.
+    if (!added && !(m_format.isPcm() && m_format.bitsPerSample == 8))
+        return;
     for (std::size_t i = 0; i < values; ++i)
         writeSample(out + i * bytesPerSample, m_mix[i], m_format);
 }
