@@ -375,9 +375,9 @@ bool SoundMixer::mixVoice(int voice)
     }
     bool accepted = false;
     std::atomic<bool>& refused = m_refused[static_cast<std::size_t>(voice)];
-    if (v->pending <= 0)
+    if (v->pending <= 0) {
         refused.store(false);
-    if (v->pending > 0) {
+    } else {
         // Marked first: a fill that makes room after the refusal below always wakes this thread.
         refused.store(true);
         if (m_output->waveSubmit(voice, v->output, v->pending / 2) > 0) {
