@@ -231,9 +231,12 @@ void SoundManagerBase::runWork()
     WorkSignal& signal = WorkSignal::instance();
     auto last = Clock::now();
     bool updates = true;
+    std::uint64_t waited = signal.sequence(); // what the last wait had seen
     while (!m_stopRequest.load()) {
         // Read before the pass: whatever is posted during it brings the next pass at once.
         const std::uint64_t seen = signal.sequence();
+        // A post that came after the last wait ended is taken by this pass: it updates.
+        updates |= seen != waited;
         const auto now = Clock::now();
         const auto us = std::chrono::duration_cast<std::chrono::microseconds>(now - last).count();
         last = now;
@@ -256,6 +259,7 @@ void SoundManagerBase::runWork()
         }
         const auto deadline = wait == Clock::duration::max() ? Clock::time_point::max() : Clock::now() + wait;
         const bool posted = signal.waitPost(seen, deadline);
+        waited = seen;
         updates = posted || !holdersOnly;
     }
     m_workRunning.store(false);

@@ -274,14 +274,17 @@ bool SoundObjectBase::retakeVoice()
 
 // ---- the state machine
 
+SoundObjectBase::PlayRequest SoundObjectBase::currentRequest() const
+{
+    std::lock_guard lock(m_requestMutex);
+    PlayRequest info = m_request;
+    info.flags = m_flags.load();
+    return info;
+}
+
 int SoundObjectBase::update()
 {
-    PlayRequest info;
-    {
-        std::lock_guard lock(m_requestMutex);
-        info = m_request;
-        info.flags = m_flags.load();
-    }
+    PlayRequest info = currentRequest();
     if (m_released.exchange(false))
         m_state.store(20);
     {
@@ -385,7 +388,7 @@ bool SoundObjectBase::giveBackVoiceWhenDrained()
     return true;
 }
 
-void SoundObjectBase::step(const PlayRequest& info)
+void SoundObjectBase::step(PlayRequest& info)
 {
     SoundMixer* mixer = SoundMixer::getInstance();
     const int state = m_state.load();
@@ -587,16 +590,17 @@ void SoundObjectBase::step(const PlayRequest& info)
             go(19);
         break;
     case 19: {
-        const int command = m_command.load();
-        if (command == kPlay) {
+        std::int32_t command = kPlay;
+        if (m_command.compare_exchange_strong(command, kNone)) {
+            // The request of the play just taken: the one read when this update
+            // began may be older, as play can come while the update runs.
+            info = currentRequest();
             const float offset = info.startOffset > 0.0f ? info.startOffset : 0.0f;
             const double frames = std::trunc(static_cast<double>(m_sampleRate) * offset);
             m_positionFrames = frames < 2147483647.0 ? static_cast<std::int32_t>(frames) : 2147483647;
             m_decoder->seek(offset);
-            m_command.store(kNone);
             go(7);
-        } else if (command == kStop) {
-            m_command.store(kNone);
+        } else if (command == kStop && m_command.compare_exchange_strong(command, kNone)) {
             go(14);
         }
         break;

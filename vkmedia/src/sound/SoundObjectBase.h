@@ -114,7 +114,10 @@ private:
         float startOffset = 0.0f;
     };
 
-    void step(const PlayRequest& info);
+    // The latest play request, with its flags.
+    PlayRequest currentRequest() const;
+    // info: the request the update works with; a play taken here renews it.
+    void step(PlayRequest& info);
     void runGainChain(const PlayRequest& info);
     // State 12: 1 queued, 0 voice full, negative error.
     int queueBlock();
