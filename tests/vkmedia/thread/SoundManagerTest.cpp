@@ -431,11 +431,12 @@ TEST_F(SoundManagerTest, APlayPostedWhileTheObjectIsBeingUpdatedKeepsItsFlags)
     object->play(SoundPlayInfo { SoundPlayInfo::kLoop, 0, 0, 0 });
     provider->m_open.store(true);
     // Looping, it plays on past its end many times over.
-    ASSERT_TRUE(playUntil([&] { return object->isPlaying(); }));
     int voice = -1;
-    for (int v = 0; v < SoundMixer::kVoiceCount && voice < 0; ++v)
-        voice = SoundMixer::getInstance()->getQueuedSamples(v) > 0 ? v : -1;
-    ASSERT_GE(voice, 0);
+    ASSERT_TRUE(playUntil([&] {
+        for (int v = 0; v < SoundMixer::kVoiceCount && voice < 0; ++v)
+            voice = SoundMixer::getInstance()->getQueuedSamples(v) > 0 ? v : -1;
+        return voice >= 0;
+    }));
     EXPECT_TRUE(
         playUntil([&] { return SoundMixer::getInstance()->getQueuedSamples(voice) > 5 * 2 * frames; }, 30s))
         << "stopped after " << SoundMixer::getInstance()->getQueuedSamples(voice) << " values";
