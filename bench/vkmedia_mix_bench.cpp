@@ -1,14 +1,23 @@
-// CPU time per second of audio while 20 voices play, as a ratio to real time
-// (0.01 = one per cent of one core). Process CPU time from getrusage, so the
-// driver thread and every engine thread count.
+// CPU time per second of audio, as a ratio to real time (0.01 = one per cent
+// of one core). Process CPU time from getrusage, so the driver thread and
+// every engine thread count; in the engine case the benchmark's own thread
+// plays the memory device (the system mixer's part, summing 20 streams), and
+// engine_cpu_s_per_audio_s leaves that thread out.
 //   MixAndOutput: the mixer and the output only: 20 voices of 16-bit stereo
 //     panned, converted and summed by the device, driven as fast as it goes.
-//   Engine: the whole engine at real time: 20 looping WAV sounds through the
+//   Engine/20: the whole engine at real time: 20 looping WAV sounds through the
 //     gain chain, mixer threads, output and a memory device played by the clock.
+//     Target at most 0.02. Baseline: 0.2 to 0.36, the engine whose mixer
+//     threads (one per processor) slept 1 ms when they had nothing to hand
+//     over and whose work pass ran every millisecond.
+//   Engine/0: the same engine with nothing playing. Target under 0.005;
+//     baseline about 0.3 (the same polling).
+// passes_per_s counts the work thread's passes.
 
 #include "platform/EndpointFactory.h"
 #include "platform/MemoryEndpoint.h"
 #include "sound/SoundMixer.h"
+#include "sound/WorkSignal.h"
 #include "vkmedia/SoundManager.h"
 #include "vkmedia/SoundResourceProviderMemory.h"
 
@@ -28,12 +37,20 @@ constexpr int kRate = 44100;
 constexpr int kPeriod = 441;
 constexpr int kVoices = 20;
 
-double processCpuSeconds()
+constexpr double kEngineBaseline = 0.28; // the middle of 0.2 to 0.36
+constexpr double kIdleBaseline = 0.3;
+
+double cpuSeconds(int who)
 {
     rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
+    getrusage(who, &usage);
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec
         + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double processCpuSeconds()
+{
+    return cpuSeconds(RUSAGE_SELF);
 }
 
 void BM_MixAndOutput(benchmark::State& state)
@@ -72,6 +89,7 @@ BENCHMARK(BM_MixAndOutput)->MinTime(2.0);
 
 void BM_Engine(benchmark::State& state)
 {
+    const int voices = static_cast<int>(state.range(0));
     auto endpoint = std::make_shared<platform::MemoryEndpoint>();
     platform::EndpointFactory::use(endpoint);
     sound::SoundManager::createInstance(nullptr, -1);
@@ -80,7 +98,7 @@ void BM_Engine(benchmark::State& state)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const auto wav = content::writeWavPcm(vktest::sineWave(kRate, 2, kRate, 330.0, 6000.0), 2, kRate);
     std::vector<std::shared_ptr<sound::SoundObject>> objects;
-    for (int v = 0; v < kVoices; ++v) {
+    for (int v = 0; v < voices; ++v) {
         auto copy = wav;
         objects.push_back(manager->create(std::make_shared<sound::SoundResourceProviderMemory>(
                                               copy.data(), static_cast<int>(copy.size()), true),
@@ -94,10 +112,12 @@ void BM_Engine(benchmark::State& state)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 
-    double cpu = 0, audio = 0;
+    double cpu = 0, device = 0, audio = 0;
+    const auto passesBefore = sound::WorkSignal::instance().passes();
     for (auto _ : state) {
         // One second of audio, played by the clock a period at a time.
         const double before = processCpuSeconds();
+        const double deviceBefore = cpuSeconds(RUSAGE_THREAD);
         const auto start = std::chrono::steady_clock::now();
         for (int p = 1; p <= kRate / kPeriod; ++p) {
             std::this_thread::sleep_until(start + std::chrono::milliseconds(10 * p));
@@ -105,13 +125,19 @@ void BM_Engine(benchmark::State& state)
             endpoint->takeCaptured();
         }
         cpu += processCpuSeconds() - before;
+        device += cpuSeconds(RUSAGE_THREAD) - deviceBefore;
         audio += 1.0;
     }
     int playing = 0;
     for (auto& o : objects)
         playing += o->isPlaying() ? 1 : 0;
     state.counters["cpu_s_per_audio_s"] = cpu / audio;
+    state.counters["engine_cpu_s_per_audio_s"] = (cpu - device) / audio;
+    state.counters["baseline"] = voices > 0 ? kEngineBaseline : kIdleBaseline;
+    state.counters["target"] = voices > 0 ? 0.02 : 0.005;
     state.counters["voices"] = playing;
+    state.counters["passes_per_s"]
+        = static_cast<double>(sound::WorkSignal::instance().passes() - passesBefore) / audio;
 
     objects.clear();
     while (manager->doTerminate() == 0)
@@ -119,6 +145,6 @@ void BM_Engine(benchmark::State& state)
     sound::SoundManager::releaseInstance();
     platform::EndpointFactory::use(nullptr);
 }
-BENCHMARK(BM_Engine)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Engine)->Arg(kVoices)->Arg(0)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "platform/MemoryEndpoint.h"
 #include "sound/SoundMixer.h"
 #include "sound/SoundResourceManager.h"
+#include "sound/WorkSignal.h"
 #include "vkmedia/SoundResourceProviderMemory.h"
 
 #include "SoundDataFixture.h"
@@ -12,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <cstring>
 
 #include <chrono>
 #include <thread>
@@ -78,6 +81,20 @@ protected:
                 return done();
             },
             deadline);
+    }
+    // Pauses the work pass and waits until no pass that began before the
+    // pause runs any more: a pass that was between its pause check and its
+    // snapshot would still update objects created now. Passes run one after
+    // another on one thread, so the second pass to end after the pause began
+    // after it.
+    static void pause(SoundManager* m)
+    {
+        m->pauseOn();
+        for (int i = 0; i < 2; ++i) {
+            const std::uint64_t from = WorkSignal::instance().passes();
+            WorkSignal::instance().post();
+            ASSERT_TRUE(qvtest::waitFor([&] { return WorkSignal::instance().passes() > from; }));
+        }
     }
     static float volumeOf(const std::shared_ptr<SoundObject>& object)
     {
@@ -193,15 +210,12 @@ TEST_F(SoundManagerTest, APlayPostedJustBeforeTheLastHolderLetsGoStillPlays)
         object->getStatus(&status);
         return status.sampleRate > 0.0f; // opened: waiting for play from the next pass on
     }));
-    // Updates stop while paused; the work passes' first steps go on. Each pass
-    // moves the duck factor 0.01 toward its target, which only unpaused passes
-    // set: a target of 0 makes the passes countable.
+    // Updates stop while paused; the work passes' first steps (the clocks and
+    // the look at who still holds each object) go on.
     m->pauseOn();
-    SoundMixer* mixer = SoundMixer::getInstance();
-    mixer->duckTarget.store(0.0f);
     const auto passes = [&](int count) {
-        const float from = mixer->duckFactor.load();
-        return qvtest::waitFor([&] { return mixer->duckFactor.load() <= from - 0.01f * count + 0.005f; });
+        const std::uint64_t from = WorkSignal::instance().passes();
+        return qvtest::waitFor([&] { return WorkSignal::instance().passes() >= from + count; });
     };
     ASSERT_TRUE(passes(2));
     object->play(SoundPlayInfo { SoundPlayInfo::kReleaseWhenDone, 0, 0, 0 });
@@ -270,7 +284,7 @@ TEST_F(SoundManagerTest, ASecondObjectOfTheSameIdYieldsToTheFirst)
 TEST_F(SoundManagerTest, StopDuringTheDelayTakesEffectOnceTheDelayHasPassed)
 {
     SoundManager* m = start();
-    m->pauseOn();
+    pause(m);
     auto object = m->create(wavProvider(44100), kSoundCategoryEffect);
     object->play(SoundPlayInfo { SoundPlayInfo::kReleaseWhenDone, 0.4f, 0, 0 });
     object->stop(0);
@@ -332,7 +346,7 @@ TEST_F(SoundManagerTest, TheNinthOneShotSoundFadesOutTheOldest)
 {
     SoundManager* m = start();
     std::vector<std::shared_ptr<SoundObject>> objects;
-    m->pauseOn();
+    pause(m);
     for (int i = 0; i < 9; ++i) {
         objects.push_back(m->create(wavProvider(2 * 44100), kSoundCategoryEffect));
         // Delays put the start times above the counted threshold, the first object oldest.
@@ -377,6 +391,56 @@ TEST_F(SoundManagerTest, AnObjectKeptPastItsEngineLeavesTheNextEngineAlone)
     while (SoundMixer::getInstance()->allocVoice(44100) >= 0)
         ++free;
     EXPECT_EQ(free, SoundMixer::kVoiceCount - 1);
+}
+
+// Holds its first read until the test opens the gate, so that an update is
+// under way when the test posts its play.
+class GatedProvider : public ISoundResourceProvider {
+public:
+    explicit GatedProvider(std::vector<std::uint8_t> bytes)
+        : m_bytes(std::move(bytes))
+    {
+    }
+    int getSize(const SoundResourceId&) override { return static_cast<int>(m_bytes.size()); }
+    int readData(const SoundResourceId&, int offset, unsigned char* buffer, int length) override
+    {
+        m_reading.store(true);
+        qvtest::waitFor([&] { return m_open.load(); }, 30s);
+        const int n = std::clamp(static_cast<int>(m_bytes.size()) - offset, 0, length);
+        std::memcpy(buffer, m_bytes.data() + offset, static_cast<std::size_t>(n));
+        return n;
+    }
+    std::atomic<bool> m_reading { false };
+    std::atomic<bool> m_open { false };
+
+private:
+    std::vector<std::uint8_t> m_bytes;
+};
+
+TEST_F(SoundManagerTest, APlayPostedWhileTheObjectIsBeingUpdatedKeepsItsFlags)
+{
+    SoundManager* m = start();
+    constexpr int frames = 4410;
+    auto provider
+        = std::make_shared<GatedProvider>(vktest::makeWav(vktest::constantStereo(frames, 8000), 2, 44100));
+    auto object = m->create(provider, kSoundCategoryEffect);
+    ASSERT_TRUE(object);
+    // The object's first update reads its data; while it waits there, the play
+    // comes. The same update then reaches the wait for play and takes it.
+    ASSERT_TRUE(qvtest::waitFor([&] { return provider->m_reading.load(); }));
+    object->play(SoundPlayInfo { SoundPlayInfo::kLoop, 0, 0, 0 });
+    provider->m_open.store(true);
+    // Looping, it plays on past its end many times over.
+    int voice = -1;
+    ASSERT_TRUE(playUntil([&] {
+        for (int v = 0; v < SoundMixer::kVoiceCount && voice < 0; ++v)
+            voice = SoundMixer::getInstance()->getQueuedSamples(v) > 0 ? v : -1;
+        return voice >= 0;
+    }));
+    EXPECT_TRUE(
+        playUntil([&] { return SoundMixer::getInstance()->getQueuedSamples(voice) > 5 * 2 * frames; }, 30s))
+        << "stopped after " << SoundMixer::getInstance()->getQueuedSamples(voice) << " values";
+    EXPECT_TRUE(object->isPlaying());
 }
 
 } // namespace

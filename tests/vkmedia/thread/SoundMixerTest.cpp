@@ -192,4 +192,94 @@ TEST_F(SoundMixerTest, MixerThreadsHandTheirVoicesToTheOutput)
     EXPECT_EQ(mixer->voiceCount(), 0);
 }
 
+// The mixer threads sleep between hand-overs: these wait on what they hand
+// over, so a wake-up that never comes fails them at the deadline.
+class SoundMixerWakeTest : public SoundMixerTest {
+protected:
+    static constexpr int kBlock = 4096; // one drain window, one output ring entry
+
+    // Queues blocks on the voice as it takes them, while the device is not
+    // played: the output ring fills up and refuses the next hand-over. Answers
+    // the values queued.
+    int fillUntilRefused(int voice)
+    {
+        int queued = 0;
+        qvtest::waitFor([&] {
+            while (mixer->pushBlock(voice, kBlock, 2, 0.0f, filled(kBlock, 1000)) == 1)
+                queued += kBlock;
+            // Seven entries in the output ring, one window waiting, the voice's ring full.
+            return mixer->output().stream(voice).queuedEntries() == sound::OutputStream::kRingFull
+                && !mixer->isVoiceIdle(voice) && mixer->getQueuedSamples(voice) >= 15 * kBlock;
+        });
+        return queued;
+    }
+    void stop()
+    {
+        int r = 0;
+        EXPECT_TRUE(qvtest::waitFor([&] { return (r = mixer->terminate()) != 0; }));
+        EXPECT_EQ(r, 1);
+    }
+};
+
+TEST_F(SoundMixerWakeTest, ARefusedHandOverGoesThroughOnceTheDevicePlaysTheRingDown)
+{
+    start();
+    mixer->startThreads(2);
+    const int voice = mixer->allocVoice(44100);
+    ASSERT_GE(voice, 0);
+    const int queued = fillUntilRefused(voice);
+    ASSERT_GT(queued, 0);
+    const int before = mixer->getPlayedSamples(voice);
+    EXPECT_LT(before, queued);
+    // Played period by period, the ring drains and the thread hands over the rest.
+    EXPECT_TRUE(qvtest::waitFor([&] {
+        endpoint->advance(441);
+        endpoint->takeCaptured();
+        return mixer->getPlayedSamples(voice) == queued && mixer->isVoiceIdle(voice);
+    })) << mixer->getPlayedSamples(voice)
+        << " of " << queued;
+    stop();
+}
+
+TEST_F(SoundMixerWakeTest, ABlockQueuedOnAnIdleVoiceWakesItsThread)
+{
+    start();
+    mixer->startThreads(3);
+    const int voice = mixer->allocVoice(44100);
+    ASSERT_GE(voice, 0);
+    // Rounds of one block after the thread has gone back to sleep.
+    for (int round = 1; round <= 5; ++round) {
+        ASSERT_EQ(mixer->pushBlock(voice, 1000, 2, 0.0f, filled(1000, 500)), 1);
+        ASSERT_TRUE(qvtest::waitFor([&] { return mixer->getPlayedSamples(voice) == 1000 * round; }))
+            << "round " << round;
+        ASSERT_TRUE(qvtest::waitFor([&] {
+            endpoint->advance(441);
+            endpoint->takeCaptured();
+            return mixer->output().stream(voice).queuedEntries() == 0;
+        }));
+    }
+    stop();
+}
+
+TEST_F(SoundMixerWakeTest, ADeviceChangeWhileAHandOverWaitsReopensTheStreams)
+{
+    start();
+    mixer->startThreads(1);
+    const int voice = mixer->allocVoice(44100);
+    ASSERT_GE(voice, 0);
+    const int queued = fillUntilRefused(voice);
+    const int opens = endpoint->openCount();
+    endpoint->changeDefaultDevice("memory:1");
+    // The fills notice the change; the waiting hand-over re-opens every stream
+    // and what was queued reaches the new ones.
+    EXPECT_TRUE(qvtest::waitFor([&] {
+        endpoint->advance(441);
+        endpoint->takeCaptured();
+        return mixer->getPlayedSamples(voice) == queued;
+    })) << mixer->getPlayedSamples(voice)
+        << " of " << queued;
+    EXPECT_EQ(endpoint->openCount(), opens + SoundMixer::kVoiceCount);
+    stop();
+}
+
 } // namespace

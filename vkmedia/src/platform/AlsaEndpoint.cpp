@@ -2,6 +2,7 @@
 
 #include <alsa/asoundlib.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace vk::platform {
@@ -132,7 +133,11 @@ void AlsaEndpoint::run()
                 device().changeDefaultDevice("alsa:" + m_name + "#" + std::to_string(reopens + 1));
             }
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        // Until the next period is due (rounded up, so it is due on waking), or the next re-open.
+        auto wake = start + std::chrono::microseconds(((played + period) * 1000000 + kRate - 1) / kRate);
+        if (!m_pcm && m_reopen)
+            wake = std::min(wake, nextReopen);
+        std::this_thread::sleep_until(wake);
     }
 }
 

@@ -15,6 +15,17 @@ void AudioEventSet::set(int index)
     m_changed.notify_one();
 }
 
+void AudioEventSet::setMask(std::uint32_t bits)
+{
+    if (bits == 0)
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_bits |= bits;
+    }
+    m_changed.notify_one();
+}
+
 void AudioEventSet::wake()
 {
     {

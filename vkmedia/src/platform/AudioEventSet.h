@@ -14,6 +14,8 @@ namespace vk::platform {
 class AudioEventSet {
 public:
     void set(int index);
+    // Sets several bits with one wake-up of the waiter.
+    void setMask(std::uint32_t bits);
     // Wakes the waiter without setting a bit (used to stop it).
     void wake();
     // The set bits, cleared on return; 0 when timeoutMs passed or wake was called.

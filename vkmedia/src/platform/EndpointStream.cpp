@@ -94,17 +94,22 @@ void EndpointStream::release(int frames, bool silent)
     m_holding = false;
     frames = std::clamp(frames, 0, m_acquired);
     m_acquired = 0;
-    int write = (m_readFrame + m_padding) % m_bufferFrames;
-    for (int f = 0; f < frames; ++f) {
-        std::uint8_t* dst = m_ring.data() + static_cast<std::size_t>(write) * m_blockAlign;
+    const int write = (m_readFrame + m_padding) % m_bufferFrames;
+    // Up to the ring's end, then from its start.
+    const int first = std::min(frames, m_bufferFrames - write);
+    const auto copy = [&](int to, int from, int count) {
+        std::uint8_t* dst = m_ring.data() + static_cast<std::size_t>(to) * m_blockAlign;
+        const std::size_t bytes = static_cast<std::size_t>(count) * m_blockAlign;
         if (silent)
-            std::memset(dst, 0, static_cast<std::size_t>(m_blockAlign));
+            std::memset(dst, 0, bytes);
         else
-            std::memcpy(dst, m_scratch.data() + static_cast<std::size_t>(f) * m_blockAlign,
-                static_cast<std::size_t>(m_blockAlign));
-        write = (write + 1) % m_bufferFrames;
-    }
+            std::memcpy(dst, m_scratch.data() + static_cast<std::size_t>(from) * m_blockAlign, bytes);
+    };
+    copy(write, 0, first);
+    copy(0, first, frames - first);
     m_padding += frames;
+    if (!silent && frames > 0)
+        m_audibleAhead = m_padding;
 }
 
 void EndpointStream::setEvent(AudioEventSet* events, int index)
@@ -131,23 +136,45 @@ float EndpointStream::sampleAt(const std::uint8_t* p) const
     return readSample(p, m_device->format());
 }
 
-void EndpointStream::playInto(float* mix, int frames)
+EndpointStream::Event EndpointStream::playInto(float* mix, int frames)
 {
     std::lock_guard lock(m_mutex);
     if (!m_started)
-        return;
+        return {};
     const AudioFormat& format = m_device->format();
     const int bytesPerSample = format.bitsPerSample / 8;
     const int take = std::min(frames, m_padding);
-    for (int f = 0; f < take; ++f) {
-        const std::uint8_t* frame = m_ring.data() + static_cast<std::size_t>(m_readFrame) * m_blockAlign;
-        for (int c = 0; c < format.channels; ++c)
-            mix[static_cast<std::size_t>(f) * format.channels + c] += sampleAt(frame + c * bytesPerSample);
-        m_readFrame = (m_readFrame + 1) % m_bufferFrames;
+    // Only the frames written as sound are added; silence leaves the mix as it is.
+    const int sound = std::min(take, m_audibleAhead);
+    if (format.isPcm() && format.bitsPerSample == 16 && m_blockAlign == 2 * format.channels) {
+        // The common device format, read as readSample reads it, in the ring's
+        // two contiguous runs.
+        for (int done = 0; done < sound;) {
+            const int run = std::min(sound - done, m_bufferFrames - m_readFrame);
+            const std::uint8_t* from = m_ring.data() + static_cast<std::size_t>(m_readFrame) * m_blockAlign;
+            float* out = mix + static_cast<std::size_t>(done) * format.channels;
+            const int values = run * format.channels;
+            for (int i = 0; i < values; ++i) {
+                std::int16_t v;
+                std::memcpy(&v, from + 2 * i, 2);
+                out[i] += v / 32768.0f;
+            }
+            done += run;
+            m_readFrame = (m_readFrame + run) % m_bufferFrames;
+        }
+    } else {
+        for (int f = 0; f < sound; ++f) {
+            const std::uint8_t* frame = m_ring.data() + static_cast<std::size_t>(m_readFrame) * m_blockAlign;
+            for (int c = 0; c < format.channels; ++c)
+                mix[static_cast<std::size_t>(f) * format.channels + c]
+                    += sampleAt(frame + c * bytesPerSample);
+            m_readFrame = (m_readFrame + 1) % m_bufferFrames;
+        }
     }
+    m_readFrame = (m_readFrame + take - sound) % m_bufferFrames;
     m_padding -= take;
-    if (m_events)
-        m_events->set(m_eventIndex);
+    m_audibleAhead -= sound;
+    return Event { m_events, m_eventIndex, sound > 0 };
 }
 
 } // namespace vk::platform

@@ -33,9 +33,16 @@ public:
     void stop() override;
     const std::string& deviceId() const override { return m_deviceId; }
 
-    // Device side: adds up to frames of this stream, as floats in -1..1, to mix
-    // and sets the buffer event. Nothing while stopped.
-    void playInto(float* mix, int frames);
+    // The buffer event a played period sets.
+    struct Event {
+        AudioEventSet* events = nullptr;
+        int index = -1;
+        bool added = false; // anything but silence went into the mix
+    };
+    // Device side: adds up to frames of this stream, as floats in -1..1, to mix;
+    // answers the buffer event to set (the device sets them all at once).
+    // Nothing while stopped.
+    Event playInto(float* mix, int frames);
 
 private:
     float sampleAt(const std::uint8_t* p) const;
@@ -49,6 +56,9 @@ private:
     std::vector<std::uint8_t> m_scratch;
     int m_readFrame = 0;
     int m_padding = 0;
+    // Frames from the read position to the end of the last one written as
+    // sound, not as silence: the rest of the padding is zeros, which add nothing.
+    int m_audibleAhead = 0;
     int m_acquired = 0;
     bool m_holding = false; // acquired and not released yet
     AcquireFailure m_failure = AcquireFailure::None;

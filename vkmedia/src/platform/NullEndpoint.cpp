@@ -29,7 +29,9 @@ void NullEndpoint::run()
             device().play(kPeriod, nullptr);
             played += kPeriod;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        // Until the next period is due, rounded up so that it is due on waking.
+        std::this_thread::sleep_until(
+            start + std::chrono::microseconds(((played + kPeriod) * 1000000 + kRate - 1) / kRate));
     }
 }
 

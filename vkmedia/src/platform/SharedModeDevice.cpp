@@ -1,5 +1,6 @@
 #include "platform/SharedModeDevice.h"
 
+#include "platform/AudioEventSet.h"
 #include "platform/EndpointStream.h"
 #include "platform/SampleCodec.h"
 
@@ -56,12 +57,30 @@ void SharedModeDevice::play(int frames, std::uint8_t* out)
     std::lock_guard lock(m_mutex);
     const std::size_t values = static_cast<std::size_t>(frames) * m_format.channels;
     m_mix.assign(values, 0.0f);
-    for (EndpointStream* stream : m_streams)
-        stream->playInto(m_mix.data(), frames);
+    // The buffer events are set together: one wake-up of a driver that waits on many streams.
+    m_played.clear();
+    bool added = false;
+    for (EndpointStream* stream : m_streams) {
+        const EndpointStream::Event event = stream->playInto(m_mix.data(), frames);
+        added |= event.added;
+        if (!event.events || event.index < 0 || event.index >= 32)
+            continue;
+        auto it = std::find_if(
+            m_played.begin(), m_played.end(), [&](const auto& p) { return p.first == event.events; });
+        if (it == m_played.end())
+            m_played.emplace_back(event.events, 1u << event.index);
+        else
+            it->second |= 1u << event.index;
+    }
+    for (const auto& [events, bits] : m_played)
+        events->setMask(bits);
     if (!out)
         return;
     const int bytesPerSample = m_format.bitsPerSample / 8;
     std::memset(out, 0, static_cast<std::size_t>(frames) * m_format.blockAlign);
+    // A silent period is all zero bytes in every format but 8-bit PCM, whose zero is 128.
+    if (!added && !(m_format.isPcm() && m_format.bitsPerSample == 8))
+        return;
     for (std::size_t i = 0; i < values; ++i)
         writeSample(out + i * bytesPerSample, m_mix[i], m_format);
 }

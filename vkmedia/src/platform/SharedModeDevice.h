@@ -15,10 +15,12 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vk::platform {
 
+class AudioEventSet;
 class EndpointStream;
 
 class SharedModeDevice : public std::enable_shared_from_this<SharedModeDevice> {
@@ -57,6 +59,7 @@ private:
     std::mutex m_noticeMutex;
     std::vector<IAudioNotification*> m_notices;
     std::vector<float> m_mix;
+    std::vector<std::pair<AudioEventSet*, std::uint32_t>> m_played; // the events one period sets
 };
 
 } // namespace vk::platform

@@ -198,8 +198,13 @@ int OutputStream::queuedEntries() const
 
 bool OutputStream::deviceChangedAway() const
 {
+    // Asked before every submission: the flag first, without waiting for a
+    // fill that holds the device mutex. The notice itself changes only in open
+    // and close, which never run beside a submission (see the header).
+    if (!m_notice || !m_notice->changed())
+        return false;
     std::lock_guard lock(m_deviceMutex);
-    if (!m_notice || !m_notice->changed() || !m_stream)
+    if (!m_notice || !m_stream)
         return false;
     return m_stream->deviceId().substr(0, EndpointNotificationClient::kMaxIdBytes) != m_note->get();
 }
@@ -232,6 +237,13 @@ bool OutputStream::convert(const std::int16_t* values, int n, Entry& e)
     const int bytesPerSample = f.bitsPerSample / 8;
     const int frames = n / 2;
     std::uint8_t* out = e.data;
+    if (f.isPcm() && f.bitsPerSample == 16 && f.channels == 2) {
+        // The mixer's own format: the values as they are.
+        std::memcpy(out, values, static_cast<std::size_t>(frames) * 4);
+        e.bytes = frames * 4;
+        e.readOffset = 0;
+        return true;
+    }
     for (int i = 0; i < frames; ++i) {
         const std::int16_t l = values[2 * i];
         const std::int16_t r = values[2 * i + 1];
@@ -291,21 +303,24 @@ int OutputStream::queue(const std::int16_t* samples, int count)
     return 1;
 }
 
-void OutputStream::fill()
+OutputStream::FillResult OutputStream::fill()
 {
+    FillResult result;
     std::lock_guard deviceLock(m_deviceMutex);
     if (!m_opened || !m_stream)
-        return;
+        return result;
     if (m_notice && m_notice->changed()) {
-        if (m_stream->deviceId().substr(0, EndpointNotificationClient::kMaxIdBytes) != m_note->get())
-            return; // the next submission re-opens the streams
+        if (m_stream->deviceId().substr(0, EndpointNotificationClient::kMaxIdBytes) != m_note->get()) {
+            result.changedAway = true; // the next submission re-opens the streams
+            return result;
+        }
         m_notice->clearChanged();
     }
     const int size = m_stream->bufferFrames();
     const int padding = m_stream->padding();
     const int frames = size - padding;
     if (frames <= 0)
-        return;
+        return result;
     const int blockAlign = m_format->blockAlign;
     const int bytes = frames * blockAlign;
     std::uint8_t* buffer = m_stream->acquire(frames);
@@ -315,7 +330,7 @@ void OutputStream::fill()
         debugPrint(
             "GetBuffer failed %d(0x%08x) framecount = %d\n", static_cast<std::int32_t>(code), code, frames);
         debugPrint("%s\n", platform::acquireFailureName(failure));
-        return;
+        return result;
     }
     int copied = 0;
     {
@@ -330,16 +345,20 @@ void OutputStream::fill()
                 e.bytes = e.readOffset = 0;
                 m_read = static_cast<std::uint16_t>((m_read + 1) % kRingEntries);
                 --m_count;
+                result.freedEntry = true;
             }
         }
+        result.entries = m_count;
+        result.ringEmpty = m_count == 0;
     }
     if (copied == 0) {
         m_stream->release(frames, true);
-        return;
+        return result;
     }
     if (copied < bytes)
         std::memset(buffer + copied, 0, static_cast<std::size_t>(bytes - copied));
     m_stream->release(frames, false);
+    return result;
 }
 
 } // namespace vk::sound

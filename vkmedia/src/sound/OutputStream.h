@@ -38,8 +38,15 @@ public:
 
     // 1 accepted (or dropped: not open, unsupported format), 0 ring full.
     int queue(const std::int16_t* samples, int count);
+    // What a fill changed for the stream's submitter.
+    struct FillResult {
+        bool freedEntry = false; // a ring entry was played out: a full ring has room again
+        bool ringEmpty = false; // nothing is left in the ring
+        bool changedAway = false; // the default device changed: the next submission re-opens
+        int entries = 0; // left in the ring
+    };
     // Moves ring contents into the endpoint's buffer; silence when the ring is empty.
-    void fill();
+    FillResult fill();
 
     void setActive(bool active, int sourceRate);
     // Busy while not open, while the ring holds entries, else while active.
@@ -47,6 +54,8 @@ public:
     bool isOpen() const;
     int queuedEntries() const;
     // Whether the default device changed away from this stream's device.
+    // Called by the submitting thread, never beside open or close of this
+    // stream (the output serialises submissions and re-opens).
     bool deviceChangedAway() const;
     std::optional<platform::AudioFormat> format() const;
 

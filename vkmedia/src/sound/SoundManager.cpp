@@ -8,6 +8,7 @@
 #include "sound/SoundMixer.h"
 #include "sound/SoundObjectBase.h"
 #include "sound/SoundResourceManager.h"
+#include "sound/WorkSignal.h"
 #include "vkmedia/SoundMemoryAllocator.h"
 
 #include <algorithm>
@@ -237,6 +238,8 @@ void SoundManager::setVoiceAutoDuckingMode(bool enable, float level)
     mixer()->ducking.store(enable ? 1 : 0);
     mixer()->duckTarget.store(1.0f);
     mixer()->duckFactor.store(1.0f);
+    // After every store: the next pass sets the duck target from the new level.
+    WorkSignal::instance().post();
 }
 
 void SoundManager::setSpeedUnaffectedTime(float seconds)

@@ -5,11 +5,14 @@
 #include "sound/SoundMixer.h"
 #include "sound/SoundObjectBase.h"
 #include "sound/SoundResourceManager.h"
+#include "sound/WorkSignal.h"
 #include "sound/util/SoundTaskManager.h"
 #include "sound/util/ThreadName.h"
 #include "vkmedia/SoundMemoryAllocator.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <new>
 
 namespace vk::sound {
@@ -100,6 +103,8 @@ int SoundManagerBase::doInitialize(int rate)
         if (util::SoundTaskManager::getInstance()->start(n) == 1) {
             debugPrint("SoundTaskManager Initialized thnum = %d\n", n);
             SoundMemoryAllocator::onStartManage();
+            // Objects listed before now get their first updates.
+            WorkSignal::instance().post();
             m_step = 3;
         }
         return 0;
@@ -127,6 +132,7 @@ int SoundManagerBase::doTerminate()
         }
         m_count = 0;
         m_stopRequest.store(true);
+        WorkSignal::instance().post();
         m_step = 1;
         return 0;
     case 1:
@@ -162,6 +168,7 @@ std::shared_ptr<SoundObject> SoundManagerBase::list(std::shared_ptr<SoundObject>
     if (static_cast<int>(m_objects.size()) >= kMaxObjects)
         return nullptr;
     m_objects.push_back(object);
+    WorkSignal::instance().post();
     return object;
 }
 
@@ -200,11 +207,18 @@ int SoundManagerBase::objectCount()
     return static_cast<int>(m_objects.size());
 }
 
+void SoundManagerBase::pause(bool on)
+{
+    m_paused.store(on);
+    WorkSignal::instance().post();
+}
+
 void SoundManagerBase::reset()
 {
     if (!m_workRunning.load() || m_stopRequest.load())
         return;
     m_resetRequest.store(true);
+    WorkSignal::instance().post();
     for (int waited = 0; m_resetRequest.load() && m_workRunning.load() && waited < kResetWaitMs;
          waited += 100)
         sleepMs(100);
@@ -212,51 +226,99 @@ void SoundManagerBase::reset()
 
 void SoundManagerBase::runWork()
 {
+    using Clock = WorkSignal::Clock;
     util::setCurrentThreadName("vkmedia_work");
-    auto last = std::chrono::steady_clock::now();
+    WorkSignal& signal = WorkSignal::instance();
+    auto last = Clock::now();
+    bool updates = true;
+    std::uint64_t waited = signal.sequence(); // what the last wait had seen
     while (!m_stopRequest.load()) {
-        const auto now = std::chrono::steady_clock::now();
+        // Read before the pass: whatever is posted during it brings the next pass at once.
+        const std::uint64_t seen = signal.sequence();
+        // A post that came after the last wait ended is taken by this pass: it updates.
+        updates |= seen != waited;
+        const auto now = Clock::now();
         const auto us = std::chrono::duration_cast<std::chrono::microseconds>(now - last).count();
         last = now;
-        pass(static_cast<float>(us / 1e6));
-        sleepMs(1);
+        const PassPlan plan = pass(static_cast<float>(us / 1e6), updates);
+        signal.passDone();
+        if (m_stopRequest.load())
+            break;
+        auto wait = Clock::duration::max();
+        if (plan.soon) {
+            wait = std::chrono::milliseconds(kPassMs);
+        } else if (std::isfinite(plan.dueIn)) {
+            // At least the usual pace: a clock that no longer grows by small steps never spins.
+            wait = std::chrono::duration_cast<Clock::duration>(
+                std::chrono::duration<double>(std::max(static_cast<double>(plan.dueIn), kPassMs / 1000.0)));
+        }
+        bool holdersOnly = false;
+        if (plan.watchHolders && wait > std::chrono::milliseconds(kHolderPollMs)) {
+            wait = std::chrono::milliseconds(kHolderPollMs);
+            holdersOnly = true;
+        }
+        const auto deadline = wait == Clock::duration::max() ? Clock::time_point::max() : Clock::now() + wait;
+        const bool posted = signal.waitPost(seen, deadline);
+        waited = seen;
+        updates = posted || !holdersOnly;
     }
     m_workRunning.store(false);
 }
 
-void SoundManagerBase::pass(float dt)
+SoundManagerBase::PassPlan SoundManagerBase::pass(float dt, bool updates)
 {
+    constexpr float kNone = std::numeric_limits<float>::infinity();
     SoundMixer* mixer = SoundMixer::getInstance();
-    // 2. Ducking moves by at most 0.01 a pass.
+    // 2. Ducking moves by the time since the last pass: 0.01 a millisecond.
+    const float step = kDuckPerSecond * dt;
     const float target = mixer->duckTarget.load();
     const float factor = mixer->duckFactor.load();
     mixer->duckFactor.store(
-        factor < target ? std::min(factor + 0.01f, target) : std::max(factor - 0.01f, target));
+        factor < target ? std::min(factor + step, target) : std::max(factor - step, target));
     m_clock.store(m_clock.load() + dt);
 
     // 3. Object clocks; a header loop nobody holds any more is stopped.
+    PassPlan plan;
+    plan.dueIn = kNone;
+    float dueIn = kNone; // by the updates of earlier passes
     {
         std::lock_guard lock(m_objectMutex);
         for (const auto& object : m_objects) {
             SoundObjectBase* base = object->getBase();
             base->advanceClock(dt);
+            dueIn = std::min(dueIn, base->updateDue() - base->clock());
+            const bool waitsForPlay = base->state() == SoundObjectBase::kWaitingForPlay;
+            plan.watchHolders |= base->loopsByHeader() || waitsForPlay;
             if (object.use_count() != 1)
                 continue;
-            if (base->loopsByHeader() && !base->fadeRunning())
+            if (base->loopsByHeader() && !base->fadeRunning()) {
                 base->postStop();
+                updates = true;
+            }
             // Waiting for a play that nobody can send any more: it would hold its
             // list slot for good. A play posted before the last holder let go
             // still comes, and is taken by the next update.
-            if (base->state() == SoundObjectBase::kWaitingForPlay && !base->playPending())
+            if (waitsForPlay && !base->playPending()) {
                 base->release();
+                updates = true;
+            }
         }
     }
     // 4.
-    if (m_resetRequest.load())
+    if (m_resetRequest.load()) {
         runReset();
-    // 5.
-    if (m_paused.load())
-        return;
+        plan.soon = true;
+    }
+    // 5. Paused, nothing moves until pause off, which posts.
+    if (m_paused.load()) {
+        plan.soon |= mixer->duckFactor.load() != mixer->duckTarget.load();
+        return plan;
+    }
+    if (!updates) {
+        plan.dueIn = dueIn;
+        plan.soon |= dueIn <= 0.0f || mixer->duckFactor.load() != mixer->duckTarget.load();
+        return plan;
+    }
     int count = 0;
     {
         std::lock_guard lock(m_objectMutex);
@@ -273,7 +335,7 @@ void SoundManagerBase::pass(float dt)
         voice = m_snapshot[static_cast<std::size_t>(i)]->getBase()->category() == kSoundCategoryVoice;
     mixer->duckTarget.store(voice ? m_duckLevel.load() : 1.0f);
 
-    // 8. Updates on the task threads, once they run.
+    // 8. Updates on the task threads, once they run; their start posts.
     util::SoundTaskManager* tasks = util::SoundTaskManager::getInstance();
     if (tasks && tasks->threadCount() > 0 && count > 0) {
         for (int i = 0; i < count; ++i) {
@@ -284,10 +346,15 @@ void SoundManagerBase::pass(float dt)
         }
         tasks->runAll();
         tasks->waitDone();
-        // 9. Finished objects leave the list.
+        // 9. Finished objects leave the list; what is left waits as its updates said.
         for (int i = 0; i < count; ++i) {
-            if (m_items[static_cast<std::size_t>(i)].result != 1)
+            SoundObjectBase* base = m_snapshot[static_cast<std::size_t>(i)]->getBase();
+            if (m_items[static_cast<std::size_t>(i)].result != 1) {
+                plan.dueIn = std::min(plan.dueIn, base->updateDue() - base->clock());
                 continue;
+            }
+            // The duck target and the voice limit look at the list without it.
+            plan.soon = true;
             std::lock_guard lock(m_objectMutex);
             auto it = std::find(m_objects.begin(), m_objects.end(), m_snapshot[static_cast<std::size_t>(i)]);
             if (it != m_objects.end())
@@ -296,6 +363,8 @@ void SoundManagerBase::pass(float dt)
     }
     for (int i = 0; i < count; ++i)
         m_snapshot[static_cast<std::size_t>(i)].reset();
+    plan.soon |= plan.dueIn <= 0.0f || mixer->duckFactor.load() != mixer->duckTarget.load();
+    return plan;
 }
 
 void SoundManagerBase::applyVoiceLimit(int count)

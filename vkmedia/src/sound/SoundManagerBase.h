@@ -1,9 +1,16 @@
 #pragma once
 
 // The sound engine behind SoundManager: the list of live sound objects (at
-// most 256) and the "vkmedia_work" thread that advances them about once a
-// millisecond through the task pool; it owns the engine's threads from
-// construction to termination and drives the polled start-up and shut-down.
+// most 256) and the "vkmedia_work" thread that advances them through the task
+// pool; it owns the engine's threads from construction to termination and
+// drives the polled start-up and shut-down.
+// Passes come about once a millisecond while something moves (an object
+// between waits, a fade, the duck factor); while every object waits, the work
+// thread sleeps until a post (WorkSignal) or the nearest end of a delay, tail,
+// linger or drain wait. Objects whose end depends on the caller letting go
+// (loops by loop points, sounds waiting for play) are looked at every
+// kHolderPollMs. Time-based work (object clocks, fades, the duck factor)
+// moves by the time between passes, so fewer passes change nothing heard.
 //   caller's thread: create/release, the polled steps, reset, status
 //   work thread: the pass (clocks, voice limit, ducking, updates, removal)
 
@@ -33,6 +40,12 @@ public:
     static constexpr int kResetVoiceRetries = 50;
     // How long SoundManager::reset waits for the work thread to run the reset.
     static constexpr int kResetWaitMs = 5000;
+    // The pace of passes while something moves.
+    static constexpr int kPassMs = 1;
+    // How often the list is checked for objects nobody holds any more.
+    static constexpr int kHolderPollMs = 10;
+    // The duck factor moves 0.01 a millisecond.
+    static constexpr float kDuckPerSecond = 10.0f;
 
     explicit SoundManagerBase(std::shared_ptr<ISoundResourceProvider> provider);
     virtual ~SoundManagerBase();
@@ -48,7 +61,7 @@ public:
     std::shared_ptr<SoundObject> create(const SoundResourceId& id, SoundCategory category);
     std::shared_ptr<SoundObject> create(
         std::shared_ptr<ISoundResourceProvider> provider, SoundCategory category);
-    void pause(bool on) { m_paused.store(on); }
+    void pause(bool on);
     // Asks the work thread to restart the mixer and output; waits (bounded) until it has.
     void reset();
     void setDuckLevel(float level) { m_duckLevel.store(level); }
@@ -63,8 +76,17 @@ public:
 
 private:
     std::shared_ptr<SoundObject> list(std::shared_ptr<SoundObject> object);
+    // What a pass leaves for the next one.
+    struct PassPlan {
+        bool soon = false; // the next pass at the kPassMs pace
+        float dueIn = 0.0f; // else seconds until an object's next timed work (infinity: none)
+        bool watchHolders = false; // objects that end once the caller lets go
+    };
+
     void runWork();
-    void pass(float dt);
+    // updates false: only the clocks, the duck factor and the holder checks
+    // (nothing was posted and no deadline has come).
+    PassPlan pass(float dt, bool updates);
     void applyVoiceLimit(int count);
     void runReset();
     void stopThreads();

@@ -1,5 +1,6 @@
 #include "sound/SoundMixer.h"
 
+#include "sound/WorkSignal.h"
 #include "sound/util/ThreadName.h"
 #include "vkmedia/SoundMemoryAllocator.h"
 
@@ -51,6 +52,12 @@ SoundMixer::SoundMixer()
         v.store(1.0f);
     for (auto& v : layerSpeed)
         v.store(1.0f);
+    m_output->setNotices(
+        [this](int stream, const OutputStream::FillResult& result) { onStreamFilled(stream, result); },
+        [this] {
+            wakeAllThreads();
+            WorkSignal::instance().post();
+        });
 }
 
 SoundMixer::~SoundMixer()
@@ -131,6 +138,8 @@ int SoundMixer::initialize(int rate)
 void SoundMixer::freeVoices()
 {
     m_voiceCount.store(0, std::memory_order_release);
+    for (auto& refused : m_refused)
+        refused.store(false);
     for (SoundVoice& v : m_voices) {
         std::lock_guard lock(v.mutex);
         for (auto& e : v.ring)
@@ -149,6 +158,7 @@ int SoundMixer::terminate()
     switch (m_termStep) {
     case 0:
         m_stop.store(true);
+        wakeAllThreads();
         m_termStep = 1;
         return 0;
     case 1:
@@ -156,6 +166,7 @@ int SoundMixer::terminate()
             for (std::thread& t : m_threads)
                 t.join();
             m_threads.clear();
+            m_threadTotal.store(0);
             m_termStep = 2;
         }
         return 0;
@@ -207,9 +218,13 @@ void SoundMixer::releaseVoice(int voice)
     SoundVoice* v = voiceAt(voice);
     if (!v)
         return;
-    std::lock_guard lock(v->mutex);
-    v->inUse = false;
-    m_output->setActive(voice, false, 0);
+    {
+        std::lock_guard lock(v->mutex);
+        v->inUse = false;
+        m_output->setActive(voice, false, 0);
+    }
+    // Free at once when it has drained; else the mixer or the driver posts once it has.
+    WorkSignal::instance().post();
 }
 
 int SoundMixer::pushBlock(int voice, int count, int channels, float pan, std::shared_ptr<WaveBuffer> buffer)
@@ -226,20 +241,26 @@ int SoundMixer::pushBlock(int voice, int count, int channels, float pan, std::sh
         count &= ~1;
     if (count <= 0)
         return -1;
-    std::lock_guard lock(v->mutex);
-    if (v->queued >= SoundVoice::kRingFull)
-        return 0;
-    if (silent.load())
-        std::memset(buffer->samples(), 0, static_cast<std::size_t>(count) * 2);
-    SoundVoice::Entry& e = v->ring[v->write];
-    e.buffer = std::move(buffer);
-    e.count = count;
-    e.channels = channels;
-    e.pan = pan;
-    e.offset = 0;
-    v->write = static_cast<std::uint16_t>((v->write + 1) % SoundVoice::kRingEntries);
-    ++v->queued;
-    v->queuedValues += count;
+    {
+        std::lock_guard lock(v->mutex);
+        if (v->queued >= SoundVoice::kRingFull)
+            return 0;
+        if (silent.load())
+            std::memset(buffer->samples(), 0, static_cast<std::size_t>(count) * 2);
+        SoundVoice::Entry& e = v->ring[v->write];
+        e.buffer = std::move(buffer);
+        e.count = count;
+        e.channels = channels;
+        e.pan = pan;
+        e.offset = 0;
+        v->write = static_cast<std::uint16_t>((v->write + 1) % SoundVoice::kRingEntries);
+        ++v->queued;
+        v->queuedValues += count;
+    }
+    // A thread whose hand-over was refused is woken by the fill that makes room;
+    // one that was just accepted looks at the ring again before it sleeps.
+    if (!m_refused[static_cast<std::size_t>(voice)].load())
+        wakeVoiceThread(voice);
     return 1;
 }
 
@@ -258,6 +279,7 @@ void SoundMixer::flushVoice(int voice)
     }
     v->sentValues += v->pending / 2;
     v->pending = 0;
+    m_refused[static_cast<std::size_t>(voice)].store(false);
 }
 
 bool SoundMixer::isVoiceIdle(int voice)
@@ -307,6 +329,8 @@ void SoundMixer::clearVoiceQueue(int voice)
     for (auto& e : v->ring)
         e = SoundVoice::Entry {};
     v->read = v->write = v->queued = 0;
+    // A later block wakes the voice's thread again.
+    m_refused[static_cast<std::size_t>(voice)].store(false);
 }
 
 bool SoundMixer::mixVoice(int voice)
@@ -314,7 +338,8 @@ bool SoundMixer::mixVoice(int voice)
     SoundVoice* v = voiceAt(voice);
     if (!v)
         return false;
-    std::lock_guard lock(v->mutex);
+    std::unique_lock lock(v->mutex);
+    const int queuedBefore = v->queued;
     while (v->queued > 0) {
         SoundVoice::Entry& e = v->ring[v->read];
         const int perValue = outputBytesPerValue(e.channels);
@@ -348,28 +373,87 @@ bool SoundMixer::mixVoice(int voice)
             --v->queued;
         }
     }
-    if (v->pending <= 0)
-        return false;
-    if (m_output->waveSubmit(voice, v->output, v->pending / 2) <= 0)
-        return false;
-    v->sentValues += v->pending / 2;
-    v->pending = 0;
-    return true;
+    bool accepted = false;
+    std::atomic<bool>& refused = m_refused[static_cast<std::size_t>(voice)];
+    if (v->pending <= 0) {
+        refused.store(false);
+    } else {
+        // Marked first: a fill that makes room after the refusal below always wakes this thread.
+        refused.store(true);
+        if (m_output->waveSubmit(voice, v->output, v->pending / 2) > 0) {
+            refused.store(false);
+            v->sentValues += v->pending / 2;
+            v->pending = 0;
+            accepted = true;
+        }
+    }
+    // The object behind the voice refills it, or waits for it to drain, in a work pass.
+    const bool low = v->queued < queuedBefore && v->queued <= kLowBlocks;
+    const bool drained = accepted && v->queued == 0 && v->pending == 0;
+    lock.unlock();
+    if (low || drained)
+        WorkSignal::instance().post();
+    return accepted;
 }
 
 void SoundMixer::runThread(int k, int n)
 {
     util::setCurrentThreadName("vkmedia_mix");
     n = std::max(n, 1);
+    MixWake& wake = m_wakes[static_cast<std::size_t>(std::min(k, kVoiceCount))];
     while (!m_stop.load()) {
+        std::uint64_t seen;
+        {
+            std::lock_guard lock(wake.mutex);
+            seen = wake.sequence;
+        }
         bool accepted = false;
         const int count = m_voiceCount.load(std::memory_order_acquire);
         for (int i = k; i < count; i += n)
             accepted |= mixVoice(i);
-        if (!accepted)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (accepted)
+            continue;
+        // Every voice of this thread is empty or waits for room in its stream.
+        std::unique_lock lock(wake.mutex);
+        wake.changed.wait(lock, [&] { return wake.sequence != seen || m_stop.load(); });
     }
     m_running.fetch_sub(1);
+}
+
+void SoundMixer::wake(MixWake& wake)
+{
+    {
+        std::lock_guard lock(wake.mutex);
+        ++wake.sequence;
+    }
+    wake.changed.notify_all();
+}
+
+void SoundMixer::wakeVoiceThread(int voice)
+{
+    const int n = m_threadTotal.load();
+    if (n > 0 && voice >= 0)
+        wake(m_wakes[static_cast<std::size_t>(voice % n)]);
+}
+
+void SoundMixer::wakeAllThreads()
+{
+    for (MixWake& slot : m_wakes)
+        wake(slot);
+}
+
+void SoundMixer::onStreamFilled(int stream, const OutputStream::FillResult& result)
+{
+    if (stream < 0 || stream >= kVoiceCount)
+        return;
+    // A refused hand-over goes through once the ring has played down, or
+    // re-opens the streams when the default device changed away.
+    const bool room = result.freedEntry && result.entries <= kLowStreamEntries;
+    if ((room || result.changedAway) && m_refused[static_cast<std::size_t>(stream)].exchange(false))
+        wakeVoiceThread(stream);
+    // A stream that has played out the last of a given-back voice frees that voice.
+    if (result.freedEntry && result.ringEmpty && !m_output->isBusy(stream))
+        WorkSignal::instance().post();
 }
 
 } // namespace vk::sound
@@ -383,6 +467,7 @@ void SoundMixer::startThreads(int n)
     n = std::max(n, 1);
     // Counted before they run, so terminate never misses a thread that is starting.
     m_running.fetch_add(n);
+    m_threadTotal.store(n);
     for (int k = 0; k < n; ++k)
         m_threads.emplace_back([this, k, n] { runThread(k, n); });
 }

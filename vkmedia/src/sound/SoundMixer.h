@@ -8,12 +8,18 @@
 //   settings: written by the sound manager's setters, read anywhere (atomics)
 //   voice operations: any thread, under the voice's mutex
 //   runThread: the mixer threads, started and joined by the sound engine
+// A mixer thread with nothing it can hand over sleeps until a block is queued
+// on one of its voices, the output has room again for a hand-over it refused
+// (its ring has played down to kLowStreamEntries, or the streams re-opened),
+// or it is stopped. The work thread is posted when
+// a voice runs low on queued blocks, drains, or is given back.
 
 #include "sound/SoundVoice.h"
 #include "sound/SoundWaveOutput.h"
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <thread>
@@ -28,6 +34,11 @@ public:
     static constexpr int kLayerCount = 64;
     // The drain window of one pass: a hand-over never exceeds 4096 values.
     static constexpr int kWindowBytes = 8192;
+    // Queued blocks at or below which the mixer asks the work pass for more.
+    static constexpr int kLowBlocks = 3;
+    // Entries left in an output stream's ring at or below which a refused
+    // hand-over is tried again: one wake-up then hands over several windows.
+    static constexpr int kLowStreamEntries = 3;
 
     static SoundMixer* createInstance();
     static SoundMixer* getInstance();
@@ -84,7 +95,20 @@ public:
     void setLayerAudible(int layer, bool audible);
 
 private:
+    // Where one mixer thread sleeps: a count of the changes that may give it work.
+    struct MixWake {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::uint64_t sequence = 0;
+    };
+
     void runThread(int k, int n);
+    // Wakes the thread that serves the voice, while threads run.
+    void wakeVoiceThread(int voice);
+    void wakeAllThreads();
+    void wake(MixWake& wake);
+    // The driver filled a stream: a hand-over it refused may go through now.
+    void onStreamFilled(int stream, const OutputStream::FillResult& result);
     SoundVoice* voiceAt(int voice);
     void freeVoices();
 
@@ -100,6 +124,12 @@ private:
     std::atomic<bool> m_stop { false };
     std::atomic<int> m_running { 0 };
     std::vector<std::thread> m_threads;
+    // Threads started, 0 while none run: which thread serves a voice.
+    std::atomic<int> m_threadTotal { 0 };
+    // Thread k sleeps on slot k; threads beyond the voices serve none and share the last.
+    std::array<MixWake, kVoiceCount + 1> m_wakes;
+    // Set before a hand-over, cleared once one is accepted or a fill made room.
+    std::array<std::atomic<bool>, kVoiceCount> m_refused {};
 };
 
 } // namespace vk::sound

@@ -8,11 +8,13 @@
 #include "sound/SoundMixer.h"
 #include "sound/SoundResourceManager.h"
 #include "sound/TimeStretch.h"
+#include "sound/WorkSignal.h"
 #include "vkmedia/SoundMemoryAllocator.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <new>
 
 namespace vk::sound {
@@ -96,20 +98,40 @@ void SoundObjectBase::play(const SoundPlayInfo& info)
     }
     m_flags.store(info.flags);
     m_command.store(kPlay);
+    WorkSignal::instance().post();
 }
 
 void SoundObjectBase::stop(float fade)
 {
     if (fade == 0.0f) {
         m_command.store(kStop);
-        return;
+    } else {
+        std::lock_guard lock(m_requestMutex);
+        m_fadeFrom = m_volume;
+        m_fadeTo = 0.0f;
+        m_fadeStart = m_clock.load();
+        m_fadeEnd = m_fadeStart + fade;
+        m_stopAtFadeEnd = true;
     }
-    std::lock_guard lock(m_requestMutex);
-    m_fadeFrom = m_volume;
-    m_fadeTo = 0.0f;
-    m_fadeStart = m_clock.load();
-    m_fadeEnd = m_fadeStart + fade;
-    m_stopAtFadeEnd = true;
+    WorkSignal::instance().post();
+}
+
+void SoundObjectBase::release()
+{
+    m_released.store(true);
+    WorkSignal::instance().post();
+}
+
+void SoundObjectBase::suspend()
+{
+    m_suspended.store(true);
+    WorkSignal::instance().post();
+}
+
+void SoundObjectBase::resume()
+{
+    m_suspended.store(false);
+    WorkSignal::instance().post();
 }
 
 void SoundObjectBase::limit()
@@ -121,16 +143,19 @@ void SoundObjectBase::limit()
 void SoundObjectBase::setVolume(float volume, float fade)
 {
     volume = std::isnan(volume) ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
-    std::lock_guard lock(m_requestMutex);
-    if (fade == 0.0f) {
-        m_volume = volume;
-        return;
+    {
+        std::lock_guard lock(m_requestMutex);
+        if (fade == 0.0f) {
+            m_volume = volume;
+            return;
+        }
+        m_fadeFrom = m_volume;
+        m_fadeTo = volume;
+        m_fadeStart = m_clock.load();
+        m_fadeEnd = m_fadeStart + fade;
+        m_stopAtFadeEnd = false;
     }
-    m_fadeFrom = m_volume;
-    m_fadeTo = volume;
-    m_fadeStart = m_clock.load();
-    m_fadeEnd = m_fadeStart + fade;
-    m_stopAtFadeEnd = false;
+    WorkSignal::instance().post();
 }
 
 void SoundObjectBase::setSpeed(float speed)
@@ -249,14 +274,17 @@ bool SoundObjectBase::retakeVoice()
 
 // ---- the state machine
 
+SoundObjectBase::PlayRequest SoundObjectBase::currentRequest() const
+{
+    std::lock_guard lock(m_requestMutex);
+    PlayRequest info = m_request;
+    info.flags = m_flags.load();
+    return info;
+}
+
 int SoundObjectBase::update()
 {
-    PlayRequest info;
-    {
-        std::lock_guard lock(m_requestMutex);
-        info = m_request;
-        info.flags = m_flags.load();
-    }
+    PlayRequest info = currentRequest();
     if (m_released.exchange(false))
         m_state.store(20);
     {
@@ -276,15 +304,60 @@ int SoundObjectBase::update()
             m_volume = progress >= 1.0f ? m_fadeTo : m_fadeFrom + (m_fadeTo - m_fadeFrom) * progress;
         }
     }
+    bool startedPlaying = false;
+    bool stepsLeft = true;
     for (int n = 0; n < kMaxStepsPerUpdate; ++n) {
         const int before = m_state.load();
-        if (before == 26)
+        if (before == 26) {
+            stepsLeft = false;
             break;
+        }
+        startedPlaying |= before == 7;
         step(info);
-        if (m_state.load() == before)
+        if (m_state.load() == before) {
+            stepsLeft = false;
             break;
+        }
     }
+    m_updateDue.store(dueAfter(startedPlaying, stepsLeft));
     return m_state.load() == 26 && !m_active.load() ? 1 : 0;
+}
+
+float SoundObjectBase::dueAfter(bool startedPlaying, bool stepsLeft) const
+{
+    constexpr float kOnEvent = std::numeric_limits<float>::infinity();
+    const float now = m_clock.load();
+    // A sound that started playing counts toward the voice limit of the next pass.
+    if (startedPlaying || stepsLeft)
+        return now;
+    {
+        std::lock_guard lock(m_requestMutex);
+        if (m_fadeEnd != 0.0f)
+            return now; // the volume moves, and shows in the status, at every update
+    }
+    // The clock tests of the timed states are strict (>) in 13 and 25: due just past the end.
+    const auto past = [](float end) { return std::nextafter(end, kOnEvent); };
+    switch (m_state.load()) {
+    case 2: // the file thread posts each request it has served
+    case 8: // a voice given back or played out posts
+    case 11: // resume and stop post
+    case 12: // room on the voice, or a free voice after a reset, posts
+    case 19: // play and stop post
+    case 26:
+        return kOnEvent;
+    case 13:
+        return past(m_tailEnd);
+    case 17:
+    case 22:
+        // The mixer posts when the voice drains; a voice that stopped draining is given up later.
+        return m_drainSince < 0.0f ? now : m_drainSince + kDrainGiveUpSeconds;
+    case 18:
+        return m_delayEnd;
+    case 25:
+        return past(m_endTime + 1.0f);
+    default:
+        return now;
+    }
 }
 
 bool SoundObjectBase::loopPointsApply(const PlayRequest& info) const
@@ -315,7 +388,7 @@ bool SoundObjectBase::giveBackVoiceWhenDrained()
     return true;
 }
 
-void SoundObjectBase::step(const PlayRequest& info)
+void SoundObjectBase::step(PlayRequest& info)
 {
     SoundMixer* mixer = SoundMixer::getInstance();
     const int state = m_state.load();
@@ -517,16 +590,17 @@ void SoundObjectBase::step(const PlayRequest& info)
             go(19);
         break;
     case 19: {
-        const int command = m_command.load();
-        if (command == kPlay) {
+        std::int32_t command = kPlay;
+        if (m_command.compare_exchange_strong(command, kNone)) {
+            // The request of the play just taken: the one read when this update
+            // began may be older, as play can come while the update runs.
+            info = currentRequest();
             const float offset = info.startOffset > 0.0f ? info.startOffset : 0.0f;
             const double frames = std::trunc(static_cast<double>(m_sampleRate) * offset);
             m_positionFrames = frames < 2147483647.0 ? static_cast<std::int32_t>(frames) : 2147483647;
             m_decoder->seek(offset);
-            m_command.store(kNone);
             go(7);
-        } else if (command == kStop) {
-            m_command.store(kNone);
+        } else if (command == kStop && m_command.compare_exchange_strong(command, kNone)) {
             go(14);
         }
         break;
@@ -648,9 +722,10 @@ void SoundObjectBase::runGainChain(const PlayRequest& info)
     const float gain = effectiveVolume();
     std::int16_t* samples = m_block.buffer->samples();
     const int count = std::min(m_block.sampleCount, m_block.buffer->capacity());
+    // Clamped before the conversion, which truncates: the same as truncating first,
+    // as the bounds are whole, and a loop the compiler vectorises.
     for (int i = 0; i < count; ++i)
-        samples[i]
-            = static_cast<std::int16_t>(std::clamp(std::trunc(gain * samples[i]), -32768.0f, 32767.0f));
+        samples[i] = static_cast<std::int16_t>(std::min(std::max(gain * samples[i], -32768.0f), 32767.0f));
 }
 
 int SoundObjectBase::queueBlock()

@@ -46,6 +46,11 @@ public:
 
     // One step of the state machine; 1 once the object has finished.
     int update() override;
+    // Object-clock time from which the object has work without an event (a
+    // command, room on its voice, a free voice, a load): its clock for a state
+    // that moves on at the next update or a running fade, the end of a delay,
+    // tail, linger or drain wait, infinity when only an event moves it. Set by update.
+    float updateDue() const { return m_updateDue.load(); }
 
     static void* operator new(std::size_t size);
     static void operator delete(void* p) noexcept;
@@ -63,9 +68,9 @@ public:
     void setTag(unsigned int tag) { m_tag.store(tag); }
     unsigned int getTag() const { return m_tag.load(); }
     const SoundResourceId& getId() const { return m_id; }
-    void release() { m_released.store(true); }
-    void suspend() { m_suspended.store(true); }
-    void resume() { m_suspended.store(false); }
+    void release();
+    void suspend();
+    void resume();
 
     // Status (any thread).
     bool isActive() const { return m_active.load(); }
@@ -109,7 +114,10 @@ private:
         float startOffset = 0.0f;
     };
 
-    void step(const PlayRequest& info);
+    // The latest play request, with its flags.
+    PlayRequest currentRequest() const;
+    // info: the request the update works with; a play taken here renews it.
+    void step(PlayRequest& info);
     void runGainChain(const PlayRequest& info);
     // State 12: 1 queued, 0 voice full, negative error.
     int queueBlock();
@@ -117,6 +125,8 @@ private:
     // States 17 and 22: true once the voice has drained (or was given up) and is back.
     bool giveBackVoiceWhenDrained();
     void leaveVoice();
+    // updateDue for the state update left the object in.
+    float dueAfter(bool startedPlaying, bool stepsLeft) const;
     void dropBlock() { m_block = decoder::SoundBlock {}; }
     float duckFor() const;
 
@@ -158,6 +168,7 @@ private:
     std::atomic<float> m_suspendFade { 1.0f };
     std::atomic<float> m_layerFade { 1.0f };
     std::atomic<float> m_clock { 0.0f };
+    std::atomic<float> m_updateDue { 0.0f };
     std::atomic<float> m_startTime { 0.0f };
     std::atomic<float> m_rate { 0.0f };
     std::atomic<bool> m_released { false };

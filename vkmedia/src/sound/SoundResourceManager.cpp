@@ -1,5 +1,6 @@
 #include "sound/SoundResourceManager.h"
 
+#include "sound/WorkSignal.h"
 #include "sound/util/ThreadName.h"
 #include "vkmedia/SoundMemoryAllocator.h"
 
@@ -143,6 +144,8 @@ void SoundResourceManager::run()
             } catch (...) {
                 // Out of memory for an id or a list entry: the request is lost, as a failed load is.
             }
+            // Objects waiting for this load look again in the next work pass.
+            WorkSignal::instance().post();
         }
     }
     m_alive.store(false);

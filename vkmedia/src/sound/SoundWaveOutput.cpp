@@ -94,9 +94,19 @@ void SoundWaveOutput::driveOnce(int waitMs)
     const std::uint32_t bits = m_events.waitAny(waitMs);
     if (m_stop.load())
         return;
-    for (int k = 0; k < kStreamCount; ++k)
-        if (bits & (1u << k))
-            m_streams[static_cast<std::size_t>(k)].fill();
+    for (int k = 0; k < kStreamCount; ++k) {
+        if (!(bits & (1u << k)))
+            continue;
+        const OutputStream::FillResult result = m_streams[static_cast<std::size_t>(k)].fill();
+        if (m_filled)
+            m_filled(k, result);
+    }
+}
+
+void SoundWaveOutput::setNotices(FillNotice filled, ReopenNotice reopened)
+{
+    m_filled = std::move(filled);
+    m_reopened = std::move(reopened);
 }
 
 int SoundWaveOutput::waveSubmit(int stream, const std::int16_t* samples, int count)
@@ -105,12 +115,18 @@ int SoundWaveOutput::waveSubmit(int stream, const std::int16_t* samples, int cou
         return -10;
     while (m_reopen.test_and_set(std::memory_order_acquire))
         std::this_thread::yield();
+    bool reopened = false;
     if (m_endpoint && m_streams[static_cast<std::size_t>(stream)].deviceChangedAway()) {
         closeAll();
         openAll();
+        reopened = true;
     }
     m_reopen.clear(std::memory_order_release);
-    return m_streams[static_cast<std::size_t>(stream)].queue(samples, count);
+    const int r = m_streams[static_cast<std::size_t>(stream)].queue(samples, count);
+    // Every ring is empty now: hand-overs refused on other streams can go through.
+    if (reopened && m_reopened)
+        m_reopened();
+    return r;
 }
 
 void SoundWaveOutput::setActive(int stream, bool active, int sourceRate)

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -49,6 +50,13 @@ public:
     void driveOnce(int waitMs = kDriverWaitMs);
     bool driverRunning() const { return m_driver.joinable(); }
 
+    // Told after every fill, on the thread that drives, with the stream's index.
+    using FillNotice = std::function<void(int, const OutputStream::FillResult&)>;
+    // Told after a submission re-opened every stream, on the submitting thread.
+    using ReopenNotice = std::function<void()>;
+    // Set before the driver starts and before the first submission.
+    void setNotices(FillNotice filled, ReopenNotice reopened);
+
 private:
     void openAll();
     void closeAll();
@@ -62,6 +70,8 @@ private:
     std::atomic_flag m_reopen = ATOMIC_FLAG_INIT;
     std::atomic<bool> m_stop { false };
     std::thread m_driver;
+    FillNotice m_filled;
+    ReopenNotice m_reopened;
     int m_initStep = 0;
     int m_termStep = 0;
 };
