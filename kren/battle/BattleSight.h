@@ -40,6 +40,17 @@ public:
     // The command being handled carries "reconnect": moves are instant and silent.
     virtual bool isReplaying() const = 0;
     virtual void playEffect(std::uint32_t id, float volume) = 0;
+
+    // The battle flag word. While the between-hands bit is set the score plates hold their values:
+    // it is set when a hand ends and cleared once the hand result's title has entered.
+    static constexpr std::uint32_t betweenHandsFlag = 0x2;
+    std::uint32_t battleFlagWord() const { return m_battleFlags; }
+    void setBattleFlagBits(std::uint32_t bits) { m_battleFlags |= bits; }
+    void clearBetweenHands() { m_battleFlags &= ~betweenHandsFlag; }
+    bool holdsScores() const { return (m_battleFlags & betweenHandsFlag) != 0; }
+
+private:
+    std::uint32_t m_battleFlags = 0;
 };
 
 // The table layout setting (BATTLE_LAYOUT) of a context; 0 without one.

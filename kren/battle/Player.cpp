@@ -106,4 +106,35 @@ void Player::attachPortrait(std::shared_ptr<zek::cluster::ClusterObject> view)
     m_portraitView = std::move(view);
 }
 
+tov::Bignum Player::pointDiffToLocal() const
+{
+    const std::shared_ptr<BattleSight> sight = getSight();
+    const std::shared_ptr<Player> local = sight ? sight->getPlayer(sight->localSeat()) : nullptr;
+    return local ? m_points - local->points() : tov::Bignum();
+}
+
+bool Player::matchesAccountKind(const std::string& kind) const
+{
+    if (kind == m_accountKind) {
+        return true;
+    }
+    return kind == "user" && (m_accountKind == "masked" || m_accountKind == "dev" || m_accountKind == "qa");
+}
+
+void Player::keepNameColour(const glm::vec4& colour)
+{
+    if (!m_nameColourKept) {
+        m_nameColour = colour;
+        m_nameColourKept = true;
+    }
+}
+
+glm::vec4 Player::nameColour() const
+{
+    if (!m_disconnected) {
+        return m_nameColour;
+    }
+    return { m_nameColour.r * 0.5f, m_nameColour.g * 0.5f, m_nameColour.b * 0.5f, m_nameColour.a };
+}
+
 } // namespace kren::battle

@@ -7,10 +7,14 @@
 
 #include "engine/math/ScaleLocator.h"
 
+#include "tov/bignum.h"
+
 #include <cstdint>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace tov::mj {
@@ -59,12 +63,48 @@ public:
 
     std::shared_ptr<BattleSight> getSight() const { return m_sight.lock(); }
 
+    // --- what the score plate shows
+    const tov::Bignum& points() const { return m_points; }
+    void setPoints(const tov::Bignum& points) { m_points = points; }
+    // The player's points minus the local player's (0 without a local player).
+    tov::Bignum pointDiffToLocal() const;
+    // Remote seats show the difference to the local player; the local seat its points.
+    bool showsPointDiff() const { return !isLocal(); }
+    // Set once the player has been reset for the current hand.
+    bool isSetUpForHand() const { return m_setUpForHand; }
+    void setSetUpForHand(bool value) { m_setUpForHand = value; }
+    const std::string& name() const { return m_name; }
+    void setName(std::string name) { m_name = std::move(name); }
+    const std::string& accountKind() const { return m_accountKind; }
+    void setAccountKind(std::string kind) { m_accountKind = std::move(kind); }
+    // Equal kinds; the ordinary "user" kind also stands for "masked", "dev" and "qa" accounts.
+    bool matchesAccountKind(const std::string& kind) const;
+    std::int32_t level() const { return m_level; }
+    void setLevel(std::int32_t level) { m_level = level; }
+    std::uint32_t userId() const { return m_userId; }
+    void setUserId(std::uint32_t id) { m_userId = id; }
+    bool isDisconnected() const { return m_disconnected; }
+    void setDisconnected(bool value) { m_disconnected = value; }
+    // The name label's own colour, kept the first time a label is drawn.
+    void keepNameColour(const glm::vec4& colour);
+    // The kept colour, with red, green and blue halved while disconnected.
+    glm::vec4 nameColour() const;
+
 private:
     std::weak_ptr<BattleSight> m_sight;
     std::int32_t m_seat;
     std::vector<const tov::mj::Tile*> m_handTiles;
     std::vector<std::shared_ptr<Mentsu>> m_melds;
     std::shared_ptr<zek::cluster::ClusterObject> m_portraitView;
+    tov::Bignum m_points;
+    bool m_setUpForHand = false;
+    std::string m_name;
+    std::string m_accountKind;
+    std::int32_t m_level = 0;
+    std::uint32_t m_userId = 0;
+    bool m_disconnected = false;
+    bool m_nameColourKept = false;
+    glm::vec4 m_nameColour { 1.0f };
 };
 
 } // namespace kren::battle
