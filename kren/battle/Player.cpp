@@ -113,6 +113,13 @@ tov::Bignum Player::pointDiffToLocal() const
     return local ? m_points - local->points() : tov::Bignum();
 }
 
+void Player::detachPortrait(const std::shared_ptr<zek::cluster::ClusterObject>& view)
+{
+    if (m_portraitView == view) {
+        m_portraitView.reset();
+    }
+}
+
 bool Player::matchesAccountKind(const std::string& kind) const
 {
     if (kind == m_accountKind) {

@@ -60,6 +60,8 @@ public:
     // The portrait view the scene made for this seat.
     virtual void attachPortrait(std::shared_ptr<zek::cluster::ClusterObject> view);
     const std::shared_ptr<zek::cluster::ClusterObject>& portraitView() const { return m_portraitView; }
+    // Drops that view when it is the attached one.
+    virtual void detachPortrait(const std::shared_ptr<zek::cluster::ClusterObject>& view);
 
     std::shared_ptr<BattleSight> getSight() const { return m_sight.lock(); }
 
@@ -83,6 +85,9 @@ public:
     void setLevel(std::int32_t level) { m_level = level; }
     std::uint32_t userId() const { return m_userId; }
     void setUserId(std::uint32_t id) { m_userId = id; }
+    // The seat wind's name; the label adds "家" ("東家"), empty without a wind.
+    void setWindName(std::string name) { m_windName = std::move(name); }
+    std::string windLabel() const { return m_windName.empty() ? std::string() : m_windName + "家"; }
     bool isDisconnected() const { return m_disconnected; }
     void setDisconnected(bool value) { m_disconnected = value; }
     // The name label's own colour, kept the first time a label is drawn.
@@ -100,6 +105,7 @@ private:
     bool m_setUpForHand = false;
     std::string m_name;
     std::string m_accountKind;
+    std::string m_windName;
     std::int32_t m_level = 0;
     std::uint32_t m_userId = 0;
     bool m_disconnected = false;
