@@ -88,6 +88,9 @@ public:
     // The seat wind's name; the label adds "家" ("東家"), empty without a wind.
     void setWindName(std::string name) { m_windName = std::move(name); }
     std::string windLabel() const { return m_windName.empty() ? std::string() : m_windName + "家"; }
+    // The result voice file the game server named for this player; empty without one.
+    const std::string& resultVoicePath() const { return m_resultVoicePath; }
+    void setResultVoicePath(std::string path) { m_resultVoicePath = std::move(path); }
     bool isDisconnected() const { return m_disconnected; }
     void setDisconnected(bool value) { m_disconnected = value; }
     // The name label's own colour, kept the first time a label is drawn.
@@ -106,6 +109,7 @@ private:
     std::string m_name;
     std::string m_accountKind;
     std::string m_windName;
+    std::string m_resultVoicePath;
     std::int32_t m_level = 0;
     std::uint32_t m_userId = 0;
     bool m_disconnected = false;

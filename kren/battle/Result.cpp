@@ -9,13 +9,20 @@
 #include "kren/battle/AgariHand.h"
 #include "kren/battle/BattleSight.h"
 #include "kren/battle/BattleUi.h"
+#include "kren/battle/BattleUiHost.h"
 #include "kren/battle/Player.h"
 #include "kren/client/Client.h"
 #include "kren/client/UserInfo.h"
 #include "kren/cluster/LevelIcon.h"
+#include "kren/cluster/ScrollMeshObject.h"
+#include "kren/event/Event.h"
 #include "kren/event/FinishGameEvent.h"
+#include "kren/event/OnlineUserEvent.h"
 #include "kren/framework/AreaInfo.h"
 #include "kren/framework/Context.h"
+#include "kren/sight/Sight.h"
+#include "kren/sound/SoundObject.h"
+#include "kren/sound/SoundPlayer.h"
 #include "kren/text/LargeNumber.h"
 #include "kren/text/Markup.h"
 #include "tov/Command.h"
@@ -41,6 +48,9 @@ constexpr std::uint32_t levelGroupId = 1540084136;
 constexpr std::uint32_t progressObjectId = 1033221378;
 constexpr std::uint32_t bannerObjectId = 1638967759;
 constexpr std::uint32_t levelIconNode = 203289796;
+constexpr std::uint32_t yakuListId = 253610129;
+constexpr std::uint32_t yakuListMesh = 0x3c6e41c0;
+constexpr std::uint32_t yakuRowModel = 706870689;
 constexpr std::array<std::uint32_t, 4> frameIds { 92936761, 478366595, 1803844373, 1977675446 };
 constexpr std::array<std::uint32_t, 4> rowAnchors { 512814485, 127515695, 1889438905, 1861884186 };
 
@@ -52,6 +62,23 @@ constexpr std::uint32_t clipSuppressed = 1488625368;
 constexpr std::uint32_t clipRestored = 115629319;
 
 constexpr double alternationSeconds = 3.0;
+constexpr double statusSeconds = 10.0;
+constexpr double clickDelaySeconds = 0.2;
+constexpr std::uint32_t clipHighlight = 2053407212;
+constexpr std::uint32_t clipHighlightEnd = 981010330;
+constexpr std::uint32_t clipButtonPressed = 445355395;
+constexpr std::uint32_t clipRowPressed = 1197827744;
+constexpr std::uint32_t soundClick = 1983809271;
+constexpr std::uint32_t followButtonModel = 360433722;
+constexpr std::uint32_t followAnchor = 961362739;
+constexpr std::uint32_t followCounterId = 1064350213;
+constexpr std::uint32_t nextGameModel = 871417104;
+constexpr std::uint32_t nextGameAnchor = 871417104;
+constexpr std::uint32_t commandYes = 31;
+constexpr std::int32_t nextGamePrice = 2;
+constexpr std::uint32_t dialogTooFewStones = 1826819528;
+constexpr std::uint32_t dialogFollowFull = 1915710230;
+constexpr std::uint32_t dialogFollowFailed = 763237348;
 constexpr double levelWaitSeconds = 1.5;
 
 const std::string& markedName()
@@ -431,9 +458,28 @@ void Result::showWin(const tov::Command& command)
     }
 }
 
-void Result::addYakuRow(const std::string&, const std::string&, float& rowY)
+void Result::addYakuRow(const std::string& name, const std::string& han, float& rowY)
 {
-    // The yaku list's rows come with the scrolling list of the win panel's level data.
+    const Object listObject = m_group ? m_group->findObject(yakuListId) : nullptr;
+    const auto list = listObject
+        ? std::dynamic_pointer_cast<cluster::ScrollMeshObject>(listObject->findMeshObject(yakuListMesh, 0))
+        : nullptr;
+    const auto manager = m_uiLevel != nullptr ? m_uiLevel->getClusterManager() : nullptr;
+    const Object row = list && manager ? manager->createObject(yakuRowModel) : nullptr;
+    if (!row) {
+        return;
+    }
+    row->setText(name, 1080022534);
+    row->setText(han, 123659972);
+    if (name == markedName() && row->meshObjectCount() > 0) {
+        row->getMeshObject(0)->setColor({ 1.0f, 0.788f, 0.054f, 1.0f });
+    }
+    const float y = list->getViewSize().y - rowY - 18.0f;
+    row->locator().setPosition({ 128.0f, y, 0.0f });
+    list->addItem(row);
+    // The list draws it, not the manager.
+    row->detach();
+    list->scrollMin = { 0.0f, std::min(y - 18.0f, 0.0f) };
     rowY += 36.0f;
 }
 
@@ -469,6 +515,17 @@ std::shared_ptr<Result::PlayerObject> Result::makeRow(const std::shared_ptr<Play
     made->seat = player->seat();
     row->setVisible(122303138, m_kind == kindGameEnd);
     row->setVisible(482997883, m_kind != kindGameEnd);
+    if (m_kind == kindGameEnd) {
+        updateUserMarks(*made);
+        const auto place = anchor->findNode(0, followAnchor);
+        if (const Object button = place ? manager->createObject(followButtonModel) : nullptr) {
+            button->locator().setMatrix(place->worldMatrix());
+            button->setText(getText(98142865), 0);
+            button->playAnimation(clipGone);
+            suppress(button, true);
+            made->followButton = button;
+        }
+    }
     m_rows.push_back(made);
     return made;
 }
@@ -527,6 +584,9 @@ void Result::onUpdate(std::shared_ptr<zek::framework::Context> context)
 
 void Result::update(double elapsed)
 {
+    if (m_step >= 0) {
+        runPresentation(elapsed);
+    }
     if ((m_kind == kindWin || m_kind == kindDraw) && m_titleState == clipAppear && m_title) {
         const std::uint32_t current = m_title->currentAnimationId();
         if (current != clipAppear) {
@@ -553,6 +613,10 @@ void Result::update(double elapsed)
             m_alternationTimer = alternationSeconds;
         }
     }
+    pruneVoices();
+    if (m_kind == kindGameEnd) {
+        pollUserStatus(elapsed);
+    }
     if (m_levelProgress.applies) {
         const auto group = levelGroup();
         if (group && group->isOpen()) {
@@ -569,6 +633,14 @@ void Result::onEvent(std::shared_ptr<zek::event::Event> event)
     }
     if (const auto finish = std::dynamic_pointer_cast<event::FinishGameEvent>(event)) {
         onFinishGame(*finish);
+    } else if (const auto online = std::dynamic_pointer_cast<event::OnlineUserEvent>(event)) {
+        if (m_kind == kindGameEnd) {
+            onOnlineUsers(online->offline);
+        }
+    } else if (const auto game = std::dynamic_pointer_cast<event::Event>(event)) {
+        if (game->kind == event::Event::userRefreshed && game->user) {
+            onUserRefreshed(game->user);
+        }
     }
 }
 
@@ -715,6 +787,257 @@ void Result::onClick(const Object& clicked)
 void Result::leave()
 {
     m_flags |= leavingFlag;
+    if (m_kind != kindGameEnd) {
+        return;
+    }
+    stopVoices();
+    if (const auto context = getContext()) {
+        context->jumpToHome();
+    }
+}
+
+std::shared_ptr<client::Client> Result::getClient() const
+{
+    const auto context = getContext();
+    return context ? std::dynamic_pointer_cast<client::Client>(context->getClient()) : nullptr;
+}
+
+void Result::later(double seconds, std::function<void(Result&)> action)
+{
+    const auto sight = getSight();
+    if (!sight) {
+        return;
+    }
+    std::weak_ptr<int> alive = m_alive;
+    sight->timers().addTimer(
+        zek::util::Duration::fromSeconds(seconds), [this, alive, action = std::move(action)] {
+            if (alive.lock()) {
+                action(*this);
+            }
+        });
+}
+
+void Result::runPresentation(double elapsed)
+{
+    m_stepTimer += elapsed;
+    if (m_stepTimer < (m_step == 0 ? 1.0 : 3.0)) {
+        return;
+    }
+    for (Object* highlighted : { &m_highlightedRow, &m_highlightedFrame }) {
+        if (*highlighted) {
+            (*highlighted)->playAnimation(clipHighlightEnd);
+            highlighted->reset();
+        }
+    }
+    const std::shared_ptr<BattleSight> sight = m_uiLevel != nullptr ? m_uiLevel->getOwner() : nullptr;
+    if (static_cast<std::size_t>(m_step) < m_rows.size()) {
+        const PlayerObject& row = *m_rows[static_cast<std::size_t>(m_step)];
+        if (row.row) {
+            row.row->playAnimation(clipHighlight);
+            m_highlightedRow = row.row;
+        }
+        const std::int32_t slot = ((row.seat - (sight ? sight->localSeat() : 0) - 1) % 4 + 4) % 4;
+        if (m_group) {
+            if (const Object frame = m_group->findObject(frameIds[static_cast<std::size_t>(slot)])) {
+                frame->playAnimation(clipHighlight);
+                m_highlightedFrame = frame;
+            }
+        }
+        const std::shared_ptr<Player> player = sight ? sight->getPlayer(row.seat) : nullptr;
+        const auto context = getContext();
+        sound::SoundPlayer* voices = context ? context->getSoundManager() : nullptr;
+        if (player && !player->isDisconnected() && !player->resultVoicePath().empty() && voices != nullptr) {
+            if (auto voice = voices->playVoiceFile(player->resultVoicePath())) {
+                m_voices.push_back(std::move(voice));
+            }
+        }
+    }
+    m_step = m_step >= 4 ? -1 : m_step + 1;
+    m_stepTimer = 0.0;
+}
+
+void Result::pruneVoices()
+{
+    std::erase_if(m_voices,
+        [](const std::shared_ptr<sound::SoundObject>& voice) { return !voice || !voice->isActive(); });
+}
+
+void Result::stopVoices()
+{
+    for (const auto& voice : m_voices) {
+        if (voice && voice->isActive()) {
+            voice->stop(0.5f);
+        }
+    }
+    m_voices.clear();
+}
+
+void Result::pollUserStatus(double elapsed)
+{
+    if (m_statusTimer <= 0.0) {
+        return;
+    }
+    m_statusTimer -= elapsed;
+    if (m_statusTimer <= 0.0) {
+        if (const auto client = getClient()) {
+            client->requestTableUserStatus();
+        }
+        m_statusTimer = statusSeconds;
+    }
+}
+
+void Result::resetStatusTimer(bool)
+{
+    if (m_kind == kindGameEnd) {
+        m_statusTimer = clickDelaySeconds;
+    }
+}
+
+void Result::onOnlineUsers(const std::set<std::uint32_t>& offline)
+{
+    const std::shared_ptr<BattleSight> sight = m_uiLevel != nullptr ? m_uiLevel->getOwner() : nullptr;
+    for (std::int32_t seat = 0; sight && seat < 4; ++seat) {
+        const std::shared_ptr<Player> player = sight->getPlayer(seat);
+        if (player && player->accountKind() != "member" && offline.count(player->userId()) != 0
+            && !player->isDisconnected()) {
+            player->setDisconnected(true);
+        }
+    }
+}
+
+void Result::updateUserMarks(PlayerObject& row)
+{
+    const auto client = getClient();
+    const auto user = client && row.row ? client->findUserInfo(row.userId) : nullptr;
+    if (!user) {
+        return;
+    }
+    row.row->setVisible(961362739, user->hasStatus(client::UserInfo::kFollowed));
+    row.row->setVisible(1122003063, user->hasStatus(client::UserInfo::kOffered));
+    row.row->setVisible(77058850, false);
+}
+
+void Result::onUserRefreshed(const std::shared_ptr<client::UserInfo>& user)
+{
+    const auto client = getClient();
+    if (user->hasStatus(client::UserInfo::kSelf) && m_kind == kindGameEnd && m_group) {
+        if (const Object shop = m_group->findObject(shopButtonId)) {
+            if (!shop->isVisible()) {
+                shop->setVisible(true);
+                shop->playAnimation(clipAppear);
+            }
+            const std::int32_t stones = client ? client->getRemainingOfferStones() : 0;
+            shop->setText(text::formatLargeNumber(tov::Bignum(stones)), 0);
+        }
+        if (const Object record = m_group->findObject(recordButtonId)) {
+            if (!record->isVisible()) {
+                record->setText(getText(recordButtonId), 0);
+                record->setVisible(true);
+                record->playAnimation(clipAppear);
+            }
+        }
+        showNextGameButton();
+    }
+    for (const auto& row : m_rows) {
+        if (row->userId == user->pid) {
+            updateUserMarks(*row);
+            break;
+        }
+    }
+    updateFollowControls();
+}
+
+void Result::updateFollowControls()
+{
+    const auto client = getClient();
+    if (m_kind != kindGameEnd || !m_group || !client) {
+        return;
+    }
+    const auto ownOrFollowed = [&client](const PlayerObject& row) {
+        const auto user = client->findUserInfo(row.userId);
+        return user
+            && (user->hasStatus(client::UserInfo::kSelf) || user->hasStatus(client::UserInfo::kFollowed));
+    };
+    const Object counter = m_group->findObject(followCounterId);
+    if ((m_flags & followReadyFlag) == 0) {
+        m_flags |= followReadyFlag;
+        for (const auto& row : m_rows) {
+            if (row->followButton) {
+                suppress(row->followButton, (m_flags & suppressedFlag) != 0);
+                row->followButton->playAnimation(ownOrFollowed(*row) ? clipGone : clipAppear);
+            }
+        }
+        if (counter) {
+            counter->setText(getText(917948094), 1041255553);
+            counter->setVisible(true);
+            counter->playAnimation(clipAppear);
+        }
+    }
+    for (const auto& row : m_rows) {
+        const Object& button = row->followButton;
+        if (button && (button->flags() & zek::render::Renderable::hiddenFlag) == 0 && ownOrFollowed(*row)) {
+            const std::uint32_t current = button->currentAnimationId();
+            if (current == clipAppear || current == clipShown) {
+                button->playAnimation(clipGone);
+            }
+        }
+    }
+    if (counter) {
+        const std::int32_t count = client->countFollowAndOfferIds();
+        const std::int32_t max = client->getFollowMax();
+        const std::string line
+            = text::formatPlaceholders(getText(2038836351), { std::to_string(count), std::to_string(max) });
+        const bool belowMax = count < max;
+        counter->setText(belowMax ? line : "", 1020148318);
+        counter->setHidden(1020148318, !belowMax);
+        counter->setText(belowMax ? "" : line, 1167926979);
+        counter->setHidden(1167926979, belowMax);
+    }
+}
+
+void Result::showNextGameButton()
+{
+    const auto client = getClient();
+    const auto manager = m_uiLevel != nullptr ? m_uiLevel->getClusterManager() : nullptr;
+    const auto anchor = m_group ? m_group->findNode(0, nextGameAnchor) : nullptr;
+    if (m_kind != kindGameEnd || !m_group || !client || !client->isPrivateGame() || !manager || !anchor) {
+        return;
+    }
+    const Object button = manager->createObject(nextGameModel);
+    if (!button) {
+        return;
+    }
+    m_nextGameButton = button;
+    button->locator().setMatrix(anchor->worldMatrix());
+    button->setVisible(true);
+    button->setVisible(486838858, false);
+    button->setVisible(1983468520, true);
+    button->playAnimation(clipAppear);
+    button->setText(getText(953511964), 1041255553);
+    button->setText(getText(1475753590), 384560020);
+    button->setVisible(352165419, true);
+    button->setText(text::formatLargeNumber(tov::Bignum(nextGamePrice)) + "<個>", 1992618373);
+}
+
+void Result::requestNextGame()
+{
+    const auto client = getClient();
+    const auto sight = getSight();
+    if (client && sight) {
+        sight->requestSetGame(client->getCurrentArea(), client->getSetId(), client->getCreatorUserId());
+    }
+}
+
+void Result::onAlreadyPlaying(const std::string&)
+{
+    if (m_nextGameButton) {
+        // Asked again after a short pause, from the timer list rather than by stopping the frame.
+        later(0.1, [](Result& result) { result.requestNextGame(); });
+        return;
+    }
+    if (const auto sight = getSight()) {
+        sight->unlockInput();
+    }
 }
 
 } // namespace kren::battle

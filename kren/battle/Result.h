@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -32,7 +33,11 @@ namespace kren::event {
 class FinishGameEvent;
 }
 namespace kren::client {
+class Client;
 class UserInfo;
+} // namespace kren::client
+namespace kren::sound {
+class SoundObject;
 }
 
 namespace kren::battle {
@@ -151,6 +156,14 @@ public:
         const tov::Bignum& points, const tov::Bignum& finalPoints);
     void onClick(const Object& clicked);
     void leave();
+    void stopVoices();
+    // The game server answered a next-game request with a game already running.
+    void onAlreadyPlaying(const std::string& text);
+    void resetStatusTimer(bool reconnected);
+    // The next battle of the set is set up: the next-game button leaves the panel.
+    Object takeNextGameButton() { return std::exchange(m_nextGameButton, nullptr); }
+    std::int32_t step() const { return m_step; }
+    double statusTimer() const { return m_statusTimer; }
     bool isLevelDisplayDone() const { return m_levelProgress.isDone(); }
 
     void onUpdate(std::shared_ptr<zek::framework::Context> context) override;
@@ -192,6 +205,18 @@ private:
         const tov::Bignum& points, const tov::Bignum& finalPoints);
     std::shared_ptr<PlayerObject> makeRow(const std::shared_ptr<Player>& player);
     void unbindPictureFrames();
+    void runPresentation(double elapsed);
+    void pruneVoices();
+    void pollUserStatus(double elapsed);
+    void onOnlineUsers(const std::set<std::uint32_t>& offline);
+    void onUserRefreshed(const std::shared_ptr<client::UserInfo>& user);
+    void updateUserMarks(PlayerObject& row);
+    void updateFollowControls();
+    void showNextGameButton();
+    void requestNextGame();
+    // `action` 0.2 s later through the scene's timer list, while this panel lives.
+    void later(double seconds, std::function<void(Result&)> action);
+    std::shared_ptr<client::Client> getClient() const;
     void showLevelProgress(bool final);
     void showLevelChange(bool final);
     std::shared_ptr<zek::level::LevelGroup> levelGroup() const;
@@ -207,12 +232,17 @@ private:
     std::map<std::int32_t, Object> m_pictureFrames;
     std::int32_t m_step = -1;
     double m_stepTimer = 0.0;
+    Object m_highlightedRow;
+    Object m_highlightedFrame;
+    std::vector<std::shared_ptr<sound::SoundObject>> m_voices;
     std::uint32_t m_titleState = 0;
     Object m_title;
     double m_alternationTimer = 0.0;
     double m_statusTimer = 0.0;
     LevelProgress m_levelProgress;
     const LevelTable* m_levelTable = nullptr;
+    // Delayed actions hold it weakly: they do nothing once the panel is gone.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
 } // namespace kren::battle

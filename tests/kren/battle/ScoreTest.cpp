@@ -1,4 +1,5 @@
 #include "BattleFixture.h"
+#include "BattleUiFixture.h"
 
 #include "kren/battle/Score.h"
 
@@ -113,6 +114,94 @@ TEST(ScorePlayerTest, UserLabelStandsForMaskedDevAndQa)
     player->setAccountKind("visitor");
     for (const char* kind : { "user", "member", "guest", "pro" }) {
         EXPECT_FALSE(player->matchesAccountKind(kind)) << kind;
+    }
+}
+
+// A plate of the pack's battle level: seat 1's frame, with the local player at seat 0.
+struct PlateTable {
+    PlateTable()
+    {
+        table.level->setup();
+        for (const std::int32_t seat : { 0, 1 }) {
+            auto player = std::make_shared<kren::battle::Player>(table.host, seat);
+            player->setSetUpForHand(true);
+            player->setPoints(Bignum(25000));
+            static_cast<krentest::FakeBattleSight&>(*table.host).players[seat] = player;
+        }
+        plate = table.level->findNode(0, 127515695);
+    }
+    std::shared_ptr<kren::battle::Player> player(std::int32_t seat)
+    {
+        return static_cast<krentest::FakeBattleSight&>(*table.host).players.at(seat);
+    }
+    std::string shown(std::uint32_t mesh)
+    {
+        const auto object = plate->findObject(282757685);
+        const auto text = object->findTextMeshObject(mesh);
+        return suppressedMesh(mesh) ? "hidden" : text->text();
+    }
+    bool suppressedMesh(std::uint32_t mesh)
+    {
+        return krentest::suppressed(plate->findObject(282757685)->findTextMeshObject(mesh));
+    }
+
+    krentest::BattleUiTable table;
+    std::shared_ptr<zek::level::LevelNode> plate;
+};
+
+TEST(ScorePlateTest, DifferenceElementBySignAndTheRunToIt)
+{
+    PlateTable t;
+    ASSERT_TRUE(t.plate);
+    Score score(t.player(1), t.plate);
+    EXPECT_EQ(t.shown(Score::pointsElement), "hidden") << "nothing before the first values";
+    score.update();
+    EXPECT_EQ(t.shown(224873643), "±0");
+    EXPECT_EQ(t.shown(910908872), "hidden");
+    EXPECT_EQ(t.shown(1736476354), "hidden");
+    EXPECT_EQ(t.shown(Score::pointsElement), "hidden") << "a remote plate shows the difference";
+
+    t.player(1)->setPoints(Bignum(23800));
+    for (int frame = 0; frame < 8; ++frame) {
+        score.update();
+    }
+    EXPECT_EQ(t.shown(1736476354), "-1200");
+    EXPECT_EQ(t.shown(224873643), "hidden");
+
+    t.player(1)->setPoints(Bignum(125000));
+    for (int frame = 0; frame < 16; ++frame) {
+        score.update();
+    }
+    EXPECT_EQ(t.shown(910908872), "+10<万>");
+}
+
+TEST(ScorePlateTest, LocalPlateShowsThePoints)
+{
+    PlateTable t;
+    Score score(t.player(0), t.plate);
+    score.update();
+    EXPECT_EQ(t.shown(Score::pointsElement), "25000");
+    for (const std::uint32_t mesh : Score::diffElements) {
+        EXPECT_EQ(t.shown(mesh), "hidden");
+    }
+}
+
+TEST(ScorePlateTest, OneNameLabelInTheStyleOfTheKind)
+{
+    PlateTable t;
+    const auto name = t.plate->findObject(1182535362);
+    const std::map<std::string, std::uint32_t> cases { { "user", 724200304 }, { "qa", 724200304 },
+        { "member", 1269866058 }, { "guest", 1939123072 }, { "pro", 188302287 }, { "visitor", 0 } };
+    for (const auto& [kind, shownMesh] : cases) {
+        t.player(1)->setAccountKind(kind);
+        t.player(1)->setName("<Ann & Bo>");
+        Score score(t.player(1), t.plate);
+        for (const std::uint32_t mesh : { 724200304u, 1269866058u, 1939123072u, 188302287u }) {
+            const auto label = name->findTextMeshObject(mesh);
+            ASSERT_TRUE(label);
+            EXPECT_EQ(!krentest::suppressed(label), mesh == shownMesh) << kind << " " << mesh;
+            EXPECT_EQ(label->text(), mesh == shownMesh ? "&lt;Ann &amp; Bo&gt;" : "") << kind << " " << mesh;
+        }
     }
 }
 
