@@ -628,7 +628,7 @@ void Result::update(double elapsed)
 
 void Result::onEvent(std::shared_ptr<zek::event::Event> event)
 {
-    if (m_uiLevel == nullptr || (m_uiLevel->flags() & ui::UiLevel::openBit) == 0) {
+    if (m_uiLevel == nullptr || !m_uiLevel->isOpenBitSet()) {
         return;
     }
     if (const auto finish = std::dynamic_pointer_cast<event::FinishGameEvent>(event)) {
