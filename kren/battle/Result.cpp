@@ -587,10 +587,12 @@ void Result::update(double elapsed)
     if (m_step >= 0) {
         runPresentation(elapsed);
     }
-    if ((m_kind == kindWin || m_kind == kindDraw) && m_titleState == clipAppear && m_title) {
-        const std::uint32_t current = m_title->currentAnimationId();
-        if (current != clipAppear) {
-            m_titleState = current;
+    if ((m_kind == kindWin || m_kind == kindDraw) && !m_titleWatched) {
+        // Without a title to watch the scores are released at once, so they never stay frozen.
+        const std::uint32_t current = m_title ? m_title->currentAnimationId() : 0;
+        if (m_titleState != clipAppear || current != clipAppear) {
+            m_titleWatched = true;
+            m_titleState = m_title ? current : 0;
             if (const std::shared_ptr<BattleSight> sight
                 = m_uiLevel != nullptr ? m_uiLevel->getOwner() : nullptr) {
                 sight->clearBetweenHands();

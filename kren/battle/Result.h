@@ -236,6 +236,7 @@ private:
     Object m_highlightedFrame;
     std::vector<std::shared_ptr<sound::SoundObject>> m_voices;
     std::uint32_t m_titleState = 0;
+    bool m_titleWatched = false;
     Object m_title;
     double m_alternationTimer = 0.0;
     double m_statusTimer = 0.0;
