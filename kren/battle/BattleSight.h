@@ -7,6 +7,7 @@
 
 #include "kren/sight/Sight.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -45,10 +46,15 @@ public:
     virtual bool isReplaying() const = 0;
     virtual void playEffect(std::uint32_t id, float volume) = 0;
 
-    // Bit of the battle flags: a hand is being played (dealt and not yet ended).
+    // Bits of the battle flag word: between hands (set when a hand ends, cleared once the hand result's
+    // title has entered; the score plates hold their values meanwhile), and a hand being played (dealt
+    // and not yet ended). A sight that sets no bits answers none, so the hand takes no input.
+    static constexpr std::uint32_t betweenHandsFlag = 0x2;
     static constexpr std::uint32_t handInProgressFlag = 0x80;
-    // A sight that keeps no battle flags answers none, so the hand takes no input.
-    virtual std::uint32_t battleFlags() const { return 0; }
+    virtual std::uint32_t battleFlags() const { return m_battleFlags.load(); }
+    void setBattleFlagBits(std::uint32_t bits) { m_battleFlags |= bits; }
+    void clearBetweenHands() { m_battleFlags &= ~betweenHandsFlag; }
+    bool holdsScores() const { return (battleFlags() & betweenHandsFlag) != 0; }
     // The ordinary table, as opposed to watching or replaying a record.
     virtual bool isOrdinaryMode() const { return true; }
     // The battle UI's riichi switch; off without a battle UI.
@@ -62,6 +68,7 @@ public:
 
 private:
     std::shared_ptr<HaiObject> m_lastDiscard;
+    std::atomic<std::uint32_t> m_battleFlags { 0 };
 };
 
 // The table layout setting (BATTLE_LAYOUT) of a context; 0 without one.

@@ -616,6 +616,13 @@ void Player::attachPortrait(std::shared_ptr<zek::cluster::ClusterObject> view)
     m_portraitView = std::move(view);
 }
 
+void Player::detachPortrait(const std::shared_ptr<zek::cluster::ClusterObject>& view)
+{
+    if (m_portraitView == view) {
+        m_portraitView.reset();
+    }
+}
+
 void Player::playEffect(std::uint32_t id) const
 {
     if (const std::shared_ptr<BattleSight> sight = getSight()) {

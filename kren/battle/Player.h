@@ -157,8 +157,18 @@ public:
     // The turn mark and the disconnected mark follow the client's seat record.
     std::uint32_t playerFlags() const;
 
+    std::uint32_t userId() const { return getUserId(); }
+    // Set once the player has been reset for the current hand.
+    bool isSetUpForHand() const { return m_setUpForHand; }
+    void setSetUpForHand(bool value) { m_setUpForHand = value; }
+    // The result voice file the game server named for this player; empty without one.
+    const std::string& resultVoicePath() const { return m_resultVoicePath; }
+    void setResultVoicePath(std::string path) { m_resultVoicePath = std::move(path); }
+
     // The portrait view the scene made for this seat.
     virtual void attachPortrait(std::shared_ptr<zek::cluster::ClusterObject> view);
+    // Forgets the view when it is still the one attached.
+    void detachPortrait(const std::shared_ptr<zek::cluster::ClusterObject>& view);
     const std::shared_ptr<zek::cluster::ClusterObject>& portraitView() const { return m_portraitView; }
 
     std::shared_ptr<BattleSight> getSight() const { return m_sight.lock(); }
@@ -218,6 +228,8 @@ private:
     std::pair<std::int32_t, std::int32_t> m_candidateRange { -1, -1 };
     std::atomic<std::uint32_t> m_flags { 0 };
     std::shared_ptr<zek::cluster::ClusterObject> m_portraitView;
+    bool m_setUpForHand = false;
+    std::string m_resultVoicePath;
     std::int32_t m_level = 0;
     glm::vec4 m_nameColour { 1.0f };
     Timer m_pressTimer { 0.0, 1.0 };

@@ -158,6 +158,9 @@ struct TextMeshes {
     std::array<std::uint32_t, 5> meshes;
 };
 inline constexpr std::array textMeshes = {
+    // The score plate: the name label per account kind, the points and the three differences.
+    TextMeshes { 1182535362u, { 724200304u, 1269866058u, 1939123072u, 188302287u } },
+    TextMeshes { 282757685u, { 1753662097u, 224873643u, 910908872u, 1736476354u } },
     TextMeshes { 1221947006u, { 449907926u, 560441897u } },
     TextMeshes { 1188743539u, { 449907926u, 560441897u } },
     TextMeshes { 1516290448u, { 449907926u, 560441897u } },
