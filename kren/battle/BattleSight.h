@@ -52,8 +52,9 @@ public:
     static constexpr std::uint32_t betweenHandsFlag = 0x2;
     static constexpr std::uint32_t handInProgressFlag = 0x80;
     virtual std::uint32_t battleFlags() const { return m_battleFlags.load(); }
-    void setBattleFlagBits(std::uint32_t bits) { m_battleFlags |= bits; }
-    void clearBetweenHands() { m_battleFlags &= ~betweenHandsFlag; }
+    virtual void setBattleFlag(std::uint32_t flag) { m_battleFlags |= flag; }
+    virtual void clearBattleFlag(std::uint32_t flag) { m_battleFlags &= ~flag; }
+    void clearBetweenHands() { clearBattleFlag(betweenHandsFlag); }
     bool holdsScores() const { return (battleFlags() & betweenHandsFlag) != 0; }
     // The ordinary table, as opposed to watching or replaying a record.
     virtual bool isOrdinaryMode() const { return true; }

@@ -33,6 +33,7 @@ public:
     bool isOrdinaryMode() const override { return ordinary; }
     std::uint32_t battleFlags() const override { return flags; }
     void setBattleFlag(std::uint32_t flag) override { flags |= flag; }
+    void clearBattleFlag(std::uint32_t flag) override { flags &= ~flag; }
     void postAbortBattle() override { ++abortPosts; }
     void showDialog(std::uint32_t dialogType) override { dialogs.push_back(dialogType); }
 

@@ -54,15 +54,15 @@ TEST(ResultPanelTest, HandResultReleasesTheHeldScoresOnce)
 {
     ResultTable t;
     for (const std::int32_t kind : { Result::kindWin, Result::kindDraw }) {
-        t.table.host->setBattleFlagBits(kren::battle::BattleSight::betweenHandsFlag);
+        t.table.host->setBattleFlag(kren::battle::BattleSight::betweenHandsFlag);
         Result result(t.table.level.get(), kind);
         result.update(0.016);
         EXPECT_FALSE(t.table.host->holdsScores()) << kind;
-        t.table.host->setBattleFlagBits(kren::battle::BattleSight::betweenHandsFlag);
+        t.table.host->setBattleFlag(kren::battle::BattleSight::betweenHandsFlag);
         result.update(0.016);
         EXPECT_TRUE(t.table.host->holdsScores()) << "once per panel";
     }
-    t.table.host->setBattleFlagBits(kren::battle::BattleSight::betweenHandsFlag);
+    t.table.host->setBattleFlag(kren::battle::BattleSight::betweenHandsFlag);
     Result standings(t.table.level.get(), Result::kindGameEnd);
     standings.update(0.016);
     EXPECT_TRUE(t.table.host->holdsScores()) << "the final standings keep the scores held";

@@ -61,6 +61,7 @@ TEST(ScoreUpdateTest, WaitsForTheHandAndTheHoldThenRunsToThePoints)
     auto other = table.sight->players.at(1);
     local->setPoints(Bignum(25000));
     other->setPoints(Bignum(25000));
+    other->setBlinkPhase(true); // the phase in which remote plates show the difference
     Score score(other, nullptr);
 
     score.update();
@@ -69,7 +70,7 @@ TEST(ScoreUpdateTest, WaitsForTheHandAndTheHoldThenRunsToThePoints)
 
     local->setSetUpForHand(true);
     other->setSetUpForHand(true);
-    table.sight->setBattleFlagBits(kren::battle::BattleSight::betweenHandsFlag);
+    table.sight->setBattleFlag(kren::battle::BattleSight::betweenHandsFlag);
     score.update();
     EXPECT_EQ(score.flags() & Score::activeFlag, 0u) << "not while the scores are held";
 
@@ -80,7 +81,7 @@ TEST(ScoreUpdateTest, WaitsForTheHandAndTheHoldThenRunsToThePoints)
     EXPECT_EQ(score.shownDiff(), Bignum(0));
 
     other->setPoints(Bignum(13000));
-    table.sight->setBattleFlagBits(kren::battle::BattleSight::betweenHandsFlag);
+    table.sight->setBattleFlag(kren::battle::BattleSight::betweenHandsFlag);
     score.update();
     EXPECT_EQ(score.shownPoints(), Bignum(25000)) << "held between hands";
     table.sight->clearBetweenHands();
@@ -153,6 +154,7 @@ TEST(ScorePlateTest, DifferenceElementBySignAndTheRunToIt)
 {
     PlateTable t;
     ASSERT_TRUE(t.plate);
+    t.player(1)->setBlinkPhase(true); // the phase in which remote plates show the difference
     Score score(t.player(1), t.plate);
     EXPECT_EQ(t.shown(Score::pointsElement), "hidden") << "nothing before the first values";
     score.update();
