@@ -15,9 +15,12 @@ varying vec3 v_viewPos;
 attribute vec4 a_matrixIndexes;
 attribute vec4 a_matrixWeights;
 uniform vec4 u_matrixes[BONE_MAX * 3];
-// Each bone is three rows of a 3 x 4 matrix; weights sum to one.
+// Each bone is three rows of a 3 x 4 matrix; weights sum to one. The winning hand's tiles come
+// without a bone palette, which leaves the first bone's rows zero: they are drawn unskinned.
 vec4 skin(vec4 v)
 {
+    if (u_matrixes[0] == vec4(0.0) && u_matrixes[1] == vec4(0.0) && u_matrixes[2] == vec4(0.0))
+        return v;
     vec4 sum = vec4(0.0);
     for (int k = 0; k < 4; ++k) {
         int i = int(a_matrixIndexes[k]) * 3;

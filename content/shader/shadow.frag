@@ -41,7 +41,8 @@ float lightShare(vec4 shadowCoord)
 {
     if (u_shadowSize.x <= 0.0 || u_shadowSize.y <= 0.0)
         return 1.0;
-    vec2 at = shadowCoord.xy / shadowCoord.w * 0.5 + 0.5;
+    // The shadow matrix already maps into the map's 0..1 square.
+    vec2 at = shadowCoord.xy / shadowCoord.w;
     vec2 texel = 1.0 / u_shadowSize;
     float covered = 0.25 * (texture2D(u_shadowTexture, at + vec2(-0.5, -0.5) * texel).a
         + texture2D(u_shadowTexture, at + vec2(0.5, -0.5) * texel).a

@@ -168,6 +168,8 @@ inline constexpr std::array albumMasks = {
     std::string_view("resource/ui/album/image_mask_7.bin"),
 };
 inline constexpr std::string_view wipeFrame = "resource/ui/battle3d/wipe_frame.bin";
+// The battle table's effect and portrait objects.
+inline constexpr std::string_view battle3dCluster = "resource/ui/battle3d/battle3d.tmclsx";
 // The message boxes' parts, and the loading mark overlay.
 inline constexpr std::string_view dialogCluster = "resource/ui/dialog/dialog.tmclsx";
 inline constexpr std::string_view loadingLevel = "resource/ui/loading/loading.tmlvlx";
@@ -197,6 +199,7 @@ inline constexpr std::array fixedPaths = {
     battle::diceModel,
     battle::stickModel,
     ui::wipeFrame,
+    ui::battle3dCluster,
     ui::dialogCluster,
     ui::loadingLevel,
     ui::logoLevel,

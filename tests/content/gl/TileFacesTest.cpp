@@ -113,8 +113,8 @@ protected:
         camera->update();
         renderer().pushCamera(camera);
         renderer().clear({ 0, 0, 0, 1 }, true);
-        // The tile (2 x 2.6 units, standing on its base) scaled to fill most of the target.
-        glm::mat4 placed = glm::translate(glm::mat4(1.0f), { kSize / 2.0f, 4.0f, 0.0f });
+        // The tile (2 x 2.6 units, centred on its origin) scaled to fill most of the target.
+        glm::mat4 placed = glm::translate(glm::mat4(1.0f), { kSize / 2.0f, kSize / 2.0f, 0.0f });
         placed = glm::scale(placed, { 20.0f, 20.0f, 20.0f });
         if (turned)
             placed = glm::rotate(placed, glm::pi<float>(), { 0.0f, 1.0f, 0.0f });

@@ -2,7 +2,7 @@
 // texture coordinates span one atlas cell, so the game's texture offset picks
 // the tile), mesh 1 the body (back and sides), mesh 2 a slightly smaller box
 // inside the body for the shadow pass (hidden by the body in the normal
-// pass). "tile-atlas" and "tile-body" paint the pictures a texture folder
+// pass), all centred on the model's origin. "tile-atlas" and "tile-body" paint the pictures a texture folder
 // holds; "box-model" writes a model of coloured boxes (dice, sticks, the
 // table) over one texture; "flat-texture" writes a one-colour picture. Every
 // picture is a ".bin" payload of a BMP, keyed by its file name stem.
@@ -74,9 +74,9 @@ void addBox(GeometryWriter& geometry, std::uint16_t& next, const Vec3& a, const 
             addQuad(geometry, next, corners[s], normals[s], uvs[s], colour);
 }
 
-MaterialWriter solidMaterial(std::uint32_t program, std::int32_t texture)
+MaterialWriter solidMaterial(std::uint32_t program, std::int32_t texture, std::int32_t cull = 1)
 {
-    return MaterialWriter().program(program).cull(1).depthFunction(2).depthWrite(true).textureUnit(
+    return MaterialWriter().program(program).cull(cull).depthFunction(2).depthWrite(true).textureUnit(
         0, texture);
 }
 
@@ -135,8 +135,10 @@ std::string compileTileModel(const CompileJob& job)
     const auto document = readJson(job.sources[0], error);
     if (!document)
         return error;
+    // Half extents: the tile is centred on its origin, so a tile standing or lying at height
+    // half its extent rests on the table.
     const float w = document->value("width", 2.0f) / 2.0f;
-    const float h = document->value("height", 2.6f);
+    const float h = document->value("height", 2.6f) / 2.0f;
     const float d = document->value("depth", 1.6f) / 2.0f;
     if (!(w > 0.0f && h > 0.0f && d > 0.0f))
         return "tile sizes must be positive";
@@ -147,27 +149,30 @@ std::string compileTileModel(const CompileJob& job)
 
     GeometryWriter face(1);
     std::uint16_t next = 0;
-    face.bounds({ -w, 0, d }, { w, h, d });
-    addQuad(face, next, { { { -w, 0, d }, { w, 0, d }, { w, h, d }, { -w, h, d } } }, { 0, 0, 1 },
+    face.bounds({ -w, -h, d }, { w, h, d });
+    addQuad(face, next, { { { -w, -h, d }, { w, -h, d }, { w, h, d }, { -w, h, d } } }, { 0, 0, 1 },
         { 0.0f, 0.0f, kCellU, kCellV }, white);
 
     GeometryWriter body(2);
     next = 0;
-    body.bounds({ -w, 0, -d }, { w, h, d });
-    addBox(body, next, { -w, 0, -d }, { w, h, d }, white, { none, back, side, side, side, side },
+    body.bounds({ -w, -h, -d }, { w, h, d });
+    addBox(body, next, { -w, -h, -d }, { w, h, d }, white, { none, back, side, side, side, side },
         { false, true, true, true, true, true });
 
     GeometryWriter shadow(2);
     next = 0;
     const float inset = 0.98f;
-    shadow.bounds({ -w * inset, h * 0.01f, -d * inset }, { w * inset, h * 0.99f, d * inset });
-    addBox(shadow, next, { -w * inset, h * 0.01f, -d * inset }, { w * inset, h * 0.99f, d * inset }, white,
-        { side, side, side, side, side, side }, { true, true, true, true, true, true });
+    const Vec3 low { -w * inset, -h * inset, -d * inset };
+    const Vec3 high { w * inset, h * inset, d * inset };
+    shadow.bounds(low, high);
+    addBox(shadow, next, low, high, white, { side, side, side, side, side, side },
+        { true, true, true, true, true, true });
 
+    // Mesh 0 the face (the only one the atlas offset moves), 1 the body, 2 the shadow pass's box.
     ModelWriter model;
     model.texture({}, "face").texture({}, "body");
     model.material(1, solidMaterial(kShadowProgram, 0)).material(2, solidMaterial(kShadowProgram, 1));
-    model.bounds({ -w, 0, -d }, { w, h, d });
+    model.bounds({ -w, -h, -d }, { w, h, d });
     model.meshes({ { ModelWriter::kPlainMesh, 1, MeshWriter().geometry(face) },
         { ModelWriter::kPlainMesh, 2, MeshWriter().geometry(body) },
         { ModelWriter::kPlainMesh, 3, MeshWriter().geometry(shadow) } });
@@ -234,6 +239,11 @@ std::string compileBoxModel(const CompileJob& job)
     const std::string texture = document->value("texture", std::string("white"));
     if (!program || texture.empty())
         return "bad program or texture";
+    // 1 draws both sides; 2 only the sides facing the viewer, for a model drawn without a depth
+    // test (the table map), whose boxes then draw in the order listed.
+    const auto cull = document->value("cull", 1);
+    if (cull < 1 || cull > 3)
+        return "cull must be 1 (off), 2 (back) or 3 (front)";
     const auto boxes = document->find("boxes");
     if (boxes == document->end() || !boxes->is_array() || boxes->empty() || boxes->size() > 1000)
         return "a box model needs 1 to 1000 boxes";
@@ -257,7 +267,7 @@ std::string compileBoxModel(const CompileJob& job)
     geometry.bounds(low, high);
     ModelWriter model;
     model.texture({}, texture);
-    model.material(1, solidMaterial(*program, 0));
+    model.material(1, solidMaterial(*program, 0, cull));
     model.bounds(low, high);
     model.meshes({ { ModelWriter::kPlainMesh, 1, MeshWriter().geometry(geometry) } });
     return writeModel(job, model);

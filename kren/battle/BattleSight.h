@@ -1,0 +1,48 @@
+#pragma once
+// What the table's 3D parts need of the battle scene (the sight that owns them): its area, the
+// local seat, the mirrored game, the seat players, the 3D scene, whether the command in hand is
+// being replayed after a reconnection, and its sound effects. The battle sight implements it.
+//
+// Frame thread, like the scene.
+
+#include "kren/sight/Sight.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace tov::mj {
+class Game;
+}
+
+namespace kren::battle {
+
+class BattleScene;
+class Player;
+
+class BattleSight : public sight::Sight {
+public:
+    static constexpr std::uint32_t kindId = 1049029527;
+
+    using sight::Sight::Sight;
+
+    std::uint32_t getKind() const override { return kindId; }
+
+    // The table's area, 0 to 29: it picks the map and the tiles' texture folder.
+    virtual std::int32_t areaIndex() const = 0;
+    // The local player's seat, from the client.
+    virtual std::int32_t localSeat() const = 0;
+    // The client's mirrored game; empty before a table is set up.
+    virtual std::shared_ptr<tov::mj::Game> getGame() const = 0;
+    // The seat player of a seat; empty when none sits there.
+    virtual std::shared_ptr<Player> getPlayer(std::int32_t seat) const = 0;
+    // Empty before the scene is created and after it is gone.
+    virtual std::shared_ptr<BattleScene> getBattleScene() const = 0;
+    // The command being handled carries "reconnect": moves are instant and silent.
+    virtual bool isReplaying() const = 0;
+    virtual void playEffect(std::uint32_t id, float volume) = 0;
+};
+
+// The table layout setting (BATTLE_LAYOUT) of a context; 0 without one.
+std::int32_t battleLayout(framework::Context* context);
+
+} // namespace kren::battle
