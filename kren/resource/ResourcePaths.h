@@ -175,6 +175,9 @@ inline constexpr std::string_view dialogCluster = "resource/ui/dialog/dialog.tmc
 inline constexpr std::string_view loadingLevel = "resource/ui/loading/loading.tmlvlx";
 inline constexpr std::string_view logoLevel = "resource/ui/logo/logo.tmlvlx";
 inline constexpr std::string_view titleLevel = "resource/ui/title/title.tmlvlx";
+// The battle screen's 2D layer and its cluster.
+inline constexpr std::string_view battle2dLevel = "resource/ui/battle2d/battle2d.tmlvlx";
+inline constexpr std::string_view battle2dCluster = "resource/ui/battle2d/battle2d.tmclsx";
 // The overlays every scene shows over its own levels.
 inline constexpr std::string_view achievementPopLevel = "resource/ui/achievement/achievementpop.tmlvlx";
 inline constexpr std::string_view noticeLevel = "resource/ui/notice/notice.tmlvlx";
@@ -204,6 +207,8 @@ inline constexpr std::array fixedPaths = {
     ui::loadingLevel,
     ui::logoLevel,
     ui::titleLevel,
+    ui::battle2dLevel,
+    ui::battle2dCluster,
     ui::achievementPopLevel,
     ui::noticeLevel,
     ui::frontLevel,

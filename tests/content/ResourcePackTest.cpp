@@ -25,6 +25,7 @@
 #include "engine/text/FontResource.h"
 #include "engine/util/Database.h"
 #include "engine/util/Utf8.h"
+#include "kren/resource/Battle2dIds.h"
 #include "kren/resource/DialogTypes.h"
 #include "kren/resource/ResourcePaths.h"
 #include "kren/resource/SceneIds.h"
@@ -666,6 +667,43 @@ TEST_F(ResourcePack, TheLoadingLevelHoldsTheMarkAndItsTexts)
             = std::find(loading::withText.begin(), loading::withText.end(), id) != loading::withText.end();
         checkObject(level->findObject(id), id, withText);
     }
+}
+
+TEST_F(ResourcePack, TheBattle2dLevelHoldsEveryElementTheBattleScreenUses)
+{
+    namespace battle2d = kren::resource::scene::battle2d;
+    OpenedLevel opened(root(), kren::resource::ui::battle2dLevel);
+    ASSERT_TRUE(opened.settled);
+    for (const std::uint32_t id : battle2d::objects)
+        checkObject(opened.level->findObject(id), id, false);
+    for (const std::uint32_t id : battle2d::groups)
+        EXPECT_TRUE(opened.level->findGroup(id)) << "no group " << id;
+    for (const std::uint32_t id : battle2d::nodes)
+        EXPECT_TRUE(opened.level->findNode(0, id)) << "no node " << id;
+    for (const std::uint32_t id : battle2d::models)
+        checkObject(opened.manager->createObject(id), id, false);
+    const auto find = [&](std::uint32_t id) {
+        const auto placed = opened.level->findObject(id);
+        return placed ? placed : opened.manager->createObject(id);
+    };
+    for (const auto& entry : battle2d::textMeshes) {
+        const auto object = find(entry.object);
+        ASSERT_TRUE(object) << entry.object;
+        for (const std::uint32_t mesh : entry.meshes)
+            if (mesh != 0)
+                EXPECT_TRUE(object->findTextMeshObject(mesh))
+                    << "object " << entry.object << " mesh " << mesh;
+    }
+    for (const auto& entry : battle2d::clips) {
+        const auto object = find(entry.object);
+        ASSERT_TRUE(object) << entry.object;
+        for (const std::uint32_t clip : entry.clips)
+            if (clip != 0)
+                EXPECT_TRUE(object->playAnimation(clip)) << "object " << entry.object << " clip " << clip;
+    }
+    const auto allTexts = texts();
+    for (const std::uint32_t id : battle2d::texts)
+        EXPECT_TRUE(allTexts.count(id) != 0 && !allTexts.at(id).empty()) << "no text " << id;
 }
 
 } // namespace
