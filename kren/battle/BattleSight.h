@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <memory>
 
+namespace tov {
+class Bignum;
+}
 namespace tov::mj {
 class Game;
 }
@@ -17,6 +20,7 @@ class Game;
 namespace kren::battle {
 
 class BattleScene;
+class HaiObject;
 class Player;
 
 class BattleSight : public sight::Sight {
@@ -40,6 +44,24 @@ public:
     // The command being handled carries "reconnect": moves are instant and silent.
     virtual bool isReplaying() const = 0;
     virtual void playEffect(std::uint32_t id, float volume) = 0;
+
+    // Bit of the battle flags: a hand is being played (dealt and not yet ended).
+    static constexpr std::uint32_t handInProgressFlag = 0x80;
+    // A sight that keeps no battle flags answers none, so the hand takes no input.
+    virtual std::uint32_t battleFlags() const { return 0; }
+    // The ordinary table, as opposed to watching or replaying a record.
+    virtual bool isOrdinaryMode() const { return true; }
+    // The battle UI's riichi switch; off without a battle UI.
+    virtual bool isRiichiToggleOn() const { return false; }
+    // A seat's points changed by `delta`; the battle UI shows it.
+    virtual void onPointsAdded(Player& /*player*/, const tov::Bignum& /*delta*/) { }
+
+    // The river object of the latest discard; calls take their called tile from it.
+    const std::shared_ptr<HaiObject>& lastDiscard() const { return m_lastDiscard; }
+    void setLastDiscard(std::shared_ptr<HaiObject> object) { m_lastDiscard = std::move(object); }
+
+private:
+    std::shared_ptr<HaiObject> m_lastDiscard;
 };
 
 // The table layout setting (BATTLE_LAYOUT) of a context; 0 without one.

@@ -5,6 +5,8 @@
 
 #include "kren/client/Client.h"
 
+#include "kren/battle/BattleSight.h"
+#include "kren/battle/Player.h"
 #include "kren/client/BattleRecord.h"
 #include "kren/client/RixWebService.h"
 #include "kren/client/TablePlayer.h"
@@ -246,6 +248,9 @@ bool Client::isBusy() const
 
 std::shared_ptr<tov::mj::Player> Client::createPlayer()
 {
+    if (auto battle = std::dynamic_pointer_cast<battle::BattleSight>(getCurrentSight())) {
+        return std::make_shared<battle::Player>(battle);
+    }
     return std::make_shared<TablePlayer>();
 }
 
