@@ -104,8 +104,8 @@ void AchievementPop::showNext()
     }
     m_record = record;
     const client::Achievement& achievement = *record->achievement;
-    m_pop->setText(text::formatPlaceholders(
-                       textOf(resource::text_id::achievementNumber), { std::to_string(achievement.getOrder()) }),
+    m_pop->setText(text::formatPlaceholders(textOf(resource::text_id::achievementNumber),
+                       { std::to_string(achievement.getOrder()) }),
         pop::numberMesh);
     m_pop->setText(achievement.name, pop::nameMesh);
     if (const auto icon = m_pop->findMeshObject(pop::iconMesh, 0)) {
@@ -116,8 +116,8 @@ void AchievementPop::showNext()
         const glm::vec2 cell = atlasCell2x2(achievement.grade);
         grade->setUvOffset(cell.x, cell.y);
     }
-    const uint32_t timeText
-        = achievement.isRepeatable() ? resource::text_id::achievementLastTime : resource::text_id::achievementTime;
+    const uint32_t timeText = achievement.isRepeatable() ? resource::text_id::achievementLastTime
+                                                         : resource::text_id::achievementTime;
     m_pop->setText(
         text::formatPlaceholders(textOf(timeText), { text::formatDateTime(record->time) }), pop::timeMesh);
     std::string countText;

@@ -243,6 +243,32 @@ TEST_F(DialogTableTest, PartsArePlacedFromTheEdgesOfTheStretchedDialog)
     EXPECT_FALSE(big->part(Dialog::closeButton));
 }
 
+TEST_F(DialogTableTest, ARowWithoutBackgroundOpensAndClosesItsBackgroundWithItsOwnClips)
+{
+    struct Case {
+        uint32_t type;
+        uint32_t opening;
+        uint32_t closing;
+    };
+    const Case cases[] = {
+        { types::againInAreaQuestion, 1346027946, 636271999 }, // bg 0
+        { types::openShopQuestion, kren::resource::scene::clip::appear,
+            kren::resource::scene::clip::disappear },
+    };
+    for (const Case& c : cases) {
+        const auto dialog = show(c.type);
+        ASSERT_TRUE(dialog);
+        const auto background = dialog->part(Dialog::background);
+        ASSERT_TRUE(background);
+        EXPECT_EQ(background->currentAnimationId(), c.opening) << c.type;
+        // The frame opens the ordinary way either way.
+        EXPECT_EQ(dialog->part(Dialog::frame)->currentAnimationId(), kren::resource::scene::clip::appear);
+        dialog->close();
+        EXPECT_EQ(background->currentAnimationId(), c.closing) << c.type;
+        EXPECT_FALSE(background->isDetached()) << "it stays until its clip ends";
+    }
+}
+
 TEST_F(DialogTableTest, ShortMessagesMoveDownAndLongOnesScroll)
 {
     struct Case {
@@ -427,6 +453,28 @@ TEST_F(DialogTableTest, ATypeWithoutARowShowsTheGeneralErrorRowAndRemapsReplaceT
     EXPECT_EQ(show(types::loginFailed)->getType(), types::backHome);
     table->clearTypeRemap(types::loginFailed);
     EXPECT_EQ(show(types::loginFailed)->getType(), types::loginFailed);
+}
+
+TEST_F(DialogTableTest, TitleCommandsLogOutKeepingOrForgettingTheAccount)
+{
+    struct Case {
+        uint32_t type;
+        bool forget;
+    };
+    const Case cases[] = { { types::serverErrorU003, false }, { types::noAccountN000, true } };
+    for (const Case& c : cases) {
+        ui.context->client->logouts.clear();
+        ui.context->sightsAsked.clear();
+        const auto dialog = show(c.type);
+        click(dialog, dialog->part(Dialog::singleButton));
+        EXPECT_EQ(ui.context->client->logouts, std::vector<bool> { c.forget }) << c.type;
+        ASSERT_EQ(ui.context->sightsAsked.size(), 1u) << c.type;
+        EXPECT_EQ(ui.context->sightsAsked[0].first, kren::framework::Context::SightKind::title);
+    }
+    // The no button of a question runs nothing.
+    const auto question = show(types::installQuestion);
+    click(question, question->part(Dialog::noButton));
+    EXPECT_EQ(ui.context->runState(), kren::framework::Context::RunState::waitingForResources);
 }
 
 TEST_F(DialogTableTest, QuitCommandsHaltTheRunAndTheInstallCommandOpensThePageFirst)
