@@ -136,11 +136,6 @@ void BattleUi::suppress(const Object& object, bool suppressed)
     }
 }
 
-bool BattleUi::isSuppressed(const Object& object)
-{
-    return object && (object->flags() & zek::render::Renderable::hiddenFlag) != 0;
-}
-
 BattleUi::BattleUi(const std::shared_ptr<ui::UiManager>& manager, std::weak_ptr<BattleSight> owner)
     : UiLevel(manager)
     , m_owner(std::move(owner))
@@ -525,6 +520,24 @@ void BattleUi::setResultMode(bool on)
     } else {
         m_flags &= ~resultModeFlag;
     }
+}
+
+void BattleUi::onReconnected(bool reconnectGame)
+{
+    const auto context = getContext();
+    if (!context) {
+        return;
+    }
+    const std::weak_ptr<BattleUi> weak = std::static_pointer_cast<BattleUi>(shared_from_this());
+    context->postUpdateTask([weak, reconnectGame] {
+        const auto level = weak.lock();
+        if (!level || reconnectGame || level->m_readiness == allReady) {
+            return;
+        }
+        if (BattleUiHost* services = level->host()) {
+            services->showDialog(reconnectDialog);
+        }
+    });
 }
 
 void BattleUi::onPlayerAdded()

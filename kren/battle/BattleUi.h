@@ -113,7 +113,6 @@ public:
 
     // Sets or clears an object's suppressed flag (its second drawing switch).
     static void suppress(const Object& object, bool suppressed);
-    static bool isSuppressed(const Object& object);
 
     BattleUi(const std::shared_ptr<ui::UiManager>& manager, std::weak_ptr<BattleSight> owner);
     ~BattleUi() override;
@@ -136,6 +135,9 @@ public:
     std::uint32_t flags() const { return m_flags; }
     void setResultMode(bool on);
     void onPlayerAdded();
+    // Any thread (the client calls the scene's hook on the socket thread): the work runs on the
+    // frame thread through the context's update tasks.
+    void onReconnected(bool reconnectGame);
     void onClick(const Object& object, const std::shared_ptr<zek::event::Event>& event);
     float getPassDelay() const;
     bool isBlinkOn() const { return (m_flags & blinkFlag) != 0; }

@@ -30,6 +30,8 @@ public:
     virtual std::uint32_t battleFlags() const = 0;
     virtual void setBattleFlag(std::uint32_t flag) = 0;
     virtual void postAbortBattle() = 0;
+    // Opens a dialog of the dialog table over the scene.
+    virtual void showDialog(std::uint32_t dialogType) = 0;
 
     // --- the client
     virtual bool isPrivateGame() const = 0;

@@ -34,6 +34,7 @@ public:
     std::uint32_t battleFlags() const override { return flags; }
     void setBattleFlag(std::uint32_t flag) override { flags |= flag; }
     void postAbortBattle() override { ++abortPosts; }
+    void showDialog(std::uint32_t dialogType) override { dialogs.push_back(dialogType); }
 
     bool isPrivateGame() const override { return privateGame; }
     bool isOfferAllowed() const override { return offersAllowed; }
@@ -83,6 +84,7 @@ public:
     bool ordinary = true;
     std::uint32_t flags = 0;
     int abortPosts = 0;
+    std::vector<std::uint32_t> dialogs;
     bool privateGame = false;
     bool offersAllowed = false;
     std::int32_t offers = 0;

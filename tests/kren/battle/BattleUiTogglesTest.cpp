@@ -194,6 +194,25 @@ TEST(BattleUiToggles, TheHintEndsWhenTheMarksAreGoneOrTheTableGetsReady)
     EXPECT_FALSE(table.level->isCallHintActive());
 }
 
+TEST(BattleUiToggles, ACallableThatReplacesItselfWhileRunningStillRunsToItsEnd)
+{
+    // The closure holds more than the callable's inline buffer, so clearing it while it runs would
+    // free what it still reads (the address sanitizer reports it).
+    BattleUi::Toggle toggle;
+    auto runs = std::make_shared<int>(0);
+    const std::string tag(64, 'x');
+    toggle.onChange = [&toggle, runs, tag] {
+        toggle.onChange = nullptr;
+        *runs += static_cast<int>(tag.size());
+    };
+    toggle.toggle();
+    EXPECT_EQ(*runs, 64);
+    EXPECT_TRUE(toggle.isOn());
+    EXPECT_FALSE(toggle.onChange);
+    toggle.toggle();
+    EXPECT_EQ(*runs, 64);
+}
+
 TEST(BattleUiToggles, AMultiButtonChangesAllThreeElementsButRunsNoCallable)
 {
     BattleUiTable table;

@@ -95,6 +95,24 @@ TEST(RoundInfo, PlacingKeepsXAndZAndSetsTheHeightFromTheDesignHeight)
     EXPECT_EQ(table.object(deposit)->locator().getPosition().y, (height + 720.0f) * 0.5f - 64.0f);
 }
 
+TEST(RoundInfo, AWindowSizeChangePlacesTheLabelAgainWithinOneFrame)
+{
+    BattleUiTable table;
+    table.level->setup();
+    const auto label = table.object(roundLabel);
+    const glm::vec3 placed = label->locator().getPosition();
+    label->locator().setPosition({ placed.x, 1.0f, placed.z });
+    table.level->update(0.0);
+    EXPECT_EQ(label->locator().getPosition().y, 1.0f) << "same size: left alone";
+    table.ui.context->zek::framework::Context::renderFrame({ 0, 0, 1600, 900 });
+    table.level->update(0.0);
+    const float height = table.ui.context->designHeight();
+    EXPECT_EQ(label->locator().getPosition(), glm::vec3(placed.x, (height + 720.0f) * 0.5f - 8.0f, placed.z));
+    label->locator().setPosition({ placed.x, 1.0f, placed.z });
+    table.level->update(0.0);
+    EXPECT_EQ(label->locator().getPosition().y, 1.0f) << "placed once per change";
+}
+
 TEST(RoundInfo, TheWallCounterShowsTheTilesLeftAndHidesWithItsMate)
 {
     BattleUiTable table;
