@@ -22,7 +22,8 @@ public:
     void setAccountKind(std::string kind) { m_accountKind = std::move(kind); }
     const std::string& getAccountKind() const { return m_accountKind; }
     bool isNotMember() const { return m_accountKind != "member"; }
-    void setMediaKeys(
+    // The battle's seat player starts fetching the seat's picture on it.
+    virtual void setMediaKeys(
         const bincache::Key& image, const bincache::Key& voice, const bincache::Key& resultVoice)
     {
         m_imageKey = image;
