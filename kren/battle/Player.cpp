@@ -521,12 +521,6 @@ void Player::setDisconnected(bool on)
     for (const std::shared_ptr<zek::cluster::ClusterObject>& view : portraitViews()) {
         applyDimming(view);
     }
-    updateScoreState();
-}
-
-void Player::updateScoreState()
-{
-    // The score panel reads showsDisconnected when it refreshes.
 }
 
 bool Player::showsDisconnected() const

@@ -104,7 +104,6 @@ public:
     void onPointsSet(const tov::Bignum& value) override;
     void onPointsAdded(const tov::Bignum& value) override;
     void onDiscarded(const std::shared_ptr<tov::mj::DiscardRecord>& record) override;
-    void refreshScoreState() override { updateScoreState(); }
 
     // --- seat and frame
     std::int32_t seat() const { return seatIndex(); }
@@ -153,9 +152,9 @@ public:
     // --- what the battle shows
     void setTurnMark(bool on);
     bool hasTurnMarkFlag() const { return (playerFlags() & turnMarkFlag) != 0; }
-    void setDisconnected(bool on);
-    void updateScoreState();
-    // True while the score panel shows the disconnected state.
+    void setDisconnected(bool on) override;
+    // Whether the score panel is to show the disconnected state: the game has started and the seat
+    // is disconnected.
     bool showsDisconnected() const;
     void setUserId(std::uint32_t id) { TablePlayer::setUserId(id); }
     void setLevel(std::int32_t level) { m_level = level; }

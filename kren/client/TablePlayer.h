@@ -33,7 +33,8 @@ public:
     const bincache::Key& imageKey() const { return m_imageKey; }
     const bincache::Key& voiceKey() const { return m_voiceKey; }
     const bincache::Key& resultVoiceKey() const { return m_resultVoiceKey; }
-    void setDisconnected(bool disconnected) { m_disconnected = disconnected; }
+    // The battle's seat player dims its portrait views on it.
+    virtual void setDisconnected(bool disconnected) { m_disconnected = disconnected; }
     bool isDisconnected() const { return m_disconnected; }
     void setRarity(int32_t rarity) { m_rarity = rarity; }
     int32_t getRarity() const { return m_rarity; }

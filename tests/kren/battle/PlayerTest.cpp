@@ -202,7 +202,6 @@ TEST(BattlePlayer, DealAndDrawPlaceTheHandSortedWithTheDrawnTileLast)
     const auto other = table.seat(1);
     ASSERT_EQ(own->handObjects().size(), 13u);
     ASSERT_EQ(other->handObjects().size(), 13u);
-    // Only the first dealt tile of each seat sounds.
     EXPECT_EQ(tilesOf(own->handObjects()), "9m1m5s2p3p1p8m7m6m5m4m3m2m");
 
     table.feed("0 tsumo A0 69 7p");
@@ -434,8 +433,16 @@ TEST(BattlePlayer, PointsAccountKindsAndNameColour)
     EXPECT_FALSE(other->keepNameColour(glm::vec4(0.0f)));
     other->setDisconnected(true);
     EXPECT_EQ(other->nameColour(), glm::vec4(0.4f, 0.3f, 0.2f, 1.0f));
+    EXPECT_FALSE(other->showsDisconnected()); // not before the game starts
+    table.feed("0 gamestart");
+    EXPECT_TRUE(other->showsDisconnected());
     other->setDisconnected(false);
+    EXPECT_FALSE(other->showsDisconnected());
     EXPECT_EQ(other->nameColour(), glm::vec4(0.8f, 0.6f, 0.4f, 1.0f));
+
+    // The final result's point values: value A against the local seat's.
+    table.feed("0 _ex_ finalpoint A0 +12 -3 B0 20 0");
+    EXPECT_EQ(other->finalPointDiffToLocal().toString(), "8");
 
     other->setBlinkPhase(true);
     EXPECT_TRUE(other->showsPointDiff());
@@ -633,6 +640,40 @@ TEST(BattleInput, CallCandidatesAreSentOrPicked)
             object->marks() & (HaiObject::pickedMark | HaiObject::tiltedMark | HaiObject::unselectableMark),
             0u);
     }
+}
+
+TEST(BattleInput, AChiPickTiltsItsTilesAndShutsOutTheirKind)
+{
+    Table table;
+    table.startHand();
+    table.feed("0 haipai A0 2m3m3m5m6m7m8m9m1p2p3p4p5p");
+    table.feed("0 haipai D0 xxxxxxxxxxxxxxxxxxxxxxxxxx");
+    table.feed("0 tsumo D0 60 xx");
+    table.feed("0 sutehai D0 4m");
+    table.feed("1 naki? 4m chi");
+    table.sent();
+    const auto own = table.seat(0);
+    std::vector<tov::mj::Tiles> offered(
+        table.client->chiCandidates().begin(), table.client->chiCandidates().end());
+    ASSERT_EQ(offered.size(), 3u); // 2m3m, 3m5m, 5m6m
+    ASSERT_TRUE(own->beginCall(tov::kCmdChi, offered));
+    EXPECT_EQ(own->candidateRange(), std::make_pair(0, 4));
+    const auto& hand = own->handObjects();
+    const auto click = [&](float across) {
+        table.input(zek::event::InputEvent::Down, table.pixel(across, 0.0f));
+        table.input(zek::event::InputEvent::Up, table.pixel(across, 0.0f));
+    };
+    click(1.0f); // 3m: two sets remain
+    EXPECT_TRUE(table.sent().empty());
+    EXPECT_NE(hand[1]->marks() & HaiObject::tiltedMark, 0u);
+    EXPECT_NE(hand[2]->marks() & HaiObject::unselectableMark, 0u); // the other 3m
+    EXPECT_NE(hand[4]->marks() & HaiObject::unselectableMark, 0u); // 6m is in no remaining set
+    click(3.0f); // 5m
+    EXPECT_NE(hand[3]->marks() & HaiObject::tiltedMark, 0u);
+    EXPECT_EQ(table.sent(), std::vector<std::string> { "1 chi 3m5m" });
+    // A second click on a picked tile puts it back.
+    click(3.0f);
+    EXPECT_EQ(hand[3]->marks() & (HaiObject::pickedMark | HaiObject::tiltedMark), 0u);
 }
 
 TEST(BattleInput, TheRiichiPickOpensForOneCandidateAndDiscardsWithRiichi)

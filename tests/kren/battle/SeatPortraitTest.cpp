@@ -63,7 +63,9 @@ TEST(SeatPortrait, MediaKeysScheduleAFetchThatWaitsForAStore)
     EXPECT_EQ(seat.player->playerFlags() & Player::pictureToFetch, 0u);
     bincache::Key key;
     key.assign({ 'P', 'I', 'C', 'T' }, 5, 6, 7);
-    seat.player->setMediaKeys(key, bincache::Key(), bincache::Key());
+    // As the client calls it, on its own seat record.
+    kren::client::TablePlayer& record = *seat.player;
+    record.setMediaKeys(key, bincache::Key(), bincache::Key());
     EXPECT_NE(seat.player->playerFlags() & Player::pictureToFetch, 0u);
     EXPECT_EQ(seat.player->imageKey(), key);
     EXPECT_EQ(seat.player->fetchTimer().seconds, 0.0);
@@ -200,7 +202,9 @@ TEST(SeatPortrait, ADisconnectedSeatIsDimmedAndStill)
     const auto mesh = PortraitViews::mesh(*view);
     seat.player->attachPortrait(view);
     EXPECT_EQ(mesh->dimming, 0.0f);
-    seat.player->setDisconnected(true);
+    // As the client calls it, on its own seat record.
+    kren::client::TablePlayer& record = *seat.player;
+    record.setDisconnected(true);
     EXPECT_FLOAT_EQ(mesh->dimming, 0.4f);
     const auto later = seat.views.make();
     seat.player->attachPortrait(later);
@@ -214,7 +218,7 @@ TEST(SeatPortrait, ADisconnectedSeatIsDimmedAndStill)
     seat.player->playPointChange();
     EXPECT_EQ(view->currentAnimationId(), 0u);
 
-    seat.player->setDisconnected(false);
+    record.setDisconnected(false);
     EXPECT_EQ(mesh->dimming, 0.0f);
     EXPECT_EQ(PortraitViews::mesh(*later)->dimming, 0.0f);
     seat.player->playPointChange();
