@@ -175,7 +175,8 @@ void BattleScene::addPortrait(const std::shared_ptr<Player>& player)
         ? seatMatricesLayout2[static_cast<std::size_t>(r & 3)]
         : seatRotation(player->seat()) * glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 0.0f, 25.0f));
     view->locator().setMatrix(place);
-    player->attachPortrait(view);
+    const std::shared_ptr<BattleSight> sight = battleSight();
+    player->attachPortrait(view, sight ? sight->wipeFrame() : nullptr);
 }
 
 void BattleScene::flash(const glm::vec4& colour, float seconds)

@@ -17,6 +17,9 @@ class Bignum;
 namespace tov::mj {
 class Game;
 }
+namespace zek::render {
+class Image;
+}
 
 namespace kren::battle {
 
@@ -62,6 +65,8 @@ public:
     virtual bool isRiichiToggleOn() const { return false; }
     // A seat's points changed by `delta`; the battle UI shows it.
     virtual void onPointsAdded(Player& /*player*/, const tov::Bignum& /*delta*/) { }
+    // The frame laid over every seat's camera picture; none while it is not loaded.
+    virtual std::shared_ptr<zek::render::Image> wipeFrame() const { return nullptr; }
 
     // The river object of the latest discard; calls take their called tile from it.
     const std::shared_ptr<HaiObject>& lastDiscard() const { return m_lastDiscard; }

@@ -518,6 +518,9 @@ void Player::setTurnMark(bool on)
 void Player::setDisconnected(bool on)
 {
     TablePlayer::setDisconnected(on);
+    for (const std::shared_ptr<zek::cluster::ClusterObject>& view : portraitViews()) {
+        applyDimming(view);
+    }
 }
 
 bool Player::showsDisconnected() const
@@ -609,18 +612,6 @@ tov::Bignum Player::finalPointDiffToLocal() const
         return tov::Bignum(0);
     }
     return const_cast<Player*>(this)->extraPoints(0) - local->extraPoints(0);
-}
-
-void Player::attachPortrait(std::shared_ptr<zek::cluster::ClusterObject> view)
-{
-    m_portraitView = std::move(view);
-}
-
-void Player::detachPortrait(const std::shared_ptr<zek::cluster::ClusterObject>& view)
-{
-    if (m_portraitView == view) {
-        m_portraitView.reset();
-    }
 }
 
 void Player::playEffect(std::uint32_t id) const

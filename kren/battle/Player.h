@@ -13,6 +13,7 @@
 #include "tov/mj/Tiles.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <glm/mat4x4.hpp>
@@ -20,6 +21,7 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <utility>
@@ -34,8 +36,24 @@ class ClusterObject;
 namespace zek::event {
 class Event;
 }
+namespace zek::render {
+class Bitmap;
+class Image;
+} // namespace zek::render
+namespace bincache {
+struct Binary;
+}
 namespace kren::client {
 class Client;
+}
+namespace kren::cluster {
+class CaptureMeshObject;
+}
+namespace kren::render {
+class Image;
+}
+namespace kren::server {
+class BinaryServer;
 }
 
 namespace kren::battle {
@@ -134,7 +152,7 @@ public:
     // --- what the battle shows
     void setTurnMark(bool on);
     bool hasTurnMarkFlag() const { return (playerFlags() & turnMarkFlag) != 0; }
-    void setDisconnected(bool on);
+    void setDisconnected(bool on) override;
     // Whether the score panel is to show the disconnected state: the game has started and the seat
     // is disconnected.
     bool showsDisconnected() const;
@@ -164,12 +182,6 @@ public:
     // The result voice file the game server named for this player; empty without one.
     const std::string& resultVoicePath() const { return m_resultVoicePath; }
     void setResultVoicePath(std::string path) { m_resultVoicePath = std::move(path); }
-
-    // The portrait view the scene made for this seat.
-    virtual void attachPortrait(std::shared_ptr<zek::cluster::ClusterObject> view);
-    // Forgets the view when it is still the one attached.
-    void detachPortrait(const std::shared_ptr<zek::cluster::ClusterObject>& view);
-    const std::shared_ptr<zek::cluster::ClusterObject>& portraitView() const { return m_portraitView; }
 
     std::shared_ptr<BattleSight> getSight() const { return m_sight.lock(); }
 
@@ -204,6 +216,40 @@ public:
     const Timer& pressTimer() const { return m_pressTimer; }
     const Timer& holdTimer() const { return m_holdTimer; }
 
+    // --- the seat's portrait: camera picture views, the picture fetch and the turn pulse
+    // Clips of the portrait views.
+    static constexpr std::uint32_t shownClip = 1148962257;
+    static constexpr std::uint32_t growingClip = 1780255244;
+    static constexpr std::uint32_t pointChangeClip = 796133808;
+
+    // A remote seat's keys: its picture is fetched at the next update, then again and again.
+    void setMediaKeys(
+        const bincache::Key& image, const bincache::Key& voice, const bincache::Key& resultVoice) override;
+    // Frame thread. A view whose user mesh shows camera pictures gets `framePicture` laid over
+    // them, its dimming, and the latest picture at once.
+    virtual void attachPortrait(std::shared_ptr<zek::cluster::ClusterObject> view,
+        std::shared_ptr<zek::render::Image> framePicture = nullptr);
+    void detachPortrait(const std::shared_ptr<zek::cluster::ClusterObject>& view);
+    // Any thread (the capture thread for the local seat, the binary store's for the others).
+    void setPortraitImage(const std::shared_ptr<render::Image>& picture, glm::ivec2 focus);
+    void applyDimming(const std::shared_ptr<zek::cluster::ClusterObject>& view);
+    void playPointChange();
+    // The binary store's completion of a picture request that took `requestSeconds`.
+    void onPictureFetched(
+        std::int32_t status, const std::shared_ptr<bincache::Binary>& record, double requestSeconds);
+    // The client's binary store while it runs; empty otherwise.
+    virtual std::shared_ptr<server::BinaryServer> binaryServer() const;
+
+    std::vector<std::shared_ptr<zek::cluster::ClusterObject>> portraitViews() const;
+    // The first portrait view; empty without one.
+    std::shared_ptr<zek::cluster::ClusterObject> portraitView() const;
+    std::shared_ptr<zek::render::Bitmap> latestBitmap() const;
+    glm::ivec2 latestFocus() const;
+    Timer fetchTimer() const;
+    std::int32_t retryCount() const;
+    float pulse() const { return m_pulse; }
+    float grow() const { return m_grow; }
+
 private:
     friend class CallSelection;
 
@@ -214,6 +260,9 @@ private:
     void syncHandTiles();
     void callFilterStep(bool done);
     void playEffect(std::uint32_t id) const;
+    void fetchStep(double frameSeconds);
+    void pulseStep(double frameSeconds);
+    void dimView(const std::shared_ptr<zek::cluster::ClusterObject>& view) const;
 
     std::weak_ptr<BattleSight> m_sight;
     std::vector<std::shared_ptr<HaiObject>> m_hand;
@@ -227,7 +276,26 @@ private:
     std::unique_ptr<CallSelection> m_callSelection;
     std::pair<std::int32_t, std::int32_t> m_candidateRange { -1, -1 };
     std::atomic<std::uint32_t> m_flags { 0 };
-    std::shared_ptr<zek::cluster::ClusterObject> m_portraitView;
+    // A portrait view and its camera picture mesh (empty when it has none), found once on the
+    // frame thread so that other threads touch only the mesh's own slot.
+    struct PortraitView {
+        std::shared_ptr<zek::cluster::ClusterObject> view;
+        std::shared_ptr<cluster::CaptureMeshObject> mesh;
+    };
+    // Guards the views list, the latest picture, the fetch timer, the retry count and the pending
+    // bit against the capture and binary-store threads.
+    mutable std::mutex m_portraitMutex;
+    std::vector<PortraitView> m_portraits;
+    std::shared_ptr<zek::render::Bitmap> m_latestBitmap;
+    glm::ivec2 m_latestFocus { 0, 0 };
+    Timer m_fetchTimer { 0.0, 1.0 };
+    std::int32_t m_retryCount = 0;
+    // Frame thread only.
+    Timer m_pulsePhase { 0.0, 1.0 };
+    Timer m_fade { 0.0, 1.0 };
+    Timer m_hold { 0.0, 1.0 };
+    float m_pulse = 0.0f;
+    float m_grow = 0.0f;
     bool m_setUpForHand = false;
     std::string m_resultVoicePath;
     std::int32_t m_level = 0;

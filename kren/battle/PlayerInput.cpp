@@ -380,6 +380,8 @@ void Player::update(double frameSeconds)
         }
     }
     callFilterStep(done);
+    fetchStep(frameSeconds);
+    pulseStep(frameSeconds);
 }
 
 void Player::callFilterStep(bool done)

@@ -22,7 +22,8 @@ public:
     void setAccountKind(std::string kind) { m_accountKind = std::move(kind); }
     const std::string& getAccountKind() const { return m_accountKind; }
     bool isNotMember() const { return m_accountKind != "member"; }
-    void setMediaKeys(
+    // The battle's seat player starts fetching the seat's picture on it.
+    virtual void setMediaKeys(
         const bincache::Key& image, const bincache::Key& voice, const bincache::Key& resultVoice)
     {
         m_imageKey = image;
@@ -32,7 +33,8 @@ public:
     const bincache::Key& imageKey() const { return m_imageKey; }
     const bincache::Key& voiceKey() const { return m_voiceKey; }
     const bincache::Key& resultVoiceKey() const { return m_resultVoiceKey; }
-    void setDisconnected(bool disconnected) { m_disconnected = disconnected; }
+    // The battle's seat player dims its portrait views on it.
+    virtual void setDisconnected(bool disconnected) { m_disconnected = disconnected; }
     bool isDisconnected() const { return m_disconnected; }
     void setRarity(int32_t rarity) { m_rarity = rarity; }
     int32_t getRarity() const { return m_rarity; }

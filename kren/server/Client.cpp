@@ -192,6 +192,9 @@ void Client::sendStart()
 bool Client::storeBinary(std::shared_ptr<std::vector<std::uint8_t>> bytes,
     std::pair<std::uint32_t, std::uint32_t> head, std::uint32_t tag)
 {
+    // A record without a picture would replace the seat's last good one for every other player.
+    if (!bytes || bytes->empty())
+        return false;
     std::vector<std::uint8_t> blob;
     blob.reserve(12 + (bytes ? bytes->size() : 0));
     writeBE64(blob, head);

@@ -67,7 +67,8 @@ public:
     bool sendVoice(std::int32_t dirno, std::int32_t type);
     void sendStart();
     // Uploads head, tag (big-endian) and bytes under the own image key; true
-    // also when there is no binary server (nothing is uploaded then).
+    // also when there is no binary server (nothing is uploaded then). False,
+    // uploading nothing, for no bytes or an empty picture.
     bool storeBinary(std::shared_ptr<std::vector<std::uint8_t>> bytes,
         std::pair<std::uint32_t, std::uint32_t> head, std::uint32_t tag);
 

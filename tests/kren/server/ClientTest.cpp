@@ -179,6 +179,9 @@ TEST(ServerClient, PictureUploadFlag)
     client->binaryServer = std::make_shared<kren::server::BinaryServer>("127.0.0.1", 1);
     EXPECT_TRUE(client->storeBinary(bytes, { 1, 2 }, 3));
     EXPECT_FALSE(client->isUploadInFlight());
+    // An empty picture is never uploaded.
+    EXPECT_FALSE(client->storeBinary(std::make_shared<std::vector<std::uint8_t>>(), { 1, 2 }, 3));
+    EXPECT_FALSE(client->storeBinary(nullptr, { 1, 2 }, 3));
 }
 
 } // namespace
