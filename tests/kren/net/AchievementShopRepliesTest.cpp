@@ -2,8 +2,7 @@
 // the achievement store, the level master and the events, and that a malformed reply posts one error
 // event and changes nothing.
 
-#include "../client/FakeRixOwner.h"
-#include "WebPeer.h"
+#include "WebClientFixture.h"
 
 #include "kren/client/AchievementModel.h"
 #include "kren/client/AlbumList.h"
@@ -33,16 +32,6 @@ using qvtest::WebPeer;
 
 namespace {
 
-constexpr uint32_t kOwnId = 123;
-
-json accepted(json body, int no)
-{
-    if (!body.contains("code"))
-        body["code"] = 0;
-    return { { "json",
-        { { "header", { { "status", 0 }, { "no", no }, { "time", 1000 } } }, { "body", body } } } };
-}
-
 json masterEntry(int id, int order, int type = 100)
 {
     return { { "id", id }, { "name", "a" + std::to_string(id) }, { "order", order }, { "type", type } };
@@ -61,70 +50,16 @@ json levelEntry(int id)
         { "param1", 10 * id }, { "param2", 0 }, { "subParam", 0 }, { "notice", 5 }, { "reward", 0 } };
 }
 
-class AchievementShopReplies : public ::testing::Test {
+class AchievementShopReplies : public krentest::WebClientTest {
 protected:
-    // `script`: the replies after the login, numbered from 8 on.
-    void start(const std::vector<json>& bodies)
-    {
-        json script = json::array(
-            { accepted({ { "pid", std::to_string(kOwnId) }, { "transaction_id", "tok" } }, 7) });
-        int no = 8;
-        for (const json& body : bodies)
-            script.push_back(accepted(body, no++));
-        peer = std::make_unique<WebPeer>(script, kren::client::RixSettings::defaults().applicationKey,
-            WebPeer::Trust::Trusted, krentest::sessionArgument());
-        ASSERT_NE(peer->port(), 0) << peer->errors();
-        auto settings = krentest::testSettings(peer->caFile(), std::chrono::milliseconds(2000));
-        settings.albumFolder = dir.str();
-        client = std::make_unique<RixClient>(owner, settings);
-        owner.client = client.get();
-        client->setBaseAddress(peer->url("/game/quorvane"));
-        owner.context->getOption().accessId = 77;
-        owner.context->getOption().securityCode = "sc";
-        client->queueLoginJob({});
-        ASSERT_TRUE(owner.waitForCount<EndRixJobEvent>(1));
-        ASSERT_EQ(client->getPlayerId(), kOwnId);
-    }
+    // `bodies`: the replies after the login, numbered from 8 on.
+    void start(const std::vector<json>& bodies) { startSignedInWithBodies(bodies); }
 
     void TearDown() override
     {
-        if (!client)
-            return;
-        static_cast<tov::thread::Thread&>(*client).stop();
-        client.reset();
+        WebClientTest::TearDown();
         kren::client::setMaxPlayerLevel(0);
     }
-
-    bool callApi(const std::string& method, json body = json::object())
-    {
-        auto request = client->buildRequest(client->getBaseAddress() + "/main/app", method);
-        request->request()["body"] = std::move(body);
-        const std::shared_ptr<RixJob> job = client->queueCurlJob(request);
-        return qvtest::waitFor(
-            [&] {
-                for (const auto& ended : owner.all<EndRixJobEvent>()) {
-                    if (ended->job == job)
-                        return true;
-                }
-                return false;
-            },
-            std::chrono::seconds(20));
-    }
-
-    std::vector<std::shared_ptr<kren::event::Event>> generic(int32_t kind)
-    {
-        std::vector<std::shared_ptr<kren::event::Event>> found;
-        for (auto& event : owner.all<kren::event::Event>()) {
-            if (event->kind == kind)
-                found.push_back(event);
-        }
-        return found;
-    }
-
-    qvtest::TempDir dir;
-    krentest::FakeRixOwner owner;
-    std::unique_ptr<WebPeer> peer;
-    std::unique_ptr<RixClient> client;
 };
 
 } // namespace

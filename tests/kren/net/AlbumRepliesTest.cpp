@@ -2,8 +2,7 @@
 // album list with its new marks and the cache invalidations it causes, the
 // album image job with its cache, and the profile pictures held and posted.
 
-#include "../client/FakeRixOwner.h"
-#include "WebPeer.h"
+#include "WebClientFixture.h"
 
 #include "kren/client/AlbumCache.h"
 #include "kren/client/AlbumImage.h"
@@ -30,18 +29,6 @@ using qvtest::WebPeer;
 
 namespace {
 
-json accepted(json body, int no)
-{
-    body["code"] = 0;
-    return { { "json",
-        { { "header", { { "status", 0 }, { "no", no }, { "time", 1000 } } }, { "body", body } } } };
-}
-
-json loginReply()
-{
-    return accepted({ { "pid", "123" }, { "transaction_id", "tok" } }, 7);
-}
-
 std::vector<uint8_t> picture(int width, int height)
 {
     cv::Mat mat(height, width, CV_8UC3, cv::Scalar(10, 200, 30));
@@ -61,76 +48,18 @@ cv::Size sizeOf(const std::shared_ptr<kren::render::Image>& image)
     return image == nullptr ? cv::Size(-1, -1) : image->picture().size();
 }
 
-class AlbumReplies : public ::testing::Test {
+class AlbumReplies : public krentest::WebClientTest {
 protected:
-    void start(json script)
-    {
-        script.insert(script.begin(), loginReply());
-        peer = std::make_unique<WebPeer>(script, kren::client::RixSettings::defaults().applicationKey,
-            WebPeer::Trust::Trusted, krentest::sessionArgument());
-        ASSERT_NE(peer->port(), 0) << peer->errors();
-        auto settings = krentest::testSettings(peer->caFile(), std::chrono::milliseconds(2000));
-        settings.albumFolder = dir.str();
-        client = std::make_unique<RixClient>(owner, settings);
-        owner.client = client.get();
-        client->setBaseAddress(peer->url("/game/quorvane"));
-        owner.context->getOption().accessId = 77;
-        owner.context->getOption().securityCode = "sc";
-        const size_t ended = owner.count<EndRixJobEvent>();
-        client->queueLoginJob({});
-        ASSERT_TRUE(owner.waitForCount<EndRixJobEvent>(ended + 1));
-        ASSERT_EQ(client->getPlayerId(), 123u);
-    }
+    void start(json script) { startSignedIn(std::move(script)); }
 
-    void TearDown() override
-    {
-        if (!client)
-            return;
-        static_cast<tov::thread::Thread&>(*client).stop();
-        client.reset();
-    }
-
-    bool waitEnded(const std::shared_ptr<RixJob>& job)
-    {
-        return qvtest::waitFor(
-            [&] {
-                for (const auto& ended : owner.all<EndRixJobEvent>()) {
-                    if (ended->job == job)
-                        return true;
-                }
-                return false;
-            },
-            std::chrono::seconds(20));
-    }
     bool run(const RixClient::Request& request) { return waitEnded(client->queueCurlJob(request)); }
-    bool callApi(const std::string& method, json body = json::object())
-    {
-        auto request = client->buildRequest(client->getBaseAddress() + "/main/app", method);
-        request->request()["body"] = std::move(body);
-        return run(request);
-    }
     bool runAlbumJob(const std::shared_ptr<AlbumImage>& image)
     {
         const size_t ended = owner.count<EndRixJobEvent>();
         client->queueAlbumImageJob(image);
         return owner.waitForCount<EndRixJobEvent>(ended + 1);
     }
-    std::vector<std::shared_ptr<kren::event::Event>> generic(int32_t kind)
-    {
-        std::vector<std::shared_ptr<kren::event::Event>> found;
-        for (auto& event : owner.all<kren::event::Event>()) {
-            if (event->kind == kind)
-                found.push_back(event);
-        }
-        return found;
-    }
-    json sentBody(size_t index)
-    {
-        const auto requests = peer->requests();
-        if (index >= requests.size())
-            return nullptr;
-        return json::parse(requests[index]["body"].get<std::string>())["body"];
-    }
+    json sentBody(size_t index) { return sentEnvelope(index)["body"]; }
     void cache(uint32_t player, int32_t rarity, const std::string& hash)
     {
         AlbumImage request(player, rarity, 0);
@@ -142,11 +71,6 @@ protected:
         AlbumImage request(player, rarity, 0);
         return client->getAlbumCache().loadImage(request);
     }
-
-    qvtest::TempDir dir;
-    krentest::FakeRixOwner owner;
-    std::unique_ptr<WebPeer> peer;
-    std::unique_ptr<RixClient> client;
 };
 
 } // namespace
@@ -165,7 +89,7 @@ TEST_F(AlbumReplies, TheAlbumListMarksNewSlotsDropsEmptyEntriesAndInvalidatesThe
                     { { { "piece", 0 }, { "hash", "keep" } }, { { "piece", 0 }, { "hash", "new" } } }) } },
         { { "pid", "7" }, { "rarities", json::array({ { { "piece", 1 }, { "hash", "x" } } }) } },
     });
-    start(json::array({ accepted({ { "list", list } }, 8) }));
+    start(json::array({ krentest::acceptedReply({ { "list", list } }, 8) }));
     owner.markers[3] = 500;
     cache(5, 2, "old");
     cache(6, 1, "keep");
@@ -215,7 +139,7 @@ TEST_F(AlbumReplies, AMalformedAlbumReplyPostsOneErrorAndNoAlbum)
     };
     json script = json::array();
     for (int i = 0; i < 5; ++i)
-        script.push_back(accepted(replies[i], 8 + i));
+        script.push_back(krentest::acceptedReply(replies[i], 8 + i));
     start(script);
     for (int i = 0; i < 5; ++i) {
         ASSERT_TRUE(callApi("getAlbum"));
@@ -226,7 +150,8 @@ TEST_F(AlbumReplies, AMalformedAlbumReplyPostsOneErrorAndNoAlbum)
 
 TEST_F(AlbumReplies, AnAlbumPictureIsFetchedOnceThenServedFromTheCache)
 {
-    start(json::array({ accepted({ { "hash", "hh" }, { "image", base64Picture(320, 240) } }, 8) }));
+    start(json::array(
+        { krentest::acceptedReply({ { "hash", "hh" }, { "image", base64Picture(320, 240) } }, 8) }));
     auto full = std::make_shared<AlbumImage>(5, 2, 0);
     ASSERT_TRUE(runAlbumJob(full));
     const auto requests = peer->requests();
@@ -251,8 +176,8 @@ TEST_F(AlbumReplies, AnAlbumPictureIsFetchedOnceThenServedFromTheCache)
 
 TEST_F(AlbumReplies, AnAlbumPictureReplyWithoutImageGivesNothing)
 {
-    start(json::array(
-        { accepted({ { "hash", "hh" } }, 8), accepted({ { "image", base64Picture(4, 4) } }, 9) }));
+    start(json::array({ krentest::acceptedReply({ { "hash", "hh" } }, 8),
+        krentest::acceptedReply({ { "image", base64Picture(4, 4) } }, 9) }));
     for (int i = 0; i < 2; ++i) {
         auto image = std::make_shared<AlbumImage>(5, 2, 0);
         ASSERT_TRUE(runAlbumJob(image));
@@ -266,7 +191,8 @@ TEST_F(AlbumReplies, AnAlbumPictureReplyWithoutImageGivesNothing)
 
 TEST_F(AlbumReplies, AnAlbumPictureReplyThroughTheDispatchPostsNothing)
 {
-    start(json::array({ accepted({ { "hash", "hh" }, { "image", base64Picture(8, 8) } }, 8) }));
+    start(
+        json::array({ krentest::acceptedReply({ { "hash", "hh" }, { "image", base64Picture(8, 8) } }, 8) }));
     const size_t before = owner.eventCount();
     ASSERT_TRUE(callApi("getAlbumImage", { { "pid", "5" }, { "rarity", 1 } }));
     EXPECT_EQ(owner.eventCount(), before + 1); // its end event only
@@ -276,12 +202,13 @@ TEST_F(AlbumReplies, AnAlbumPictureReplyThroughTheDispatchPostsNothing)
 TEST_F(AlbumReplies, ProfilePicturesArePostedAndTheOwnOneIsHeld)
 {
     start(json::array({
-        accepted({ { "list",
-                     json::array({ { { "pid", "123" }, { "image", base64Picture(64, 48) } },
-                         { { "pid", "9" }, { "image", base64Picture(32, 24) } }, { { "pid", "10" } } }) } },
+        krentest::acceptedReply(
+            { { "list",
+                json::array({ { { "pid", "123" }, { "image", base64Picture(64, 48) } },
+                    { { "pid", "9" }, { "image", base64Picture(32, 24) } }, { { "pid", "10" } } }) } },
             8),
-        accepted(json::object(), 9),
-        accepted(
+        krentest::acceptedReply(json::object(), 9),
+        krentest::acceptedReply(
             { { "image", kren::server::base64Encode(reinterpret_cast<const uint8_t*>("junk"), 4) } }, 10),
     }));
     ASSERT_TRUE(run(client->getProfileImageRequest(9)));

@@ -3,8 +3,7 @@
 // sequence number carried from reply to request, each failure as exactly one error event, the reply
 // table, and the account requests: new account, the four login modes, migration codes.
 
-#include "../client/FakeRixOwner.h"
-#include "WebPeer.h"
+#include "WebClientFixture.h"
 
 #include "kren/client/LoginParam.h"
 #include "kren/event/EndRixJobEvent.h"
@@ -32,12 +31,9 @@ using qvtest::WebPeer;
 
 namespace {
 
-// A reply the web service accepts: status 0 with the next number and a server time.
 json accepted(json body, int no, int64_t time = 1000)
 {
-    body["code"] = 0;
-    return { { "json",
-        { { "header", { { "status", 0 }, { "no", no }, { "time", time } } }, { "body", body } } } };
+    return krentest::acceptedReply(std::move(body), no, time);
 }
 
 json loginReply(int no = 7, json extra = json::object())
@@ -71,72 +67,19 @@ public:
     bool open = false;
 };
 
-class RixClientNet : public ::testing::Test {
+class RixClientNet : public krentest::WebClientTest {
 protected:
-    void start(json script, WebPeer::Trust trust = WebPeer::Trust::Trusted)
-    {
-        peer = std::make_unique<WebPeer>(
-            script, RixSettings::defaults().applicationKey, trust, krentest::sessionArgument());
-        ASSERT_NE(peer->port(), 0) << peer->errors();
-        client = std::make_unique<RixClient>(
-            owner, krentest::testSettings(peer->caFile(), std::chrono::milliseconds(2000)));
-        owner.client = client.get();
-        client->setBaseAddress(peer->url("/game/quorvane"));
-        option().accessId = 77;
-        option().securityCode = "sc";
-    }
-
-    void TearDown() override
-    {
-        if (!client)
-            return;
-        static_cast<tov::thread::Thread&>(*client).stop();
-        owner.clearEvents();
-        client.reset();
-    }
+    void start(json script, WebPeer::Trust trust = WebPeer::Trust::Trusted) { startPeer(script, trust); }
 
     kren::framework::Option& option() { return owner.context->getOption(); }
 
-    // Waits for the job's end event.
-    bool waitEnded(const std::shared_ptr<RixJob>& job)
-    {
-        return qvtest::waitFor(
-            [&] {
-                for (const auto& ended : owner.all<EndRixJobEvent>()) {
-                    if (ended->job == job)
-                        return true;
-                }
-                return false;
-            },
-            std::chrono::seconds(20));
-    }
-    std::shared_ptr<RixJob> queueApi(const std::string& method, json body = json::object())
-    {
-        auto request = client->buildRequest(client->getBaseAddress() + "/main/app", method);
-        request->request()["body"] = std::move(body);
-        return client->queueCurlJob(request);
-    }
-    bool callApi(const std::string& method, json body = json::object())
-    {
-        return waitEnded(queueApi(method, std::move(body)));
-    }
     bool login(LoginParam param = {})
     {
         const size_t ended = owner.count<EndRixJobEvent>();
         client->queueLoginJob(param);
         return owner.waitForCount<EndRixJobEvent>(ended + 1);
     }
-    json sent(size_t index)
-    {
-        const auto requests = peer->requests();
-        if (index >= requests.size())
-            return nullptr;
-        return json::parse(requests[index]["body"].get<std::string>());
-    }
-
-    krentest::FakeRixOwner owner;
-    std::unique_ptr<WebPeer> peer;
-    std::unique_ptr<RixClient> client;
+    json sent(size_t index) { return sentEnvelope(index); }
 };
 
 TEST_F(RixClientNet, ApiRequestBytesCarryTheSessionAndTheNumberOfTheLastReply)

@@ -2,8 +2,7 @@
 // the request each operation sends, and the replies read into the records and events of the web-service
 // client's owner, with the malformed replies that must change nothing and post one error.
 
-#include "../client/FakeRixOwner.h"
-#include "WebPeer.h"
+#include "WebClientFixture.h"
 
 #include "kren/client/IconStore.h"
 #include "kren/client/Note.h"
@@ -36,46 +35,13 @@ using qvtest::WebPeer;
 
 namespace {
 
-constexpr uint32_t kOwnId = 123;
-
-json accepted(json body, int no)
-{
-    body["code"] = 0;
-    return { { "json",
-        { { "header", { { "status", 0 }, { "no", no }, { "time", 1000 } } }, { "body", body } } } };
-}
-
-class UserReplies : public ::testing::Test {
+class UserReplies : public krentest::WebClientTest {
 protected:
     // The login reply comes first; `replies` answer the requests after it, numbered on from 8.
     void start(const std::vector<json>& replies)
     {
-        json script = json::array(
-            { accepted({ { "pid", std::to_string(kOwnId) }, { "transaction_id", "tok" } }, 7) });
-        int no = 8;
-        for (const json& body : replies)
-            script.push_back(accepted(body, no++));
-        peer = std::make_unique<WebPeer>(script, kren::client::RixSettings::defaults().applicationKey,
-            WebPeer::Trust::Trusted, krentest::sessionArgument());
-        ASSERT_NE(peer->port(), 0) << peer->errors();
-        client = std::make_unique<RixClient>(
-            owner, krentest::testSettings(peer->caFile(), std::chrono::milliseconds(2000)));
-        owner.client = client.get();
-        client->setBaseAddress(peer->url("/game/quorvane"));
-        owner.context->getOption().accessId = 77;
-        owner.context->getOption().securityCode = "sc";
-        client->queueLoginJob({});
-        ASSERT_TRUE(owner.waitForCount<EndRixJobEvent>(1));
-        ASSERT_EQ(client->getPlayerId(), kOwnId);
+        startSignedInWithBodies(replies);
         owner.clearEvents();
-    }
-
-    void TearDown() override
-    {
-        if (!client)
-            return;
-        static_cast<tov::thread::Thread&>(*client).stop();
-        client.reset();
     }
 
     // Runs `queue` (which queues jobs) and waits until the worker has ended `jobs` more of them.
@@ -96,20 +62,10 @@ protected:
     // Method and body of request `index` (0 is the login).
     std::pair<std::string, json> sent(size_t index) const
     {
-        const auto requests = peer->requests();
-        if (index >= requests.size())
+        const json whole = sentEnvelope(index);
+        if (whole.is_null())
             return { "", nullptr };
-        const json whole = json::parse(requests[index]["body"].get<std::string>());
         return { whole["header"].value("method", ""), whole["body"] };
-    }
-    std::vector<std::shared_ptr<kren::event::Event>> generic(int32_t kind) const
-    {
-        std::vector<std::shared_ptr<kren::event::Event>> found;
-        for (auto& event : owner.all<kren::event::Event>()) {
-            if (event->kind == kind)
-                found.push_back(event);
-        }
-        return found;
     }
     std::shared_ptr<UserInfo> known(uint32_t id, std::string name = {})
     {
@@ -119,10 +75,6 @@ protected:
         owner.users[id] = user;
         return user;
     }
-
-    krentest::FakeRixOwner owner;
-    std::unique_ptr<WebPeer> peer;
-    std::unique_ptr<RixClient> client;
 };
 
 } // namespace
