@@ -186,7 +186,9 @@ void report(benchmark::State& state, double cpuMs)
     state.counters["share_of_16.7ms_%"] = perFrame / frameMs * 100.0;
 }
 
-void BM_Baseline_ClearOnly(benchmark::State& state)
+// Measures `step` per iteration on this thread's CPU clock; `drain` (outside the timing) waits for the GL
+// work to finish so that the next step starts on an idle driver.
+template<typename Step> void measure(benchmark::State& state, Step step, bool drain)
 {
     Table& t = table();
     if (!t.ready) {
@@ -196,88 +198,51 @@ void BM_Baseline_ClearOnly(benchmark::State& state)
     double cpu = 0.0;
     for (auto _ : state) {
         const double start = threadCpuMs();
-        t.render(false);
+        step(t);
         cpu += threadCpuMs() - start;
-        state.PauseTiming();
-        t.drain();
-        state.ResumeTiming();
+        if (drain) {
+            state.PauseTiming();
+            t.drain();
+            state.ResumeTiming();
+        }
     }
     report(state, cpu);
+}
+
+void BM_Baseline_ClearOnly(benchmark::State& state)
+{
+    measure(
+        state, [](Table& t) { t.render(false); }, true);
 }
 
 void BM_TableUpdate(benchmark::State& state)
 {
-    Table& t = table();
-    if (!t.ready) {
-        state.SkipWithError("no GL context or the pack did not load");
-        return;
-    }
-    double cpu = 0.0;
-    for (auto _ : state) {
-        const double start = threadCpuMs();
-        t.update();
-        cpu += threadCpuMs() - start;
-    }
-    report(state, cpu);
+    measure(
+        state, [](Table& t) { t.update(); }, false);
 }
 
 void BM_TableRender(benchmark::State& state)
 {
-    Table& t = table();
-    if (!t.ready) {
-        state.SkipWithError("no GL context or the pack did not load");
-        return;
-    }
-    double cpu = 0.0;
-    for (auto _ : state) {
-        const double start = threadCpuMs();
-        t.render(true);
-        cpu += threadCpuMs() - start;
-        state.PauseTiming();
-        t.drain();
-        state.ResumeTiming();
-    }
-    report(state, cpu);
+    measure(
+        state, [](Table& t) { t.render(true); }, true);
 }
 
 void BM_TableRenderSubmission(benchmark::State& state)
 {
-    Table& t = table();
-    if (!t.ready) {
-        state.SkipWithError("no GL context or the pack did not load");
-        return;
-    }
-    double cpu = 0.0;
-    for (auto _ : state) {
-        const double start = threadCpuMs();
-        t.render(true, false);
-        cpu += threadCpuMs() - start;
-        state.PauseTiming();
-        t.drain();
-        state.ResumeTiming();
-    }
-    report(state, cpu);
+    measure(
+        state, [](Table& t) { t.render(true, false); }, true);
 }
 
 // One whole frame: the update walk, then the render submission. Target: under 4 ms.
 void BM_TableFrame(benchmark::State& state)
 {
-    Table& t = table();
-    if (!t.ready) {
-        state.SkipWithError("no GL context or the pack did not load");
-        return;
-    }
-    double cpu = 0.0;
-    for (auto _ : state) {
-        const double start = threadCpuMs();
-        t.update();
-        t.render(true);
-        cpu += threadCpuMs() - start;
-        state.PauseTiming();
-        t.drain();
-        state.ResumeTiming();
-    }
-    report(state, cpu);
+    measure(
+        state,
+        [](Table& t) {
+            t.update();
+            t.render(true);
+        },
+        true);
     state.counters["target_ms"] = 4.0;
 }
 
