@@ -5,6 +5,8 @@
 
 #include "../support/ClientFixture.h"
 
+#include "../../zek/support/NullGl.h"
+#include "../support/WavFixtures.h"
 #include "TempDir.h"
 #include "WaitFor.h"
 #include "content/ArchiveWriter.h"
@@ -27,31 +29,13 @@
 
 namespace {
 
+using krentest::bytesOf;
+using krentest::constantWav;
+
 using kren::sound::SoundPlayer;
 using vk::sound::SoundOutputDevice;
 
 constexpr int rate = SoundOutputDevice::kMemoryRate;
-
-const zek::render::GlApi& nullGl()
-{
-    static const zek::render::GlApi table = [] {
-        zek::render::GlApi gl = zek::render::GlApi::system();
-        gl.initialize = []() -> GLenum { return GLEW_ERROR_NO_GL_VERSION; };
-        return gl;
-    }();
-    return table;
-}
-
-std::vector<std::uint8_t> constantWav(int frames, std::int16_t value)
-{
-    std::vector<std::int16_t> samples(static_cast<size_t>(frames) * 2, value);
-    return content::writeWavPcm(samples, 2, rate);
-}
-
-std::string bytesOf(const std::vector<std::uint8_t>& bytes)
-{
-    return std::string(bytes.begin(), bytes.end());
-}
 
 // A constant sample as the mixer gives it out at the default VOICE volume of 50.
 std::int16_t heardVoice(std::int16_t value)
@@ -99,7 +83,7 @@ protected:
         client = context->realClient;
         ASSERT_NE(context->getSoundManager(), nullptr);
         ASSERT_NE(context->getSoundManager()->manager(), nullptr);
-        renderer = std::make_unique<zek::render::Renderer>(context, nullGl());
+        renderer = std::make_unique<zek::render::Renderer>(context, zektest::nullGl());
         ASSERT_TRUE(loadResources());
 
         sight = std::make_shared<krentest::FakeSight>(client);

@@ -5,6 +5,7 @@
 
 #include "kren/movie/MoviePlayer.h"
 
+#include "../../zek/support/NullGl.h"
 #include "../support/TestContext.h"
 #include "TempDir.h"
 #include "TheoraFixture.h"
@@ -35,16 +36,6 @@ using vk::sound::SoundOutputDevice;
 
 constexpr std::int64_t millisecond = 1'000'000;
 
-const zek::render::GlApi& nullGl()
-{
-    static const zek::render::GlApi table = [] {
-        zek::render::GlApi gl = zek::render::GlApi::system();
-        gl.initialize = []() -> GLenum { return GLEW_ERROR_NO_GL_VERSION; };
-        return gl;
-    }();
-    return table;
-}
-
 class MoviePlayerTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -70,7 +61,7 @@ protected:
 
         context = std::make_shared<krentest::TestContext>(clock);
         context->getFileManager().setRootDirectory(dir.str() + "/");
-        renderer = std::make_unique<zek::render::Renderer>(context, nullGl());
+        renderer = std::make_unique<zek::render::Renderer>(context, zektest::nullGl());
         player = std::make_unique<MoviePlayer>(context, clock.function());
     }
 

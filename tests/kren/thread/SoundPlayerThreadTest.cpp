@@ -4,7 +4,9 @@
 
 #include "kren/sound/SoundPlayer.h"
 
+#include "../../zek/support/NullGl.h"
 #include "../support/TestContext.h"
+#include "../support/WavFixtures.h"
 #include "TempDir.h"
 #include "WaitFor.h"
 #include "content/ArchiveWriter.h"
@@ -29,34 +31,14 @@
 
 namespace {
 
+using krentest::bytesOf;
+using krentest::constantWav;
+
 using kren::sound::PlayRequest;
 using kren::sound::SoundPlayer;
 using vk::sound::SoundOutputDevice;
 
 constexpr int rate = SoundOutputDevice::kMemoryRate;
-
-// A renderer that never reaches a GL driver, for the resource manager's render step.
-const zek::render::GlApi& nullGl()
-{
-    static const zek::render::GlApi table = [] {
-        zek::render::GlApi gl = zek::render::GlApi::system();
-        gl.initialize = []() -> GLenum { return GLEW_ERROR_NO_GL_VERSION; };
-        return gl;
-    }();
-    return table;
-}
-
-// A stereo RIFF WAVE file of `frames` frames that all hold `value`.
-std::vector<std::uint8_t> constantWav(int frames, std::int16_t value)
-{
-    std::vector<std::int16_t> samples(static_cast<size_t>(frames) * 2, value);
-    return content::writeWavPcm(samples, 2, rate);
-}
-
-std::string bytesOf(const std::vector<std::uint8_t>& bytes)
-{
-    return std::string(bytes.begin(), bytes.end());
-}
 
 // What the library's mixer makes of a constant sample at pan 0: its output stage halves the value
 // after the gain chain (master 1 x category x object) is applied.
@@ -109,7 +91,7 @@ protected:
         context = std::make_shared<krentest::TestContext>();
         // The data root ends with its separator, as the application sets it.
         context->getFileManager().setRootDirectory(dir.str() + "/");
-        renderer = std::make_unique<zek::render::Renderer>(context, nullGl());
+        renderer = std::make_unique<zek::render::Renderer>(context, zektest::nullGl());
     }
 
     void TearDown() override
