@@ -5,6 +5,7 @@
 #include "kren/event/CloseErrorEvent.h"
 #include "kren/event/ErrorEvent.h"
 #include "kren/framework/Context.h"
+#include "kren/platform/ModalWindows.h"
 #include "kren/resource/ResourcePaths.h"
 #include "kren/resource/SoundEffectIds.h"
 #include "kren/server/ErrorInfo.h"
@@ -149,6 +150,8 @@ std::shared_ptr<Dialog> DialogTable::show(const std::shared_ptr<sight::Sight>& o
     dialog->setStop(record->stop);
     dialog->setTag(tag);
     dialog->setCallback(std::move(callback));
+    // A toolkit dialog still open would sit over the message box and take its clicks.
+    context->postRenderTask([] { platform::closeTopmostModalWindow(); });
     return dialog;
 }
 

@@ -1,5 +1,7 @@
 #include "kren/platform/wx/ModalDialogs.h"
 
+#include "kren/platform/ModalWindows.h"
+
 #include <algorithm>
 
 namespace kren::platform::wx {
@@ -116,3 +118,16 @@ ModalDialogScope::~ModalDialogScope()
 }
 
 } // namespace kren::platform::wx
+
+namespace kren::platform {
+
+bool closeTopmostModalWindow()
+{
+    const wx::DialogHandle newest = wx::modalDialogs().newest();
+    if (!newest)
+        return false;
+    wx::requestDialogClose(*newest);
+    return true;
+}
+
+} // namespace kren::platform

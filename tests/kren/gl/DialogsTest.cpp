@@ -7,6 +7,7 @@
 
 #include "TempDir.h"
 #include "engine/util/Utf8.h"
+#include "kren/platform/ModalWindows.h"
 #include "kren/platform/wx/FileDialog.h"
 #include "kren/platform/wx/MessageDialog.h"
 #include "kren/platform/wx/ModalDialogs.h"
@@ -185,6 +186,33 @@ TEST_F(DialogFixture, CloseAllEndsNestedDialogsNewestFirst)
         << "a box with only an OK button ends with OK however it is closed";
     EXPECT_EQ(entry->value, "kept");
     EXPECT_FALSE(sight->isInputLocked());
+}
+
+TEST_F(DialogFixture, ClosingTheTopmostModalWindowEndsOnlyTheNewest)
+{
+    EXPECT_FALSE(kren::platform::closeTopmostModalWindow()) << "none open";
+    std::vector<std::string> log;
+    auto message = kren::platform::makeMessageDialog(boxText, "caption", "");
+    message->onResult = [&](bool) { log.push_back("message result"); };
+    auto entry = kren::platform::makeTextEntry("inner", "caption", "kept");
+    entry->onResult = [&](bool ok, const std::string&) { log.push_back(ok ? "entry ok" : "entry not ok"); };
+    ModalScript script({
+        [&](wxDialog&) {
+            entry->show(context);
+            context->idle();
+            log.push_back("entry ended");
+            // The outer box stays open until it is closed by itself.
+            EXPECT_EQ(modalDialogs().size(), 1u);
+            return kren::platform::closeTopmostModalWindow();
+        },
+        [&](wxDialog&) {
+            EXPECT_EQ(modalDialogs().size(), 2u);
+            return kren::platform::closeTopmostModalWindow();
+        },
+    });
+    message->show(context);
+    runDialogs(script);
+    EXPECT_EQ(log, (std::vector<std::string> { "entry ended", "entry not ok", "message result" }));
 }
 
 TEST_F(DialogFixture, MessageBoxLocksTheSceneAndLeavesItsTextOnTheClipboard)
