@@ -4,6 +4,8 @@
 #include "kren/battle/BattleUiHost.h"
 #include "kren/battle/CameraPanel.h"
 #include "kren/battle/CountDown.h"
+#include "kren/battle/Player.h"
+#include "kren/battle/Result.h"
 #include "kren/client/UserInfo.h"
 #include "kren/event/BattleSettingEvent.h"
 #include "kren/event/Event.h"
@@ -22,6 +24,8 @@
 #include "engine/model/MeshObject.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
 namespace kren::battle {
 
@@ -142,7 +146,15 @@ BattleUi::BattleUi(const std::shared_ptr<ui::UiManager>& manager, std::weak_ptr<
 {
 }
 
-BattleUi::~BattleUi() = default;
+BattleUi::~BattleUi()
+{
+    // The result node talks to this level while it closes; let it go while the level is whole.
+    const std::shared_ptr<Result> result = m_result;
+    removeResult();
+    if (result && result.use_count() > 1) {
+        result->detachLevel();
+    }
+}
 
 BattleUiHost* BattleUi::host() const
 {
@@ -324,6 +336,9 @@ void BattleUi::update(double seconds)
             beginCallHint();
         }
     }
+    if (m_result && m_result->isLevelDisplayDone()) {
+        markReady(0x8);
+    }
     dropFinishedAnnouncements();
     runTips(static_cast<float>(seconds));
 }
@@ -375,6 +390,12 @@ void BattleUi::onClick(const Object& clicked, const std::shared_ptr<zek::event::
 {
     if (const auto panel = findLevelCluster(982434829); panel && panel->object() == clicked) {
         confirmResult();
+        return;
+    }
+    if (m_result) {
+        // Keep the copy: the panel's click may replace or remove the result node.
+        const std::shared_ptr<Result> result = m_result;
+        result->onClick(clicked);
         return;
     }
     for (const auto& button : m_buttons) {
@@ -531,13 +552,65 @@ void BattleUi::onReconnected(bool reconnectGame)
     const std::weak_ptr<BattleUi> weak = std::static_pointer_cast<BattleUi>(shared_from_this());
     context->postUpdateTask([weak, reconnectGame] {
         const auto level = weak.lock();
-        if (!level || reconnectGame || level->m_readiness == allReady) {
+        if (!level) {
+            return;
+        }
+        if (level->m_result) {
+            level->m_result->resetStatusTimer(reconnectGame);
+        }
+        if (reconnectGame || level->m_readiness == allReady) {
             return;
         }
         if (BattleUiHost* services = level->host()) {
             services->showDialog(reconnectDialog);
         }
     });
+}
+
+void BattleUi::makeResult(std::int32_t kind)
+{
+    removeResult();
+    m_result = std::make_shared<Result>(this, kind);
+    addChild(m_result);
+}
+
+void BattleUi::removeResult()
+{
+    if (const std::shared_ptr<Result> result = std::exchange(m_result, nullptr)) {
+        removeChild(result.get());
+    }
+}
+
+void BattleUi::showWinResult(const tov::Command& command)
+{
+    makeResult(Result::kindWin);
+    m_result->showWin(command);
+    resetHandToggles();
+}
+
+void BattleUi::showDrawResult()
+{
+    makeResult(Result::kindDraw);
+    resetHandToggles();
+}
+
+void BattleUi::showFinalResult(const std::vector<std::shared_ptr<Player>>& players)
+{
+    makeResult(Result::kindGameEnd);
+    for (const std::shared_ptr<Player>& player : players) {
+        if (!player) {
+            continue;
+        }
+        m_result->addFinalRow(
+            player, std::to_string(player->finalRank()) + "位", player->points(), player->extraPoints(0));
+    }
+}
+
+void BattleUi::onPointsAdded(const std::shared_ptr<Player>& player, const tov::Bignum& points)
+{
+    if (m_result) {
+        m_result->addPointRow(player, points);
+    }
 }
 
 void BattleUi::onPlayerAdded()

@@ -24,6 +24,10 @@ class ClusterObject;
 namespace zek::level {
 class LevelGroup;
 }
+namespace tov {
+class Bignum;
+class Command;
+} // namespace tov
 namespace tov::mj {
 class Game;
 }
@@ -37,6 +41,8 @@ class BattleSight;
 class BattleUiHost;
 class CameraPanel;
 class CountDown;
+class Player;
+class Result;
 
 class BattleUi : public ui::UiLevel {
 public:
@@ -138,6 +144,13 @@ public:
     // Any thread (the client calls the scene's hook on the socket thread): the work runs on the
     // frame thread through the context's update tasks.
     void onReconnected(bool reconnectGame);
+    void makeResult(std::int32_t kind);
+    void removeResult();
+    void showWinResult(const tov::Command& command);
+    void showDrawResult();
+    void showFinalResult(const std::vector<std::shared_ptr<Player>>& players);
+    void onPointsAdded(const std::shared_ptr<Player>& player, const tov::Bignum& points);
+    const std::shared_ptr<Result>& result() const { return m_result; }
     void onClick(const Object& object, const std::shared_ptr<zek::event::Event>& event);
     float getPassDelay() const;
     bool isBlinkOn() const { return (m_flags & blinkFlag) != 0; }
@@ -231,6 +244,7 @@ private:
     std::weak_ptr<BattleSight> m_owner;
     std::array<std::shared_ptr<LockableToggle>, 3> m_toggles;
     std::vector<std::shared_ptr<MultiButton>> m_buttons;
+    std::shared_ptr<Result> m_result;
     Object m_cameraLabel;
     Object m_cameraFrame;
     Object m_startButton;

@@ -4,6 +4,7 @@
 #include "kren/battle/BattleUi.h"
 #include "kren/battle/BattleUiHost.h"
 #include "kren/battle/CountDown.h"
+#include "kren/battle/Result.h"
 #include "kren/framework/Context.h"
 #include "kren/framework/Option.h"
 
@@ -343,6 +344,9 @@ void BattleUi::confirmResult()
     playEffect(soundConfirm);
     if (BattleUiHost* services = host()) {
         services->sendCommand(commandYes);
+    }
+    if (const std::shared_ptr<Result> result = m_result) {
+        result->leave();
     }
 }
 

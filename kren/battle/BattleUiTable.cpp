@@ -553,6 +553,7 @@ void BattleUi::updateCallMarks()
 
 void BattleUi::onHandEnd()
 {
+    removeResult();
     hideWallCount();
 }
 

@@ -12,6 +12,7 @@
 #include "kren/battle/BattleUiHost.h"
 #include "kren/battle/Player.h"
 #include "kren/client/Client.h"
+#include "kren/client/PlayerLevelStore.h"
 #include "kren/client/UserInfo.h"
 #include "kren/cluster/LevelIcon.h"
 #include "kren/cluster/ScrollMeshObject.h"
@@ -103,6 +104,17 @@ void suppress(const Result::Object& object, bool value)
 } // namespace
 
 // --- the level count
+
+std::int32_t Result::MasterLevelTable::rewardAmount(std::int32_t level) const
+{
+    const auto record = m_master != nullptr ? m_master->find(level) : nullptr;
+    return record ? record->getRewardAmount() : 0;
+}
+
+bool Result::MasterLevelTable::isMaxLevel(std::int32_t level) const
+{
+    return m_master != nullptr && m_master->isLoaded() && level >= m_master->getTopLevel();
+}
 
 void Result::LevelCursor::setLevel(std::int32_t value, const LevelTable* master)
 {
@@ -653,7 +665,12 @@ void Result::onFinishGame(const event::FinishGameEvent& event)
     const auto own = client ? client->getOwnUser() : nullptr;
     const bool areaShows
         = client && framework::getAreaInfo(static_cast<std::uint32_t>(client->getCurrentArea())).flagC != 0;
-    m_levelProgress.prepare(event, areaShows, own.get(), m_levelTable);
+    const LevelTable* table = m_levelTable;
+    if (table == nullptr && client && client->getPlayerLevelMaster() != nullptr) {
+        m_masterLevels = std::make_unique<MasterLevelTable>(client->getPlayerLevelMaster());
+        table = m_masterLevels.get();
+    }
+    m_levelProgress.prepare(event, areaShows, own.get(), table);
     const auto group = levelGroup();
     if (m_levelProgress.applies) {
         if (group) {

@@ -34,6 +34,7 @@ class FinishGameEvent;
 }
 namespace kren::client {
 class Client;
+class PlayerLevelMaster;
 class UserInfo;
 } // namespace kren::client
 namespace kren::sound {
@@ -95,6 +96,21 @@ public:
         virtual ~LevelTable() = default;
         virtual std::int32_t rewardAmount(std::int32_t level) const = 0;
         virtual bool isMaxLevel(std::int32_t level) const = 0;
+    };
+
+    // The thresholds of the client's player-level master: a level's reward amount, 0 for a level it
+    // does not know; its top level is the highest.
+    class MasterLevelTable : public LevelTable {
+    public:
+        explicit MasterLevelTable(const client::PlayerLevelMaster* master)
+            : m_master(master)
+        {
+        }
+        std::int32_t rewardAmount(std::int32_t level) const override;
+        bool isMaxLevel(std::int32_t level) const override;
+
+    private:
+        const client::PlayerLevelMaster* m_master;
     };
 
     struct LevelCursor {
@@ -173,6 +189,8 @@ public:
     void onFinishGame(const event::FinishGameEvent& event);
     // The level thresholds the count uses; none gives thresholds of 0.
     void setLevelTable(const LevelTable* table) { m_levelTable = table; }
+    // The level is going away while someone else still holds this node: stop reaching it.
+    void detachLevel() { m_uiLevel = nullptr; }
 
     void setSuppressed(bool value);
     void updateToggleButton();
@@ -242,6 +260,7 @@ private:
     double m_statusTimer = 0.0;
     LevelProgress m_levelProgress;
     const LevelTable* m_levelTable = nullptr;
+    std::unique_ptr<MasterLevelTable> m_masterLevels;
     // Delayed actions hold it weakly: they do nothing once the panel is gone.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

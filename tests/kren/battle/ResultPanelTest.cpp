@@ -1,11 +1,15 @@
 #include "BattleUiFixture.h"
 
+#include "kren/battle/CameraPanel.h"
 #include "kren/battle/Player.h"
 #include "kren/battle/Result.h"
+#include "kren/event/Event.h"
 #include "kren/event/OnlineUserEvent.h"
+#include "tov/Command.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <vector>
@@ -127,6 +131,116 @@ TEST(ResultPanelTest, LevelSkipClickBeforeTheFinishMessageDoesNothing)
     EXPECT_FALSE(result.isLevelDisplayDone()) << "not before the finish message";
     result.onClick(nullptr);
     EXPECT_FALSE(result.isLevelDisplayDone());
+}
+
+bool isChild(const krentest::BattleUiTable& table, const std::shared_ptr<Result>& result)
+{
+    return result && table.level->findChild([&](const std::shared_ptr<zek::framework::Component>& c) {
+        return c.get() == result.get();
+    }) != nullptr;
+}
+
+void click(krentest::BattleUiTable& table, const std::shared_ptr<zek::cluster::ClusterObject>& object)
+{
+    auto event = std::make_shared<kren::event::Event>(kren::event::Event::click);
+    event->node = object;
+    table.level->onEvent(event);
+}
+
+TEST(ResultPanelTest, TheLevelMakesEachKindAsAChildAndReplacesTheLastOne)
+{
+    ResultTable t;
+    auto& level = *t.table.level;
+    level.showDrawResult();
+    const std::shared_ptr<Result> draw = level.result();
+    ASSERT_TRUE(draw);
+    EXPECT_EQ(draw->kind(), Result::kindDraw);
+    EXPECT_TRUE(isChild(t.table, draw));
+
+    tov::Command command;
+    command.addArg("agari");
+    level.showWinResult(command);
+    const std::weak_ptr<Result> drawGone = draw;
+    const std::shared_ptr<Result> win = level.result();
+    ASSERT_TRUE(win);
+    EXPECT_EQ(win->kind(), Result::kindWin);
+    EXPECT_FALSE(isChild(t.table, draw)) << "the earlier result node leaves the level";
+    EXPECT_TRUE(isChild(t.table, win));
+
+    level.showFinalResult({ t.player(0), nullptr, t.player(2) });
+    ASSERT_TRUE(level.result());
+    EXPECT_EQ(level.result()->kind(), Result::kindGameEnd);
+    EXPECT_FALSE(isChild(t.table, win));
+
+    const std::shared_ptr<Result> standings = level.result();
+    level.removeResult();
+    EXPECT_FALSE(level.result());
+    EXPECT_FALSE(isChild(t.table, standings));
+    level.removeResult();
+    level.onPointsAdded(t.player(1), tov::Bignum(1200)); // without a result node: nothing to reach
+    EXPECT_FALSE(level.result());
+}
+
+TEST(ResultPanelTest, HandEndAndTeardownTakeTheResultAway)
+{
+    ResultTable t;
+    t.table.level->showDrawResult();
+    std::shared_ptr<Result> draw = t.table.level->result();
+    t.table.level->onHandEnd();
+    EXPECT_FALSE(t.table.level->result());
+    EXPECT_FALSE(isChild(t.table, draw));
+    draw.reset();
+
+    t.table.level->showDrawResult();
+    const std::shared_ptr<Result> kept = t.table.level->result();
+    t.table.level->closeLevel();
+    t.table.level.reset();
+    kept->update(0.016);
+    EXPECT_EQ(kept->kind(), Result::kindDraw) << "a result node held past its level no longer reaches it";
+}
+
+TEST(ResultPanelTest, ClicksWhileAResultIsShownGoToItOnly)
+{
+    ResultTable t;
+    auto& level = *t.table.level;
+    const auto toggleSwitch = t.table.object(225456331);
+    ASSERT_TRUE(toggleSwitch);
+    level.showDrawResult();
+    click(t.table, toggleSwitch);
+    EXPECT_FALSE(level.cameraPanel()->isOpen()) << "the camera switch is not reached under a result";
+    level.removeResult();
+    click(t.table, toggleSwitch);
+    EXPECT_TRUE(level.cameraPanel()->isOpen());
+}
+
+TEST(ResultPanelTest, ConfirmingSendsYesAndLeavesTheResult)
+{
+    ResultTable t;
+    auto& level = *t.table.level;
+    level.showDrawResult();
+    level.showConfirmPanel(1390282253, 0);
+    const auto panel = level.findLevelCluster(982434829);
+    ASSERT_TRUE(panel && panel->object());
+    click(t.table, panel->object());
+    EXPECT_NE(std::find(t.table.host->sent.begin(), t.table.host->sent.end(), 31u), t.table.host->sent.end());
+    ASSERT_TRUE(level.result());
+    EXPECT_NE(level.result()->flags() & Result::leavingFlag, 0u);
+}
+
+TEST(ResultPanelTest, ReconnectionResetsTheStandingsStatusTimerOnTheFrameThread)
+{
+    ResultTable t;
+    auto& level = *t.table.level;
+    level.showFinalResult({ t.player(0), t.player(1), t.player(2), t.player(3) });
+    ASSERT_TRUE(level.result());
+    level.result()->update(0.0);
+    const double before = level.result()->statusTimer();
+    level.onReconnected(true);
+    EXPECT_DOUBLE_EQ(level.result()->statusTimer(), before) << "nothing before the frame thread's tick";
+    t.table.ui.context->updateFrame();
+    t.table.ui.context->updateFrame();
+    EXPECT_LE(level.result()->statusTimer(), 0.2);
+    EXPECT_TRUE(t.table.host->dialogs.empty()) << "a reconnected game asks no question";
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "kren/battle/Result.h"
 
+#include "kren/client/PlayerLevelStore.h"
 #include "kren/client/UserInfo.h"
 #include "kren/event/FinishGameEvent.h"
 #include "tov/Command.h"
@@ -330,6 +331,37 @@ TEST(ResultLevelTest, AppliesOnlyAboveLevel20ForOrdinaryKindsInShowingAreas)
     stranger.progress.prepare(*stranger.event, true, nullptr, &stranger.table);
     EXPECT_FALSE(stranger.progress.applies) << "no own record";
     EXPECT_FALSE(Result::LevelProgress().isDone()) << "not before the finish message";
+}
+
+TEST(ResultLevelTest, ThresholdsComeFromThePlayerLevelMaster)
+{
+    using kren::client::PlayerLevel;
+    auto set = std::make_shared<kren::client::PlayerLevelSet>();
+    // Reward type 1 carries its amount in param1; type 5 carries none.
+    set->add(std::make_shared<PlayerLevel>(21, "l21", "s", 1, 100, 0, 0, -1, 0));
+    set->add(std::make_shared<PlayerLevel>(22, "l22", "s", 1, 250, 0, 0, -1, 0));
+    set->add(std::make_shared<PlayerLevel>(23, "l23", "s", 5, 999, 0, 0, -1, 0));
+    set->add(std::make_shared<PlayerLevel>(24, "l24", "s", 2, 600, 0, 0, -1, 0));
+    kren::client::PlayerLevelMaster master;
+    const Result::MasterLevelTable unloaded(&master);
+    EXPECT_EQ(unloaded.rewardAmount(22), 0);
+    EXPECT_FALSE(unloaded.isMaxLevel(24)) << "no top level before the list arrives";
+    master.setLevels(set);
+
+    const Result::MasterLevelTable table(&master);
+    const std::map<std::int32_t, std::int32_t> amounts { { 21, 100 }, { 22, 250 }, { 23, 0 }, { 24, 600 },
+        { 20, 0 }, { 99, 0 } };
+    for (const auto& [level, amount] : amounts) {
+        EXPECT_EQ(table.rewardAmount(level), amount) << level;
+    }
+    EXPECT_TRUE(table.isMaxLevel(24));
+    EXPECT_FALSE(table.isMaxLevel(23));
+
+    Result::LevelCursor cursor;
+    cursor.setLevel(22, &table);
+    EXPECT_EQ(cursor.lower, 100);
+    EXPECT_EQ(cursor.upper, 250);
+    EXPECT_FALSE(Result::MasterLevelTable(nullptr).isMaxLevel(1));
 }
 
 } // namespace
