@@ -149,11 +149,7 @@ BattleUi::BattleUi(const std::shared_ptr<ui::UiManager>& manager, std::weak_ptr<
 BattleUi::~BattleUi()
 {
     // The result node talks to this level while it closes; let it go while the level is whole.
-    const std::shared_ptr<Result> result = m_result;
     removeResult();
-    if (result && result.use_count() > 1) {
-        result->detachLevel();
-    }
 }
 
 BattleUiHost* BattleUi::host() const
@@ -578,6 +574,12 @@ void BattleUi::removeResult()
 {
     if (const std::shared_ptr<Result> result = std::exchange(m_result, nullptr)) {
         removeChild(result.get());
+        // A node still held elsewhere may outlive this level: it ends its result mode here and no
+        // longer reaches the level afterwards.
+        if (result.use_count() > 1) {
+            setResultMode(false);
+            result->detachLevel();
+        }
     }
 }
 

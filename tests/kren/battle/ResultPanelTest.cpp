@@ -199,6 +199,20 @@ TEST(ResultPanelTest, HandEndAndTeardownTakeTheResultAway)
     EXPECT_EQ(kept->kind(), Result::kindDraw) << "a result node held past its level no longer reaches it";
 }
 
+TEST(ResultPanelTest, AResultRemovedButStillHeldLetsGoOfTheLevel)
+{
+    ResultTable t;
+    t.table.level->showDrawResult();
+    std::shared_ptr<Result> held = t.table.level->result();
+    t.table.level->removeResult();
+    EXPECT_EQ(t.table.level->flags() & kren::battle::BattleUi::resultModeFlag, 0u)
+        << "the level leaves result mode";
+    t.table.level->closeLevel();
+    t.table.level.reset();
+    held->update(0.016);
+    held.reset(); // its teardown must not reach the level that is gone
+}
+
 TEST(ResultPanelTest, ClicksWhileAResultIsShownGoToItOnly)
 {
     ResultTable t;
