@@ -60,9 +60,11 @@ TEST(CallButtons, EachPromptGivesItsButtonsInTheRowForTheirCount)
                 const Object shown = button->element(layout);
                 ASSERT_TRUE(shown) << label;
                 EXPECT_TRUE(shown->isVisible()) << label;
-                for (int other = 0; other < 3; ++other)
-                    if (other != layout)
+                for (int other = 0; other < 3; ++other) {
+                    if (other != layout) {
                         EXPECT_FALSE(button->element(other)->isVisible()) << label;
+                    }
+                }
                 EXPECT_EQ(textOf(shown), c.labels[static_cast<std::size_t>(i)]) << label;
                 EXPECT_EQ(shown->currentAnimationId(), BattleUi::clipAppear) << label;
                 EXPECT_EQ(shown->locator().getPosition(), rowPlace(i, count, layout)) << label;
