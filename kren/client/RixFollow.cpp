@@ -33,28 +33,13 @@ constexpr int32_t kRatingType = 5;
 constexpr int32_t kRankingTypes = 6;
 
 // The user fields of a follow or ranking list entry.
-struct ListUser {
-    uint32_t pid = 0;
-    std::string name;
-    std::string type;
-    std::string comment;
-    std::string icon;
-    int32_t level = 0;
+struct ListUser : UserBasics {
     tov::Bignum point; // ranking entries
 };
 
 ListUser readListUser(const json& entry)
 {
-    member::asObject(entry);
-    const server::JsonReader reader(entry);
-    ListUser read;
-    read.pid = reader.getUnsigned("pid");
-    read.name = reader.getString("name");
-    read.type = reader.getString("type");
-    read.comment = reader.getString("comment");
-    read.icon = reader.getString("icon");
-    read.level = reader.getInt("level");
-    return read;
+    return ListUser { readUserBasics(entry), {} };
 }
 
 // A rating point: a decimal floating-point text rounded half up to a whole number; text that holds no

@@ -1,5 +1,7 @@
 #include "kren/client/RixReaders.h"
 
+#include "kren/server/JsonReader.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -81,6 +83,20 @@ bool readOptionalString(const json& object, const char* key, std::string& out)
         malformed(key, "is no text");
     out = value->get<std::string>();
     return true;
+}
+
+UserBasics readUserBasics(const json& object)
+{
+    member::asObject(object);
+    const server::JsonReader reader(object);
+    UserBasics read;
+    read.pid = reader.getUnsigned("pid");
+    read.name = reader.getString("name");
+    read.type = reader.getString("type");
+    read.comment = reader.getString("comment");
+    read.icon = reader.getString("icon");
+    read.level = reader.getInt("level");
+    return read;
 }
 
 namespace member {

@@ -20,6 +20,18 @@ namespace kren::client {
 bool readOptionalInt(const nlohmann::json& object, const char* key, int32_t& out);
 bool readOptionalString(const nlohmann::json& object, const char* key, std::string& out);
 
+// The fields every user object of a reply carries, each read with the reader's default when absent or
+// of another type; the object itself must be an object.
+struct UserBasics {
+    uint32_t pid = 0;
+    std::string name;
+    std::string type;
+    std::string comment;
+    std::string icon;
+    int32_t level = 0;
+};
+UserBasics readUserBasics(const nlohmann::json& object);
+
 namespace member {
 
 bool optionalInt64(const nlohmann::json& object, const char* key, int64_t& out);

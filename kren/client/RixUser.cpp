@@ -52,13 +52,7 @@ struct RankingEntry {
 };
 
 // A user object as read, before it is applied to a record.
-struct UserFields {
-    uint32_t pid = 0;
-    std::string type;
-    std::string name;
-    std::string comment;
-    std::string icon;
-    int32_t level = 0;
+struct UserFields : UserBasics {
     int32_t maxLevel = 0;
     std::optional<int32_t> levelProgress;
     tov::Bignum money;
@@ -93,15 +87,9 @@ RecordEntry readRecordEntry(const json& entry, int32_t slot, bool withRating)
 
 UserFields readUserFields(const json& object, const UserInfoAttr& attributes)
 {
-    member::asObject(object);
-    const server::JsonReader reader(object);
     UserFields read;
-    read.pid = reader.getUnsigned("pid");
-    read.type = reader.getString("type");
-    read.name = reader.getString("name");
-    read.comment = reader.getString("comment");
-    read.icon = reader.getString("icon");
-    read.level = reader.getInt("level");
+    static_cast<UserBasics&>(read) = readUserBasics(object);
+    const server::JsonReader reader(object);
     read.maxLevel = reader.getInt("max_level");
     if (reader.has("lv_progress"))
         read.levelProgress = reader.getInt("lv_progress");
