@@ -2,6 +2,7 @@
 // the music, the table moves, the prompts' buttons and countdowns and the answers sent), then the
 // cases the prompts, the inactivity watch, the abort result and the seat set-up branch on.
 
+#include "BattleUiFixture.h"
 #include "SightFixture.h"
 
 #include "engine/cluster/ClusterObject.h"
@@ -62,8 +63,9 @@ TEST(BattleSightGame, ARecordedGameDrivesTheTablePromptsAndAnswers)
     auto& sight = *table.sight;
 
     // The set-up: the battle jump for the area, the rule waits, the battle music, the flags' start.
-    ASSERT_EQ(table.context->sightsAsked.size(), 1u);
-    EXPECT_EQ(table.context->sightsAsked[0].second, 5);
+    ASSERT_FALSE(table.context->sightsAsked.empty());
+    EXPECT_EQ(table.context->sightsAsked.back().first, kren::framework::Context::SightKind::battle);
+    EXPECT_EQ(table.context->sightsAsked.back().second, 5);
     EXPECT_EQ(sight.areaIndex(), 5);
     ASSERT_TRUE(table.client->getConfig());
     EXPECT_EQ(table.client->getConfig()->discardWait, 8);
@@ -243,6 +245,297 @@ TEST(BattleSightGame, ARecordedGameDrivesTheTablePromptsAndAnswers)
     EXPECT_EQ(sight.battleFlags() & (started | between), between);
     ASSERT_TRUE(table.ui().result());
     EXPECT_EQ(table.ui().result()->kind(), kren::battle::Result::kindGameEnd);
+}
+
+} // namespace
+
+namespace {
+
+// The recorded game up to a line, with the sends, effects and music so far dropped.
+struct Dealt {
+    explicit Dealt(int through = 19, std::int32_t layout = 0)
+    {
+        table.context->getOption().battleLayout = layout;
+        table.setUp(script);
+        table.feedThrough(script, through);
+        table.sent();
+        table.sight->takeEffects();
+        table.sight->takeMusic();
+    }
+    krentest::RecordingBattleSight& sight() { return *table.sight; }
+    void toggle(std::size_t index) { table.ui().toggleAt(index)->stateFlags |= BattleUi::Toggle::onBit; }
+
+    SightTable table;
+    Script script { "full_game.txt" };
+};
+
+TEST(BattleSightCommands, ACommandNumberedZeroChangesTheGameOnly)
+{
+    Dealt t;
+    t.table.push("0 richi A0 -1000");
+    t.table.push("0 sutehai? tsumo");
+    t.table.push("0 kyokustart 1 B0 0 0 1z 4z 1z 2z 3z");
+    EXPECT_EQ(t.sight().takeEffects(), Ids {});
+    EXPECT_EQ(t.sight().takeMusic().size(), 0u);
+    EXPECT_EQ(t.sight().getBattleScene()->richiSticks()->childCount(), 0u);
+    EXPECT_EQ(t.table.buttonIds(), Ids {});
+    EXPECT_EQ(t.table.ui().countDown(), nullptr);
+    EXPECT_EQ(t.table.sent(), Strings {});
+    // The game state did move: the new dealer.
+    EXPECT_EQ(t.table.client->dealer(), 1);
+}
+
+TEST(BattleSightCommands, TheAbortResultFailsWhereverFailedStandsAndAbortsOtherwise)
+{
+    struct Case {
+        const char* line;
+        bool aborted;
+    };
+    for (const Case& c : { Case { "0 _ex_ abortgameresult failed", false },
+             Case { "0 _ex_ abortgameresult other failed", false }, Case { "0 _ex_ abortgameresult", true },
+             Case { "0 _ex_ abortgameresult other", true } }) {
+        Dealt t;
+        t.table.push(c.line);
+        EXPECT_EQ((t.sight().battleFlags() & BattleSight::abortedFlag) != 0, c.aborted) << c.line;
+        EXPECT_EQ(t.sight().isDialogOpen(kren::resource::dialog::gameAborted), c.aborted) << c.line;
+        EXPECT_EQ(t.sight().isDialogOpen(kren::resource::dialog::abortFailed), !c.aborted) << c.line;
+    }
+}
+
+TEST(BattleSightCommands, OnlyTheOwnDeclarationPlaysAndSendsItsVoice)
+{
+    Dealt t;
+    t.table.push("100 say B0 pon");
+    EXPECT_EQ(t.table.sent(), Strings {});
+    t.table.push("101 say A0 pon");
+    const Strings sent = t.table.sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(sent[0].find("type=3"), std::string::npos) << sent[0];
+}
+
+TEST(BattleSightPrompts, SettingsAndTogglesAnswerAtOnce)
+{
+    struct Case {
+        const char* name;
+        int through;
+        std::size_t toggle; // 3: none
+        const char* prompt;
+        Strings sent;
+        Ids buttons;
+    };
+    const Case cases[] = {
+        { "auto win takes the draw", 30, 0, "200 sutehai? tsumo", { "tsumo" }, {} },
+        { "auto win takes a ron", 28, 0, "200 naki? 3p ron chi no", { "ron" }, {} },
+        { "auto discard", 19, 2, "200 sutehai?", { "sutehai 9p tsumogiri" }, {} },
+        { "auto discard leaves a win offered", 30, 2, "200 sutehai? tsumo", {}, { 18 } },
+        { "riichi with a closed quad offered", 61, 3, "200 sutehai? ankan", {}, { 35 } },
+        { "ron shows whatever the no-call toggle", 28, 1, "200 naki? 3p ron chi no", {}, { 0, 36, 33 } },
+        { "no toggle: every offered call", 28, 3, "200 naki? 3p ron kan pon chi no", {},
+            { 0, 36, 35, 34, 33 } },
+    };
+    for (const Case& c : cases) {
+        Dealt t(c.through);
+        if (c.toggle < 3) {
+            t.toggle(c.toggle);
+        }
+        t.table.push(c.prompt);
+        EXPECT_EQ(t.table.sent(), c.sent) << c.name;
+        EXPECT_EQ(t.table.buttonIds(), c.buttons) << c.name;
+        EXPECT_EQ(t.table.ui().countDown() != nullptr, !c.buttons.empty()) << c.name;
+        EXPECT_EQ(t.sight().takeEffects(), c.buttons.empty() ? Ids {} : Ids { BattleSight::promptSound })
+            << c.name;
+    }
+}
+
+TEST(BattleSightPrompts, WithTheNoCallTogglePassingWaitsForThePassDelay)
+{
+    Dealt t(28);
+    t.toggle(1);
+    t.table.push("200 naki? 3p chi no");
+    EXPECT_EQ(t.table.sent(), Strings {});
+    t.sight().timers().tick({ 0.19, 1.0 });
+    EXPECT_EQ(t.table.sent(), Strings {});
+    t.sight().timers().tick({ 0.02, 1.0 });
+    EXPECT_EQ(t.table.sent(), Strings { "no" });
+    EXPECT_EQ(t.table.buttonIds(), Ids {});
+}
+
+TEST(BattleSightPrompts, TheTenpaiSettingAnswersOrShowsAndAlwaysLowersTheMusic)
+{
+    struct Case {
+        std::int32_t setting;
+        Strings sent;
+        Ids buttons;
+    };
+    for (const Case& c : { Case { 1, { "tenpai" }, {} }, Case { 2, { "noten" }, {} },
+             Case { 0, {}, { 37, 38 } }, Case { 3, {}, {} } }) {
+        Dealt t(64);
+        t.table.context->getOption().battleTenpai = c.setting;
+        t.table.push("200 tenpai? tenpai noten");
+        EXPECT_EQ(t.table.sent(), c.sent) << c.setting;
+        EXPECT_EQ(t.table.buttonIds(), c.buttons) << c.setting;
+        const auto music = t.sight().takeMusic();
+        ASSERT_EQ(music.size(), 1u) << c.setting;
+        EXPECT_FLOAT_EQ(music[0].request.volume, 0.5f) << c.setting;
+        if (!c.buttons.empty()) {
+            ASSERT_TRUE(t.table.ui().countDown());
+            t.table.ui().countDown()->advance(7.1);
+            EXPECT_EQ(t.table.sent(), Strings { "tenpai" });
+        }
+    }
+}
+
+TEST(BattleSightPrompts, AfterTheStartPanelTheReadyPromptAsksWhenTheGameMayBeLeft)
+{
+    for (const bool abortable : { false, true }) {
+        Dealt t(5);
+        if (abortable) {
+            t.table.client->setFlags(kren::client::Client::kAbortAllowed);
+        }
+        t.sight().setBattleFlag(BattleSight::startRequestedFlag);
+        t.table.push("6 ready?");
+        EXPECT_EQ(t.sight().battleFlags() & BattleSight::startRequestedFlag, 0u);
+        if (!abortable) {
+            EXPECT_EQ(t.table.sent(), Strings { "yes" });
+            EXPECT_FALSE(t.sight().isDialogOpen(kren::resource::dialog::ready));
+            continue;
+        }
+        EXPECT_EQ(t.table.sent(), Strings {});
+        EXPECT_TRUE(t.sight().isDialogOpen(kren::resource::dialog::ready));
+        ASSERT_TRUE(t.table.ui().countDown());
+        EXPECT_EQ(t.table.ui().countDownAnchor(), BattleSight::readyDialogAnchor);
+        EXPECT_DOUBLE_EQ(t.table.ui().countDown()->remaining(), 9.0);
+        t.table.ui().countDown()->advance(9.1);
+        EXPECT_FALSE(t.sight().isDialogOpen(kren::resource::dialog::ready));
+        EXPECT_EQ(t.table.sent(), Strings { "yes" });
+    }
+}
+
+TEST(BattleSightInactivity, AfterADiscardTimeOutTheCountdownShowsAtTwentyAndThePlayerLeavesAtThirty)
+{
+    Dealt t(20);
+    t.table.ui().countDown()->advance(8.1);
+    t.table.sent();
+    const auto notice = t.table.ui().findObject(356804190);
+    ASSERT_TRUE(notice);
+    t.table.advance(19.9);
+    t.table.frame();
+    EXPECT_NE(notice->currentAnimationId(), BattleUi::clipAppear);
+    t.table.advance(0.1);
+    t.table.frame();
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(krentest::textOf(notice), "idle 10");
+    t.table.advance(9.9);
+    t.table.frame();
+    EXPECT_FALSE(t.table.client->hasFlag(kren::client::Client::kBattleEndedInactive));
+    t.table.advance(0.1);
+    t.table.frame();
+    EXPECT_TRUE(t.table.client->hasFlag(kren::client::Client::kBattleEndedInactive));
+    EXPECT_EQ(t.table.buttonIds(), Ids {});
+}
+
+TEST(BattleSightInactivity, InputBeforeTheLimitHidesTheCountdownAndDisarmsTheWatch)
+{
+    Dealt t(20);
+    t.table.ui().countDown()->advance(8.1);
+    const auto notice = t.table.ui().findObject(356804190);
+    t.table.advance(25.0);
+    t.table.frame();
+    EXPECT_EQ(krentest::textOf(notice), "idle 5");
+    t.sight().onEvent(mouse(zek::event::InputEvent::Down, zek::event::InputEvent::Left));
+    t.table.frame();
+    EXPECT_EQ(notice->currentAnimationId(), BattleUi::clipDisappear);
+    t.table.advance(60.0);
+    t.table.frame();
+    EXPECT_FALSE(t.table.client->hasFlag(kren::client::Client::kBattleEndedInactive));
+}
+
+TEST(BattleSightEvents, ARightClickPassesOnlyDuringACallPrompt)
+{
+    Dealt t(28);
+    t.sight().onEvent(mouse(zek::event::InputEvent::Down, zek::event::InputEvent::Right));
+    EXPECT_EQ(t.table.sent(), Strings {});
+    EXPECT_EQ(t.sight().takeEffects(), Ids {});
+    t.table.push("29 naki? 3p chi no");
+    t.sight().takeEffects();
+    t.sight().onEvent(mouse(zek::event::InputEvent::Down, zek::event::InputEvent::Right));
+    EXPECT_EQ(t.table.sent(), Strings { "no" });
+    EXPECT_EQ(t.sight().takeEffects(), Ids { BattleSight::passSound });
+}
+
+TEST(BattleSightSeats, TheWideLayoutBindsTheLocalPortraitAndSwapsItsFrames)
+{
+    for (const std::int32_t layout : { 0, 2 }) {
+        Dealt t(5, layout);
+        const auto portrait = t.table.ui().findObject(BattleSight::localPortraitObject);
+        const auto hidden = t.table.ui().findObject(BattleSight::wideHiddenObject);
+        const auto shown = t.table.ui().findObject(BattleSight::wideShownObject);
+        ASSERT_TRUE(portrait && hidden && shown);
+        const auto views = t.table.seat(0)->portraitViews();
+        EXPECT_NE(std::find(views.begin(), views.end(), portrait), views.end()) << layout;
+        EXPECT_EQ(krentest::suppressed(portrait), layout == 2);
+        EXPECT_EQ(krentest::suppressed(hidden), layout == 2);
+        if (layout == 2) {
+            EXPECT_FALSE(krentest::suppressed(shown));
+        }
+    }
+}
+
+TEST(BattleSightSeats, TheLocalSeatAgainReplacesTheCamera)
+{
+    Dealt t(5);
+    const int before = kren::capture::Capture::instanceCount();
+    t.sight().addPlayer(t.table.seat(0));
+    EXPECT_EQ(t.table.sight->capturesMade, 2);
+    EXPECT_EQ(kren::capture::Capture::instanceCount(), before);
+    t.sight().addPlayer(t.table.seat(1));
+    EXPECT_EQ(t.table.sight->capturesMade, 2);
+}
+
+TEST(BattleSightSeats, TheOrdinaryTableIsEveryAreaButTwentyThreeToTwentySix)
+{
+    const auto context = krentest::makeContext();
+    for (std::int32_t area = 0; area < 30; ++area) {
+        BattleSight sight(context, area);
+        EXPECT_EQ(sight.isOrdinaryMode(), area < 23 || area > 26) << area;
+    }
+}
+
+TEST(BattleSightSeats, TheFinalStandingsHaveEveryPlateRunToTheSecondPointValue)
+{
+    Dealt t(70);
+    // The hand result's title has entered: the plates take the points.
+    t.sight().clearBetweenHands();
+    const auto score = t.table.seat(2)->score();
+    ASSERT_TRUE(score);
+    for (int seat = 0; seat < 4; ++seat) {
+        t.table.seat(seat)->score()->update();
+    }
+    EXPECT_EQ(score->flags() & kren::battle::Score::activeFlag, kren::battle::Score::activeFlag);
+    EXPECT_EQ(score->shownPoints(), t.table.seat(2)->points());
+    t.table.feedThrough(t.script, 71);
+    ASSERT_TRUE(t.table.ui().result());
+    EXPECT_TRUE(t.sight().holdsScores());
+    for (int frame = 0; frame < 40; ++frame) {
+        score->update();
+    }
+    EXPECT_EQ(score->shownPoints(), tov::Bignum(1000));
+    EXPECT_EQ(score->shownDiff(), tov::Bignum(1000 - 45000));
+}
+
+TEST(BattleSightConnection, ALostConnectionMarksTheSeatsOnlyUnderTheFinalStandings)
+{
+    for (const bool standings : { false, true }) {
+        Dealt t(standings ? 71 : 30);
+        t.sight().onConnectionLost();
+        EXPECT_EQ(t.table.seat(0)->playerFlags() & kren::battle::Player::disconnectedFlag, 0u);
+        t.table.tick();
+        for (int seat = 0; seat < 4; ++seat) {
+            EXPECT_EQ(
+                (t.table.seat(seat)->playerFlags() & kren::battle::Player::disconnectedFlag) != 0, standings)
+                << seat;
+        }
+    }
 }
 
 } // namespace

@@ -132,6 +132,12 @@ struct SightTable {
         }
         context->texts = texts();
         context->initialize();
+        // The first ticks start the run (and its jump to the logo, which logs out of nothing yet).
+        EXPECT_TRUE(qvtest::waitFor([&] {
+            settle();
+            context->updateFrame();
+            return context->runState() == kren::framework::Context::RunState::running;
+        }));
         client = context->realClient;
         client->setLogger(std::make_shared<tov::Logger>(tov::Logger::kDebug, &log));
         lobby = std::make_shared<LobbySight>(context);
@@ -228,6 +234,9 @@ struct SightTable {
         }
         return ids;
     }
+    // The context's own step of a frame: its events, its update tasks, then the client's hand-over. The
+    // scene tree is not walked: the sight is driven here, not by the scene manager.
+    void tick() { context->onUpdate(context); }
     // One frame of the sight (its timers, the seats and the inactivity watch).
     void frame() { sight->onUpdate(context); }
     void advance(double seconds) { context->clock.advanceNanoseconds(static_cast<int64_t>(seconds * 1e9)); }
