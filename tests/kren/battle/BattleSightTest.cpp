@@ -481,6 +481,29 @@ TEST(BattleSightSeats, TheWideLayoutBindsTheLocalPortraitAndSwapsItsFrames)
     }
 }
 
+TEST(BattleSightSeats, EachSeatDrivesItsOwnPlatesDisconnectedMark)
+{
+    constexpr std::uint32_t plateOfSeat1 = 127515695;
+    constexpr std::uint32_t disconnectMark = 85938442;
+    const auto showing = [](const krentest::Object& mark) {
+        const std::uint32_t clip = mark->currentAnimationId();
+        return !krentest::suppressed(mark) && (clip == BattleUi::clipAppear || clip == BattleUi::clipShown);
+    };
+    // Before the game a disconnection shows no mark; during it the mark appears and leaves again.
+    for (const bool started : { false, true }) {
+        Dealt t(started ? 12 : 5);
+        const auto plate = t.table.ui().findNode(0, plateOfSeat1);
+        ASSERT_TRUE(plate);
+        const auto mark = plate->findObject(disconnectMark);
+        ASSERT_TRUE(mark);
+        EXPECT_FALSE(showing(mark));
+        t.table.push("0 _ex_ disconnect B0");
+        EXPECT_EQ(showing(mark), started);
+        t.table.push("0 _ex_ reconnect B0");
+        EXPECT_FALSE(showing(mark));
+    }
+}
+
 TEST(BattleSightSeats, TheLocalSeatAgainReplacesTheCamera)
 {
     Dealt t(5);
