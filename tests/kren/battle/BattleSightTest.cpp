@@ -294,11 +294,19 @@ TEST(BattleSightCommands, TheAbortResultFailsWhereverFailedStandsAndAbortsOtherw
     for (const Case& c : { Case { "0 _ex_ abortgameresult failed", false },
              Case { "0 _ex_ abortgameresult other failed", false }, Case { "0 _ex_ abortgameresult", true },
              Case { "0 _ex_ abortgameresult other", true } }) {
-        Dealt t;
+        // Asked for in the waiting room, before the game starts.
+        Dealt t(5);
+        ASSERT_TRUE(t.table.ui().startButton());
+        t.table.ui().startButton()->playAnimation(BattleUi::clipGone);
         t.table.push(c.line);
         EXPECT_EQ((t.sight().battleFlags() & BattleSight::abortedFlag) != 0, c.aborted) << c.line;
         EXPECT_EQ(t.sight().isDialogOpen(kren::resource::dialog::gameAborted), c.aborted) << c.line;
         EXPECT_EQ(t.sight().isDialogOpen(kren::resource::dialog::abortFailed), !c.aborted) << c.line;
+        // A failed abort shows the start button again.
+        if (!c.aborted) {
+            ASSERT_TRUE(t.table.ui().startButton());
+            EXPECT_EQ(t.table.ui().startButton()->currentAnimationId(), BattleUi::clipShown) << c.line;
+        }
     }
 }
 
