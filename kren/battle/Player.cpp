@@ -7,6 +7,7 @@
 #include "kren/battle/HaiManager.h"
 #include "kren/battle/HaiObject.h"
 #include "kren/battle/Mentsu.h"
+#include "kren/battle/Score.h"
 #include "kren/client/Client.h"
 #include "kren/framework/Context.h"
 #include "kren/model/Behavior.h"
@@ -218,6 +219,10 @@ void Player::resetRound()
     m_handTiles.clear();
     m_riverCursor = anchorA();
     m_meldCursor = anchorB();
+    if (m_score) {
+        m_score->updateLabels();
+        m_score->updateBadge();
+    }
     m_riverRows = 0;
 }
 
@@ -272,6 +277,9 @@ bool Player::draw(const tov::mj::Tile* tile, bool replacement)
 void Player::onPointsSet(const tov::Bignum& /*value*/)
 {
     setFlag(pointsKnown, true);
+    if (m_score) {
+        m_score->setWindMark(seatWind());
+    }
 }
 
 void Player::onPointsAdded(const tov::Bignum& value)
@@ -518,8 +526,57 @@ void Player::setTurnMark(bool on)
 void Player::setDisconnected(bool on)
 {
     TablePlayer::setDisconnected(on);
+    if (m_score) {
+        m_score->updateLabels();
+    }
     for (const std::shared_ptr<zek::cluster::ClusterObject>& view : portraitViews()) {
         applyDimming(view);
+    }
+    refreshScoreState();
+}
+
+void Player::refreshScoreState()
+{
+    if (!m_score) {
+        return;
+    }
+    if (showsDisconnected()) {
+        m_score->showDisconnectMark();
+    } else {
+        m_score->hideDisconnectMark();
+    }
+}
+
+void Player::refreshScorePoints()
+{
+    if (m_score) {
+        m_score->setTargets(extraPoints(0), finalPointDiffToLocal());
+    }
+}
+
+void Player::setUserId(std::uint32_t id)
+{
+    TablePlayer::setUserId(id);
+    if (m_score) {
+        m_score->updateLabels();
+        m_score->updateBadge();
+    }
+}
+
+void Player::setAccountKind(std::string kind)
+{
+    TablePlayer::setAccountKind(std::move(kind));
+    if (m_score) {
+        m_score->updateLabels();
+        m_score->updateBadge();
+    }
+}
+
+void Player::setLevel(std::int32_t level)
+{
+    m_level = level;
+    if (m_score) {
+        m_score->updateBadge();
     }
 }
 

@@ -62,6 +62,7 @@ class BattleSight;
 class CallSelection;
 class HaiObject;
 class Mentsu;
+class Score;
 
 class Player : public client::TablePlayer, public std::enable_shared_from_this<Player> {
 public:
@@ -156,8 +157,17 @@ public:
     // Whether the score panel is to show the disconnected state: the game has started and the seat
     // is disconnected.
     bool showsDisconnected() const;
-    void setUserId(std::uint32_t id) { TablePlayer::setUserId(id); }
-    void setLevel(std::int32_t level) { m_level = level; }
+    // The score plate shows the disconnected mark while `showsDisconnected`.
+    void refreshScoreState() override;
+    // The score plate, given by the battle sight when it attaches the player.
+    void setScore(std::shared_ptr<Score> score) { m_score = std::move(score); }
+    const std::shared_ptr<Score>& score() const { return m_score; }
+    // The plate runs to the second point value and its difference to the local player's (the final
+    // standings ask it before their rows).
+    void refreshScorePoints();
+    void setUserId(std::uint32_t id) override;
+    void setAccountKind(std::string kind) override;
+    void setLevel(std::int32_t level);
     std::int32_t level() const { return m_level; }
     const std::string& accountKind() const { return getAccountKind(); }
     bool isMember() const { return accountKind() == "member"; }
@@ -265,6 +275,7 @@ private:
     void dimView(const std::shared_ptr<zek::cluster::ClusterObject>& view) const;
 
     std::weak_ptr<BattleSight> m_sight;
+    std::shared_ptr<Score> m_score;
     std::vector<std::shared_ptr<HaiObject>> m_hand;
     std::vector<std::shared_ptr<HaiObject>> m_river;
     std::vector<std::shared_ptr<Mentsu>> m_melds;

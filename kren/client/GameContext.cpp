@@ -1,5 +1,6 @@
 #include "kren/client/GameContext.h"
 
+#include "kren/battle/BattleSight.h"
 #include "kren/client/Client.h"
 #include "kren/server/socket/SecureSocket.h"
 
@@ -9,6 +10,15 @@ std::shared_ptr<framework::ContextClient> GameContext::createClient()
 {
     return std::make_shared<Client>(std::static_pointer_cast<framework::Context>(self()),
         std::make_shared<server::socket::SecureSocket>());
+}
+
+std::shared_ptr<zek::sight::Sight> GameContext::createSight(SightKind kind, int32_t area)
+{
+    if (kind == SightKind::battle) {
+        return std::make_shared<battle::BattleSight>(
+            std::static_pointer_cast<framework::Context>(self()), area);
+    }
+    return framework::Context::createSight(kind, area);
 }
 
 } // namespace kren::client

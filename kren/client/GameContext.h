@@ -11,6 +11,8 @@ namespace kren::client {
 class GameContext : public framework::Context {
 public:
     std::shared_ptr<framework::ContextClient> createClient() override;
+    // The battle scene for the table's area; the other screens have no scene yet.
+    std::shared_ptr<zek::sight::Sight> createSight(SightKind kind, int32_t area) override;
 };
 
 } // namespace kren::client

@@ -17,9 +17,10 @@ namespace kren::client {
 
 class TablePlayer : public tov::mj::Player {
 public:
-    void setUserId(uint32_t id) { m_userId = id; }
+    // The battle's seat player refreshes its score plate on these.
+    virtual void setUserId(uint32_t id) { m_userId = id; }
     uint32_t getUserId() const { return m_userId; }
-    void setAccountKind(std::string kind) { m_accountKind = std::move(kind); }
+    virtual void setAccountKind(std::string kind) { m_accountKind = std::move(kind); }
     const std::string& getAccountKind() const { return m_accountKind; }
     bool isNotMember() const { return m_accountKind != "member"; }
     // The battle's seat player starts fetching the seat's picture on it.

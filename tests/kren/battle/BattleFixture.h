@@ -15,13 +15,20 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace krentest {
 
 class FakeBattleSight : public kren::battle::BattleSight {
 public:
-    using BattleSight::BattleSight;
+    // Starts with no battle flags, so the scores follow the points at once.
+    template<typename... Arguments>
+    explicit FakeBattleSight(Arguments&&... arguments)
+        : BattleSight(std::forward<Arguments>(arguments)...)
+    {
+        clearBattleFlag(betweenHandsFlag);
+    }
 
     bool onServerMessage(const tov::Command&) override { return true; }
     std::int32_t areaIndex() const override { return area; }

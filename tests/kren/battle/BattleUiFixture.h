@@ -26,7 +26,7 @@
 
 namespace krentest {
 
-class FakeBattleHost : public FakeBattleSight, public kren::battle::BattleUiHost {
+class FakeBattleHost : public FakeBattleSight {
 public:
     using FakeBattleSight::FakeBattleSight;
 
