@@ -4,10 +4,12 @@
 // (whole_game.peer). The client logs in, the "battle" message takes it to the table, and it
 // follows two hands to the final standings. The local player's answers are the client's own: the
 // automatic-win toggle, a call prompt's time-out, the discard in riichi, the BATTLE_TENPAI setting,
-// and the battle UI's buttons and a picked tile for the pon and the riichi. The peer checks every
-// answer it expects. Frames of the table, a hand result and the final standings are read back from
-// the game's offscreen target, saved as PNG files in the test's output folder and checked as
-// pictures that are not blank and differ from each other.
+// the battle UI's buttons for the pon, the riichi and the results, a click on a tile through the
+// window's mouse handling for the discard after the call, and the tile picked for the riichi. The
+// peer checks every answer it expects. Frames of the table, a hand result and the final standings
+// are read back from the game's offscreen target, saved as PNG files in the test's output folder
+// (QV_TEST_OUTPUT_DIR, else test-output/ in the build folder) and checked as pictures that are not
+// blank and differ from each other.
 //
 // The process's application makes its context once, so this test needs a process of its own (as
 // ctest runs every test); in a run of the whole program after other window tests it is skipped.
@@ -22,6 +24,7 @@
 #include "engine/render/RenderTarget.h"
 #include "kren/battle/BattleSight.h"
 #include "kren/battle/BattleUi.h"
+#include "kren/battle/HaiObject.h"
 #include "kren/battle/Player.h"
 #include "kren/battle/Result.h"
 #include "kren/client/Client.h"
@@ -207,20 +210,23 @@ protected:
     }
 
     // Runs `step` on the frame thread once a frame until it answers true or the deadline passes;
-    // the window thread keeps its event loop meanwhile.
-    bool onFrameUntil(std::function<bool()> step, milliseconds deadline = seconds(60))
+    // the window thread keeps its event loop meanwhile. A peer that has given up ends the wait
+    // unless `despitePeer`. No step runs after this returns.
+    bool onFrameUntil(
+        std::function<bool()> step, milliseconds deadline = seconds(60), bool despitePeer = false)
     {
         auto done = std::make_shared<std::atomic<bool>>(false);
         auto pending = std::make_shared<std::atomic<bool>>(false);
+        auto cancelled = std::make_shared<std::atomic<bool>>(false);
         auto held = std::make_shared<std::function<bool()>>(std::move(step));
-        return krentest::runEventLoopUntil(
+        krentest::runEventLoopUntil(
             [&] {
-                if (done->load()) {
+                if (done->load() || (!despitePeer && m_peer && !m_peer->errors().empty())) {
                     return true;
                 }
                 if (!pending->exchange(true)) {
-                    m_context->postUpdateTask([done, pending, held] {
-                        if (!done->load() && (*held)()) {
+                    m_context->postUpdateTask([done, pending, cancelled, held] {
+                        if (!cancelled->load() && !done->load() && (*held)()) {
                             done->store(true);
                         }
                         pending->store(false);
@@ -229,12 +235,61 @@ protected:
                 return false;
             },
             deadline);
+        cancelled->store(true);
+        // A step may be running on the frame thread right now; it holds references into the caller.
+        krentest::runEventLoopUntil([&] { return !pending->load(); }, seconds(20));
+        return done->load();
     }
 
     // The current battle scene; empty on any other scene. Frame thread.
     std::shared_ptr<BattleSight> battle() const
     {
         return std::dynamic_pointer_cast<BattleSight>(m_client->getCurrentSight());
+    }
+
+    // The middle of the design-frame points (y up) that the player's hand hit test takes for the
+    // tile; (-1, -1) when none does. Frame thread; the hover it leaves is cleared.
+    static glm::ivec2 designPointOf(kren::battle::Player& player, const tov::mj::Tile* tile)
+    {
+        const auto& hand = player.handObjects();
+        long sumX = 0;
+        long sumY = 0;
+        long hits = 0;
+        for (int y = 0; y < 720; y += 4) {
+            for (int x = 0; x < 1280; x += 4) {
+                player.hitTest({ x, y });
+                const int index = player.hoverIndex();
+                if (index >= 0 && static_cast<std::size_t>(index) < hand.size()
+                    && hand[index]->tile() == tile) {
+                    sumX += x;
+                    sumY += y;
+                    ++hits;
+                }
+            }
+        }
+        player.setHover(-1);
+        if (hits == 0) {
+            return { -1, -1 };
+        }
+        return { static_cast<int>(sumX / hits), static_cast<int>(sumY / hits) };
+    }
+
+    // A left click at a design-frame point, as the toolkit hands it to the canvas.
+    void click(const glm::ivec2& design)
+    {
+        auto* canvas = m_frame->canvas();
+        const wxSize client = canvas->GetClientSize();
+        const wxPoint at((2 * design.x + 1) * client.GetWidth() / 2560,
+            (2 * (720 - design.y) - 1) * client.GetHeight() / 1440);
+        const wxPoint mapped = kren::platform::wx::Canvas::mapToDesign(at, client);
+        EXPECT_LE(std::abs(mapped.x - design.x) + std::abs(mapped.y - design.y), 4);
+        wxMouseEvent down(wxEVT_LEFT_DOWN);
+        down.SetPosition(at);
+        down.SetLeftDown(true);
+        canvas->onMouse(down);
+        wxMouseEvent up(wxEVT_LEFT_UP);
+        up.SetPosition(at);
+        canvas->onMouse(up);
     }
 
     // What the table shows, for a failure's message: read on the frame thread.
@@ -264,7 +319,7 @@ protected:
                 *text = out.str();
                 return true;
             },
-            seconds(10));
+            seconds(10), true);
         return *text;
     }
 
@@ -321,14 +376,16 @@ protected:
 
     std::shared_ptr<GameUnderTest> m_context;
     std::shared_ptr<Client> m_client;
+    std::unique_ptr<qvtest::SecurePeer> m_peer;
     kren::platform::wx::MainFrame* m_frame = nullptr;
 };
 
 TEST_F(WholeGame, TwoHandsFromTheLoginToTheFinalStandings)
 {
     const auto& settings = kren::server::ServerSettings::defaults();
-    qvtest::SecurePeer peer(qvtest::SecurePeer::header(settings)
+    m_peer = std::make_unique<qvtest::SecurePeer>(qvtest::SecurePeer::header(settings)
         + readFile(std::filesystem::path(QV_SOURCE_DIR) / "tests/kren/gl/whole_game.peer"));
+    auto& peer = *m_peer;
     ASSERT_NE(peer.port(), 0) << peer.errors();
 
     // Player 17, a member, signed in to the web service; the answers the settings decide.
@@ -384,7 +441,7 @@ TEST_F(WholeGame, TwoHandsFromTheLoginToTheFinalStandings)
     ASSERT_FALSE(table.empty());
     keep(table, "table");
 
-    // The pon through its button, then 1m picked from the hand after the call.
+    // The pon through its button.
     ASSERT_TRUE(onFrameUntil([&] {
         const auto ui = battle()->battleUi();
         for (const auto& button : ui->pressButton(buttonPon, false)) {
@@ -392,16 +449,19 @@ TEST_F(WholeGame, TwoHandsFromTheLoginToTheFinalStandings)
         }
         return true;
     }));
+    // After the call 1m goes by a click on its tile, through the window's mouse handling.
+    glm::ivec2 onTile { -1, -1 };
     ASSERT_TRUE(onFrameUntil([&] {
         const auto sight = battle();
         if (m_client->pendingPrompt().number() != 7) {
             return false;
         }
-        sight->getPlayer(sight->localSeat())->selectTileByTile(tov::mj::parseTile("1m"));
+        onTile = designPointOf(*sight->getPlayer(sight->localSeat()), tov::mj::parseTile("1m"));
         return true;
     })) << peer.errors()
         << tableState();
-
+    ASSERT_GE(onTile.x, 0) << "no point of the design frame hits 1m";
+    click(onTile);
     // The call prompt on A0's 4m runs out, the draw wins by itself; the result of the hand stays
     // until its confirmation.
     Picture handResult;
