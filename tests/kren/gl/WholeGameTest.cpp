@@ -465,13 +465,22 @@ TEST_F(WholeGame, TwoHandsFromTheLoginToTheFinalStandings)
     // The call prompt on A0's 4m runs out, the draw wins by itself; the result of the hand stays
     // until its confirmation.
     Picture handResult;
+    std::vector<int> pointRowSeats;
     ASSERT_TRUE(onFrameUntil([&] {
         const auto sight = battle();
         const auto ui = sight ? sight->battleUi() : nullptr;
-        return ui && ui->result() && ui->result()->kind() == Result::kindWin && !sight->holdsScores()
-            && m_client->pendingPrompt().number() == 16 && (ui->flags() & BattleUi::confirmOpenFlag) != 0;
+        if (!ui || !ui->result() || ui->result()->kind() != Result::kindWin || sight->holdsScores()
+            || m_client->pendingPrompt().number() != 16 || (ui->flags() & BattleUi::confirmOpenFlag) == 0) {
+            return false;
+        }
+        for (const auto& row : ui->result()->rows()) {
+            pointRowSeats.push_back(row->seat);
+        }
+        return true;
     })) << peer.errors()
         << tableState();
+    // A row for each "point" of the hand, in their order.
+    EXPECT_EQ(pointRowSeats, (std::vector<int> { 1, 0, 2, 3 }));
     handResult = grab();
     ASSERT_FALSE(handResult.empty());
     keep(handResult, "hand-result");
@@ -510,6 +519,7 @@ TEST_F(WholeGame, TwoHandsFromTheLoginToTheFinalStandings)
         << tableState();
 
     // The final standings, once every row has entered.
+    std::vector<int> finalRowSeats;
     ASSERT_TRUE(onFrameUntil([&] {
         const auto sight = battle();
         const auto ui = sight ? sight->battleUi() : nullptr;
@@ -522,9 +532,14 @@ TEST_F(WholeGame, TwoHandsFromTheLoginToTheFinalStandings)
                 return false;
             }
         }
+        for (const auto& row : result->rows()) {
+            finalRowSeats.push_back(row->seat);
+        }
         return true;
     })) << peer.errors()
         << tableState();
+    // One row a player, in the order of the final standings.
+    EXPECT_EQ(finalRowSeats, (std::vector<int> { 1, 3, 0, 2 }));
     const Picture standings = grab();
     ASSERT_FALSE(standings.empty());
     keep(standings, "final-standings");
