@@ -335,9 +335,16 @@ void BattleSight::startCamera()
     stopCamera();
     m_captureListener = std::make_shared<CaptureListener>(this);
     const auto client = getClient();
-    m_capture
-        = std::make_unique<capture::Capture>(context, m_captureListener, client && client->isPrivateGame());
-    m_capture->start();
+    m_capture = makeCapture(m_captureListener, client && client->isPrivateGame());
+    if (m_capture) {
+        m_capture->start();
+    }
+}
+
+std::unique_ptr<capture::Capture> BattleSight::makeCapture(
+    const std::shared_ptr<CaptureListener>& listener, bool allowPassThrough)
+{
+    return std::make_unique<capture::Capture>(getContext(), listener, allowPassThrough);
 }
 
 void BattleSight::stopCamera()

@@ -227,6 +227,9 @@ public:
 
     // Music through the sound player; tests listen here.
     virtual void playMusic(const std::string& path, const sound::PlayRequest& request);
+    // The local seat's webcam thread over the machine's cameras; tests give theirs.
+    virtual std::unique_ptr<capture::Capture> makeCapture(
+        const std::shared_ptr<CaptureListener>& listener, bool allowPassThrough);
     // Plays a declaration's voice and sends it to the other players.
     virtual void playVoice(std::int32_t wordId);
 

@@ -219,6 +219,7 @@ void Player::resetRound()
     m_handTiles.clear();
     m_riverCursor = anchorA();
     m_meldCursor = anchorB();
+    m_setUpForHand = true;
     if (m_score) {
         m_score->updateLabels();
         m_score->updateBadge();
