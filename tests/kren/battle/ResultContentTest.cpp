@@ -331,6 +331,38 @@ TEST(ResultContentTest, FinalStandingsShowRanksPointsFinalPointsAndFollowButtons
     EXPECT_EQ(textOf(shop), "0") << "the own remaining stones";
 }
 
+// The minimise button hides the panel's art, title, header and list and its rows, but not itself;
+// a second click brings them back. Each click sounds.
+TEST(ResultContentTest, TheMinimiseButtonHidesAndRestoresThePanel)
+{
+    ResultLevel t;
+    t.table.level->showWinResult(agari("30", { { "riichi", "1" } }));
+    t.player(1)->addPoints(Bignum(1000));
+    const auto group = t.group(winGroup);
+    const auto minimising = group->findGroup(1570209197);
+    ASSERT_TRUE(minimising);
+    std::vector<Object> panel;
+    minimising->forEachClusterObject([&](const Object& object) { panel.push_back(object); });
+    EXPECT_EQ(panel.size(), 4u) << "art, title, header and yaku list";
+    const Object toggle = group->findObject(1019657199);
+    const Object row = t.table.level->result()->rows().at(0)->row;
+    t.table.level->taken();
+    for (const bool minimised : { true, false }) {
+        auto click = std::make_shared<kren::event::Event>(kren::event::Event::click);
+        click->node = toggle;
+        t.table.level->onEvent(click);
+        for (const Object& object : panel) {
+            EXPECT_EQ(krentest::suppressed(object), minimised) << object->getId();
+        }
+        EXPECT_EQ(krentest::suppressed(row), minimised);
+        EXPECT_FALSE(krentest::suppressed(toggle));
+        EXPECT_EQ(textOf(toggle, 449907926), minimised ? "show" : "hide");
+        EXPECT_EQ(toggle->currentAnimationId(), minimised ? 1488625368u : 115629319u);
+        EXPECT_EQ(
+            t.table.level->taken(), std::vector<std::uint32_t> { minimised ? 1861598586u : 435326444u });
+    }
+}
+
 // The own level points of the game counted up on the level panel: thresholds 90 and 110, points 100
 // to 103, shown as 10, 11, 12, 13 of 20 after the 1.5 s wait, then the skip area closes.
 TEST(ResultContentTest, TheLevelPanelCountsTheOwnLevelPointsUp)
