@@ -14,6 +14,7 @@
 #include "engine/file/FileManager.h"
 #include "engine/file/Path.h"
 #include "engine/level/Level.h"
+#include "engine/level/LevelCluster.h"
 #include "engine/model/Mesh.h"
 #include "engine/model/Model.h"
 #include "engine/model/ModelResource.h"
@@ -805,6 +806,14 @@ TEST_F(ResourcePack, TheBattle2dLevelHoldsEveryElementTheBattleScreenUses)
                 EXPECT_TRUE(object->playAnimation(clip)) << "object " << entry.object << " clip " << clip;
             }
     }
+    // Every placed object knows the clips its node opens and closes it with.
+    opened.level->forEachNode([](const std::shared_ptr<zek::level::LevelNode>& node) {
+        const auto cluster = std::dynamic_pointer_cast<zek::level::LevelCluster>(node);
+        if (cluster && cluster->object()) {
+            EXPECT_TRUE(cluster->object()->playAnimation(cluster->openAnimationId())) << node->nodeId();
+            EXPECT_TRUE(cluster->object()->playAnimation(cluster->closeAnimationId())) << node->nodeId();
+        }
+    });
     const auto allTexts = texts();
     for (const std::uint32_t id : battle2d::texts)
         EXPECT_TRUE(allTexts.count(id) != 0 && !allTexts.at(id).empty()) << "no text " << id;
