@@ -12,7 +12,7 @@
 // blank and differ from each other.
 //
 // The process's application makes its context once, so this test needs a process of its own (as
-// ctest runs every test); in a run of the whole program after other window tests it is skipped.
+// ctest runs every test); in a run of the program with other tests it is skipped.
 
 #include "../net/SecurePeer.h"
 #include "../support/ClientFixture.h"
@@ -177,8 +177,9 @@ protected:
     void SetUp() override
     {
         auto& application = krentest::app();
-        if (application.hasContext()) {
-            GTEST_SKIP() << "the process's context is made already; run this test in a process of its own";
+        // The context it makes stays the process's: no other window test may run beside it.
+        if (application.hasContext() || ::testing::UnitTest::GetInstance()->test_to_run_count() > 1) {
+            GTEST_SKIP() << "needs a process of its own: run it alone (ctest does)";
         }
         setenv("XDG_CONFIG_HOME", (userHome().path() / "config").c_str(), 1);
         setenv("XDG_DATA_HOME", (userHome().path() / "data").c_str(), 1);
