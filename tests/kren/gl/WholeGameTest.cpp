@@ -384,8 +384,10 @@ protected:
 TEST_F(WholeGame, TwoHandsFromTheLoginToTheFinalStandings)
 {
     const auto& settings = kren::server::ServerSettings::defaults();
-    m_peer = std::make_unique<qvtest::SecurePeer>(qvtest::SecurePeer::header(settings)
-        + readFile(std::filesystem::path(QV_SOURCE_DIR) / "tests/kren/gl/whole_game.peer"));
+    const std::string script
+        = readFile(std::filesystem::path(QV_SOURCE_DIR) / "tests/kren/gl/whole_game.peer");
+    ASSERT_NE(script.find("gameend"), std::string::npos) << "the game's script is missing";
+    m_peer = std::make_unique<qvtest::SecurePeer>(qvtest::SecurePeer::header(settings) + script);
     auto& peer = *m_peer;
     ASSERT_NE(peer.port(), 0) << peer.errors();
 
