@@ -562,3 +562,24 @@ TEST(BattleSightConnection, ALostConnectionMarksTheSeatsOnlyUnderTheFinalStandin
 }
 
 } // namespace
+
+namespace {
+
+TEST(BattleSightHooks, RequestsAndErrorsActOnlyUnderAResultPanel)
+{
+    for (const bool result : { false, true }) {
+        Dealt t(result ? 33 : 30);
+        ASSERT_EQ(t.table.ui().result() != nullptr, result);
+        const auto asked = t.table.context->sightsAsked.size();
+        t.sight().onGameRequested();
+        EXPECT_EQ(t.sight().inputLockCount(), result ? 1 : 0);
+        t.sight().onErrorDialogClosed();
+        const auto& sights = t.table.context->sightsAsked;
+        EXPECT_EQ(sights.size(), asked + (result ? 1 : 0));
+        if (result) {
+            EXPECT_EQ(sights.back().first, kren::framework::Context::SightKind::home);
+        }
+    }
+}
+
+} // namespace
