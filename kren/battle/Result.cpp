@@ -422,6 +422,11 @@ Result::~Result()
     if (const auto group = levelGroup(); group && group->isOpen()) {
         group->close();
     }
+    // A count cut short leaves its skip area open otherwise, over a table that goes on.
+    if (const auto skip = m_uiLevel != nullptr ? m_uiLevel->findLevelCluster(levelSkipId) : nullptr;
+        skip && skip->isOpen()) {
+        skip->close();
+    }
 }
 
 std::string Result::getText(std::uint32_t id) const
