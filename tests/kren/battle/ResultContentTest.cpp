@@ -109,12 +109,13 @@ struct ResultLevel {
     // The users of the table as the client knows them; the first is the own one.
     void storeUsers()
     {
-        client->requestAreaGame(1); // an area that shows the level progress
+        client->requestSetGame(1, "S-1", ownId + 1); // a private game in an area that shows level progress
         static_cast<ClientUiContext&>(*table.ui.context).web->playerId = ownId;
         for (const std::int32_t seat : { 0, 1, 2, 3 }) {
             auto user = std::make_shared<kren::client::UserInfo>(ownId + static_cast<std::uint32_t>(seat));
             user->type = "user";
             user->setLevel(seat == 0 ? 25 : 5);
+            user->followMax = 10;
             client->storeUserInfo(user, { 1, 0, 0 });
         }
     }
@@ -329,6 +330,79 @@ TEST(ResultContentTest, FinalStandingsShowRanksPointsFinalPointsAndFollowButtons
     ASSERT_TRUE(shop);
     EXPECT_TRUE(shop->isVisible());
     EXPECT_EQ(textOf(shop), "0") << "the own remaining stones";
+}
+
+Object madeObject(krentest::BattleUiTable& table, std::uint32_t model)
+{
+    Object found;
+    table.manager->forEachChild([&](zek::framework::Component& child) {
+        auto* object = dynamic_cast<zek::cluster::ClusterObject*>(&child);
+        if (object != nullptr && object->getId() == model) {
+            found = std::static_pointer_cast<zek::cluster::ClusterObject>(object->shared_from_this());
+        }
+    });
+    return found;
+}
+
+// The standings' buttons once the own record is refreshed: the next-game button of a private game
+// asks for its fee first and sends the answer only with enough stones; rows and follow buttons
+// answer only after the finish message, a follow button 0.2 s later through the scene's timers.
+TEST(ResultContentTest, TheStandingsButtonsActOnlyWhenTheyMay)
+{
+    ResultLevel t;
+    t.storeUsers();
+    t.table.level->showFinalResult({ t.player(0), t.player(1), t.player(2), t.player(3) });
+    const auto result = t.table.level->result();
+    auto refreshed = std::make_shared<kren::event::Event>(kren::event::Event::userRefreshed);
+    refreshed->user = t.client->getOwnUser();
+    result->onEvent(refreshed);
+    const Object next = madeObject(t.table, 871417104);
+    ASSERT_TRUE(next) << "a private game offers the next one";
+    EXPECT_EQ(textOf(next, 1992618373), "2<個>");
+    EXPECT_FALSE(shows(next, 486838858));
+    EXPECT_TRUE(shows(next, 1983468520));
+    const auto click = [&](const Object& object) {
+        auto event = std::make_shared<kren::event::Event>(kren::event::Event::click);
+        event->node = object;
+        t.table.level->onEvent(event);
+    };
+    t.table.level->taken();
+
+    click(next);
+    EXPECT_TRUE(t.table.level->taken().empty()) << "not while it enters";
+    krentest::BattleUiTable::finishClip(next);
+    click(next);
+    EXPECT_EQ(t.table.level->taken(), std::vector<std::uint32_t> { 1983809271 });
+    EXPECT_EQ(next->currentAnimationId(), 445355395u);
+    EXPECT_TRUE(t.table.host->sent.empty()) << "one stone short of the fee: nothing is sent";
+    t.client->getOwnUser()->freeStone = 2;
+    krentest::BattleUiTable::finishClip(next);
+    click(next);
+    EXPECT_EQ(t.table.host->sent, std::vector<std::uint32_t> { 31 });
+
+    const Object row = result->rows().at(1)->row;
+    const Object follow = result->rows().at(1)->followButton;
+    krentest::BattleUiTable::finishClip(follow);
+    ASSERT_EQ(follow->currentAnimationId(), clipShown);
+    t.table.level->taken();
+    click(row);
+    click(follow);
+    EXPECT_TRUE(t.table.level->taken().empty()) << "rows and follow buttons wait for the finish message";
+
+    kren::event::FinishGameEvent::Results none;
+    t.table.level->dispatchEvent(std::make_shared<kren::event::FinishGameEvent>(none));
+    t.table.level->taken();
+    click(follow);
+    EXPECT_EQ(t.table.level->taken(), std::vector<std::uint32_t> { 1983809271 });
+    EXPECT_EQ(follow->currentAnimationId(), 1197827744u);
+    EXPECT_FALSE(t.client->isFollowing(ownId + 1));
+    t.table.host->timers().tick({ 0.1, 1.0 });
+    EXPECT_FALSE(t.client->isFollowing(ownId + 1));
+    t.table.host->timers().tick({ 0.1, 1.0 });
+    EXPECT_TRUE(t.client->isFollowing(ownId + 1));
+    EXPECT_EQ(follow->currentAnimationId(), 1373494894u) << "a followed user's button leaves";
+    click(row);
+    EXPECT_EQ(row->currentAnimationId(), 1197827744u);
 }
 
 // The minimise button hides the panel's art, title, header and list and its rows, but not itself;

@@ -1,11 +1,12 @@
 // The result panels of the battle UI on the display's driver, from the content pack the build
-// compiled, with the game's text tables and font: a won hand with its yaku and point rows, and the
-// final standings, each drawn into a 1280 x 720 target. Each panel covers its own area with its
-// flat art and its texts, the two frames differ, and the table left without a result draws none
-// of it.
+// compiled, with the game's text tables and font and the real client: a won hand with its yaku and
+// point rows, and the final standings with their buttons and the level panel, each drawn into a
+// 1280 x 720 target. Each panel covers its own area with its flat art and its texts, the two frames
+// differ, and what a removed panel showed is gone from the table.
 
 #include "../../zek/gl/RenderGlContext.h"
 #include "../battle/BattleUiFixture.h"
+#include "../support/ClientFixture.h"
 #include "GlRequirement.h"
 #include "WaitFor.h"
 
@@ -19,6 +20,9 @@
 #include "engine/resource/ResourceManager.h"
 #include "kren/battle/Player.h"
 #include "kren/battle/Result.h"
+#include "kren/client/UserInfo.h"
+#include "kren/event/Event.h"
+#include "kren/event/FinishGameEvent.h"
 #include "kren/render/Renderer.h"
 #include "kren/resource/ResourcePaths.h"
 #include "tov/Command.h"
@@ -38,13 +42,26 @@ constexpr int width = 1280;
 constexpr int height = 720;
 using Picture = std::vector<std::array<std::uint8_t, 4>>;
 
-// The game's own text manager over the pack's tables and font.
+// The game's own text manager over the pack's tables and font, and the real client.
 class PackTextContext : public krentest::TestContext {
 public:
     std::unique_ptr<zek::text::TextManager> createTextManager() override
     {
         return kren::framework::Context::createTextManager();
     }
+    std::shared_ptr<kren::framework::ContextClient> createClient() override
+    {
+        auto state = web;
+        auto made = std::make_shared<kren::client::Client>(
+            std::static_pointer_cast<Context>(self()), std::make_shared<tov::socket::TcpSocket>(),
+            [state](kren::client::Client&) { return std::make_unique<krentest::FakeWebService>(state); },
+            kren::server::ServerSettings::defaults());
+        realClient = made;
+        return made;
+    }
+    std::shared_ptr<krentest::FakeWebService::State> web
+        = std::make_shared<krentest::FakeWebService::State>();
+    std::shared_ptr<kren::client::Client> realClient;
 };
 
 // A rectangle of the target, in pixels from the lower left as the UI places them.
@@ -59,6 +76,7 @@ protected:
         QV_NEED_GL_CONTEXT(m_gl.ok());
         m_context = std::make_shared<PackTextContext>();
         m_context->getFileManager().setRootDirectory(std::string(QV_BINARY_DIR) + "/");
+        m_context->initialize();
         m_renderer = std::make_unique<kren::render::Renderer>(m_context);
         ASSERT_TRUE(m_renderer->isReady());
         m_host = std::make_shared<krentest::FakeBattleHost>(m_context);
@@ -70,6 +88,9 @@ protected:
             player->setFinalRank(seat + 1);
             player->setPoints(tov::Bignum(40000 - 10000 * seat));
             player->extraPoints(0) = tov::Bignum(30000 - 20000 * seat);
+            player->setUserId(static_cast<std::uint32_t>(10 + seat));
+            player->setAccountKind("user");
+            player->setLevel(25);
             static_cast<krentest::FakeBattleSight&>(*m_host).players[seat] = player;
         }
         m_manager = std::make_shared<kren::ui::UiManager>(m_context);
@@ -100,6 +121,9 @@ protected:
             m_context->getResourceManager().collectGarbage();
         }
         m_renderer.reset();
+        if (m_context) {
+            m_context->finalize();
+        }
     }
 
     bool settle()
@@ -201,6 +225,8 @@ constexpr Area yakuList { 170, 240, 570, 540 };
 constexpr Area winRows { 610, 285, 1090, 548 };
 constexpr Area standingsRows { 320, 348, 800, 608 };
 constexpr Area wholePanel { 140, 230, 1140, 700 };
+constexpr Area buttonRow { 180, 246, 1000, 294 };
+constexpr Area levelPanel { 220, 80, 1060, 180 };
 
 TEST_F(ResultPanelsGl, AHandResultAndTheStandingsDrawTheirPanelsAndTexts)
 {
@@ -226,9 +252,33 @@ TEST_F(ResultPanelsGl, AHandResultAndTheStandingsDrawTheirPanelsAndTexts)
     EXPECT_GT(bright(hand, yakuList), 150u) << "the yaku rows are written in their list";
     EXPECT_GT(bright(hand, winRows), 400u) << "the point rows are written";
     EXPECT_GT(colours(hand, winHeader), 20u) << "glyph edges, not flat boxes";
+    // The hand ends: nothing of the panel stays on the table, its yaku rows neither.
+    m_level->removeResult();
+    settleClips();
+    EXPECT_LT(changed(draw(), table, wholePanel), 2000u) << "the table after the hand shows none of it";
 
+    // The own user of a private game in an area that shows level progress: the standings offer the
+    // shop, the game record, the next game and follows, and count the own level points.
+    const auto client = m_context->realClient;
+    ASSERT_TRUE(client);
+    m_context->web->playerId = 10;
+    for (int seat = 0; seat < 4; ++seat) {
+        auto user = std::make_shared<kren::client::UserInfo>(static_cast<std::uint32_t>(10 + seat));
+        user->type = "user";
+        user->setLevel(25);
+        user->followMax = 10;
+        user->freeStone = 12;
+        client->storeUserInfo(user, { 1, 0, 0 });
+    }
+    client->requestSetGame(1, "S-1", 11);
     m_level->showFinalResult({ player(0), player(1), player(2), player(3) });
     ASSERT_EQ(m_level->result()->rows().size(), 4u);
+    auto refreshed = std::make_shared<kren::event::Event>(kren::event::Event::userRefreshed);
+    refreshed->user = client->getOwnUser();
+    m_level->result()->onEvent(refreshed);
+    kren::event::FinishGameEvent::Results results;
+    results[10] = { 10, { 25, 25, 100, 103 } };
+    m_level->dispatchEvent(std::make_shared<kren::event::FinishGameEvent>(results));
     settleClips();
     const Picture standings = draw();
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
@@ -236,11 +286,16 @@ TEST_F(ResultPanelsGl, AHandResultAndTheStandingsDrawTheirPanelsAndTexts)
     EXPECT_GT(bright(standings, standingsRows), 400u) << "ranks, names and points are written";
     EXPECT_GT(changed(standings, hand, wholePanel), 20000u) << "the standings are not the hand result";
     EXPECT_LT(bright(standings, yakuList), bright(hand, yakuList)) << "no yaku list on the standings";
+    EXPECT_GT(changed(standings, hand, buttonRow), 20000u) << "the shop, record and next-game buttons";
+    EXPECT_GT(bright(standings, buttonRow), 300u);
+    EXPECT_GT(changed(standings, table, levelPanel), 20000u) << "the level panel";
+    EXPECT_GT(bright(standings, levelPanel), 150u);
 
+    // Gone before its count ends, the standings take the level panel and its skip area along (the
+    // next-game button stays for the next battle of the set to take).
     m_level->removeResult();
     settleClips();
-    const Picture cleared = draw();
-    EXPECT_LT(changed(cleared, table, wholePanel), 2000u) << "the table without a result shows none of it";
+    EXPECT_LT(changed(draw(), table, levelPanel), 2000u);
 }
 
 } // namespace
