@@ -1,6 +1,5 @@
 #version 120
-// Winning-hand display: the texture with a diagonal shine band whose place
-// is the uv offset's x (the display animates it).
+// Winning-hand display: the tile texture at the tile's own cell (the uv offset picks the face).
 #ifdef GL_ES
 precision mediump float;
 #endif
@@ -13,7 +12,5 @@ varying vec4 v_color;
 varying vec3 v_viewPos;
 void main()
 {
-    vec4 colour = texture2D(u_texture, v_uv) * v_color * u_color;
-    float band = 1.0 - smoothstep(0.0, 0.08, abs(v_uv.x + v_uv.y * 0.5 - u_uvOffset.x));
-    gl_FragData[0] = vec4(colour.rgb + vec3(0.6) * band * colour.a, colour.a);
+    gl_FragData[0] = texture2D(u_texture, v_uv + u_uvOffset) * v_color * u_color;
 }

@@ -1,5 +1,5 @@
 #version 120
-// Winning-hand display: skinned, with the screen position for the shine.
+// Winning-hand display: skinned tile models in the 2D space.
 attribute vec3 a_pos;
 attribute vec2 a_uv;
 attribute vec4 a_normal;

@@ -27,6 +27,7 @@
 #include "kren/text/LargeNumber.h"
 #include "kren/text/Markup.h"
 #include "tov/Command.h"
+#include "tov/mj/Game.h"
 #include "tov/mj/SeatCode.h"
 #include "tov/mj/Tile.h"
 
@@ -421,6 +422,11 @@ Result::~Result()
     if (const auto group = levelGroup(); group && group->isOpen()) {
         group->close();
     }
+    // A count cut short leaves its skip area open otherwise, over a table that goes on.
+    if (const auto skip = m_uiLevel != nullptr ? m_uiLevel->findLevelCluster(levelSkipId) : nullptr;
+        skip && skip->isOpen()) {
+        skip->close();
+    }
 }
 
 std::string Result::getText(std::uint32_t id) const
@@ -800,6 +806,108 @@ void Result::onClick(const Object& clicked)
         if (m_levelProgress.skip()) {
             playSound(soundLevelStep);
         }
+        return;
+    }
+    if (m_group) {
+        onButtonClick(clicked);
+    }
+}
+
+void Result::onButtonClick(const Object& clicked)
+{
+    const bool finished = m_uiLevel != nullptr && (m_uiLevel->flags() & BattleUi::finishedFlag) != 0;
+    const auto press = [this](const Object& object, std::uint32_t clip) {
+        playSound(soundClick);
+        object->playAnimation(clip);
+    };
+    if (clicked == m_group->findObject(recordButtonId)) {
+        if (finished) {
+            press(clicked, clipButtonPressed);
+            later(clickDelaySeconds, [](Result& result) { result.openGameRecord(); });
+        }
+        return;
+    }
+    if (clicked == m_group->findObject(shopButtonId)) {
+        press(clicked, clipButtonPressed);
+        later(clickDelaySeconds, [](Result& result) {
+            if (const auto sight = result.getSight()) {
+                sight->openShop();
+            }
+        });
+        return;
+    }
+    if (clicked == m_nextGameButton) {
+        if (clicked->currentAnimationId() == clipShown) {
+            press(clicked, clipButtonPressed);
+            onNextGameClicked();
+        }
+        return;
+    }
+    if (!finished) {
+        return;
+    }
+    for (const auto& row : m_rows) {
+        if (row->userId == 0) {
+            continue;
+        }
+        const std::uint32_t userId = row->userId;
+        if (clicked == row->row) {
+            press(clicked, clipRowPressed);
+            later(clickDelaySeconds, [userId](Result& result) {
+                if (const auto sight = result.getSight()) {
+                    sight->openProfile(userId, true);
+                }
+            });
+            return;
+        }
+        const Object& follow = row->followButton;
+        if (clicked == follow && follow->isVisible() && follow->currentAnimationId() == clipShown) {
+            press(clicked, clipRowPressed);
+            later(clickDelaySeconds, [userId, follow](Result& result) { result.follow(userId, follow); });
+            return;
+        }
+    }
+}
+
+void Result::openGameRecord()
+{
+    const auto context = getContext();
+    const std::shared_ptr<BattleSight> sight = m_uiLevel != nullptr ? m_uiLevel->getOwner() : nullptr;
+    const auto game = sight ? sight->getGame() : nullptr;
+    if (context && game) {
+        context->openGameRecordPage(game->gameId(), 0);
+    }
+}
+
+void Result::onNextGameClicked()
+{
+    const auto client = getClient();
+    const std::int32_t remaining = client ? client->getRemainingOfferStones() : 0;
+    if (remaining < nextGamePrice) {
+        if (const auto sight = getSight()) {
+            sight->showDialogWithParams(dialogTooFewStones,
+                { std::to_string(nextGamePrice), std::to_string(nextGamePrice - remaining) }, 0);
+        }
+        return;
+    }
+    if (BattleUiHost* host = m_uiLevel != nullptr ? m_uiLevel->host() : nullptr) {
+        host->sendCommand(commandYes);
+    }
+    later(clickDelaySeconds, [](Result& result) { result.requestNextGame(); });
+}
+
+void Result::follow(std::uint32_t userId, const Object& button)
+{
+    const auto client = getClient();
+    if (!client) {
+        return;
+    }
+    if (client->appendFollow(userId)) {
+        button->playAnimation(clipDisappear);
+        return;
+    }
+    if (const auto sight = getSight()) {
+        sight->showDialog(client->isFollowFull() ? dialogFollowFull : dialogFollowFailed);
     }
 }
 

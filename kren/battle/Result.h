@@ -231,6 +231,12 @@ private:
     void updateUserMarks(PlayerObject& row);
     void updateFollowControls();
     void showNextGameButton();
+    // The game-end buttons and rows: each accepted click sounds, plays its press clip and acts
+    // 0.2 s later (the next-game button at once).
+    void onButtonClick(const Object& clicked);
+    void openGameRecord();
+    void onNextGameClicked();
+    void follow(std::uint32_t userId, const Object& button);
     void requestNextGame();
     // `action` 0.2 s later through the scene's timer list, while this panel lives.
     void later(double seconds, std::function<void(Result&)> action);

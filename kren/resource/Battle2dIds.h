@@ -57,6 +57,21 @@ inline constexpr std::array objects = {
     356804190u,
     1422642569u,
     2070855126u,
+    // The result panels: title, win header, yaku list, minimise button, camera frames, shop and
+    // game-record buttons, follow counter, level banner and the level panel's skip area.
+    206111098u,
+    59538644u,
+    253610129u,
+    1019657199u,
+    92936761u,
+    478366595u,
+    1803844373u,
+    1977675446u,
+    383603518u,
+    493612438u,
+    1064350213u,
+    1638967759u,
+    1362990373u,
 };
 // Groups the level opens.
 inline constexpr std::array groups = {
@@ -68,6 +83,12 @@ inline constexpr std::array groups = {
     712579679u,
     997474632u,
     1991973152u,
+    // The win panel, the draw and final standings panel, the part of each that minimises, and the
+    // level panel.
+    59538644u,
+    1108590160u,
+    1570209197u,
+    1540084136u,
 };
 // Plain nodes: seats, layout paths and anchors, declaration anchors, button rows, countdown places and
 // the places of the objects the level makes.
@@ -121,6 +142,9 @@ inline constexpr std::array nodes = {
     622604930u,
     1656506450u,
     1608278498u,
+    // Where a final row's follow button and the next-game button go.
+    961362739u,
+    871417104u,
 };
 // Models the level's cluster manager makes: waiting-room elements, answer buttons, the countdown
 // figure, the declaration pop-ups and the camera panel's marks and buttons.
@@ -151,11 +175,25 @@ inline constexpr std::array models = {
     1915087692u,
     1933436660u,
     544650734u,
+    // The result panels' yaku row, own and other players' rows, follow and next-game buttons.
+    706870689u,
+    276145757u,
+    77249590u,
+    360433722u,
+    871417104u,
+};
+// Objects and models whose first text mesh the screen fills.
+inline constexpr std::array withText = {
+    206111098u,
+    59538644u,
+    383603518u,
+    493612438u,
+    360433722u,
 };
 // Text meshes by object: the object, then the mesh keys it must hold.
 struct TextMeshes {
     std::uint32_t object;
-    std::array<std::uint32_t, 5> meshes;
+    std::array<std::uint32_t, 8> meshes;
 };
 inline constexpr std::array textMeshes = {
     // The score plate: the name label per account kind, the points and the three differences.
@@ -171,6 +209,66 @@ inline constexpr std::array textMeshes = {
     TextMeshes { 1422642569u, { 1041255553u, 449696745u, 966122170u, 102082880u, 724200304u } },
     TextMeshes { 2070855126u, { 1117125681u } },
     TextMeshes { 870354525u, { 1041255553u, 1858419339u } },
+    // The result panels: minimise button, yaku row (name, han), a player row (rank, name, the three
+    // points and the three final points elements), follow counter, next-game button, level banner.
+    TextMeshes { 1019657199u, { 449907926u, 560441897u } },
+    TextMeshes { 706870689u, { 1080022534u, 123659972u } },
+    TextMeshes { 276145757u,
+        { 961815610u, 1182535362u, 1120632473u, 2073585539u, 2045210618u, 1147079735u, 1248886046u,
+            2138250580u } },
+    TextMeshes { 77249590u,
+        { 961815610u, 1182535362u, 1120632473u, 2073585539u, 2045210618u, 1147079735u, 1248886046u,
+            2138250580u } },
+    TextMeshes { 1064350213u, { 1041255553u, 1020148318u, 1167926979u } },
+    TextMeshes { 871417104u, { 1041255553u, 384560020u, 1992618373u } },
+    TextMeshes { 1638967759u, { 78874851u, 1648544424u } },
+};
+// Further meshes the screen shows and hides, by object or model: a row's hand-result and final
+// looks, level icon and user marks; the next-game button's looks and stone mark; the banner's looks
+// and level icon.
+struct Meshes {
+    std::uint32_t object;
+    std::array<std::uint32_t, 6> meshes;
+};
+inline constexpr std::array meshes = {
+    Meshes { 276145757u, { 482997883u, 122303138u, 203289796u, 961362739u, 1122003063u, 77058850u } },
+    Meshes { 77249590u, { 482997883u, 122303138u, 203289796u, 961362739u, 1122003063u, 77058850u } },
+    Meshes { 871417104u, { 486838858u, 1983468520u, 352165419u } },
+    Meshes { 1638967759u, { 1938705249u, 1771721814u, 203289796u } },
+};
+// Nodes and objects looked up inside one group, where the same id also stands elsewhere in the level.
+struct InGroup {
+    std::uint32_t group;
+    std::array<std::uint32_t, 10> nodes;
+    std::array<std::uint32_t, 10> objects;
+};
+inline constexpr std::array inGroups = {
+    // The win panel: the minimising part, the minimise button's layout node, the four row places;
+    // title, header, yaku list, minimise button and the three camera frames.
+    InGroup { 59538644u, { 1570209197u, 700490143u, 512814485u, 127515695u, 1889438905u, 1861884186u },
+        { 206111098u, 59538644u, 253610129u, 1019657199u, 92936761u, 478366595u, 1803844373u } },
+    // The draw and final standings panel: the same, each row place with its follow button's node,
+    // the next-game button's node; the four camera frames, shop, game record and follow counter.
+    InGroup { 1108590160u,
+        { 1570209197u, 700490143u, 512814485u, 127515695u, 1889438905u, 1861884186u, 961362739u, 871417104u },
+        { 206111098u, 1019657199u, 92936761u, 478366595u, 1803844373u, 1977675446u, 383603518u, 493612438u,
+            1064350213u } },
+    // The level panel: progress and banner.
+    InGroup { 1540084136u, {}, { 1033221378u, 1638967759u } },
+};
+// The level panel's progress: its labels and values, its three change lines and the level icon.
+inline constexpr std::uint32_t levelGroup = 1540084136u;
+inline constexpr std::uint32_t levelProgress = 1033221378u;
+inline constexpr std::array levelProgressMeshes = {
+    2091726301u,
+    203289796u,
+    1203696272u,
+    1454070614u,
+    1497365122u,
+    913825205u,
+    1982939338u,
+    867953987u,
+    77237482u,
 };
 // Further clips, by object or model.
 struct Clips {
@@ -187,6 +285,20 @@ inline constexpr std::array clips = {
     Clips { 1799934613u, { 1291004439u, 77652223u, 1758167110u } },
     Clips { 1382964917u, { 1983108037u } },
     Clips { 1995540083u, { 115629319u, 1488625368u } },
+    // The result panels: minimise and restore, highlight of the camera frames and rows, presses of
+    // the rows, buttons and follow buttons, the level banner's rising and falling entries.
+    Clips { 1019657199u, { 1488625368u, 115629319u } },
+    Clips { 92936761u, { 2053407212u, 981010330u } },
+    Clips { 478366595u, { 2053407212u, 981010330u } },
+    Clips { 1803844373u, { 2053407212u, 981010330u } },
+    Clips { 1977675446u, { 2053407212u, 981010330u } },
+    Clips { 276145757u, { 2053407212u, 981010330u, 1197827744u } },
+    Clips { 77249590u, { 2053407212u, 981010330u, 1197827744u } },
+    Clips { 360433722u, { 1197827744u } },
+    Clips { 383603518u, { 445355395u } },
+    Clips { 493612438u, { 445355395u } },
+    Clips { 871417104u, { 445355395u } },
+    Clips { 1638967759u, { 1936115938u, 594528710u } },
 };
 // Texts of the text table the level shows: toggle labels, the camera label, the panel title,
 // the waiting-room and confirmation texts, the ten tips and the wall counter.
@@ -219,6 +331,30 @@ inline constexpr std::array texts = {
     87835167u,
     1916498569u,
     1711076306u,
+    // The result panels: titles, minimise and restore labels, header and han texts, the game-record
+    // and follow labels, the follow counter, the next-game button and the level panel.
+    1134244490u,
+    176133064u,
+    300173456u,
+    1488142988u,
+    1109778350u,
+    1650613126u,
+    625858359u,
+    1380640673u,
+    1278112258u,
+    2031321127u,
+    493612438u,
+    98142865u,
+    917948094u,
+    2038836351u,
+    953511964u,
+    1475753590u,
+    419678911u,
+    727230355u,
+    1278775464u,
+    131509622u,
+    777363743u,
+    907268857u,
 };
 
 } // namespace kren::resource::scene::battle2d

@@ -20,6 +20,9 @@ inline constexpr std::uint32_t notRestored = 887333547;
 inline constexpr std::uint32_t ready = 1428402549;
 // Too few stones for the next game: {1} needed, {2} lacking.
 inline constexpr std::uint32_t stonesForNextGame = 1826819528;
+// The final standings' follow button: the follow list is full, or the follow failed otherwise.
+inline constexpr std::uint32_t followListFull = 1915710230;
+inline constexpr std::uint32_t followFailed = 763237348;
 
 // Home and title screens: notices of follows, offers and entry checks.
 inline constexpr std::uint32_t followMaxRaisable = 0x59baada6;
@@ -62,6 +65,8 @@ inline constexpr std::array all = {
     notRestored,
     ready,
     stonesForNextGame,
+    followListFull,
+    followFailed,
     followMaxRaisable,
     followLimit,
     offerStonesLacking,

@@ -37,6 +37,7 @@ inline constexpr std::uint32_t doraShown = 878842106;
 inline constexpr std::uint32_t winningHandShown = 405858267;
 inline constexpr std::uint32_t resultRow = 16505942;
 inline constexpr std::uint32_t resultCloses = 2013064384;
+inline constexpr std::uint32_t resultRestored = 435326444;
 inline constexpr std::uint32_t filterChosen = 1807395839;
 inline constexpr std::uint32_t stampRemovedOrLevelCounterStep = 47779530;
 inline constexpr std::uint32_t stampAdded = 482188137;
@@ -74,6 +75,7 @@ inline constexpr std::array all = {
     winningHandShown,
     resultRow,
     resultCloses,
+    resultRestored,
     filterChosen,
     stampRemovedOrLevelCounterStep,
     stampAdded,

@@ -14,6 +14,7 @@
 #include "engine/file/FileManager.h"
 #include "engine/file/Path.h"
 #include "engine/level/Level.h"
+#include "engine/level/LevelCluster.h"
 #include "engine/model/Mesh.h"
 #include "engine/model/Model.h"
 #include "engine/model/ModelResource.h"
@@ -761,17 +762,58 @@ TEST_F(ResourcePack, TheBattle2dLevelHoldsEveryElementTheBattleScreenUses)
         const auto object = find(entry.object);
         ASSERT_TRUE(object) << entry.object;
         for (const std::uint32_t mesh : entry.meshes)
-            if (mesh != 0)
+            if (mesh != 0) {
                 EXPECT_TRUE(object->findTextMeshObject(mesh))
                     << "object " << entry.object << " mesh " << mesh;
+            }
+    }
+    for (const std::uint32_t id : battle2d::withText) {
+        const auto object = find(id);
+        ASSERT_TRUE(object) << id;
+        EXPECT_TRUE(object->setText("テキスト", 0)) << "object " << id << " has no text mesh";
+    }
+    for (const auto& entry : battle2d::meshes) {
+        const auto object = find(entry.object);
+        ASSERT_TRUE(object) << entry.object;
+        for (const std::uint32_t mesh : entry.meshes)
+            if (mesh != 0) {
+                EXPECT_TRUE(object->setVisible(mesh, true)) << "object " << entry.object << " mesh " << mesh;
+            }
+    }
+    for (const auto& entry : battle2d::inGroups) {
+        const auto group = opened.level->findGroup(entry.group);
+        ASSERT_TRUE(group) << entry.group;
+        for (const std::uint32_t id : entry.nodes)
+            if (id != 0) {
+                EXPECT_TRUE(group->findNode(0, id)) << "group " << entry.group << " node " << id;
+            }
+        for (const std::uint32_t id : entry.objects)
+            if (id != 0)
+                checkObject(group->findObject(id), id, false);
+    }
+    {
+        const auto group = opened.level->findGroup(battle2d::levelGroup);
+        const auto progress = group ? group->findObject(battle2d::levelProgress) : nullptr;
+        ASSERT_TRUE(progress);
+        for (const std::uint32_t mesh : battle2d::levelProgressMeshes)
+            EXPECT_TRUE(progress->setVisible(mesh, true)) << "level progress mesh " << mesh;
     }
     for (const auto& entry : battle2d::clips) {
         const auto object = find(entry.object);
         ASSERT_TRUE(object) << entry.object;
         for (const std::uint32_t clip : entry.clips)
-            if (clip != 0)
+            if (clip != 0) {
                 EXPECT_TRUE(object->playAnimation(clip)) << "object " << entry.object << " clip " << clip;
+            }
     }
+    // Every placed object knows the clips its node opens and closes it with.
+    opened.level->forEachNode([](const std::shared_ptr<zek::level::LevelNode>& node) {
+        const auto cluster = std::dynamic_pointer_cast<zek::level::LevelCluster>(node);
+        if (cluster && cluster->object()) {
+            EXPECT_TRUE(cluster->object()->playAnimation(cluster->openAnimationId())) << node->nodeId();
+            EXPECT_TRUE(cluster->object()->playAnimation(cluster->closeAnimationId())) << node->nodeId();
+        }
+    });
     const auto allTexts = texts();
     for (const std::uint32_t id : battle2d::texts)
         EXPECT_TRUE(allTexts.count(id) != 0 && !allTexts.at(id).empty()) << "no text " << id;

@@ -14,6 +14,7 @@
 #include "engine/model/TextMeshObject.h"
 #include "kren/battle/BattleUi.h"
 #include "kren/battle/BattleUiHost.h"
+#include "kren/battle/Player.h"
 #include "kren/framework/Option.h"
 #include "kren/resource/ResourcePaths.h"
 #include "kren/ui/UiManager.h"
@@ -36,6 +37,13 @@ public:
     void clearBattleFlag(std::uint32_t flag) override { flags &= ~flag; }
     void postAbortBattle() override { ++abortPosts; }
     void showDialog(std::uint32_t dialogType) override { dialogs.push_back(dialogType); }
+    // As the battle sight does: a seat's point change reaches the battle UI.
+    void onPointsAdded(kren::battle::Player& player, const tov::Bignum& delta) override
+    {
+        if (const auto level = ui.lock()) {
+            level->onPointsAdded(player.shared_from_this(), delta);
+        }
+    }
 
     bool isPrivateGame() const override { return privateGame; }
     bool isOfferAllowed() const override { return offersAllowed; }
@@ -82,6 +90,7 @@ public:
         return glm::vec2(world.x * 10.0f, world.y * 10.0f);
     }
 
+    std::weak_ptr<kren::battle::BattleUi> ui;
     bool ordinary = true;
     std::uint32_t flags = 0;
     int abortPosts = 0;
@@ -160,7 +169,9 @@ struct BattleUiTable {
         };
     }
 
-    explicit BattleUiTable(std::map<std::uint32_t, std::string> texts = defaultTexts())
+    explicit BattleUiTable(
+        std::map<std::uint32_t, std::string> texts = defaultTexts(), const UiFixture::ContextMaker& make = {})
+        : ui(make)
     {
         ui.compilePackEntry("ui/battle2d/battle2d.tmlvlx");
         ui.compilePackEntry("ui/battle2d/battle2d.tmclsx");

@@ -54,12 +54,19 @@ TEST(ResultPanelTest, SoundsWhenMadeAndWhenClosedUnlessMinimised)
     EXPECT_TRUE(t.table.level->taken().empty()) << "a minimised panel closes silently";
 }
 
-TEST(ResultPanelTest, HandResultReleasesTheHeldScoresOnce)
+TEST(ResultPanelTest, HandResultHoldsTheScoresUntilItsTitleHasEnteredThenReleasesThemOnce)
 {
     ResultTable t;
     for (const std::int32_t kind : { Result::kindWin, Result::kindDraw }) {
         t.table.host->setBattleFlag(kren::battle::BattleSight::betweenHandsFlag);
         Result result(t.table.level.get(), kind);
+        const auto group = t.table.level->findGroup(kind == Result::kindWin ? 59538644 : 1108590160);
+        ASSERT_TRUE(group);
+        const auto title = group->findObject(206111098);
+        ASSERT_TRUE(title) << kind;
+        result.update(0.016);
+        EXPECT_TRUE(t.table.host->holdsScores()) << "the title is still entering: " << kind;
+        krentest::BattleUiTable::finishClip(title);
         result.update(0.016);
         EXPECT_FALSE(t.table.host->holdsScores()) << kind;
         t.table.host->setBattleFlag(kren::battle::BattleSight::betweenHandsFlag);
@@ -68,6 +75,7 @@ TEST(ResultPanelTest, HandResultReleasesTheHeldScoresOnce)
     }
     t.table.host->setBattleFlag(kren::battle::BattleSight::betweenHandsFlag);
     Result standings(t.table.level.get(), Result::kindGameEnd);
+    krentest::BattleUiTable::finishClip(t.table.level->findGroup(1108590160)->findObject(206111098));
     standings.update(0.016);
     EXPECT_TRUE(t.table.host->holdsScores()) << "the final standings keep the scores held";
 }

@@ -264,6 +264,22 @@ TEST_F(BattleTableGl, TheWinningHandDrawsItsTilesInTheDesignSpace)
         EXPECT_TRUE(lit(x, 175)) << "tile " << i;
     }
     EXPECT_FALSE(lit(300 + 48 * 13 + 4, 175)) << "the gap before the winning tile";
+    // Each tile shows its own face: two tiles of one kind look alike, tiles of other kinds do not.
+    auto face = [&](int i) {
+        std::vector<std::uint8_t> cells;
+        const int x0 = 300 + 48 * i + 8;
+        for (int y = 150; y < 200; ++y) {
+            for (int x = x0; x < x0 + 32; ++x) {
+                const auto& p = pixels[static_cast<std::size_t>(y) * 1280 + x];
+                cells.insert(cells.end(), { p[0], p[1], p[2] });
+            }
+        }
+        return cells;
+    };
+    EXPECT_EQ(face(9), face(10)) << "both 1z";
+    EXPECT_NE(face(0), face(3)) << "1m and 4p";
+    EXPECT_NE(face(0), face(9)) << "1m and 1z";
+    EXPECT_NE(face(3), face(6)) << "4p and 7s";
     EXPECT_FALSE(lit(640, 300));
     EXPECT_FALSE(lit(290, 175));
     // Invisible, it draws nothing.

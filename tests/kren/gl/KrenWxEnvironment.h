@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace krentest {
 
 // Paints the band below the design frame green, the frame red and the band above it blue, in the
@@ -44,10 +46,22 @@ public:
     BandOverlay* bands = nullptr;
 };
 
+// A test that needs the process's context to be of its own kind sets this before the application is
+// first asked for its context; the painting context serves otherwise.
+using ContextFactory = std::function<std::shared_ptr<zek::framework::Context>()>;
+inline ContextFactory& contextFactory()
+{
+    static ContextFactory factory;
+    return factory;
+}
+
 class TestApplication : public zek::platform::wx::Application {
 public:
     std::shared_ptr<zek::framework::Context> createContext() override
     {
+        if (contextFactory()) {
+            return contextFactory()();
+        }
         return std::make_shared<PaintingContext>();
     }
     PaintingContext& context() { return static_cast<PaintingContext&>(*getContext()); }

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -41,8 +42,10 @@ public:
 
 class UiFixture {
 public:
-    UiFixture()
-        : context(std::make_shared<UiTestContext>(clock))
+    // A test may make the context itself, for one whose client is the real one.
+    using ContextMaker = std::function<std::shared_ptr<UiTestContext>(ManualClock)>;
+    explicit UiFixture(const ContextMaker& make = {})
+        : context(make ? make(clock) : std::make_shared<UiTestContext>(clock))
     {
         context->getFileManager().setRootDirectory(dir.str() + "/");
     }

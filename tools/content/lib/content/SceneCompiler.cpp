@@ -3,7 +3,8 @@
 // style id) and user meshes of a given mesh type (list areas and the like),
 // sharing one bone and the screens' common clips: appear (fading in), shown
 // (held), disappear (fading out), gone (held hidden), pressed, plus any
-// further clip names a model maps onto those frames. "level": a tree of
+// further clip names a model maps onto those frames. A quad, text or user mesh
+// may start hidden ("visible": false) for the screen to show. "level": a tree of
 // group, plain and cluster nodes with their ids, places, anchors, models and
 // open and close clips, and the clusters it references.
 
@@ -166,8 +167,11 @@ std::string buildModel(const nlohmann::json& item, ModelWriter& model)
         if (!quadKey)
             return "bad quad key";
         ++key;
-        meshes.push_back(
-            { ModelWriter::kPlainMesh, *quadKey, MeshWriter().geometry(geometry).boneId(kBoneId) });
+        MeshWriter mesh;
+        mesh.geometry(geometry).boneId(kBoneId);
+        if (!quad.value("visible", true))
+            mesh.visible(false);
+        meshes.push_back({ ModelWriter::kPlainMesh, *quadKey, mesh });
     }
     auto userMesh = [&](const nlohmann::json& source, std::uint32_t tag, std::optional<std::uint32_t> style,
                         std::uint32_t meshKey) -> std::string {
@@ -186,6 +190,8 @@ std::string buildModel(const nlohmann::json& item, ModelWriter& model)
             user.styleId(*style);
         MeshWriter mesh;
         mesh.boneId(kBoneId);
+        if (!source.value("visible", true))
+            mesh.visible(false);
         user.addTo(mesh);
         grow((*rect)[0] - (*rect)[2] * anchor[0], (*rect)[1] - (*rect)[3] * anchor[1],
             (*rect)[0] + (*rect)[2] * (1 - anchor[0]), (*rect)[1] + (*rect)[3] * (1 - anchor[1]));
