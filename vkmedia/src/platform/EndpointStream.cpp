@@ -131,6 +131,12 @@ void EndpointStream::stop()
     m_started = false;
 }
 
+bool EndpointStream::isFull() const
+{
+    std::lock_guard lock(m_mutex);
+    return !m_started || m_padding == m_bufferFrames;
+}
+
 float EndpointStream::sampleAt(const std::uint8_t* p) const
 {
     return readSample(p, m_device->format());

@@ -43,6 +43,8 @@ public:
     // answers the buffer event to set (the device sets them all at once).
     // Nothing while stopped.
     Event playInto(float* mix, int frames);
+    // Stopped, or nothing more fits in its buffer.
+    bool isFull() const;
 
 private:
     float sampleAt(const std::uint8_t* p) const;

@@ -50,6 +50,13 @@ int SharedModeDevice::openStreamCount() const
     return static_cast<int>(m_streams.size());
 }
 
+bool SharedModeDevice::streamsFull() const
+{
+    std::lock_guard lock(m_mutex);
+    return std::all_of(
+        m_streams.begin(), m_streams.end(), [](const EndpointStream* s) { return s->isFull(); });
+}
+
 void SharedModeDevice::play(int frames, std::uint8_t* out)
 {
     if (frames <= 0)
