@@ -131,6 +131,30 @@ void EndpointStream::stop()
     m_started = false;
 }
 
+bool EndpointStream::holdSilence()
+{
+    std::lock_guard lock(m_mutex);
+    m_held = true;
+    return true;
+}
+
+void EndpointStream::resume()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_held)
+        return;
+    m_held = false;
+    // While held, the frames played were counted as silence again without
+    // being cleared: clear everything behind the last sound once, as a later
+    // release of sound makes them part of what is heard.
+    const int from = (m_readFrame + m_audibleAhead) % m_bufferFrames;
+    const int frames = m_padding - m_audibleAhead;
+    const int first = std::min(frames, m_bufferFrames - from);
+    std::memset(m_ring.data() + static_cast<std::size_t>(from) * m_blockAlign, 0,
+        static_cast<std::size_t>(first) * m_blockAlign);
+    std::memset(m_ring.data(), 0, static_cast<std::size_t>(frames - first) * m_blockAlign);
+}
+
 bool EndpointStream::isFull() const
 {
     std::lock_guard lock(m_mutex);
@@ -180,6 +204,11 @@ EndpointStream::Event EndpointStream::playInto(float* mix, int frames)
     m_readFrame = (m_readFrame + take - sound) % m_bufferFrames;
     m_padding -= take;
     m_audibleAhead -= sound;
+    if (m_held) {
+        // What the writer would have released: silence up to a full buffer.
+        m_padding = m_bufferFrames;
+        return Event { nullptr, -1, sound > 0 };
+    }
     return Event { m_events, m_eventIndex, sound > 0 };
 }
 

@@ -32,6 +32,8 @@ public:
     void start() override;
     void stop() override;
     const std::string& deviceId() const override { return m_deviceId; }
+    bool holdSilence() override;
+    void resume() override;
 
     // The buffer event a played period sets.
     struct Event {
@@ -66,6 +68,8 @@ private:
     AcquireFailure m_failure = AcquireFailure::None;
     const std::uint64_t m_generation; // of the device when the stream opened
     bool m_started = false;
+    // Held: each played period is refilled with silence here, without an event.
+    bool m_held = false;
     AudioEventSet* m_events = nullptr;
     int m_eventIndex = -1;
 };
