@@ -2,6 +2,7 @@
 
 #include "platform/AudioEventSet.h"
 #include "platform/SampleCodec.h"
+#include "platform/SampleLoops.h"
 #include "platform/SharedModeDevice.h"
 
 #include <algorithm>
@@ -183,12 +184,7 @@ EndpointStream::Event EndpointStream::playInto(float* mix, int frames)
             const int run = std::min(sound - done, m_bufferFrames - m_readFrame);
             const std::uint8_t* from = m_ring.data() + static_cast<std::size_t>(m_readFrame) * m_blockAlign;
             float* out = mix + static_cast<std::size_t>(done) * format.channels;
-            const int values = run * format.channels;
-            for (int i = 0; i < values; ++i) {
-                std::int16_t v;
-                std::memcpy(&v, from + 2 * i, 2);
-                out[i] += v / 32768.0f;
-            }
+            loops::addPcm16(from, out, run * format.channels);
             done += run;
             m_readFrame = (m_readFrame + run) % m_bufferFrames;
         }

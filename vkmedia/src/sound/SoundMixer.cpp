@@ -1,5 +1,6 @@
 #include "sound/SoundMixer.h"
 
+#include "platform/SampleLoops.h"
 #include "sound/WorkSignal.h"
 #include "sound/util/ThreadName.h"
 #include "vkmedia/SoundMemoryAllocator.h"
@@ -354,17 +355,10 @@ bool SoundMixer::mixVoice(int voice)
         const float h = 1.0f - g;
         const std::int16_t* in = e.buffer->samples() + e.offset;
         std::int16_t* out = v->output + v->pending / 2;
-        if (e.channels == 2) {
-            for (int i = 0; i < take; i += 2) {
-                out[i] = static_cast<std::int16_t>(in[i] * g);
-                out[i + 1] = static_cast<std::int16_t>(in[i + 1] * h);
-            }
-        } else {
-            for (int i = 0; i < take; ++i) {
-                out[2 * i] = static_cast<std::int16_t>(in[i] * g);
-                out[2 * i + 1] = static_cast<std::int16_t>(in[i] * h);
-            }
-        }
+        if (e.channels == 2)
+            platform::loops::panStereo(in, out, take, g, h);
+        else
+            platform::loops::panMono(in, out, take, g, h);
         v->pending += take * perValue;
         e.offset += take;
         if (e.offset >= e.count) {
