@@ -445,6 +445,18 @@ void SoundMixer::onStreamFilled(int stream, const OutputStream::FillResult& resu
     const bool room = result.freedEntry && result.entries <= kLowStreamEntries;
     if ((room || result.changedAway) && m_refused[static_cast<std::size_t>(stream)].exchange(false))
         wakeVoiceThread(stream);
+    if (room) {
+        // The other waiting hand-overs that have room for a few windows go
+        // through in the same period: voices then run low together, and one
+        // work pass refills them all, instead of a wake-up and a pass for each.
+        for (int v = 0; v < kVoiceCount; ++v) {
+            std::atomic<bool>& refused = m_refused[static_cast<std::size_t>(v)];
+            if (v != stream && refused.load()
+                && m_output->stream(v).queuedEntries() <= OutputStream::kRingFull - kTopUpEntries
+                && refused.exchange(false))
+                wakeVoiceThread(v);
+        }
+    }
     // A stream that has played out the last of a given-back voice frees that voice.
     if (result.freedEntry && result.ringEmpty && !m_output->isBusy(stream))
         WorkSignal::instance().post();
