@@ -2,17 +2,24 @@
 // of one core). Process CPU time from getrusage, so the driver thread and
 // every engine thread count; in the engine case the benchmark's own thread
 // plays the memory device (the system mixer's part, summing 20 streams), and
-// engine_cpu_s_per_audio_s leaves that thread out.
+// engine_cpu_s_per_audio_s leaves that thread out: that is the figure the
+// targets are judged by, as that thread stands for the system's audio mixer,
+// not for work of the engine.
 //   MixAndOutput: the mixer and the output only: 20 voices of 16-bit stereo
 //     panned, converted and summed by the device, driven as fast as it goes.
 //   Engine/20: the whole engine at real time: 20 looping WAV sounds through the
 //     gain chain, mixer threads, output and a memory device played by the clock.
-//     Target at most 0.02. Baseline: 0.2 to 0.36, the engine whose mixer
-//     threads (one per processor) slept 1 ms when they had nothing to hand
-//     over and whose work pass ran every millisecond.
+//     Target at most 0.02. Baseline (engine threads): 0.021 to 0.034, the
+//     engine whose driver was woken every period for every stream, whose mixer
+//     threads each woke for every fourth window and whose voices ran low one by
+//     one, each bringing a work pass (0.032 to 0.048 with the device thread;
+//     0.2 to 0.36 before mixers and the work pass waited on conditions).
 //   Engine/0: the same engine with nothing playing. Target under 0.005;
-//     baseline about 0.3 (the same polling).
-// passes_per_s counts the work thread's passes.
+//     baseline 0.0045 to 0.006 (the driver still filled 20 silent streams each
+//     period).
+// passes_per_s counts the work thread's passes. CPU time is counted in whole
+// ticks of the process and of the thread, so an idle engine can read a hair
+// below zero.
 
 #include "platform/EndpointFactory.h"
 #include "platform/MemoryEndpoint.h"
@@ -37,8 +44,8 @@ constexpr int kRate = 44100;
 constexpr int kPeriod = 441;
 constexpr int kVoices = 20;
 
-constexpr double kEngineBaseline = 0.28; // the middle of 0.2 to 0.36
-constexpr double kIdleBaseline = 0.3;
+constexpr double kEngineBaseline = 0.028; // the middle of 0.021 to 0.034
+constexpr double kIdleBaseline = 0.005; // the middle of 0.0045 to 0.006
 
 double cpuSeconds(int who)
 {
