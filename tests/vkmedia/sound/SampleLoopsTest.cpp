@@ -28,7 +28,7 @@ std::vector<std::int16_t> allValues()
 
 TEST(SampleLoops, ScaleTruncatesAndHoldsTheRangeAsTheSampleLoopDid)
 {
-    for (float gain : { 0.0f, 1.0f, 0.5f, 0.054f, 0.999999f, 1.7f, 3.0f }) {
+    for (float gain : { 0.0f, 1.0f, 0.5f, 0.054f, 0.999999f, 1.7f, 3.0f, -0.5f, -2.0f }) {
         std::vector<std::int16_t> values = allValues();
         std::vector<std::int16_t> expected = values;
         for (std::int16_t& x : expected)

@@ -26,6 +26,12 @@ template<int Run, class F> void blocked(int n, F&& f)
 
 void scale(std::int16_t* __restrict samples, int count, float gain)
 {
+    // A gain within 0..1 keeps every product within the 16-bit range, so the
+    // clamp changes nothing and the loop is a plain multiply.
+    if (gain >= 0.0f && gain <= 1.0f) {
+        blocked<16>(count, [&](int i) { samples[i] = static_cast<std::int16_t>(gain * samples[i]); });
+        return;
+    }
     blocked<16>(count, [&](int i) {
         samples[i] = static_cast<std::int16_t>(std::min(std::max(gain * samples[i], -32768.0f), 32767.0f));
     });
