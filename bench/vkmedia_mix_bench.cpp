@@ -2,17 +2,28 @@
 // of one core). Process CPU time from getrusage, so the driver thread and
 // every engine thread count; in the engine case the benchmark's own thread
 // plays the memory device (the system mixer's part, summing 20 streams), and
-// engine_cpu_s_per_audio_s leaves that thread out.
+// engine_cpu_s_per_audio_s leaves that thread out: that is the figure the
+// targets are judged by, as that thread stands for the system's audio mixer,
+// not for work of the engine.
 //   MixAndOutput: the mixer and the output only: 20 voices of 16-bit stereo
 //     panned, converted and summed by the device, driven as fast as it goes.
-//   Engine/20: the whole engine at real time: 20 looping WAV sounds through the
+//   Engine/20/1: the whole engine at real time: 20 looping WAV sounds through the
 //     gain chain, mixer threads, output and a memory device played by the clock.
-//     Target at most 0.02. Baseline: 0.2 to 0.36, the engine whose mixer
-//     threads (one per processor) slept 1 ms when they had nothing to hand
-//     over and whose work pass ran every millisecond.
-//   Engine/0: the same engine with nothing playing. Target under 0.005;
-//     baseline about 0.3 (the same polling).
-// passes_per_s counts the work thread's passes.
+//     Target at most 0.02. Baseline (engine threads): 0.021 to 0.034, the
+//     engine whose driver was woken every period for every stream, whose mixer
+//     threads each woke for every fourth window and whose voices ran low one by
+//     one, each bringing a work pass (0.032 to 0.048 with the device thread;
+//     0.2 to 0.36 before mixers and the work pass waited on conditions).
+//   Engine/0/0: the same engine with nothing playing. Target under 0.005;
+//     baseline 0.0045 to 0.006 (the driver still filled 20 silent streams each
+//     period).
+//   Engine/20/0: nothing playing either, but 20 sounds made and waiting for a
+//     play, as a game keeps its effects. Target under 0.005; baseline 0.012
+//     to 0.013 (the driver as above, and a work pass every 10 ms to see
+//     whether anyone still held the waiting sounds).
+// passes_per_s counts the work thread's passes. CPU time is counted in whole
+// ticks of the process and of the thread, so an idle engine can read a hair
+// below zero.
 
 #include "platform/EndpointFactory.h"
 #include "platform/MemoryEndpoint.h"
@@ -37,8 +48,9 @@ constexpr int kRate = 44100;
 constexpr int kPeriod = 441;
 constexpr int kVoices = 20;
 
-constexpr double kEngineBaseline = 0.28; // the middle of 0.2 to 0.36
-constexpr double kIdleBaseline = 0.3;
+constexpr double kEngineBaseline = 0.028; // the middle of 0.021 to 0.034
+constexpr double kIdleBaseline = 0.005; // the middle of 0.0045 to 0.006
+constexpr double kWaitingBaseline = 0.0125; // the middle of 0.012 to 0.013
 
 double cpuSeconds(int who)
 {
@@ -90,6 +102,7 @@ BENCHMARK(BM_MixAndOutput)->MinTime(2.0);
 void BM_Engine(benchmark::State& state)
 {
     const int voices = static_cast<int>(state.range(0));
+    const bool play = state.range(1) != 0;
     auto endpoint = std::make_shared<platform::MemoryEndpoint>();
     platform::EndpointFactory::use(endpoint);
     sound::SoundManager::createInstance(nullptr, -1);
@@ -103,7 +116,8 @@ void BM_Engine(benchmark::State& state)
         objects.push_back(manager->create(std::make_shared<sound::SoundResourceProviderMemory>(
                                               copy.data(), static_cast<int>(copy.size()), true),
             sound::kSoundCategoryMusic));
-        objects.back()->play(sound::SoundPlayInfo { sound::SoundPlayInfo::kLoop, 0, 0, 0 });
+        if (play)
+            objects.back()->play(sound::SoundPlayInfo { sound::SoundPlayInfo::kLoop, 0, 0, 0 });
     }
     // Let every sound reach its voice before measuring.
     for (int i = 0; i < 100; ++i) {
@@ -133,8 +147,8 @@ void BM_Engine(benchmark::State& state)
         playing += o->isPlaying() ? 1 : 0;
     state.counters["cpu_s_per_audio_s"] = cpu / audio;
     state.counters["engine_cpu_s_per_audio_s"] = (cpu - device) / audio;
-    state.counters["baseline"] = voices > 0 ? kEngineBaseline : kIdleBaseline;
-    state.counters["target"] = voices > 0 ? 0.02 : 0.005;
+    state.counters["baseline"] = play ? kEngineBaseline : voices > 0 ? kWaitingBaseline : kIdleBaseline;
+    state.counters["target"] = play ? 0.02 : 0.005;
     state.counters["voices"] = playing;
     state.counters["passes_per_s"]
         = static_cast<double>(sound::WorkSignal::instance().passes() - passesBefore) / audio;
@@ -145,6 +159,12 @@ void BM_Engine(benchmark::State& state)
     sound::SoundManager::releaseInstance();
     platform::EndpointFactory::use(nullptr);
 }
-BENCHMARK(BM_Engine)->Arg(kVoices)->Arg(0)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Engine)
+    ->Args({ kVoices, 1 })
+    ->Args({ 0, 0 })
+    ->Args({ kVoices, 0 })
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -159,6 +159,42 @@ TEST(OutputStream, AShortRingIsPaddedWithSilenceAndAnEmptyOneReleasesSilence)
     EXPECT_FALSE(rig.stream.isBusy());
 }
 
+// A stream with nothing to play costs the driver no wake-ups, and what is
+// queued later plays exactly where it would have after silent fills.
+TEST(OutputStream, AStreamWithNothingToPlayIsHeldSilentUntilTheNextQueue)
+{
+    // Held for an odd and an even number of periods: the old sound then lies
+    // in either half of the device buffer.
+    for (int held : { 5, 6 }) {
+        Rig rig(AudioFormat::make(platform::kFormatPcm, 2, 44100, 16));
+        // Sound first: the device buffer then holds old sound where it plays silence while held.
+        const auto loud = stereo(2 * kPeriod, 5000, 5000);
+        ASSERT_EQ(rig.stream.queue(loud.data(), static_cast<int>(loud.size())), 1);
+        rig.play(4); // the last fills find nothing queued: silence, then held
+        rig.events.waitAny(0);
+        for (int i = 0; i < held; ++i)
+            rig.endpoint.advance(kPeriod);
+        EXPECT_EQ(rig.events.waitAny(0), 0u) << "a held stream sets no buffer event";
+        EXPECT_TRUE(rig.endpoint.streamsFull());
+        rig.endpoint.takeCaptured();
+        const auto values = stereo(100, 3000, -3000);
+        ASSERT_EQ(rig.stream.queue(values.data(), static_cast<int>(values.size())), 1);
+        EXPECT_EQ(rig.events.waitAny(0), 1u) << "the queue wakes the driver";
+        rig.stream.fill(); // resumes: the buffer is full of silence
+        rig.endpoint.advance(kPeriod);
+        EXPECT_EQ(rig.events.waitAny(0), 1u) << "played periods set the event again";
+        const auto played = rig.play(3);
+        ASSERT_EQ(played.size(), std::size_t(4 * kPeriod) * 4);
+        // One period left of the silence the buffer held (none of the old sound), then the sound.
+        for (int f = 0; f < 4 * kPeriod; ++f) {
+            std::int16_t left;
+            std::memcpy(&left, played.data() + f * 4, 2);
+            ASSERT_EQ(left, f >= 2 * kPeriod && f < 2 * kPeriod + 100 ? 3000 : 0)
+                << "held " << held << ", frame " << f;
+        }
+    }
+}
+
 // Each refused acquire names its own cause.
 TEST(OutputStream, AcquireFailuresSayWhy)
 {

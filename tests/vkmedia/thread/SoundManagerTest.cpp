@@ -237,6 +237,29 @@ TEST_F(SoundManagerTest, APlayPostedJustBeforeTheLastHolderLetsGoStillPlays)
     EXPECT_TRUE(playUntil([&] { return m->getStatus(listed, 4) == 0; })) << "released when done";
 }
 
+// The work thread is not polled for objects nobody holds: the caller's last
+// handle tells it as it goes. Nothing else posts while the object waits.
+TEST_F(SoundManagerTest, TheLastHandleThatGoesTellsTheWorkThread)
+{
+    SoundManager* m = start();
+    auto object = m->create(wavProvider(4410), kSoundCategoryEffect);
+    SoundStatus status;
+    ASSERT_TRUE(qvtest::waitFor([&] {
+        object->getStatus(&status);
+        return status.sampleRate > 0.0f; // opened and waiting for a play
+    }));
+    auto copy = object;
+    std::uint64_t before = WorkSignal::instance().sequence();
+    copy.reset();
+    EXPECT_EQ(WorkSignal::instance().sequence(), before) << "a copy let go, the caller still holds it";
+    before = WorkSignal::instance().sequence();
+    object.reset();
+    EXPECT_GT(WorkSignal::instance().sequence(), before);
+    SoundStatus listed[4];
+    EXPECT_TRUE(qvtest::waitFor([&] { return m->getStatus(listed, 4) == 0; }))
+        << "released, as nobody can play it";
+}
+
 TEST_F(SoundManagerTest, VolumesShowInTheStatusAtOnceAndShortFadesEndAtTheNextUpdate)
 {
     SoundManager* m = start();

@@ -241,6 +241,42 @@ TEST_F(SoundMixerWakeTest, ARefusedHandOverGoesThroughOnceTheDevicePlaysTheRingD
     stop();
 }
 
+TEST_F(SoundMixerWakeTest, AVoiceThatRunsLowTakesWaitingVoicesWithRoomAlong)
+{
+    start();
+    mixer->startThreads(2);
+    const int early = mixer->allocVoice(44100);
+    const int late = mixer->allocVoice(44100);
+    ASSERT_GE(early, 0);
+    ASSERT_GE(late, 0);
+    const auto entries = [&](int voice) { return mixer->output().stream(voice).queuedEntries(); };
+    const auto play = [&] {
+        endpoint->advance(441);
+        endpoint->takeCaptured();
+    };
+    // The early voice is two entries ahead of the late one, both refused.
+    ASSERT_GT(fillUntilRefused(early), 0);
+    ASSERT_TRUE(qvtest::waitFor([&] {
+        play();
+        return entries(early) <= sound::OutputStream::kRingFull - 2;
+    }));
+    ASSERT_GT(fillUntilRefused(late), 0);
+    ASSERT_GT(entries(late), SoundMixer::kLowStreamEntries + SoundMixer::kTopUpEntries);
+    const int earlyBefore = mixer->getPlayedSamples(early);
+    const int lateBefore = mixer->getPlayedSamples(late);
+    // Played until the early voice runs low and hands over again...
+    ASSERT_TRUE(qvtest::waitFor([&] {
+        if (mixer->getPlayedSamples(early) > earlyBefore)
+            return true;
+        play();
+        return false;
+    }));
+    // ...the late one, far from low, hands over too, with no further period played.
+    EXPECT_GT(entries(late), SoundMixer::kLowStreamEntries);
+    EXPECT_TRUE(qvtest::waitFor([&] { return mixer->getPlayedSamples(late) > lateBefore; }));
+    stop();
+}
+
 TEST_F(SoundMixerWakeTest, ABlockQueuedOnAnIdleVoiceWakesItsThread)
 {
     start();

@@ -38,7 +38,11 @@ void AudioEventSet::wake()
 std::uint32_t AudioEventSet::waitAny(int timeoutMs)
 {
     std::unique_lock lock(m_mutex);
-    m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_bits != 0 || m_woken; });
+    const auto ready = [this] { return m_bits != 0 || m_woken; };
+    if (timeoutMs < 0)
+        m_changed.wait(lock, ready);
+    else
+        m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
     const std::uint32_t bits = m_bits;
     m_bits = 0;
     m_woken = false;

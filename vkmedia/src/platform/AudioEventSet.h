@@ -18,7 +18,8 @@ public:
     void setMask(std::uint32_t bits);
     // Wakes the waiter without setting a bit (used to stop it).
     void wake();
-    // The set bits, cleared on return; 0 when timeoutMs passed or wake was called.
+    // The set bits, cleared on return; 0 when timeoutMs passed or wake was
+    // called. A negative timeoutMs waits without a limit.
     std::uint32_t waitAny(int timeoutMs);
 
 private:

@@ -2,6 +2,7 @@
 
 #include "platform/AudioEventSet.h"
 #include "platform/SampleCodec.h"
+#include "platform/SampleLoops.h"
 #include "platform/SharedModeDevice.h"
 
 #include <algorithm>
@@ -131,6 +132,36 @@ void EndpointStream::stop()
     m_started = false;
 }
 
+bool EndpointStream::holdSilence()
+{
+    std::lock_guard lock(m_mutex);
+    m_held = true;
+    return true;
+}
+
+void EndpointStream::resume()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_held)
+        return;
+    m_held = false;
+    // While held, the frames played were counted as silence again without
+    // being cleared: clear everything behind the last sound once, as a later
+    // release of sound makes them part of what is heard.
+    const int from = (m_readFrame + m_audibleAhead) % m_bufferFrames;
+    const int frames = m_padding - m_audibleAhead;
+    const int first = std::min(frames, m_bufferFrames - from);
+    std::memset(m_ring.data() + static_cast<std::size_t>(from) * m_blockAlign, 0,
+        static_cast<std::size_t>(first) * m_blockAlign);
+    std::memset(m_ring.data(), 0, static_cast<std::size_t>(frames - first) * m_blockAlign);
+}
+
+bool EndpointStream::isFull() const
+{
+    std::lock_guard lock(m_mutex);
+    return !m_started || m_padding == m_bufferFrames;
+}
+
 float EndpointStream::sampleAt(const std::uint8_t* p) const
 {
     return readSample(p, m_device->format());
@@ -153,12 +184,7 @@ EndpointStream::Event EndpointStream::playInto(float* mix, int frames)
             const int run = std::min(sound - done, m_bufferFrames - m_readFrame);
             const std::uint8_t* from = m_ring.data() + static_cast<std::size_t>(m_readFrame) * m_blockAlign;
             float* out = mix + static_cast<std::size_t>(done) * format.channels;
-            const int values = run * format.channels;
-            for (int i = 0; i < values; ++i) {
-                std::int16_t v;
-                std::memcpy(&v, from + 2 * i, 2);
-                out[i] += v / 32768.0f;
-            }
+            loops::addPcm16(from, out, run * format.channels);
             done += run;
             m_readFrame = (m_readFrame + run) % m_bufferFrames;
         }
@@ -174,6 +200,11 @@ EndpointStream::Event EndpointStream::playInto(float* mix, int frames)
     m_readFrame = (m_readFrame + take - sound) % m_bufferFrames;
     m_padding -= take;
     m_audibleAhead -= sound;
+    if (m_held) {
+        // What the writer would have released: silence up to a full buffer.
+        m_padding = m_bufferFrames;
+        return Event { nullptr, -1, sound > 0 };
+    }
     return Event { m_events, m_eventIndex, sound > 0 };
 }
 

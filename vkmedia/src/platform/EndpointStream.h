@@ -32,6 +32,8 @@ public:
     void start() override;
     void stop() override;
     const std::string& deviceId() const override { return m_deviceId; }
+    bool holdSilence() override;
+    void resume() override;
 
     // The buffer event a played period sets.
     struct Event {
@@ -43,6 +45,8 @@ public:
     // answers the buffer event to set (the device sets them all at once).
     // Nothing while stopped.
     Event playInto(float* mix, int frames);
+    // Stopped, or nothing more fits in its buffer.
+    bool isFull() const;
 
 private:
     float sampleAt(const std::uint8_t* p) const;
@@ -64,6 +68,8 @@ private:
     AcquireFailure m_failure = AcquireFailure::None;
     const std::uint64_t m_generation; // of the device when the stream opened
     bool m_started = false;
+    // Held: each played period is refilled with silence here, without an event.
+    bool m_held = false;
     AudioEventSet* m_events = nullptr;
     int m_eventIndex = -1;
 };

@@ -56,6 +56,14 @@ public:
     virtual void start() = 0;
     virtual void stop() = 0;
     virtual const std::string& deviceId() const = 0;
+    // From now on the stream keeps its buffer full of silence by itself and
+    // sets no buffer event, so a writer with nothing to play is not woken
+    // every period; what it has already written still plays first. False when
+    // the back end cannot (the writer then goes on releasing silence).
+    virtual bool holdSilence() { return false; }
+    // Ends holdSilence: the buffer is full (of silence), and the end of the
+    // next played period sets the buffer event again.
+    virtual void resume() { }
 };
 
 class IAudioEndpoint {

@@ -37,6 +37,8 @@ public:
     // The next count opens fail; later ones succeed again.
     void failNextOpens(int count);
     int openCount() const;
+    // Every started stream's buffer is full (the driver has refilled them all).
+    bool streamsFull() { return device().streamsFull(); }
 
 private:
     mutable std::mutex m_mutex;

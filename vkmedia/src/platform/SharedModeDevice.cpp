@@ -3,6 +3,7 @@
 #include "platform/AudioEventSet.h"
 #include "platform/EndpointStream.h"
 #include "platform/SampleCodec.h"
+#include "platform/SampleLoops.h"
 
 #include <algorithm>
 #include <cstring>
@@ -50,6 +51,13 @@ int SharedModeDevice::openStreamCount() const
     return static_cast<int>(m_streams.size());
 }
 
+bool SharedModeDevice::streamsFull() const
+{
+    std::lock_guard lock(m_mutex);
+    return std::all_of(
+        m_streams.begin(), m_streams.end(), [](const EndpointStream* s) { return s->isFull(); });
+}
+
 void SharedModeDevice::play(int frames, std::uint8_t* out)
 {
     if (frames <= 0)
@@ -81,6 +89,10 @@ void SharedModeDevice::play(int frames, std::uint8_t* out)
     // A silent period is all zero bytes in every format but 8-bit PCM, whose zero is 128.
     if (!added && !(m_format.isPcm() && m_format.bitsPerSample == 8))
         return;
+    if (m_format.isPcm() && m_format.bitsPerSample == 16) {
+        loops::writePcm16(m_mix.data(), out, static_cast<int>(values));
+        return;
+    }
     for (std::size_t i = 0; i < values; ++i)
         writeSample(out + i * bytesPerSample, m_mix[i], m_format);
 }

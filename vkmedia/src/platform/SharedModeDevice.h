@@ -44,6 +44,9 @@ public:
     void registerNotification(IAudioNotification* notice);
     void unregisterNotification(IAudioNotification* notice);
     int openStreamCount() const;
+    // Whether every started stream's buffer is full: tests wait for it between
+    // periods, so that a driver that is slow to refill never shifts what plays.
+    bool streamsFull() const;
 
 private:
     friend class EndpointStream;

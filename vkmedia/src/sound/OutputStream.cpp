@@ -140,6 +140,8 @@ int OutputStream::open(
         return fail(-6);
     }
     m_stream->setEvent(&events, index);
+    m_events = &events;
+    m_held = false;
     const int frames = m_stream->bufferFrames();
     if (std::uint8_t* buffer = m_stream->acquire(frames)) {
         std::memset(buffer, 0, static_cast<std::size_t>(frames) * format.blockAlign);
@@ -174,6 +176,8 @@ void OutputStream::close()
         m_endpoint->unregisterNotification(m_notice.get());
     m_notice.reset();
     m_endpoint = nullptr;
+    m_events = nullptr;
+    m_held = false;
     freeBuffers();
     m_format.reset();
 }
@@ -300,6 +304,10 @@ int OutputStream::queue(const std::int16_t* samples, int count)
     }
     m_write = static_cast<std::uint16_t>((m_write + 1) % kRingEntries);
     ++m_count;
+    // A held stream sets no buffer event: the driver is woken to resume it,
+    // and the next played period brings the fill as it would have.
+    if (m_held && m_events)
+        m_events->set(m_index);
     return 1;
 }
 
@@ -316,6 +324,19 @@ OutputStream::FillResult OutputStream::fill()
         }
         m_notice->clearChanged();
     }
+    bool resume = false;
+    {
+        std::lock_guard ringLock(m_ringMutex);
+        if (m_held) {
+            // Woken by a queue (or a stray wake, with nothing to play yet).
+            if (m_count == 0)
+                return result;
+            m_held = false;
+            resume = true;
+        }
+    }
+    if (resume)
+        m_stream->resume();
     const int size = m_stream->bufferFrames();
     const int padding = m_stream->padding();
     const int frames = size - padding;
@@ -353,6 +374,10 @@ OutputStream::FillResult OutputStream::fill()
     }
     if (copied == 0) {
         m_stream->release(frames, true);
+        // Nothing to play: let the endpoint keep it silent until the next queue.
+        std::lock_guard ringLock(m_ringMutex);
+        if (m_count == 0 && m_stream->holdSilence())
+            m_held = true;
         return result;
     }
     if (copied < bytes)

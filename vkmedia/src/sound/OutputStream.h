@@ -45,7 +45,10 @@ public:
         bool changedAway = false; // the default device changed: the next submission re-opens
         int entries = 0; // left in the ring
     };
-    // Moves ring contents into the endpoint's buffer; silence when the ring is empty.
+    // Moves ring contents into the endpoint's buffer; silence when the ring is
+    // empty. A stream with nothing left to play is then held silent by the
+    // endpoint, where it can be: no buffer events, so no fills, until the next
+    // queue wakes the driver, whose fill resumes it.
     FillResult fill();
 
     void setActive(bool active, int sourceRate);
@@ -77,10 +80,12 @@ private:
     platform::IAudioEndpoint* m_endpoint = nullptr;
     std::unique_ptr<EndpointNotificationClient> m_notice;
     DefaultDeviceNote* m_note = nullptr;
+    platform::AudioEventSet* m_events = nullptr;
     std::optional<platform::AudioFormat> m_format;
     int m_sourceRate = 0;
     bool m_opened = false;
     bool m_active = false;
+    bool m_held = false; // the endpoint plays silence by itself (ring mutex)
     int m_entryCapacity = 0;
     std::int16_t* m_resample = nullptr;
     int m_resampleCapacity = 0;

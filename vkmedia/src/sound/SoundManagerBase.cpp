@@ -169,7 +169,15 @@ std::shared_ptr<SoundObject> SoundManagerBase::list(std::shared_ptr<SoundObject>
         return nullptr;
     m_objects.push_back(object);
     WorkSignal::instance().post();
-    return object;
+    // The caller's handle holds the listed object through a reference of its
+    // own: once its last copy goes, the list holds the object alone, and the
+    // work thread is told at once (a loop by loop points stops, an object
+    // waiting for a play is released) instead of finding out by polling.
+    SoundObject* handed = object.get();
+    return std::shared_ptr<SoundObject>(handed, [held = std::move(object)](SoundObject*) mutable {
+        held.reset();
+        WorkSignal::instance().post();
+    });
 }
 
 std::shared_ptr<SoundObject> SoundManagerBase::create(const SoundResourceId& id, SoundCategory category)

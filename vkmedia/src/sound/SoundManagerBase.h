@@ -8,8 +8,9 @@
 // between waits, a fade, the duck factor); while every object waits, the work
 // thread sleeps until a post (WorkSignal) or the nearest end of a delay, tail,
 // linger or drain wait. Objects whose end depends on the caller letting go
-// (loops by loop points, sounds waiting for play) are looked at every
-// kHolderPollMs. Time-based work (object clocks, fades, the duck factor)
+// (loops by loop points, sounds waiting for play) are looked at when the
+// caller's last handle goes (it posts), and every kHolderPollMs besides, in
+// case a handle could not be made. Time-based work (object clocks, fades, the duck factor)
 // moves by the time between passes, so fewer passes change nothing heard.
 //   caller's thread: create/release, the polled steps, reset, status
 //   work thread: the pass (clocks, voice limit, ducking, updates, removal)
@@ -42,8 +43,9 @@ public:
     static constexpr int kResetWaitMs = 5000;
     // The pace of passes while something moves.
     static constexpr int kPassMs = 1;
-    // How often the list is checked for objects nobody holds any more.
-    static constexpr int kHolderPollMs = 10;
+    // How often the list is checked for objects nobody holds any more,
+    // besides the post of each handle that goes.
+    static constexpr int kHolderPollMs = 1000;
     // The duck factor moves 0.01 a millisecond.
     static constexpr float kDuckPerSecond = 10.0f;
 

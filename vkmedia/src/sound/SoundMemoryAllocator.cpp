@@ -73,6 +73,16 @@ bool isLargeHeapInUse()
     return manager && manager->freeBytes() != g_large.freeWhenEmpty;
 }
 
+bool isLargeHeapSetUp()
+{
+    return g_large.manager.load(std::memory_order_acquire) != nullptr;
+}
+
+bool isInSoundHeap(const void* p)
+{
+    return owner(p) != nullptr;
+}
+
 void SoundMemoryAllocator::releaseInstance()
 {
 }

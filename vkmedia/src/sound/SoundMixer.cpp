@@ -1,5 +1,6 @@
 #include "sound/SoundMixer.h"
 
+#include "platform/SampleLoops.h"
 #include "sound/WorkSignal.h"
 #include "sound/util/ThreadName.h"
 #include "vkmedia/SoundMemoryAllocator.h"
@@ -354,17 +355,10 @@ bool SoundMixer::mixVoice(int voice)
         const float h = 1.0f - g;
         const std::int16_t* in = e.buffer->samples() + e.offset;
         std::int16_t* out = v->output + v->pending / 2;
-        if (e.channels == 2) {
-            for (int i = 0; i < take; i += 2) {
-                out[i] = static_cast<std::int16_t>(in[i] * g);
-                out[i + 1] = static_cast<std::int16_t>(in[i + 1] * h);
-            }
-        } else {
-            for (int i = 0; i < take; ++i) {
-                out[2 * i] = static_cast<std::int16_t>(in[i] * g);
-                out[2 * i + 1] = static_cast<std::int16_t>(in[i] * h);
-            }
-        }
+        if (e.channels == 2)
+            platform::loops::panStereo(in, out, take, g, h);
+        else
+            platform::loops::panMono(in, out, take, g, h);
         v->pending += take * perValue;
         e.offset += take;
         if (e.offset >= e.count) {
@@ -451,6 +445,18 @@ void SoundMixer::onStreamFilled(int stream, const OutputStream::FillResult& resu
     const bool room = result.freedEntry && result.entries <= kLowStreamEntries;
     if ((room || result.changedAway) && m_refused[static_cast<std::size_t>(stream)].exchange(false))
         wakeVoiceThread(stream);
+    if (room) {
+        // The other waiting hand-overs that have room for a few windows go
+        // through in the same period: voices then run low together, and one
+        // work pass refills them all, instead of a wake-up and a pass for each.
+        for (int v = 0; v < kVoiceCount; ++v) {
+            std::atomic<bool>& refused = m_refused[static_cast<std::size_t>(v)];
+            if (v != stream && refused.load()
+                && m_output->stream(v).queuedEntries() <= OutputStream::kRingFull - kTopUpEntries
+                && refused.exchange(false))
+                wakeVoiceThread(v);
+        }
+    }
     // A stream that has played out the last of a given-back voice frees that voice.
     if (result.freedEntry && result.ringEmpty && !m_output->isBusy(stream))
         WorkSignal::instance().post();

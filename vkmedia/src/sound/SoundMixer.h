@@ -10,9 +10,10 @@
 //   runThread: the mixer threads, started and joined by the sound engine
 // A mixer thread with nothing it can hand over sleeps until a block is queued
 // on one of its voices, the output has room again for a hand-over it refused
-// (its ring has played down to kLowStreamEntries, or the streams re-opened),
-// or it is stopped. The work thread is posted when
-// a voice runs low on queued blocks, drains, or is given back.
+// (its ring has played down to kLowStreamEntries, or another voice's has and
+// its own has room for kTopUpEntries, or the streams re-opened), or it is
+// stopped. The work thread is posted when a voice runs low on queued blocks,
+// drains, or is given back.
 
 #include "sound/SoundVoice.h"
 #include "sound/SoundWaveOutput.h"
@@ -38,7 +39,10 @@ public:
     static constexpr int kLowBlocks = 3;
     // Entries left in an output stream's ring at or below which a refused
     // hand-over is tried again: one wake-up then hands over several windows.
-    static constexpr int kLowStreamEntries = 3;
+    static constexpr int kLowStreamEntries = 1;
+    // Free entries from which a waiting hand-over goes through beside another
+    // voice's that has run low.
+    static constexpr int kTopUpEntries = 2;
 
     static SoundMixer* createInstance();
     static SoundMixer* getInstance();

@@ -2,6 +2,8 @@
 
 #include "sound/FadeStep.h"
 
+#include "platform/SampleLoops.h"
+
 #include "sound/DebugPrint.h"
 #include "sound/SoundIdRegistry.h"
 #include "sound/SoundListener.h"
@@ -722,10 +724,9 @@ void SoundObjectBase::runGainChain(const PlayRequest& info)
     const float gain = effectiveVolume();
     std::int16_t* samples = m_block.buffer->samples();
     const int count = std::min(m_block.sampleCount, m_block.buffer->capacity());
-    // Clamped before the conversion, which truncates: the same as truncating first,
-    // as the bounds are whole, and a loop the compiler vectorises.
-    for (int i = 0; i < count; ++i)
-        samples[i] = static_cast<std::int16_t>(std::min(std::max(gain * samples[i], -32768.0f), 32767.0f));
+    // Clamped before the conversion, which truncates: the same as truncating
+    // first, as the bounds are whole.
+    platform::loops::scale(samples, count, gain);
 }
 
 int SoundObjectBase::queueBlock()

@@ -61,7 +61,7 @@ int SoundWaveOutput::waveTerminate()
         m_termStep = 1;
         return 0;
     case 1:
-        // Only a driver that was started is waited for; its wait is bounded, so this ends.
+        // Only a driver that was started is waited for; the wake of step 0 ends its wait.
         if (m_driver.joinable())
             m_driver.join();
         m_termStep = 2;
@@ -85,7 +85,7 @@ void SoundWaveOutput::runDriver()
 {
     util::setCurrentThreadName("vkmedia_drv");
     while (!m_stop.load())
-        driveOnce();
+        driveOnce(-1);
 }
 
 void SoundWaveOutput::driveOnce(int waitMs)

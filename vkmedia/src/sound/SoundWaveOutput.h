@@ -24,7 +24,9 @@ namespace vk::sound {
 class SoundWaveOutput {
 public:
     static constexpr int kStreamCount = 20;
-    // How long the driver waits for an event before it looks at its stop flag.
+    // How long driveOnce waits for an event by default; the driver thread
+    // itself waits without a limit (a timer armed and cancelled every period
+    // costs more than the fill), as its stop wakes it.
     static constexpr int kDriverWaitMs = 100;
 
     // endpoint empty: the one EndpointFactory chooses when initialising.
@@ -45,8 +47,9 @@ public:
     bool isOpen(int stream) const;
     OutputStream& stream(int index) { return m_streams[static_cast<std::size_t>(index)]; }
 
-    // One pass of the driver: waits for buffer events (at most kDriverWaitMs)
-    // and fills the signalled streams. The driver thread repeats it; tests call it.
+    // One pass of the driver: waits for buffer events (at most waitMs; a
+    // negative waitMs: until one comes or the driver is stopped) and fills
+    // the signalled streams. The driver thread repeats it; tests call it.
     void driveOnce(int waitMs = kDriverWaitMs);
     bool driverRunning() const { return m_driver.joinable(); }
 

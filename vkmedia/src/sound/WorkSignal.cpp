@@ -4,8 +4,9 @@ namespace vk::sound {
 
 WorkSignal& WorkSignal::instance()
 {
-    static WorkSignal signal;
-    return signal;
+    // Never destroyed: a sound handle let go during the process's exit still posts.
+    static WorkSignal* signal = new WorkSignal();
+    return *signal;
 }
 
 void WorkSignal::post()
