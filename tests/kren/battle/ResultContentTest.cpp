@@ -247,6 +247,17 @@ TEST(ResultContentTest, PointsAddedDuringAHandResultReachItsRows)
             EXPECT_EQ(placeOf(row), glm::vec3(group->findNode(0, anchors[i])->worldMatrix()[3]));
             EXPECT_EQ(row->currentAnimationId(), clipAppear);
         }
+        // The hand ends: the rows fade out and leave, as the panel's placed objects do.
+        const auto held = rows;
+        t.table.level->removeResult();
+        const Object title = group->findObject(206111098);
+        EXPECT_FALSE(title) << "the panel's group is closed";
+        for (const auto& row : held) {
+            EXPECT_EQ(row->row->currentAnimationId(), 1373494894u);
+            EXPECT_FALSE(row->row->isDetached());
+            row->row->advance(zek::util::Duration::fromSeconds(1.0));
+            EXPECT_TRUE(row->row->isDetached()) << "no invisible row stays to catch clicks";
+        }
     }
 }
 

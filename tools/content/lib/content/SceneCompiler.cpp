@@ -14,6 +14,7 @@
 #include "content/LevelWriter.h"
 #include "content/UserMeshWriter.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -112,16 +113,21 @@ const ClipRange* rangeNamed(const std::string& name)
 
 std::string addClips(ModelWriter& model, const nlohmann::json& extra)
 {
-    std::vector<std::pair<std::uint32_t, const ClipRange*>> clips;
-    for (const auto& [name, id] : kCommonClips)
-        clips.push_back({ id, rangeNamed(name) });
+    std::vector<std::pair<std::uint32_t, const ClipRange*>> extras;
     for (const auto& [key, value] : extra.items()) {
         const auto id = readId(nlohmann::json(key));
         const ClipRange* range = value.is_string() ? rangeNamed(value.get<std::string>()) : nullptr;
         if (!id || !range)
             return "a clip maps an id to appear, shown, disappear, gone, pressed or leave: " + key;
-        clips.push_back({ *id, range });
+        extras.push_back({ *id, range });
     }
+    // A model may map a common id onto other frames (a disappear that leaves, say).
+    std::vector<std::pair<std::uint32_t, const ClipRange*>> clips;
+    for (const auto& [name, id] : kCommonClips)
+        if (std::none_of(
+                extras.begin(), extras.end(), [id = id](const auto& clip) { return clip.first == id; }))
+            clips.push_back({ id, rangeNamed(name) });
+    clips.insert(clips.end(), extras.begin(), extras.end());
     for (const auto& [id, range] : clips) {
         std::uint32_t next = 0;
         if (range->next)
