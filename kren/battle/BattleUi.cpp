@@ -605,7 +605,7 @@ void BattleUi::showFinalResult(const std::vector<std::shared_ptr<Player>>& playe
         }
         player->refreshScorePoints();
         m_result->addFinalRow(
-            player, std::to_string(player->finalRank()) + "位", player->points(), player->extraPoints(0));
+            player, std::to_string(player->finalRank()) + "位", player->points(), player->extraPoints(1));
     }
 }
 

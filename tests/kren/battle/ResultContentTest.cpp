@@ -286,7 +286,8 @@ TEST(ResultContentTest, FinalStandingsShowRanksPointsFinalPointsAndFollowButtons
         auto player = t.player(s.seat);
         player->setFinalRank(s.rank);
         player->setPoints(Bignum(s.points));
-        player->extraPoints(0) = Bignum(s.finalPoints);
+        player->extraPoints(0) = Bignum(s.points);
+        player->extraPoints(1) = Bignum(s.finalPoints);
         players.push_back(player);
     }
     t.table.level->showFinalResult(players);

@@ -87,7 +87,7 @@ protected:
             player->setSeatWind(tov::mj::parseTile(winds[seat]));
             player->setFinalRank(seat + 1);
             player->setPoints(tov::Bignum(40000 - 10000 * seat));
-            player->extraPoints(0) = tov::Bignum(30000 - 20000 * seat);
+            player->extraPoints(1) = tov::Bignum(30000 - 20000 * seat);
             player->setUserId(static_cast<std::uint32_t>(10 + seat));
             player->setAccountKind("user");
             player->setLevel(25);
