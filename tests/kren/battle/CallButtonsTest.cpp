@@ -19,11 +19,12 @@ constexpr std::uint32_t soundOff = 1865930573;
 constexpr std::uint32_t confirmGroup = 1991973152;
 constexpr std::uint32_t confirmPanel = 982434829;
 
-// Where the level's rows put button i of n: x = 160 i - 80 (n - 1) + 200, y by layout.
+// Where the level's rows put button i of n on the 1280 x 720 screen: x = 160 i - 80 (n - 1) + 840,
+// y by layout.
 glm::vec3 rowPlace(int index, int count, int layout)
 {
-    const float y[] = { -180.0f, -200.0f, -220.0f };
-    return { 160.0f * index - 80.0f * (count - 1) + 200.0f, y[layout], 0.0f };
+    const float y[] = { 180.0f, 160.0f, 140.0f };
+    return { 160.0f * index - 80.0f * (count - 1) + 840.0f, y[layout], 0.0f };
 }
 
 TEST(CallButtons, EachPromptGivesItsButtonsInTheRowForTheirCount)
@@ -67,7 +68,10 @@ TEST(CallButtons, EachPromptGivesItsButtonsInTheRowForTheirCount)
                 }
                 EXPECT_EQ(textOf(shown), c.labels[static_cast<std::size_t>(i)]) << label;
                 EXPECT_EQ(shown->currentAnimationId(), BattleUi::clipAppear) << label;
-                EXPECT_EQ(shown->locator().getPosition(), rowPlace(i, count, layout)) << label;
+                const glm::vec3 at = shown->locator().getPosition();
+                EXPECT_EQ(at, rowPlace(i, count, layout)) << label;
+                EXPECT_TRUE(at.x > 0.0f && at.x < 1280.0f && at.y > 0.0f && at.y < 720.0f)
+                    << label << ": on the screen";
                 const glm::vec3 scale = layout == 2 ? glm::vec3(1.0f, 1.5f, 1.0f) : glm::vec3(1.0f);
                 EXPECT_EQ(shown->locator().getScale(), scale) << label;
                 if (layout == 2) {
@@ -223,7 +227,7 @@ TEST(CallButtons, TheConfirmationPanelSendsYesOnceAndItsTimeOutSendsYes)
     EXPECT_NE(table.level->flags() & BattleUi::confirmOpenFlag, 0u);
     // On the panel's countdown place, child for layout 0.
     ASSERT_TRUE(table.level->countDown());
-    EXPECT_EQ(table.level->countDown()->position(), glm::vec3(0.0f, -40.0f, 0.0f));
+    EXPECT_EQ(table.level->countDown()->position(), glm::vec3(640.0f, 320.0f, 0.0f));
     table.level->countDown()->advance(10.0);
     EXPECT_EQ(table.host->sent, std::vector<std::uint32_t> { 31 });
 

@@ -123,12 +123,12 @@ TEST(CountDown, AtTheButtonRowItFollowsTheLayoutThirtyTwoHigherInTheWideOne)
     table.level->showButton(0);
     table.level->showButton(34);
     table.level->startAnchoredCountDown(8, BattleUi::buttonRowAnchor, [] {});
-    // The level's two-button row has its countdown place at (200, -100) for layout 0 and
-    // (200, -140) for layout 2.
-    EXPECT_EQ(table.level->countDown()->position(), glm::vec3(200.0f, -100.0f, 0.0f));
+    // The level's two-button row has its countdown place at (840, 260) for layout 0 and
+    // (840, 220) for layout 2, above the buttons on the 1280 x 720 screen.
+    EXPECT_EQ(table.level->countDown()->position(), glm::vec3(840.0f, 260.0f, 0.0f));
     table.option().battleLayout = 2;
     table.level->applyLayout();
-    EXPECT_EQ(table.level->countDown()->position(), glm::vec3(200.0f, -140.0f + 32.0f, 0.0f));
+    EXPECT_EQ(table.level->countDown()->position(), glm::vec3(840.0f, 220.0f + 32.0f, 0.0f));
 }
 
 } // namespace
