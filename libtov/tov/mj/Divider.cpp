@@ -40,6 +40,7 @@ Divider::Divider() = default;
 void Divider::reset(const Tiles& tiles)
 {
     m_stop = 0;
+    m_deferred = false;
     m_tiles.clear();
     m_unplaced.fill(0);
     // A counting sort: each kind has one plain and one red record (the
@@ -81,6 +82,32 @@ void Divider::reset(const Tiles& tiles)
 void Divider::resetPlain(const std::uint8_t* counts, std::uint64_t present)
 {
     m_stop = 0;
+    m_deferred = false;
+    fillPlain(counts, present);
+    m_pair.clear();
+    m_melds.clear();
+    m_partials.clear();
+}
+
+void Divider::resetPlainDeferred(const std::uint8_t* counts, std::uint64_t present)
+{
+    m_stop = 0;
+    std::memcpy(m_deferredCounts.data(), counts, m_deferredCounts.size());
+    m_deferredPresent = present;
+    m_deferred = true;
+    m_pair.clear();
+    m_melds.clear();
+    m_partials.clear();
+}
+
+void Divider::settleDeferred()
+{
+    m_deferred = false;
+    fillPlain(m_deferredCounts.data(), m_deferredPresent);
+}
+
+void Divider::fillPlain(const std::uint8_t* counts, std::uint64_t present)
+{
     m_tiles.clear();
     // Kind order is tile order for plain records.
     const std::array<const Tile*, 34>& records = plainRecords();
@@ -93,16 +120,14 @@ void Divider::resetPlain(const std::uint8_t* counts, std::uint64_t present)
     }
     for (; present != 0; present &= present - 1) {
         const auto k = static_cast<std::size_t>(std::countr_zero(present));
-        m_tiles.addCopies(records[k], counts[k]);
+        m_tiles.addCopies(records[k], held[k]);
     }
     m_inDivision = m_unplaced;
-    m_pair.clear();
-    m_melds.clear();
-    m_partials.clear();
 }
 
 int Divider::countInDivision(const Tile* tile) const
 {
+    settle();
     return tile == nullptr ? 0 : m_inDivision[static_cast<std::size_t>(tile->kind())];
 }
 
@@ -125,6 +150,7 @@ void Divider::restore(const Taken& taken)
 
 void Divider::dividePairs()
 {
+    settle();
     const Tile* previous = nullptr;
     for (std::size_t i = 0; i < m_tiles.size(); ++i) {
         const Tile* t = m_tiles[i];
@@ -164,6 +190,7 @@ void Divider::placeGroup(std::size_t index, int first, int second, int third)
 
 void Divider::divideMelds(std::size_t start)
 {
+    settle();
     if (stopped()) {
         return;
     }
@@ -204,6 +231,7 @@ void Divider::placePartial(std::size_t index, int first, int second)
 
 void Divider::dividePartials(std::size_t start)
 {
+    settle();
     if (stopped()) {
         return;
     }

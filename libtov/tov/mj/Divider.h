@@ -37,6 +37,10 @@ public:
     // at most four each (`present` has bit k set where counts[k] > 0),
     // without a sort.
     void resetPlain(const std::uint8_t* counts, std::uint64_t present);
+    // The same, but the unplaced list and the per-kind counts are built only
+    // when something first reads or divides them: a count that its tables
+    // settle never needs them. `counts` is copied (kinds 0..33).
+    void resetPlainDeferred(const std::uint8_t* counts, std::uint64_t present);
 
     // The pair stage: each kind held twice or more, in tile order, becomes the
     // pair in turn and `onPairChosen` runs.
@@ -48,9 +52,21 @@ public:
     // shape can be placed.
     void dividePartials(std::size_t start);
 
-    std::size_t size() const { return m_tiles.size(); }
-    const Tile* get(std::size_t i) const { return m_tiles[i]; }
-    const Tiles& tiles() const { return m_tiles; }
+    std::size_t size() const
+    {
+        settle();
+        return m_tiles.size();
+    }
+    const Tile* get(std::size_t i) const
+    {
+        settle();
+        return m_tiles[i];
+    }
+    const Tiles& tiles() const
+    {
+        settle();
+        return m_tiles;
+    }
     bool hasPair() const { return !m_pair.empty(); }
     const Tiles& pair() const { return m_pair; }
     const std::vector<Mentsu>& melds() const { return m_melds; }
@@ -79,6 +95,16 @@ private:
     };
 
     bool stopped() const { return (m_stop & kStopFlag) != 0; }
+    // Builds what `resetPlainDeferred` left for later. Reading builds it too,
+    // so two threads must not read one divider that has just been reset.
+    void settle() const
+    {
+        if (m_deferred) {
+            const_cast<Divider*>(this)->settleDeferred();
+        }
+    }
+    void settleDeferred();
+    void fillPlain(const std::uint8_t* counts, std::uint64_t present);
     // Removes the first unplaced tile of the kind; the caller restores it.
     Taken take(int kind);
     void restore(const Taken& taken);
@@ -92,6 +118,9 @@ private:
     std::vector<PartialShape> m_partials;
     KindCounts m_unplaced {};
     KindCounts m_inDivision {};
+    bool m_deferred = false;
+    std::uint64_t m_deferredPresent = 0;
+    std::array<std::uint8_t, 34> m_deferredCounts {};
 };
 
 } // namespace tov::mj
