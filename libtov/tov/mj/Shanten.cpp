@@ -34,6 +34,26 @@ constexpr std::uint64_t kOrphanMask = [] {
     }
     return mask;
 }();
+// Each kind's step of its suit's key (SuitShapes::kKeySteps); none for the
+// honours and the hidden kind.
+constexpr std::array<std::uint32_t, 48> kKindKeySteps = [] {
+    std::array<std::uint32_t, 48> steps {};
+    for (std::size_t k = 0; k < 3 * SuitShapes::kNumbers; ++k) {
+        steps[k] = SuitShapes::kKeySteps[k % SuitShapes::kNumbers];
+    }
+    return steps;
+}();
+
+// The bits set, without relying on a processor instruction the build may
+// not assume.
+constexpr int bitCount(std::uint64_t x)
+{
+    x = x - ((x >> 1) & 0x5555555555555555ull);
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0full;
+    return static_cast<int>((x * 0x0101010101010101ull) >> 56);
+}
+
 // A hand the suit tables cover, as per-kind counts, with the kinds held at
 // least once, twice and three times as bit sets.
 struct HandCounts {
@@ -44,10 +64,9 @@ struct HandCounts {
 
     alignas(16) std::array<std::uint8_t, kCountBytes> kinds {};
     std::array<int, 5> suitTiles {};
+    std::array<std::uint32_t, 5> suitKeys {};
     int tiles = 0;
     std::uint32_t honourKey = 0;
-    int heldKinds = 0;
-    int pairKinds = 0;
     std::uint64_t present = 0;
     std::uint64_t twice = 0;
     std::uint64_t thrice = 0;
@@ -62,6 +81,7 @@ struct HandCounts {
         }
         alignas(16) std::array<std::uint8_t, kCountBytes> reds {};
         std::array<int, 5> bySuit {};
+        std::array<std::uint32_t, 5> keys {};
         for (const Tile* t : hand) {
             if (t == nullptr) {
                 return false;
@@ -70,6 +90,7 @@ struct HandCounts {
             ++kinds[k];
             // Kind k / 9 is the suit; the hidden kind lands in the fifth slot.
             ++bySuit[k / SuitShapes::kNumbers];
+            keys[k / SuitShapes::kNumbers] += kKindKeySteps[k];
             if (t->isRed()) {
                 ++reds[k];
             }
@@ -83,15 +104,13 @@ struct HandCounts {
         twice = atLeast(kinds, 2);
         thrice = atLeast(kinds, 3);
         plainHeld = above(kinds, reds);
-        // kHonourKeys: a count of 2 adds 1, 3 adds 8 and 4 adds 64.
-        constexpr std::uint64_t kHonourBits = ((std::uint64_t { 1 } << SuitShapes::kHonours) - 1)
-            << (Tile::kHonors * SuitShapes::kNumbers);
-        const std::uint64_t four = atLeast(kinds, 4);
-        honourKey = static_cast<std::uint32_t>(std::popcount(twice & kHonourBits)
-            + 7 * std::popcount(thrice & kHonourBits) + 56 * std::popcount(four & kHonourBits));
-        heldKinds = std::popcount(held);
-        pairKinds = std::popcount(twice);
+        std::uint32_t key = 0;
+        for (std::size_t h = 0; h < SuitShapes::kHonours; ++h) {
+            key += SuitShapes::kHonourKeys[kinds[Tile::kHonors * SuitShapes::kNumbers + h]];
+        }
+        honourKey = key;
         suitTiles = bySuit;
+        suitKeys = keys;
         tiles = static_cast<int>(hand.size());
         return true;
     }
@@ -156,17 +175,17 @@ struct HandCounts {
         const SuitShapes& shapes = SuitShapes::instance();
         std::array<SuitShapes::Entry, 4> entries {};
         for (std::size_t s = 0; s < 3; ++s) {
-            entries[s] = shapes.numbers(&kinds[s * SuitShapes::kNumbers], suitTiles[s]);
+            entries[s] = shapes.numbersByKey(suitKeys[s], suitTiles[s]);
         }
         entries[3] = shapes.honours(honourKey);
         int best = SuitShapes::regularCount(entries.data(), suitTiles.data(), 4, groupsNeeded);
         if (!concealed) {
             return best;
         }
-        const int pairs = pairKinds;
-        const int held = heldKinds;
+        const int pairs = bitCount(twice);
+        const int held = bitCount(present);
         const int sevenPairs = (tiles - 1) / 2 - pairs + std::max(0, 7 - held);
-        const int found = std::popcount(present & kOrphanMask);
+        const int found = bitCount(present & kOrphanMask);
         const bool doubled = (twice & kOrphanMask) != 0;
         const int orphans = 13 - found - (doubled ? 1 : 0);
         return std::min({ best, sevenPairs, orphans });
