@@ -45,7 +45,17 @@ const AgariResult& AgariParser::parse(const Tile* tile)
     }
     // Red tiles stay as they are: they count as dora.
     reset(hand);
+    // A parser kept between checks must not keep the seat's game alive.
+    struct Release {
+        AgariSeat& facts;
+        ~Release() { facts.release(); }
+    } release { m_facts };
+    m_facts.read(*m_seat);
+    return readAll(tile, hand.size());
+}
 
+const AgariResult& AgariParser::readAll(const Tile* tile, std::size_t handSize)
+{
     if (m_seat->isConcealed() && size() == kCompleteHand) {
         // The sorted division holds each kind's tiles side by side.
         std::size_t kinds = 0;
@@ -59,21 +69,36 @@ const AgariResult& AgariParser::parse(const Tile* tile)
                 pairsOnly = pairsOnly && i % 2 == 0;
             }
         }
-        if (hand.size() == kCompleteHand && kinds == kOrphanKinds && orphansOnly) {
+        if (handSize == kCompleteHand && kinds == kOrphanKinds && orphansOnly) {
             m_best.winningTile = isRon() ? tile : nullptr;
-            m_best.evaluate(*m_seat);
+            m_best.evaluate(m_facts);
             return m_best;
         }
-        if (hand.size() == kCompleteHand && kinds == kPairsInSevenPairs && pairsOnly) {
+        if (handSize == kCompleteHand && kinds == kPairsInSevenPairs && pairsOnly) {
             trySevenPairs();
         }
     }
     readStandard();
     // Readings are ordered without their points; the kept one gets them here.
     if (m_hasBest) {
-        m_best.applyLimit(*m_seat);
+        m_best.applyLimit(m_facts);
     }
     return m_best;
+}
+
+void AgariParser::moveBestTo(AgariResult& out)
+{
+    out.flags = m_best.flags;
+    out.disabledYaku = m_best.disabledYaku;
+    out.groups.swap(m_best.groups);
+    out.winningTile = m_best.winningTile;
+    out.hanTable = m_best.hanTable;
+    out.han = m_best.han;
+    out.fu = m_best.fu;
+    out.rawFu = m_best.rawFu;
+    out.dora = m_best.dora;
+    out.points = m_best.points;
+    out.limitName = m_best.limitName;
 }
 
 void AgariParser::trySevenPairs()
@@ -275,7 +300,7 @@ void AgariParser::tryWinningTile(AgariResult& candidate)
             continue;
         }
         group.setWinning(m_winningTile, isRon());
-        candidate.evaluateForOrder(*m_seat);
+        candidate.evaluateForOrder(m_facts);
         if (m_best.isWorseThan(candidate)) {
             m_best.assignReading(candidate);
             m_hasBest = true;

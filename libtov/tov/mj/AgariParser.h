@@ -24,6 +24,9 @@ public:
     static constexpr std::uint32_t kRonFlag = 1;
 
     explicit AgariParser(const Player& seat);
+    // Parses for another seat from now on: a parser kept for many checks
+    // keeps its buffers.
+    void setSeat(const Player& seat) { m_seat = &seat; }
 
     // With a tile: a ron (or robbed-quad) check of the concealed tiles plus
     // that tile. Without: a self-drawn check with the seat's drawn tile, which
@@ -31,9 +34,10 @@ public:
     // result.
     const AgariResult& parse(const Tile* tile);
     const AgariResult& best() const { return m_best; }
-    // Hands the best result over without copying its groups; what `best`
-    // holds afterwards is of no use until the next parse.
-    void moveBestTo(AgariResult& out) { out = std::move(m_best); }
+    // Hands the best result over without copying its groups (the two
+    // results trade their group buffers); what `best` holds afterwards is of
+    // no use until the next parse.
+    void moveBestTo(AgariResult& out);
 
 protected:
     void onPairChosen() override;
@@ -47,6 +51,9 @@ protected:
 
 private:
     bool isRon() const { return (m_ron & kRonFlag) != 0; }
+    // Every reading of the divided hand of `handSize` tiles (before the
+    // division left out missing ones).
+    const AgariResult& readAll(const Tile* tile, std::size_t handSize);
     // Tries the divided tiles as seven pairs: the caller has checked that
     // they are fourteen, concealed, seven kinds held twice each.
     void trySevenPairs();
@@ -68,6 +75,8 @@ private:
     };
 
     const Player* m_seat;
+    // The seat and game as the readings see them, read once per parse.
+    AgariSeat m_facts;
     AgariResult m_best;
     AgariResult m_candidate;
     const Tile* m_winningTile = nullptr;

@@ -36,41 +36,6 @@ std::uint32_t suitBit(const Tile* tile)
     return 1u << tile->suit();
 }
 
-// The honours whose triplet is worth a yaku: the dragons, then the round
-// and seat winds when set. A seat whose wind is also the round's holds that
-// tile twice, so its triplet counts twice and its pair adds 4 fu.
-class ValueTiles {
-public:
-    explicit ValueTiles(const Player& seat)
-    {
-        for (int dragon = 5; dragon <= 7; ++dragon) {
-            add(getTile(Tile::kHonors, dragon, false));
-        }
-        add(seat.roundWind());
-        add(seat.seatWind());
-    }
-
-    const Tile* const* begin() const { return m_tiles.data(); }
-    const Tile* const* end() const { return m_tiles.data() + m_count; }
-
-    int entriesOf(const Tile* tile) const
-    {
-        return static_cast<int>(
-            std::count_if(begin(), end(), [&](const Tile* v) { return v->sameKind(tile); }));
-    }
-
-private:
-    void add(const Tile* tile)
-    {
-        if (tile != nullptr) {
-            m_tiles[m_count++] = tile;
-        }
-    }
-
-    std::array<const Tile*, 5> m_tiles {};
-    std::size_t m_count = 0;
-};
-
 // One pass over the groups gathering what the yaku tests read. A group's
 // first tile gives its suit and number.
 struct HandSummary {
@@ -183,6 +148,45 @@ bool isPlainGroups(const std::vector<Mentsu>& groups)
 
 } // namespace
 
+void AgariSeat::read(const Player& owner)
+{
+    seat = &owner;
+    game = owner.game();
+    marks = owner.marks();
+    dealer = game != nullptr && game->dealer() == owner.seatIndex();
+    wallEmpty = game != nullptr && game->wallCount() == 0;
+    hasRules = game != nullptr && game->rules() != nullptr;
+    disabledYaku = hasRules ? game->rules()->disabledYaku : 0;
+    // The honours whose triplet is worth a yaku: the dragons, then the round
+    // and seat winds when set. A seat whose wind is also the round's holds
+    // that tile twice, so its triplet counts twice and its pair adds 4 fu.
+    valueCount = 0;
+    const auto add = [&](const Tile* tile) {
+        if (tile != nullptr) {
+            valueTiles[valueCount++] = tile;
+        }
+    };
+    for (int dragon = 5; dragon <= 7; ++dragon) {
+        add(getTile(Tile::kHonors, dragon, false));
+    }
+    add(owner.roundWind());
+    add(owner.seatWind());
+}
+
+void AgariSeat::release()
+{
+    game.reset();
+}
+
+int AgariSeat::valueEntriesOf(const Tile* tile) const
+{
+    int entries = 0;
+    for (std::size_t i = 0; i < valueCount; ++i) {
+        entries += valueTiles[i]->sameKind(tile) ? 1 : 0;
+    }
+    return entries;
+}
+
 void AgariResult::clear()
 {
     flags = 0;
@@ -221,11 +225,16 @@ void AgariResult::addYaku(int row)
     if (row < 0 || row >= kYakuCount) {
         throw std::out_of_range("AgariResult::addYaku: no such row");
     }
+    credit(row, isOpen());
+}
+
+void AgariResult::credit(int row, bool open)
+{
     if ((disabledYaku >> row & 1u) != 0 || (isYakuman() && !isYakumanRow(row))) {
         return;
     }
     const YakuRow& entry = yakuRow(row);
-    const std::int32_t value = isOpen() ? entry.openHan : entry.closedHan;
+    const std::int32_t value = open ? entry.openHan : entry.closedHan;
     if (value <= 0) {
         return;
     }
@@ -239,11 +248,16 @@ void AgariResult::addYaku(int row)
 
 void AgariResult::evaluate(const Player& seat)
 {
+    evaluate(AgariSeat(seat));
+}
+
+void AgariResult::evaluate(const AgariSeat& seat)
+{
     creditYaku(seat);
     applyLimit(seat);
 }
 
-void AgariResult::evaluateForOrder(const Player& seat)
+void AgariResult::evaluateForOrder(const AgariSeat& seat)
 {
     creditYaku(seat);
     if (isYakuman()) {
@@ -266,11 +280,11 @@ void AgariResult::assignReading(const AgariResult& other)
     dora = other.dora;
 }
 
-void AgariResult::creditYaku(const Player& seat)
+void AgariResult::creditYaku(const AgariSeat& seat)
 {
-    const std::shared_ptr<Game> game = seat.game();
-    if (game != nullptr && game->rules() != nullptr) {
-        disabledYaku = game->rules()->disabledYaku;
+    const std::shared_ptr<Game>& game = seat.game;
+    if (seat.hasRules) {
+        disabledYaku = seat.disabledYaku;
     }
     // The yakuman mark goes too: the parser evaluates one reading once per
     // group that can hold the winning tile.
@@ -280,11 +294,12 @@ void AgariResult::creditYaku(const Player& seat)
     limitName.clear();
 
     const bool ron = winningTile != nullptr;
-    const std::uint32_t marks = seat.marks();
+    const std::uint32_t marks = seat.marks;
+    // The groups stay as they are while the rows are credited.
+    const bool open = isOpen();
+    const auto addYaku = [&](Yaku yaku) { credit(static_cast<int>(yaku), open); };
     if ((marks & Player::kFirstTurn) != 0) {
-        addYaku(ron               ? Yaku::FirstTurnRon
-                : seat.isDealer() ? Yaku::DealerFirstDraw
-                                  : Yaku::NonDealerFirstDraw);
+        addYaku(ron ? Yaku::FirstTurnRon : seat.dealer ? Yaku::DealerFirstDraw : Yaku::NonDealerFirstDraw);
     }
     if (groups.empty()) {
         addYaku(Yaku::ThirteenOrphans);
@@ -300,16 +315,16 @@ void AgariResult::creditYaku(const Player& seat)
         addYaku(Yaku::AfterQuad);
     } else if ((marks & Player::kRobbingQuad) != 0) {
         addYaku(Yaku::RobbingQuad);
-    } else if (seat.isWallEmpty()) {
+    } else if (seat.wallEmpty) {
         addYaku(ron ? Yaku::LastTileDiscard : Yaku::LastTileDraw);
     }
-    if (!isOpen() && !ron) {
+    if (!open && !ron) {
         addYaku(Yaku::ClosedSelfDraw);
     }
 
     HandSummary summary(groups);
-    const ValueTiles valueTiles(seat);
-    for (const Tile* value : valueTiles) {
+    for (std::size_t v = 0; v < seat.valueCount; ++v) {
+        const Tile* value = seat.valueTiles[v];
         for (const Mentsu& group : groups) {
             if (!value->sameKind(group.tiles().empty() ? nullptr : group.tiles()[0])) {
                 continue;
@@ -445,7 +460,7 @@ bool AgariResult::isWorseThan(const AgariResult& other) const
     return rawFu < other.rawFu;
 }
 
-void AgariResult::computeFu(const Player& seat)
+void AgariResult::computeFu(const AgariSeat& seat)
 {
     const bool ron = winningTile != nullptr;
     if (hanOf(Yaku::SevenPairs) > 0) {
@@ -460,11 +475,10 @@ void AgariResult::computeFu(const Player& seat)
     if (!ron) {
         raw += 2;
     }
-    const ValueTiles valueTiles(seat);
     for (const Mentsu& group : groups) {
         raw += group.fu();
         if (group.isPair()) {
-            raw += 2 * valueTiles.entriesOf(group.tiles()[0]); // a pair has two tiles
+            raw += 2 * seat.valueEntriesOf(group.tiles()[0]); // a pair has two tiles
         }
     }
     if (raw > 20) {
@@ -476,6 +490,11 @@ void AgariResult::computeFu(const Player& seat)
 }
 
 void AgariResult::applyLimit(const Player& seat)
+{
+    applyLimit(AgariSeat(seat));
+}
+
+void AgariResult::applyLimit(const AgariSeat& seat)
 {
     if (isYakuman()) {
         fu = rawFu = 0;

@@ -268,9 +268,35 @@ bool Player::checkAgari(const Tile* tile, bool robbingQuad)
         return false;
     }
     m_marks = robbingQuad ? (m_marks | kRobbingQuad) : (m_marks & ~kRobbingQuad);
-    AgariParser parser(*this);
-    parser.parse(tile);
-    parser.moveBestTo(m_result);
+    // One parser per thread, kept between checks so that its buffers stay
+    // warm. A check that starts while this thread's parser is busy (from a
+    // hook of a derived seat) takes a parser of its own.
+    struct Scratch {
+        std::unique_ptr<AgariParser> parser;
+        bool busy = false;
+    };
+    thread_local Scratch scratch;
+    if (scratch.busy) {
+        AgariParser parser(*this);
+        parser.parse(tile);
+        parser.moveBestTo(m_result);
+        return m_result.hasYaku();
+    }
+    struct Busy {
+        bool& busy;
+        explicit Busy(bool& flag)
+            : busy(flag)
+        {
+            busy = true;
+        }
+        ~Busy() { busy = false; }
+    } busy(scratch.busy);
+    if (scratch.parser == nullptr) {
+        scratch.parser = std::make_unique<AgariParser>(*this);
+    }
+    scratch.parser->setSeat(*this);
+    scratch.parser->parse(tile);
+    scratch.parser->moveBestTo(m_result);
     return m_result.hasYaku();
 }
 
