@@ -234,23 +234,26 @@ std::uint64_t AgariParser::pairKindsToTry() const
     }
     std::array<std::uint8_t, 4 * SuitShapes::kNumbers> counts {};
     std::array<int, 4> suitTiles {};
+    std::array<std::uint32_t, 4> suitKeys {};
     for (std::size_t i = 0; i < size(); ++i) {
         const Tile* t = get(i);
         const auto k = static_cast<std::size_t>(t->kind());
         if (k >= kTableKinds || ++counts[k] > SuitShapes::kMaxCopies) {
             return kEveryKind; // past the tables: every pair is divided
         }
-        ++suitTiles[static_cast<std::size_t>(t->suit())];
+        const auto suit = static_cast<std::size_t>(t->suit());
+        ++suitTiles[suit];
+        suitKeys[suit] += suit == Tile::kHonors ? 0 : SuitShapes::kKeySteps[k % SuitShapes::kNumbers];
     }
     // Every suit but the pair's splits into groups alone, and the pair's
     // suit does once the pair is out.
     const SuitShapes& shapes = SuitShapes::instance();
-    auto complete = [&](std::size_t suit, int tiles) {
+    auto complete = [&](std::size_t suit, int tiles, std::uint32_t key) {
         const std::uint8_t* c = &counts[suit * SuitShapes::kNumbers];
         if (suit == Tile::kHonors) {
             return std::all_of(c, c + SuitShapes::kHonours, [](std::uint8_t n) { return n == 0 || n == 3; });
         }
-        return SuitShapes::shapes(shapes.numbers(c, tiles), 0, tiles / 3) >= 0;
+        return SuitShapes::shapes(shapes.numbersByKey(key, tiles), 0, tiles / 3) >= 0;
     };
     std::size_t pairSuit = 4;
     for (std::size_t suit = 0; suit < 4; ++suit) {
@@ -260,7 +263,7 @@ std::uint64_t AgariParser::pairKindsToTry() const
         }
         if (tiles % 3 == 2) {
             pairSuit = suit;
-        } else if (!complete(suit, tiles)) {
+        } else if (!complete(suit, tiles, suitKeys[suit])) {
             return 0;
         }
     }
@@ -269,7 +272,8 @@ std::uint64_t AgariParser::pairKindsToTry() const
         std::uint8_t& held = counts[pairSuit * SuitShapes::kNumbers + n];
         if (held >= 2) {
             held -= 2;
-            if (complete(pairSuit, suitTiles[pairSuit] - 2)) {
+            const std::uint32_t pairKey = pairSuit == Tile::kHonors ? 0 : 2 * SuitShapes::kKeySteps[n];
+            if (complete(pairSuit, suitTiles[pairSuit] - 2, suitKeys[pairSuit] - pairKey)) {
                 kinds |= std::uint64_t { 1 } << (pairSuit * SuitShapes::kNumbers + n);
             }
             held += 2;

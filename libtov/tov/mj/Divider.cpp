@@ -46,8 +46,10 @@ void Divider::reset(const Tiles& tiles)
     // A counting sort: each kind has one plain and one red record (the
     // hidden tile is a kind of its own), and tile order is kind order with
     // the plain record first.
-    std::array<const Tile*, Tile::kKindCount> plain {};
-    std::array<const Tile*, Tile::kKindCount> red {};
+    // A kind's plain and red records are read only where the hand holds
+    // them, so only the red counts start at zero.
+    std::array<const Tile*, Tile::kKindCount> plain;
+    std::array<const Tile*, Tile::kKindCount> red;
     std::array<std::int32_t, Tile::kKindCount> reds {};
     std::uint64_t present = 0;
     for (const Tile* t : tiles) {

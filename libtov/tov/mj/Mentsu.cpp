@@ -74,19 +74,6 @@ void Mentsu::classify()
     }
 }
 
-std::int32_t Mentsu::fu() const
-{
-    if (isConcealedTriplet()) {
-        return m_baseFu * 2;
-    }
-    return m_baseFu + m_waitFu;
-}
-
-bool Mentsu::isConcealedTriplet() const
-{
-    return m_called == nullptr && (m_kind == Kind::Triplet || m_kind == Kind::Quad) && !isRon();
-}
-
 void Mentsu::addKan(const Tile* tile)
 {
     if (m_kind != Kind::Triplet || tile == nullptr || !m_tiles[0]->sameKind(tile)) {

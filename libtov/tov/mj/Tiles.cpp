@@ -27,7 +27,9 @@ Tiles& Tiles::operator=(const Tiles& other)
 {
     if (this != &other) {
         m_size = 0;
-        grow(other.m_size);
+        if (other.m_size > m_capacity) {
+            grow(other.m_size);
+        }
         std::copy(other.begin(), other.end(), data());
         m_size = other.m_size;
     }
