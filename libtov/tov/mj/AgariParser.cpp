@@ -14,6 +14,7 @@ namespace {
 constexpr std::size_t kCompleteHand = 14;
 constexpr std::size_t kOrphanKinds = 13;
 constexpr std::size_t kPairsInSevenPairs = 7;
+constexpr std::size_t kTableKinds = 34;
 
 } // namespace
 
@@ -43,8 +44,11 @@ const AgariResult& AgariParser::parse(const Tile* tile)
         reset(Tiles {});
         return m_best;
     }
-    // Red tiles stay as they are: they count as dora.
-    reset(hand);
+    // Red tiles stay as they are: they count as dora. The readings below
+    // work from per-kind counts; the sorted division is built only for a
+    // reading that needs it (seven pairs, a derived parser's own stages).
+    resetDeferred(hand);
+    readHand(hand);
     // A parser kept between checks must not keep the seat's game alive.
     struct Release {
         AgariSeat& facts;
@@ -56,25 +60,14 @@ const AgariResult& AgariParser::parse(const Tile* tile)
 
 const AgariResult& AgariParser::readAll(const Tile* tile, std::size_t handSize)
 {
-    if (m_seat->isConcealed() && size() == kCompleteHand) {
-        // The sorted division holds each kind's tiles side by side.
-        std::size_t kinds = 0;
-        bool orphansOnly = true;
-        bool pairsOnly = true;
-        for (std::size_t i = 0; i < size(); ++i) {
-            const Tile* t = get(i);
-            orphansOnly = orphansOnly && t->isTerminalOrHonor();
-            if (i == 0 || !t->sameKind(get(i - 1))) {
-                ++kinds;
-                pairsOnly = pairsOnly && i % 2 == 0;
-            }
-        }
-        if (handSize == kCompleteHand && kinds == kOrphanKinds && orphansOnly) {
+    if (m_seat->isConcealed() && m_handTiles == kCompleteHand) {
+        if (handSize == kCompleteHand && m_kindsHeld == kOrphanKinds && m_orphansOnly) {
             m_best.winningTile = isRon() ? tile : nullptr;
             m_best.evaluate(m_facts);
             return m_best;
         }
-        if (handSize == kCompleteHand && kinds == kPairsInSevenPairs && pairsOnly) {
+        // Seven kinds filling fourteen tiles in even counts hold two each.
+        if (handSize == kCompleteHand && m_kindsHeld == kPairsInSevenPairs && m_evenCountsOnly) {
             trySevenPairs();
         }
     }
@@ -84,6 +77,47 @@ const AgariResult& AgariParser::readAll(const Tile* tile, std::size_t handSize)
         m_best.applyLimit(m_facts);
     }
     return m_best;
+}
+
+void AgariParser::readHand(const Tiles& hand)
+{
+    m_left.fill(0);
+    m_plainHeld.fill(0);
+    m_suitTiles.fill(0);
+    m_suitKeys.fill(0);
+    m_handTiles = 0;
+    m_orphansOnly = true;
+    for (const Tile* t : hand) {
+        // The division leaves missing tiles out, and so does every reading.
+        if (t == nullptr) {
+            continue;
+        }
+        ++m_handTiles;
+        const auto k = static_cast<std::size_t>(t->kind());
+        ++m_left[k];
+        if (t->isRed()) {
+            m_red[k] = t;
+        } else {
+            m_plain[k] = t;
+            ++m_plainHeld[k];
+        }
+        m_orphansOnly = m_orphansOnly && t->isTerminalOrHonor();
+        const auto suit = static_cast<std::size_t>(t->suit());
+        if (suit < m_suitTiles.size()) {
+            ++m_suitTiles[suit];
+            m_suitKeys[suit] += suit == Tile::kHonors ? 0 : SuitShapes::kKeySteps[k % SuitShapes::kNumbers];
+        }
+    }
+    m_kindsHeld = 0;
+    m_evenCountsOnly = true;
+    m_pastTables = m_handTiles > kCompleteHand;
+    for (std::size_t k = 0; k < m_left.size(); ++k) {
+        const std::int32_t held = m_left[k];
+        m_kindsHeld += held > 0 ? 1 : 0;
+        m_evenCountsOnly = m_evenCountsOnly && held % 2 == 0;
+        // The tables cover the table kinds up to four times each.
+        m_pastTables = m_pastTables || (held > 0 && k >= kTableKinds) || held > SuitShapes::kMaxCopies;
+    }
 }
 
 void AgariParser::moveBestTo(AgariResult& out)
@@ -134,19 +168,6 @@ void AgariParser::readStandard()
     m_pairKinds = pairKindsToTry();
     if (m_pairKinds == 0) {
         return;
-    }
-    m_left.fill(0);
-    m_plainHeld.fill(0);
-    for (std::size_t i = 0; i < size(); ++i) {
-        const Tile* t = get(i);
-        const auto k = static_cast<std::size_t>(t->kind());
-        ++m_left[k];
-        if (t->isRed()) {
-            m_red[k] = t;
-        } else {
-            m_plain[k] = t;
-            ++m_plainHeld[k];
-        }
     }
     // Kinds in tile order, as the division chooses its pairs.
     for (int k = 0; k < Tile::kKindCount; ++k) {
@@ -228,22 +249,12 @@ void AgariParser::tryStandardReading()
 std::uint64_t AgariParser::pairKindsToTry() const
 {
     constexpr std::uint64_t kEveryKind = ~std::uint64_t { 0 };
-    constexpr std::size_t kTableKinds = 34;
-    if (size() > kCompleteHand) {
-        return kEveryKind;
+    if (m_pastTables) {
+        return kEveryKind; // past the tables: every pair is divided
     }
     std::array<std::uint8_t, 4 * SuitShapes::kNumbers> counts {};
-    std::array<int, 4> suitTiles {};
-    std::array<std::uint32_t, 4> suitKeys {};
-    for (std::size_t i = 0; i < size(); ++i) {
-        const Tile* t = get(i);
-        const auto k = static_cast<std::size_t>(t->kind());
-        if (k >= kTableKinds || ++counts[k] > SuitShapes::kMaxCopies) {
-            return kEveryKind; // past the tables: every pair is divided
-        }
-        const auto suit = static_cast<std::size_t>(t->suit());
-        ++suitTiles[suit];
-        suitKeys[suit] += suit == Tile::kHonors ? 0 : SuitShapes::kKeySteps[k % SuitShapes::kNumbers];
+    for (std::size_t k = 0; k < kTableKinds; ++k) {
+        counts[k] = static_cast<std::uint8_t>(m_left[k]);
     }
     // Every suit but the pair's splits into groups alone, and the pair's
     // suit does once the pair is out.
@@ -257,13 +268,13 @@ std::uint64_t AgariParser::pairKindsToTry() const
     };
     std::size_t pairSuit = 4;
     for (std::size_t suit = 0; suit < 4; ++suit) {
-        const int tiles = suitTiles[suit];
+        const int tiles = m_suitTiles[suit];
         if (tiles % 3 == 1 || (tiles % 3 == 2 && pairSuit != 4)) {
             return 0;
         }
         if (tiles % 3 == 2) {
             pairSuit = suit;
-        } else if (!complete(suit, tiles, suitKeys[suit])) {
+        } else if (!complete(suit, tiles, m_suitKeys[suit])) {
             return 0;
         }
     }
@@ -273,7 +284,7 @@ std::uint64_t AgariParser::pairKindsToTry() const
         if (held >= 2) {
             held -= 2;
             const std::uint32_t pairKey = pairSuit == Tile::kHonors ? 0 : 2 * SuitShapes::kKeySteps[n];
-            if (complete(pairSuit, suitTiles[pairSuit] - 2, suitKeys[pairSuit] - pairKey)) {
+            if (complete(pairSuit, m_suitTiles[pairSuit] - 2, m_suitKeys[pairSuit] - pairKey)) {
                 kinds |= std::uint64_t { 1 } << (pairSuit * SuitShapes::kNumbers + n);
             }
             held += 2;

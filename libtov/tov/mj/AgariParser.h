@@ -64,6 +64,9 @@ private:
     // whose bit is clear leaves a tile unplaced in every division, so no
     // reading is lost by skipping it.
     std::uint64_t pairKindsToTry() const;
+    // One pass over the hand for every reading: per-kind counts and records,
+    // per-suit tiles and keys, and what the special readings ask.
+    void readHand(const Tiles& hand);
     void readGroups(int from);
     void tryStandardReading();
 
@@ -90,6 +93,14 @@ private:
     std::array<const Tile*, Tile::kKindCount> m_plain {};
     std::array<const Tile*, Tile::kKindCount> m_red {};
     std::array<std::int32_t, Tile::kKindCount> m_plainHeld {};
+    std::size_t m_handTiles = 0;
+    std::size_t m_kindsHeld = 0;
+    bool m_orphansOnly = false;
+    bool m_evenCountsOnly = false;
+    // A kind past the table kinds or held five times, or more than fourteen tiles.
+    bool m_pastTables = false;
+    std::array<int, 4> m_suitTiles {};
+    std::array<std::uint32_t, 4> m_suitKeys {};
     int m_pairKind = 0;
     std::array<Block, 6> m_blocks {};
     std::size_t m_blockCount = 0;

@@ -40,7 +40,7 @@ Divider::Divider() = default;
 void Divider::reset(const Tiles& tiles)
 {
     m_stop = 0;
-    m_deferred = false;
+    m_deferred = Deferred::None;
     m_tiles.clear();
     m_unplaced.fill(0);
     // A counting sort: each kind has one plain and one red record (the
@@ -84,7 +84,7 @@ void Divider::reset(const Tiles& tiles)
 void Divider::resetPlain(const std::uint8_t* counts, std::uint64_t present)
 {
     m_stop = 0;
-    m_deferred = false;
+    m_deferred = Deferred::None;
     fillPlain(counts, present);
     m_pair.clear();
     m_melds.clear();
@@ -96,7 +96,17 @@ void Divider::resetPlainDeferred(const std::uint8_t* counts, std::uint64_t prese
     m_stop = 0;
     std::memcpy(m_deferredCounts.data(), counts, m_deferredCounts.size());
     m_deferredPresent = present;
-    m_deferred = true;
+    m_deferred = Deferred::Plain;
+    m_pair.clear();
+    m_melds.clear();
+    m_partials.clear();
+}
+
+void Divider::resetDeferred(const Tiles& tiles)
+{
+    m_stop = 0;
+    m_deferredTiles = tiles;
+    m_deferred = Deferred::List;
     m_pair.clear();
     m_melds.clear();
     m_partials.clear();
@@ -104,8 +114,16 @@ void Divider::resetPlainDeferred(const std::uint8_t* counts, std::uint64_t prese
 
 void Divider::settleDeferred()
 {
-    m_deferred = false;
-    fillPlain(m_deferredCounts.data(), m_deferredPresent);
+    const Deferred deferred = m_deferred;
+    m_deferred = Deferred::None;
+    if (deferred == Deferred::Plain) {
+        fillPlain(m_deferredCounts.data(), m_deferredPresent);
+    } else {
+        // As `reset` would have left it, the stop flag included.
+        const std::uint32_t stop = m_stop;
+        reset(m_deferredTiles);
+        m_stop = stop;
+    }
 }
 
 void Divider::fillPlain(const std::uint8_t* counts, std::uint64_t present)

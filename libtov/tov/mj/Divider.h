@@ -41,6 +41,9 @@ public:
     // when something first reads or divides them: a count that its tables
     // settle never needs them. `counts` is copied (kinds 0..33).
     void resetPlainDeferred(const std::uint8_t* counts, std::uint64_t present);
+    // `reset` with the copy sorted only when something first reads or
+    // divides the tiles.
+    void resetDeferred(const Tiles& tiles);
 
     // The pair stage: each kind held twice or more, in tile order, becomes the
     // pair in turn and `onPairChosen` runs.
@@ -99,7 +102,7 @@ private:
     // so two threads must not read one divider that has just been reset.
     void settle() const
     {
-        if (m_deferred) {
+        if (m_deferred != Deferred::None) {
             const_cast<Divider*>(this)->settleDeferred();
         }
     }
@@ -118,9 +121,12 @@ private:
     std::vector<PartialShape> m_partials;
     KindCounts m_unplaced {};
     KindCounts m_inDivision {};
-    bool m_deferred = false;
+    // What a deferred reset left: nothing, plain counts or a tile list.
+    enum class Deferred : std::uint8_t { None, Plain, List };
+    Deferred m_deferred = Deferred::None;
     std::uint64_t m_deferredPresent = 0;
     std::array<std::uint8_t, 34> m_deferredCounts {};
+    Tiles m_deferredTiles;
 };
 
 } // namespace tov::mj
