@@ -112,7 +112,7 @@ void AgariParser::readHand(const Tiles& hand)
     m_evenCountsOnly = true;
     m_pastTables = m_handTiles > kCompleteHand;
     for (std::size_t k = 0; k < m_left.size(); ++k) {
-        const std::int32_t held = m_left[k];
+        const int held = m_left[k];
         m_kindsHeld += held > 0 ? 1 : 0;
         m_evenCountsOnly = m_evenCountsOnly && held % 2 == 0;
         // The tables cover the table kinds up to four times each.
@@ -171,7 +171,7 @@ void AgariParser::readStandard()
     }
     // Kinds in tile order, as the division chooses its pairs.
     for (int k = 0; k < Tile::kKindCount; ++k) {
-        std::int32_t& left = m_left[static_cast<std::size_t>(k)];
+        std::uint8_t& left = m_left[static_cast<std::size_t>(k)];
         if (left < 2 || (m_pairKinds >> k & 1u) == 0) {
             continue;
         }
@@ -196,7 +196,7 @@ void AgariParser::readGroups(int from)
         tryStandardReading();
         return;
     }
-    const auto at = [&](int kind) -> std::int32_t& { return m_left[static_cast<std::size_t>(kind)]; };
+    const auto at = [&](int kind) -> std::uint8_t& { return m_left[static_cast<std::size_t>(kind)]; };
     if (at(k) >= 3) {
         at(k) -= 3;
         m_blocks[m_blockCount++] = { k, true };
@@ -222,7 +222,7 @@ void AgariParser::tryStandardReading()
 {
     // The division takes a kind's tiles in tile order (plain records first),
     // the pair before the groups, so each group gets the records it would.
-    std::array<std::int32_t, Tile::kKindCount> taken {};
+    std::array<std::uint8_t, Tile::kKindCount> taken {};
     const auto record = [&](int kind) {
         const auto k = static_cast<std::size_t>(kind);
         return taken[k]++ < m_plainHeld[k] ? m_plain[k] : m_red[k];

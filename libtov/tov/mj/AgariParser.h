@@ -89,10 +89,11 @@ private:
     // The standard reading's state: tiles left per kind, each kind's plain
     // and red records and how many plain ones the hand holds, the pair's
     // kind and the groups placed so far (six fill a hand of the largest size).
-    std::array<std::int32_t, Tile::kKindCount> m_left {};
+    // Counts fit a byte: a hand past Shanten::kMaxTiles is never read.
+    std::array<std::uint8_t, Tile::kKindCount> m_left {};
     std::array<const Tile*, Tile::kKindCount> m_plain {};
     std::array<const Tile*, Tile::kKindCount> m_red {};
-    std::array<std::int32_t, Tile::kKindCount> m_plainHeld {};
+    std::array<std::uint8_t, Tile::kKindCount> m_plainHeld {};
     std::size_t m_handTiles = 0;
     std::size_t m_kindsHeld = 0;
     bool m_orphansOnly = false;
