@@ -261,8 +261,40 @@ DiscardRecord Player::defaultDiscard() const
     return { m_concealed[m_concealed.size() - 1], 0 };
 }
 
+namespace {
+
+constexpr std::size_t kCacheLine = 64;
+
+// Asks for the cache lines of [at, at + bytes) ahead of their use.
+void prefetchForWriting(const void* at, std::size_t bytes)
+{
+    const char* first = static_cast<const char*>(at);
+    for (std::size_t offset = 0; offset < bytes; offset += kCacheLine) {
+        __builtin_prefetch(first + offset, 1);
+    }
+}
+
+void prefetchForReading(const void* at, std::size_t bytes)
+{
+    const char* first = static_cast<const char*>(at);
+    for (std::size_t offset = 0; offset < bytes; offset += kCacheLine) {
+        __builtin_prefetch(first + offset, 0);
+    }
+}
+
+} // namespace
+
 bool Player::checkAgari(const Tile* tile, bool robbingQuad)
 {
+    // A seat's result is written at the end of the check, and the groups it
+    // gives up are reused by the next one: fetching them now lets the parse
+    // run while they arrive.
+    prefetchForWriting(&m_result, sizeof m_result);
+    prefetchForWriting(m_result.groups.data(), m_result.groups.size() * sizeof(Mentsu));
+    // The marks, winds and game the readings read lie between them.
+    prefetchForReading(&m_game,
+        static_cast<std::size_t>(
+            reinterpret_cast<const char*>(&m_evaluator) - reinterpret_cast<const char*>(&m_game)));
     if (m_concealed.hasUnknown() || !m_evaluator.hasLiveWaitFlag()) {
         m_result.clear();
         return false;
