@@ -125,6 +125,13 @@ void AgariParser::moveBestTo(AgariResult& out)
     out.flags = m_best.flags;
     out.disabledYaku = m_best.disabledYaku;
     out.groups.swap(m_best.groups);
+    // The groups given up are the next parse's buffer; fetch them while the
+    // caller goes on.
+    const char* given = reinterpret_cast<const char*>(m_best.groups.data());
+    const std::size_t bytes = m_best.groups.size() * sizeof(Mentsu);
+    for (std::size_t offset = 0; offset < bytes; offset += 64) {
+        __builtin_prefetch(given + offset, 1);
+    }
     out.winningTile = m_best.winningTile;
     out.hanTable = m_best.hanTable;
     out.han = m_best.han;

@@ -286,11 +286,9 @@ void prefetchForReading(const void* at, std::size_t bytes)
 
 bool Player::checkAgari(const Tile* tile, bool robbingQuad)
 {
-    // A seat's result is written at the end of the check, and the groups it
-    // gives up are reused by the next one: fetching them now lets the parse
-    // run while they arrive.
+    // A seat's result is written at the end of the check: fetching it now
+    // lets the parse run while it arrives.
     prefetchForWriting(&m_result, sizeof m_result);
-    prefetchForWriting(m_result.groups.data(), m_result.groups.size() * sizeof(Mentsu));
     // The marks, winds and game the readings read lie between them.
     prefetchForReading(&m_game,
         static_cast<std::size_t>(
