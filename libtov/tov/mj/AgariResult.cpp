@@ -72,6 +72,18 @@ struct HandSummary {
             }
             tripletsOn[n] |= suit;
         }
+        if (group.isPair()) {
+            ++pairs;
+        }
+        if (first->isHonor()) {
+            // 3 for a triplet or quad, 2 for a pair, of each dragon and wind.
+            const int weight = group.isTriplet() || group.isQuad() ? 3 : group.isPair() ? 2 : 0;
+            if (first->number() >= 5 && first->number() <= 7) {
+                dragonWeight += weight;
+            } else if (first->number() >= 1 && first->number() <= 4) {
+                windWeight += weight;
+            }
+        }
         if (!group.isZeroFu()) {
             noFu = false;
         }
@@ -82,6 +94,8 @@ struct HandSummary {
             }
             groupCategories |= tile->isHonor() ? kHonors : tile->isTerminalOrHonor() ? kTerminals : kSimples;
             ++tilesNumbered[static_cast<std::size_t>(tile->number())];
+            ++kinds[static_cast<std::size_t>(tile->kind())];
+            reds += tile->isRed() ? 1 : 0;
         }
         if ((groupCategories & (kTerminals | kHonors)) == 0) {
             category &= ~kEveryGroupOutside;
@@ -103,47 +117,20 @@ struct HandSummary {
     // Tiles per number, all suits together (read only for a single-suit hand).
     std::array<int, 10> tilesNumbered {};
     bool noFu = true;
-};
+    int pairs = 0;
+    int dragonWeight = 0;
+    int windWeight = 0;
+    // Tiles per kind and red tiles, over every group.
+    std::array<std::uint8_t, Tile::kKindCount> kinds {};
+    int reds = 0;
 
-// 3 for a triplet or quad, 2 for a pair, of each honour numbered first to last.
-int honorWeight(const std::vector<Mentsu>& groups, int first, int last)
-{
-    int sum = 0;
-    for (const Mentsu& group : groups) {
-        const Tile* tile = group.tiles().empty() ? nullptr : group.tiles()[0];
-        if (tile == nullptr || !tile->isHonor() || tile->number() < first || tile->number() > last) {
-            continue;
-        }
-        if (group.isTriplet() || group.isQuad()) {
-            sum += 3;
-        } else if (group.isPair()) {
-            sum += 2;
-        }
-    }
-    return sum;
-}
+    // Sequences and triplets with exactly one pair; a quad disqualifies.
+    bool isPlainGroups() const { return quads == 0 && sequences + triplets > 0 && pairs == 1; }
+};
 
 bool isSingleNumberSuit(std::uint32_t mask)
 {
     return mask == 1 || mask == 2 || mask == 4;
-}
-
-// Sequences and triplets with exactly one pair; a quad disqualifies.
-bool isPlainGroups(const std::vector<Mentsu>& groups)
-{
-    int complete = 0;
-    int pairs = 0;
-    for (const Mentsu& group : groups) {
-        if (group.isQuad()) {
-            return false;
-        }
-        if (group.isSequence() || group.isTriplet()) {
-            ++complete;
-        } else if (group.isPair()) {
-            ++pairs;
-        }
-    }
-    return complete > 0 && pairs == 1;
 }
 
 } // namespace
@@ -409,13 +396,13 @@ void AgariResult::creditYaku(const AgariSeat& seat)
     } else if ((summary.suitMask & kHonorSuit) != 0 && isSingleNumberSuit(summary.suitMask & kNumberSuits)) {
         addYaku(Yaku::HalfFlush);
     }
-    const int dragons = honorWeight(groups, 5, 7);
+    const int dragons = summary.dragonWeight;
     if (dragons == 9) {
         addYaku(Yaku::BigThreeDragons);
     } else if (dragons == 8) {
         addYaku(Yaku::LittleThreeDragons);
     }
-    const int winds = honorWeight(groups, 1, 4);
+    const int winds = summary.windWeight;
     if (winds >= 12) {
         addYaku(Yaku::BigFourWinds);
     } else if (winds == 11) {
@@ -424,7 +411,7 @@ void AgariResult::creditYaku(const AgariSeat& seat)
     if ((summary.category & kAllGreen) != 0) {
         addYaku(Yaku::AllGreen);
     }
-    if (isPlainGroups(groups)) {
+    if (summary.isPlainGroups()) {
         addYaku(Yaku::PlainGroups);
     }
 
@@ -432,16 +419,10 @@ void AgariResult::creditYaku(const AgariSeat& seat)
         // The dora list holds the dora tiles themselves; every red tile adds one.
         if (game != nullptr) {
             for (const Tile* indicated : game->dora()) {
-                for (const Mentsu& group : groups) {
-                    dora += group.tiles().count(indicated);
-                }
+                dora += indicated == nullptr ? 0 : summary.kinds[static_cast<std::size_t>(indicated->kind())];
             }
         }
-        for (const Mentsu& group : groups) {
-            for (const Tile* tile : group.tiles()) {
-                dora += tile->isRed() ? 1 : 0;
-            }
-        }
+        dora += summary.reds;
     }
 }
 
