@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 
 namespace tov::mj {
 
@@ -15,6 +16,16 @@ constexpr std::size_t kCompleteHand = 14;
 constexpr std::size_t kOrphanKinds = 13;
 constexpr std::size_t kPairsInSevenPairs = 7;
 constexpr std::size_t kTableKinds = 34;
+
+// Each kind's step of its suit's key (SuitShapes::kKeySteps); none for the
+// honours and the hidden kind.
+constexpr std::array<std::uint32_t, Tile::kKindCount> kKindKeySteps = [] {
+    std::array<std::uint32_t, Tile::kKindCount> steps {};
+    for (std::size_t k = 0; k < 3 * SuitShapes::kNumbers; ++k) {
+        steps[k] = SuitShapes::kKeySteps[k % SuitShapes::kNumbers];
+    }
+    return steps;
+}();
 
 } // namespace
 
@@ -86,7 +97,10 @@ void AgariParser::readHand(const Tiles& hand)
     m_suitTiles.fill(0);
     m_suitKeys.fill(0);
     m_handTiles = 0;
-    m_orphansOnly = true;
+    bool orphansOnly = true;
+    bool overfull = false;
+    std::uint64_t held = 0;
+    std::uint64_t odd = 0;
     for (const Tile* t : hand) {
         // The division leaves missing tiles out, and so does every reading.
         if (t == nullptr) {
@@ -94,30 +108,26 @@ void AgariParser::readHand(const Tiles& hand)
         }
         ++m_handTiles;
         const auto k = static_cast<std::size_t>(t->kind());
-        ++m_left[k];
+        const int count = ++m_left[k];
+        overfull = overfull || count > SuitShapes::kMaxCopies;
+        held |= std::uint64_t { 1 } << k;
+        odd ^= std::uint64_t { 1 } << k;
         if (t->isRed()) {
             m_red[k] = t;
         } else {
             m_plain[k] = t;
             ++m_plainHeld[k];
         }
-        m_orphansOnly = m_orphansOnly && t->isTerminalOrHonor();
-        const auto suit = static_cast<std::size_t>(t->suit());
-        if (suit < m_suitTiles.size()) {
-            ++m_suitTiles[suit];
-            m_suitKeys[suit] += suit == Tile::kHonors ? 0 : SuitShapes::kKeySteps[k % SuitShapes::kNumbers];
-        }
+        orphansOnly = orphansOnly && t->isTerminalOrHonor();
+        // Kind k / 9 is the suit (the hidden kind lands in a slot of its own).
+        ++m_suitTiles[k / SuitShapes::kNumbers];
+        m_suitKeys[k / SuitShapes::kNumbers] += kKindKeySteps[k];
     }
-    m_kindsHeld = 0;
-    m_evenCountsOnly = true;
-    m_pastTables = m_handTiles > kCompleteHand;
-    for (std::size_t k = 0; k < m_left.size(); ++k) {
-        const int held = m_left[k];
-        m_kindsHeld += held > 0 ? 1 : 0;
-        m_evenCountsOnly = m_evenCountsOnly && held % 2 == 0;
-        // The tables cover the table kinds up to four times each.
-        m_pastTables = m_pastTables || (held > 0 && k >= kTableKinds) || held > SuitShapes::kMaxCopies;
-    }
+    m_orphansOnly = orphansOnly;
+    m_kindsHeld = static_cast<std::size_t>(std::popcount(held));
+    m_evenCountsOnly = odd == 0;
+    // The tables cover the table kinds up to four times each, fourteen tiles in all.
+    m_pastTables = m_handTiles > kCompleteHand || overfull || (held >> kTableKinds) != 0;
 }
 
 void AgariParser::moveBestTo(AgariResult& out)
@@ -177,9 +187,11 @@ void AgariParser::readStandard()
         return;
     }
     // Kinds in tile order, as the division chooses its pairs.
-    for (int k = 0; k < Tile::kKindCount; ++k) {
+    constexpr std::uint64_t kKinds = (std::uint64_t { 1 } << Tile::kKindCount) - 1;
+    for (std::uint64_t rest = m_pairKinds & kKinds; rest != 0; rest &= rest - 1) {
+        const int k = std::countr_zero(rest);
         std::uint8_t& left = m_left[static_cast<std::size_t>(k)];
-        if (left < 2 || (m_pairKinds >> k & 1u) == 0) {
+        if (left < 2) {
             continue;
         }
         left -= 2;
@@ -253,16 +265,14 @@ void AgariParser::tryStandardReading()
     tryWinningTile(candidate);
 }
 
-std::uint64_t AgariParser::pairKindsToTry() const
+std::uint64_t AgariParser::pairKindsToTry()
 {
     constexpr std::uint64_t kEveryKind = ~std::uint64_t { 0 };
     if (m_pastTables) {
         return kEveryKind; // past the tables: every pair is divided
     }
-    std::array<std::uint8_t, 4 * SuitShapes::kNumbers> counts {};
-    for (std::size_t k = 0; k < kTableKinds; ++k) {
-        counts[k] = static_cast<std::uint8_t>(m_left[k]);
-    }
+    // The table kinds' counts, in kind order; a pair tried is put back.
+    std::uint8_t* counts = m_left.data();
     // Every suit but the pair's splits into groups alone, and the pair's
     // suit does once the pair is out.
     const SuitShapes& shapes = SuitShapes::instance();

@@ -63,7 +63,7 @@ private:
     // can split into groups; every bit for a hand past the tables. A pair
     // whose bit is clear leaves a tile unplaced in every division, so no
     // reading is lost by skipping it.
-    std::uint64_t pairKindsToTry() const;
+    std::uint64_t pairKindsToTry();
     // One pass over the hand for every reading: per-kind counts and records,
     // per-suit tiles and keys, and what the special readings ask.
     void readHand(const Tiles& hand);
@@ -100,8 +100,9 @@ private:
     bool m_evenCountsOnly = false;
     // A kind past the table kinds or held five times, or more than fourteen tiles.
     bool m_pastTables = false;
-    std::array<int, 4> m_suitTiles {};
-    std::array<std::uint32_t, 4> m_suitKeys {};
+    // Per suit; a fifth slot takes the hidden kind.
+    std::array<int, 5> m_suitTiles {};
+    std::array<std::uint32_t, 5> m_suitKeys {};
     int m_pairKind = 0;
     std::array<Block, 6> m_blocks {};
     std::size_t m_blockCount = 0;
