@@ -8,6 +8,10 @@
 #include <memory>
 #include <stdexcept>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tov::mj {
 
 namespace {
@@ -110,12 +114,13 @@ struct HandSummary {
     int triplets = 0; // quads included
     int concealedTriplets = 0;
     int quads = 0;
-    // Per starting number: suit bits of the sequences, of the triplets and quads.
-    std::array<std::uint32_t, 10> sequencesOn {};
-    std::array<std::uint32_t, 10> sequenceToggle {};
-    std::array<std::uint32_t, 10> tripletsOn {};
+    // Per starting number: suit bits of the sequences, of the triplets and
+    // quads (bytes, so that clearing them is a few stores).
+    std::array<std::uint8_t, 10> sequencesOn {};
+    std::array<std::uint8_t, 10> sequenceToggle {};
+    std::array<std::uint8_t, 10> tripletsOn {};
     // Tiles per number, all suits together (read only for a single-suit hand).
-    std::array<int, 10> tilesNumbered {};
+    std::array<std::uint8_t, 10> tilesNumbered {};
     bool noFu = true;
     int pairs = 0;
     int dragonWeight = 0;
@@ -195,7 +200,18 @@ void AgariResult::clearScore()
 
 void AgariResult::clearCounts()
 {
+#if defined(__SSE2__)
+    // Whole 16-byte stores: the compiler's own fill of this size starts a
+    // string instruction that costs more than the table.
+    static_assert(sizeof(hanTable) == 10 * 16 + sizeof(std::int32_t));
+    auto* bytes = reinterpret_cast<char*>(hanTable.data());
+    for (int block = 0; block < 10; ++block) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + 16 * block), _mm_setzero_si128());
+    }
+    hanTable[40] = 0;
+#else
     hanTable.fill(0);
+#endif
     han = 0;
     fu = 0;
     rawFu = 0;
