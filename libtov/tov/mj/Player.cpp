@@ -289,6 +289,10 @@ bool Player::checkAgari(const Tile* tile, bool robbingQuad)
     // A seat's result is written at the end of the check: fetching it now
     // lets the parse run while it arrives.
     prefetchForWriting(&m_result, sizeof m_result);
+    // Every reading copies the table groups; their records lie elsewhere.
+    for (const std::shared_ptr<Mentsu>& group : m_groups) {
+        prefetchForReading(group.get(), sizeof(Mentsu));
+    }
     // The marks, winds and game the readings read lie between them.
     prefetchForReading(&m_game,
         static_cast<std::size_t>(
