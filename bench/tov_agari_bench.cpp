@@ -1,12 +1,14 @@
 // Winning-hand checks and call candidates over random hands (fixed seed).
 // "checkAgari" parses and scores one complete hand: self-drawn on fourteen
-// tiles, and by ron on thirteen plus the winning tile; seats run it after
+// tiles (/14), and by ron on thirteen plus the winning tile (/13); /11 and
+// /10 the same on a seat that has called a triplet. Seats run it after
 // every draw and on every discard they could win on. "candidates" lists a
 // seat's chi, pon and open-quad choices on an offered tile, as one call
 // prompt does, and "selfKan" its own-turn quads. The "time/hand" and
 // "time/prompt" counters are the figures to watch; checkAgari prints
 // "hands/s" beside its target of 1 M (0.11 to 0.16 M before the parser read
-// only complete divisions). "parse" is the parser alone on the same seats,
+// only complete divisions, 0.3 to 0.48 M before the seat kept one parser per
+// thread and numbers were kept inline). "parse" is the parser alone on the same seats,
 // and "parseEveryDivision" the same through a derived parser that reads the
 // hand through the division's full group stage below every pair, as the
 // parser did before: the baseline beside it.
