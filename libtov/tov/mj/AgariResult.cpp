@@ -1,5 +1,7 @@
 #include "tov/mj/AgariResult.h"
 
+#include "tov/mj/ClearArray.h"
+
 #include "tov/mj/Game.h"
 #include "tov/mj/Player.h"
 
@@ -7,10 +9,6 @@
 #include <cmath>
 #include <memory>
 #include <stdexcept>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace tov::mj {
 
@@ -200,18 +198,7 @@ void AgariResult::clearScore()
 
 void AgariResult::clearCounts()
 {
-#if defined(__SSE2__)
-    // Whole 16-byte stores: the compiler's own fill of this size starts a
-    // string instruction that costs more than the table.
-    static_assert(sizeof(hanTable) == 10 * 16 + sizeof(std::int32_t));
-    auto* bytes = reinterpret_cast<char*>(hanTable.data());
-    for (int block = 0; block < 10; ++block) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + 16 * block), _mm_setzero_si128());
-    }
-    hanTable[40] = 0;
-#else
-    hanTable.fill(0);
-#endif
+    clearArray(hanTable);
     han = 0;
     fu = 0;
     rawFu = 0;

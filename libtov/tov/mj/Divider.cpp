@@ -1,5 +1,7 @@
 #include "tov/mj/Divider.h"
 
+#include "tov/mj/ClearArray.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -42,7 +44,7 @@ void Divider::reset(const Tiles& tiles)
     m_stop = 0;
     m_deferred = Deferred::None;
     m_tiles.clear();
-    m_unplaced.fill(0);
+    clearArray(m_unplaced);
     // A counting sort: each kind has one plain and one red record (the
     // hidden tile is a kind of its own), and tile order is kind order with
     // the plain record first.
@@ -50,7 +52,8 @@ void Divider::reset(const Tiles& tiles)
     // them, so only the red counts start at zero.
     std::array<const Tile*, Tile::kKindCount> plain;
     std::array<const Tile*, Tile::kKindCount> red;
-    std::array<std::int32_t, Tile::kKindCount> reds {};
+    std::array<std::int32_t, Tile::kKindCount> reds;
+    clearArray(reds);
     std::uint64_t present = 0;
     for (const Tile* t : tiles) {
         if (t == nullptr) {
@@ -133,7 +136,8 @@ void Divider::fillPlain(const std::uint8_t* counts, std::uint64_t present)
     const std::array<const Tile*, 34>& records = plainRecords();
     // A local copy: the caller's bytes might alias this object, which would
     // keep the compiler from widening them in one pass.
-    std::array<std::uint8_t, 40> held {};
+    std::array<std::uint8_t, 40> held;
+    clearArray(held);
     std::memcpy(held.data(), counts, records.size());
     for (std::size_t k = 0; k < m_unplaced.size(); ++k) {
         m_unplaced[k] = held[k];

@@ -1,5 +1,6 @@
 #include "tov/mj/Shanten.h"
 
+#include "tov/mj/ClearArray.h"
 #include "tov/mj/SuitShapes.h"
 
 #include <algorithm>
@@ -62,9 +63,10 @@ struct HandCounts {
     static constexpr std::size_t kCountBytes = 48;
     static_assert(Tile::kKindCount <= static_cast<int>(kCountBytes));
 
-    alignas(16) std::array<std::uint8_t, kCountBytes> kinds {};
-    std::array<int, 5> suitTiles {};
-    std::array<std::uint32_t, 5> suitKeys {};
+    // Set by a successful `read`, and only read after one.
+    alignas(16) std::array<std::uint8_t, kCountBytes> kinds;
+    std::array<int, 5> suitTiles;
+    std::array<std::uint32_t, 5> suitKeys;
     int tiles = 0;
     std::uint32_t honourKey = 0;
     std::uint64_t present = 0;
@@ -79,7 +81,9 @@ struct HandCounts {
         if (hand.size() > kTableHand) {
             return false;
         }
-        alignas(16) std::array<std::uint8_t, kCountBytes> reds {};
+        clearArray(kinds);
+        alignas(16) std::array<std::uint8_t, kCountBytes> reds;
+        clearArray(reds);
         std::array<int, 5> bySuit {};
         std::array<std::uint32_t, 5> keys {};
         for (const Tile* t : hand) {
