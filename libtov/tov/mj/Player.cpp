@@ -297,7 +297,7 @@ bool Player::checkAgari(const Tile* tile, bool robbingQuad)
     prefetchForReading(&m_game,
         static_cast<std::size_t>(
             reinterpret_cast<const char*>(&m_evaluator) - reinterpret_cast<const char*>(&m_game)));
-    if (m_concealed.hasUnknown() || !m_evaluator.hasLiveWaitFlag()) {
+    if (!m_evaluator.hasLiveWaitFlag() || m_concealed.hasUnknown()) {
         m_result.clear();
         return false;
     }
