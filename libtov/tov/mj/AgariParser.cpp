@@ -17,15 +17,28 @@ constexpr std::size_t kOrphanKinds = 13;
 constexpr std::size_t kPairsInSevenPairs = 7;
 constexpr std::size_t kTableKinds = 34;
 
-// Each kind's step of its suit's key (SuitShapes::kKeySteps); none for the
-// honours and the hidden kind.
-constexpr std::array<std::uint32_t, Tile::kKindCount> kKindKeySteps = [] {
-    std::array<std::uint32_t, Tile::kKindCount> steps {};
-    for (std::size_t k = 0; k < 3 * SuitShapes::kNumbers; ++k) {
-        steps[k] = SuitShapes::kKeySteps[k % SuitShapes::kNumbers];
+// Whether a number suit's nine counts go into triplets and sequences with
+// nothing left. Three equal sequences hold the tiles of three triplets, so
+// when any split exists one with at most two sequences from each number
+// does, and then the lowest number left fixes how many start there.
+bool allInGroups(const std::uint8_t* counts)
+{
+    int startedTwoBelow = 0;
+    int startedOneBelow = 0;
+    for (int n = 0; n < SuitShapes::kNumbers; ++n) {
+        const int left = counts[n] - startedTwoBelow - startedOneBelow;
+        if (left < 0) {
+            return false;
+        }
+        const int starting = left % 3;
+        if (starting != 0 && n + 2 >= SuitShapes::kNumbers) {
+            return false;
+        }
+        startedTwoBelow = startedOneBelow;
+        startedOneBelow = starting;
     }
-    return steps;
-}();
+    return true;
+}
 
 } // namespace
 
@@ -95,7 +108,6 @@ void AgariParser::readHand(const Tiles& hand)
     m_left.fill(0);
     m_plainHeld.fill(0);
     m_suitTiles.fill(0);
-    m_suitKeys.fill(0);
     m_handTiles = 0;
     bool orphansOnly = true;
     bool overfull = false;
@@ -121,7 +133,6 @@ void AgariParser::readHand(const Tiles& hand)
         orphansOnly = orphansOnly && t->isTerminalOrHonor();
         // Kind k / 9 is the suit (the hidden kind lands in a slot of its own).
         ++m_suitTiles[k / SuitShapes::kNumbers];
-        m_suitKeys[k / SuitShapes::kNumbers] += kKindKeySteps[k];
     }
     m_orphansOnly = orphansOnly;
     m_kindsHeld = static_cast<std::size_t>(std::popcount(held));
@@ -275,13 +286,12 @@ std::uint64_t AgariParser::pairKindsToTry()
     std::uint8_t* counts = m_left.data();
     // Every suit but the pair's splits into groups alone, and the pair's
     // suit does once the pair is out.
-    const SuitShapes& shapes = SuitShapes::instance();
-    auto complete = [&](std::size_t suit, int tiles, std::uint32_t key) {
+    auto complete = [&](std::size_t suit) {
         const std::uint8_t* c = &counts[suit * SuitShapes::kNumbers];
         if (suit == Tile::kHonors) {
             return std::all_of(c, c + SuitShapes::kHonours, [](std::uint8_t n) { return n == 0 || n == 3; });
         }
-        return SuitShapes::shapes(shapes.numbersByKey(key, tiles), 0, tiles / 3) >= 0;
+        return allInGroups(c);
     };
     std::size_t pairSuit = 4;
     for (std::size_t suit = 0; suit < 4; ++suit) {
@@ -291,7 +301,7 @@ std::uint64_t AgariParser::pairKindsToTry()
         }
         if (tiles % 3 == 2) {
             pairSuit = suit;
-        } else if (!complete(suit, tiles, m_suitKeys[suit])) {
+        } else if (!complete(suit)) {
             return 0;
         }
     }
@@ -300,8 +310,7 @@ std::uint64_t AgariParser::pairKindsToTry()
         std::uint8_t& held = counts[pairSuit * SuitShapes::kNumbers + n];
         if (held >= 2) {
             held -= 2;
-            const std::uint32_t pairKey = pairSuit == Tile::kHonors ? 0 : 2 * SuitShapes::kKeySteps[n];
-            if (complete(pairSuit, m_suitTiles[pairSuit] - 2, m_suitKeys[pairSuit] - pairKey)) {
+            if (complete(pairSuit)) {
                 kinds |= std::uint64_t { 1 } << (pairSuit * SuitShapes::kNumbers + n);
             }
             held += 2;

@@ -59,8 +59,8 @@ private:
     void trySevenPairs();
     void tryWinningTile(AgariResult& candidate);
     AgariResult& freshCandidate();
-    // Bit k set where holding kind k as the pair leaves tiles the suit tables
-    // can split into groups; every bit for a hand past the tables. A pair
+    // Bit k set where holding kind k as the pair leaves tiles that split
+    // into groups; every bit for a hand past the tables. A pair
     // whose bit is clear leaves a tile unplaced in every division, so no
     // reading is lost by skipping it.
     std::uint64_t pairKindsToTry();
@@ -102,7 +102,6 @@ private:
     bool m_pastTables = false;
     // Per suit; a fifth slot takes the hidden kind.
     std::array<int, 5> m_suitTiles {};
-    std::array<std::uint32_t, 5> m_suitKeys {};
     int m_pairKind = 0;
     std::array<Block, 6> m_blocks {};
     std::size_t m_blockCount = 0;
