@@ -1,12 +1,14 @@
 // Winning-hand checks and call candidates over random hands (fixed seed).
 // "checkAgari" parses and scores one complete hand: self-drawn on fourteen
-// tiles, and by ron on thirteen plus the winning tile; seats run it after
+// tiles (/14), and by ron on thirteen plus the winning tile (/13); /11 and
+// /10 the same on a seat that has called a triplet. Seats run it after
 // every draw and on every discard they could win on. "candidates" lists a
 // seat's chi, pon and open-quad choices on an offered tile, as one call
 // prompt does, and "selfKan" its own-turn quads. The "time/hand" and
 // "time/prompt" counters are the figures to watch; checkAgari prints
 // "hands/s" beside its target of 1 M (0.11 to 0.16 M before the parser read
-// only complete divisions). "parse" is the parser alone on the same seats,
+// only complete divisions, 0.3 to 0.48 M before the seat kept one parser per
+// thread and numbers were kept inline). "parse" is the parser alone on the same seats,
 // and "parseEveryDivision" the same through a derived parser that reads the
 // hand through the division's full group stage below every pair, as the
 // parser did before: the baseline beside it.
@@ -21,6 +23,7 @@
 #include <array>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 using namespace tov::mj;
@@ -30,8 +33,10 @@ namespace {
 constexpr int kHands = 4000;
 
 // A complete hand built from four random groups and a pair, never more than
-// four copies of a kind; the last tile is the winning one.
-Tiles randomWinningHand(std::mt19937& random)
+// four copies of a kind; the last tile is the winning one. With `calledKind`
+// the first group is a triplet whose kind is given back, and its tiles are
+// not in the hand.
+Tiles randomWinningHand(std::mt19937& random, const Tile** calledKind = nullptr)
 {
     for (;;) {
         std::array<int, Tile::kKindCount> used {};
@@ -47,13 +52,18 @@ Tiles randomWinningHand(std::mt19937& random)
         bool fits = true;
         for (int g = 0; g < 4 && fits; ++g) {
             const int suit = static_cast<int>(random() % 4);
-            const bool sequence = suit != Tile::kHonors && random() % 3 != 0;
+            const bool called = calledKind != nullptr && g == 0;
+            const bool sequence = !called && suit != Tile::kHonors && random() % 3 != 0;
             if (sequence) {
                 const int start = 1 + static_cast<int>(random() % 7);
                 fits = take(suit, start) && take(suit, start + 1) && take(suit, start + 2);
             } else {
                 const int number = 1 + static_cast<int>(random() % (suit == Tile::kHonors ? 7 : 9));
                 fits = take(suit, number) && take(suit, number) && take(suit, number);
+                if (called && fits) {
+                    *calledKind = getTile(suit, number, false);
+                    hand.clear(); // the group lies on the table
+                }
             }
         }
         const int suit = static_cast<int>(random() % 4);
@@ -80,44 +90,57 @@ struct Seated {
 
 // Seats that hold thirteen tiles of a winning hand after a discard (so the
 // first-turn yaku do not apply); `drawn` adds the winning tile as a draw.
-Seated& seated(bool drawn)
+// With `called` the seat has called a triplet and holds ten tiles.
+Seated& seated(bool drawn, bool called = false)
 {
-    static Seated sets[2];
-    Seated& set = sets[drawn ? 1 : 0];
+    static Seated sets[4];
+    Seated& set = sets[(drawn ? 1 : 0) + (called ? 2 : 0)];
     if (!set.seats.empty()) {
         return set;
     }
     set.game->setRules(std::make_shared<tov::server::Config>());
     set.game->setGameId("bench");
-    std::mt19937 random(drawn ? 7u : 11u);
+    std::mt19937 random((drawn ? 7u : 11u) + (called ? 100u : 0u));
     for (int i = 0; i < kHands; ++i) {
         auto seat = std::make_shared<Player>();
         set.game->setPlayer(0, seat);
         seat->resetRound();
         seat->setRoundWind(getTile(Tile::kHonors, 1, false));
         seat->setSeatWind(getTile(Tile::kHonors, 2, false));
-        const Tiles hand = randomWinningHand(random);
-        Tiles thirteen;
+        const Tile* calledKind = nullptr;
+        const Tiles hand = randomWinningHand(random, called ? &calledKind : nullptr);
+        const Tile* winning = hand[hand.size() - 1];
+        Tiles dealt;
         for (std::size_t k = 0; k + 1 < hand.size(); ++k) {
-            thirteen.add(hand[k]);
+            dealt.add(hand[k]);
         }
-        thirteen.add(
-            getTile(Tile::kHonors, 7, false) == hand[13] ? getTile(0, 1, false) : getTile(3, 7, false));
-        seat->setHand(thirteen);
-        seat->discard({ thirteen[13], 0 });
+        const Tile* junk
+            = getTile(Tile::kHonors, 7, false) == winning ? getTile(0, 1, false) : getTile(3, 7, false);
+        if (called) {
+            dealt.add(calledKind);
+            dealt.add(calledKind);
+        }
+        dealt.add(junk);
+        seat->setHand(dealt);
+        if (called) {
+            seat->openMeld(
+                "(" + std::string(calledKind->text()) + std::string(calledKind->text()) + ")", calledKind);
+        }
+        seat->discard({ junk, 0 });
         if (drawn) {
-            seat->draw(hand[13], false);
+            seat->draw(winning, false);
         }
         set.seats.push_back(seat);
-        set.winning.push_back(hand[13]);
+        set.winning.push_back(winning);
     }
     return set;
 }
 
 void checkAgari(benchmark::State& state)
 {
-    const bool drawn = state.range(0) == 14;
-    Seated& set = seated(drawn);
+    const bool called = state.range(0) < 13;
+    const bool drawn = state.range(0) == 14 || state.range(0) == 11;
+    Seated& set = seated(drawn, called);
     long wins = 0;
     for (auto _ : state) {
         for (std::size_t i = 0; i < set.seats.size(); ++i) {
@@ -226,7 +249,14 @@ void selfKan(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(checkAgari)->Name("Agari/checkAgari")->Arg(13)->Arg(14)->Unit(benchmark::kMillisecond);
+// 13 by ron and 14 self-drawn on a concealed seat; 10 and 11 the same beside a called triplet.
+BENCHMARK(checkAgari)
+    ->Name("Agari/checkAgari")
+    ->Arg(13)
+    ->Arg(14)
+    ->Arg(10)
+    ->Arg(11)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(parseHands<AgariParser>)->Name("Agari/parse")->Arg(13)->Arg(14)->Unit(benchmark::kMillisecond);
 BENCHMARK(parseHands<EveryDivisionParser>)
     ->Name("Agari/parseEveryDivision")

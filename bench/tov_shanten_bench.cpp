@@ -7,7 +7,9 @@
 //   10 and 11 tiles, regular form only). "hands/s" beside "target" (3 M and
 //   8 M); Shanten/mixedReference is the same through a derived evaluator,
 //   which walks every division: the enumeration the fast paths must match
-//   (about 0.29 M and 0.28 M hands/s before them).
+//   (about 0.29 M and 0.28 M hands/s before them; 4.2 M and 5.1 M before the
+//   tables were keyed while reading the hand and the division was built only
+//   when read).
 
 #include "tov/mj/Config.h"
 #include "tov/mj/Divider.h"

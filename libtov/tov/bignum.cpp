@@ -3,12 +3,21 @@
 #include <openssl/bn.h>
 #include <openssl/crypto.h>
 
+#include <charconv>
 #include <cstdlib>
+#include <limits>
+#include <memory>
 #include <new>
 
 namespace tov {
 
 namespace {
+
+constexpr std::int64_t kLowest = std::numeric_limits<std::int64_t>::min();
+// Decimal digits that always fit 64 bits.
+constexpr std::size_t kSmallDigits = 18;
+
+static_assert(sizeof(BN_ULONG) >= sizeof(std::uint64_t), "a 64-bit magnitude is one OpenSSL word");
 
 BIGNUM* checked(BIGNUM* bn)
 {
@@ -16,6 +25,45 @@ BIGNUM* checked(BIGNUM* bn)
         throw std::bad_alloc();
     }
     return bn;
+}
+
+struct BnFree {
+    void operator()(BIGNUM* bn) const { BN_free(bn); }
+};
+using OwnedBn = std::unique_ptr<BIGNUM, BnFree>;
+
+BIGNUM* bnOf(std::int64_t value)
+{
+    BIGNUM* bn = checked(BN_new());
+    // The magnitude in unsigned arithmetic, so the lowest value keeps it exactly.
+    const auto magnitude = value < 0 ? std::uint64_t { 0 } - static_cast<std::uint64_t>(value)
+                                     : static_cast<std::uint64_t>(value);
+    if (BN_set_word(bn, static_cast<BN_ULONG>(magnitude)) == 0) {
+        BN_free(bn);
+        throw std::bad_alloc();
+    }
+    BN_set_negative(bn, value < 0 ? 1 : 0);
+    return bn;
+}
+
+// The value when it fits 64 bits.
+bool fitsSmall(const BIGNUM* bn, std::int64_t& value)
+{
+    const int bits = BN_num_bits(bn);
+    const bool negative = BN_is_negative(bn) != 0;
+    if (bits > 64) {
+        return false;
+    }
+    const auto magnitude = static_cast<std::uint64_t>(BN_get_word(bn));
+    if (!negative && magnitude <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+        value = static_cast<std::int64_t>(magnitude);
+        return true;
+    }
+    if (negative && magnitude <= std::uint64_t { 1 } << 63) {
+        value = static_cast<std::int64_t>(std::uint64_t { 0 } - magnitude);
+        return true;
+    }
+    return false;
 }
 
 // Truncating division with a temporary context. A zero divisor is refused
@@ -37,22 +85,14 @@ bool divide(BIGNUM* quotient, BIGNUM* remainder, const BIGNUM* dividend, const B
 
 } // namespace
 
-Bignum::Bignum()
-    : m_bn(checked(BN_new()))
-{
-}
+Bignum::Bignum() = default;
 
 Bignum::Bignum(std::int32_t value)
-    : m_bn(checked(BN_new()))
+    : m_small(value)
 {
-    // Widen before negating so the most negative int keeps its exact magnitude.
-    std::int64_t wide = value;
-    BN_set_word(m_bn, static_cast<BN_ULONG>(wide < 0 ? -wide : wide));
-    BN_set_negative(m_bn, wide < 0 ? 1 : 0);
 }
 
 Bignum::Bignum(std::string_view text)
-    : m_bn(checked(BN_new()))
 {
     bool negative = false;
     std::size_t pos = 0;
@@ -67,6 +107,14 @@ Bignum::Bignum(std::string_view text)
     if (end == pos || end - pos > kMaxDigits) {
         return;
     }
+    if (end - pos <= kSmallDigits) {
+        std::int64_t value = 0;
+        for (std::size_t i = pos; i < end; ++i) {
+            value = value * 10 + (text[i] - '0');
+        }
+        m_small = negative ? -value : value;
+        return;
+    }
     // BN_dec2bn wants a zero-terminated text; pass it the digits alone so the
     // sign handling above is the only one.
     std::string digits(text.substr(pos, end - pos));
@@ -75,11 +123,10 @@ Bignum::Bignum(std::string_view text)
         BN_free(parsed);
         return;
     }
-    BN_free(m_bn);
-    m_bn = parsed;
-    if (negative && !BN_is_zero(m_bn)) {
-        BN_set_negative(m_bn, 1);
+    if (negative && !BN_is_zero(parsed)) {
+        BN_set_negative(parsed, 1);
     }
+    *this = Bignum(Adopt {}, parsed);
 }
 
 bool Bignum::isWithinDigitLimit(std::string_view text)
@@ -98,21 +145,26 @@ Bignum::Bignum(const char* text)
 }
 
 Bignum::Bignum(const Bignum& other)
-    : m_bn(checked(BN_dup(other.m_bn)))
+    : m_small(other.m_small)
+    , m_bn(other.isSmall() ? nullptr : checked(BN_dup(other.m_bn)))
 {
 }
 
 Bignum::Bignum(Adopt, bignum_st* owned)
-    : m_bn(checked(owned))
 {
+    OwnedBn bn(checked(owned));
+    if (!fitsSmall(bn.get(), m_small)) {
+        m_bn = bn.release();
+    }
 }
 
 Bignum& Bignum::operator=(const Bignum& other)
 {
     if (this != &other) {
-        BIGNUM* copy = checked(BN_dup(other.m_bn));
+        BIGNUM* copy = other.isSmall() ? nullptr : checked(BN_dup(other.m_bn));
         BN_free(m_bn);
         m_bn = copy;
+        m_small = other.m_small;
     }
     return *this;
 }
@@ -122,85 +174,139 @@ Bignum::~Bignum()
     BN_free(m_bn);
 }
 
+bignum_st* Bignum::newBn() const
+{
+    return isSmall() ? bnOf(m_small) : checked(BN_dup(m_bn));
+}
+
 Bignum Bignum::operator+(const Bignum& other) const
 {
-    Bignum result;
-    BN_add(result.m_bn, m_bn, other.m_bn);
-    return result;
+    std::int64_t sum = 0;
+    if (isSmall() && other.isSmall() && !__builtin_add_overflow(m_small, other.m_small, &sum)) {
+        return Bignum(sum, Adopt {});
+    }
+    OwnedBn a(newBn());
+    OwnedBn b(other.newBn());
+    BN_add(a.get(), a.get(), b.get());
+    return Bignum(Adopt {}, a.release());
 }
 
 Bignum Bignum::operator-(const Bignum& other) const
 {
-    Bignum result;
-    BN_sub(result.m_bn, m_bn, other.m_bn);
-    return result;
+    std::int64_t difference = 0;
+    if (isSmall() && other.isSmall() && !__builtin_sub_overflow(m_small, other.m_small, &difference)) {
+        return Bignum(difference, Adopt {});
+    }
+    OwnedBn a(newBn());
+    OwnedBn b(other.newBn());
+    BN_sub(a.get(), a.get(), b.get());
+    return Bignum(Adopt {}, a.release());
 }
 
 Bignum Bignum::operator-() const
 {
-    Bignum result(Adopt {}, BN_dup(m_bn));
+    if (isSmall() && m_small != kLowest) {
+        return Bignum(-m_small, Adopt {});
+    }
+    BIGNUM* result = newBn();
     // OpenSSL keeps zero unsigned, so negating zero stays zero.
-    BN_set_negative(result.m_bn, BN_is_negative(m_bn) ? 0 : 1);
-    return result;
+    BN_set_negative(result, BN_is_negative(result) ? 0 : 1);
+    return Bignum(Adopt {}, result);
 }
 
 Bignum Bignum::operator/(const Bignum& other) const
 {
-    Bignum quotient;
-    if (!divide(quotient.m_bn, nullptr, m_bn, other.m_bn)) {
+    if (isSmall() && other.isSmall() && !(m_small == kLowest && other.m_small == -1)) {
+        return other.m_small == 0 ? Bignum() : Bignum(m_small / other.m_small, Adopt {});
+    }
+    OwnedBn a(newBn());
+    OwnedBn b(other.newBn());
+    OwnedBn quotient(checked(BN_new()));
+    if (!divide(quotient.get(), nullptr, a.get(), b.get())) {
         return Bignum();
     }
-    return quotient;
+    return Bignum(Adopt {}, quotient.release());
 }
 
 Bignum Bignum::operator%(const Bignum& other) const
 {
-    Bignum remainder;
-    if (!divide(nullptr, remainder.m_bn, m_bn, other.m_bn)) {
+    if (isSmall() && other.isSmall() && !(m_small == kLowest && other.m_small == -1)) {
+        return other.m_small == 0 ? Bignum() : Bignum(m_small % other.m_small, Adopt {});
+    }
+    OwnedBn a(newBn());
+    OwnedBn b(other.newBn());
+    OwnedBn remainder(checked(BN_new()));
+    if (!divide(nullptr, remainder.get(), a.get(), b.get())) {
         return Bignum();
     }
-    return remainder;
+    return Bignum(Adopt {}, remainder.release());
 }
 
 Bignum& Bignum::operator+=(const Bignum& other)
 {
-    BN_add(m_bn, m_bn, other.m_bn);
+    std::int64_t sum = 0;
+    if (isSmall() && other.isSmall() && !__builtin_add_overflow(m_small, other.m_small, &sum)) {
+        m_small = sum;
+        return *this;
+    }
+    *this = *this + other;
     return *this;
 }
 
 Bignum& Bignum::operator/=(const Bignum& other)
 {
-    Bignum quotient;
-    if (divide(quotient.m_bn, nullptr, m_bn, other.m_bn)) {
-        std::swap(m_bn, quotient.m_bn);
+    if (isSmall() && other.isSmall() && !(m_small == kLowest && other.m_small == -1)) {
+        if (other.m_small != 0) {
+            m_small /= other.m_small;
+        }
+        return *this;
+    }
+    if (other.isSmall() ? other.m_small != 0 : !BN_is_zero(other.m_bn)) {
+        *this = *this / other;
     }
     return *this;
 }
 
 Bignum Bignum::abs() const
 {
-    Bignum result(Adopt {}, BN_dup(m_bn));
-    BN_set_negative(result.m_bn, 0);
-    return result;
+    if (isSmall() && m_small != kLowest) {
+        return Bignum(m_small < 0 ? -m_small : m_small, Adopt {});
+    }
+    BIGNUM* result = newBn();
+    BN_set_negative(result, 0);
+    return Bignum(Adopt {}, result);
 }
 
 void Bignum::makeAbs()
 {
-    BN_set_negative(m_bn, 0);
+    *this = abs();
 }
 
 bool Bignum::isNegative() const
 {
-    return BN_is_negative(m_bn) != 0;
+    return isSmall() ? m_small < 0 : BN_is_negative(m_bn) != 0;
 }
 
 bool Bignum::operator==(const Bignum& other) const
 {
+    if (isSmall() || other.isSmall()) {
+        return isSmall() && other.isSmall() && m_small == other.m_small;
+    }
     return BN_cmp(m_bn, other.m_bn) == 0;
 }
 
 std::strong_ordering Bignum::operator<=>(const Bignum& other) const
 {
+    if (isSmall() && other.isSmall()) {
+        return m_small <=> other.m_small;
+    }
+    // A large value lies beyond every small one on the side of its sign.
+    if (isSmall()) {
+        return BN_is_negative(other.m_bn) ? std::strong_ordering::greater : std::strong_ordering::less;
+    }
+    if (other.isSmall()) {
+        return BN_is_negative(m_bn) ? std::strong_ordering::less : std::strong_ordering::greater;
+    }
     int c = BN_cmp(m_bn, other.m_bn);
     return c < 0 ? std::strong_ordering::less
                  : (c > 0 ? std::strong_ordering::greater : std::strong_ordering::equal);
@@ -208,6 +314,16 @@ std::strong_ordering Bignum::operator<=>(const Bignum& other) const
 
 std::string Bignum::toString(bool withPlus) const
 {
+    if (isSmall()) {
+        char digits[24];
+        const char* end = std::to_chars(digits, digits + sizeof digits, m_small).ptr;
+        std::string text;
+        if (withPlus && m_small >= 0) {
+            text += '+';
+        }
+        text.append(digits, static_cast<std::size_t>(end - digits));
+        return text;
+    }
     char* digits = BN_bn2dec(m_bn);
     if (digits == nullptr) {
         throw std::bad_alloc();

@@ -2,8 +2,9 @@
 
 // A signed integer of unbounded size for every point, money and stone amount,
 // so that no score overflows and the server's signed decimal texts ("+8000",
-// "-1000", "25000") convert without loss. A thin value wrapper: each value
-// owns one OpenSSL BIGNUM; copies duplicate it.
+// "-1000", "25000") convert without loss. A value that fits 64 bits (every
+// score) is kept inline; a larger one owns one OpenSSL BIGNUM, which copies
+// duplicate. Results are exact either way and come back inline when they fit.
 
 #include <compare>
 #include <cstddef>
@@ -65,9 +66,20 @@ public:
 
 private:
     struct Adopt { };
+    // Takes the number over, inline when it fits.
     Bignum(Adopt, bignum_st* owned);
+    explicit Bignum(std::int64_t value, Adopt)
+        : m_small(value)
+    {
+    }
+    bool isSmall() const { return m_bn == nullptr; }
+    // The value as a new OpenSSL number for the caller to free.
+    bignum_st* newBn() const;
 
-    bignum_st* m_bn;
+    // Used while m_bn is null. An OpenSSL number is kept only for a value
+    // outside the 64-bit range, so a large value is beyond every small one.
+    std::int64_t m_small = 0;
+    bignum_st* m_bn = nullptr;
 };
 
 } // namespace tov

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 
 namespace tov::mj {
 
@@ -14,6 +15,30 @@ namespace {
 constexpr std::size_t kCompleteHand = 14;
 constexpr std::size_t kOrphanKinds = 13;
 constexpr std::size_t kPairsInSevenPairs = 7;
+constexpr std::size_t kTableKinds = 34;
+
+// Whether a number suit's nine counts go into triplets and sequences with
+// nothing left. Three equal sequences hold the tiles of three triplets, so
+// when any split exists one with at most two sequences from each number
+// does, and then the lowest number left fixes how many start there.
+bool allInGroups(const std::uint8_t* counts)
+{
+    int startedTwoBelow = 0;
+    int startedOneBelow = 0;
+    for (int n = 0; n < SuitShapes::kNumbers; ++n) {
+        const int left = counts[n] - startedTwoBelow - startedOneBelow;
+        if (left < 0) {
+            return false;
+        }
+        const int starting = left % 3;
+        if (starting != 0 && n + 2 >= SuitShapes::kNumbers) {
+            return false;
+        }
+        startedTwoBelow = startedOneBelow;
+        startedOneBelow = starting;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -43,37 +68,99 @@ const AgariResult& AgariParser::parse(const Tile* tile)
         reset(Tiles {});
         return m_best;
     }
-    // Red tiles stay as they are: they count as dora.
-    reset(hand);
+    // Red tiles stay as they are: they count as dora. The readings below
+    // work from per-kind counts; the sorted division is built only for a
+    // reading that needs it (seven pairs, a derived parser's own stages).
+    resetDeferred(hand);
+    readHand(hand);
+    // A parser kept between checks must not keep the seat's game alive.
+    struct Release {
+        AgariSeat& facts;
+        ~Release() { facts.release(); }
+    } release { m_facts };
+    m_facts.read(*m_seat);
+    return readAll(tile, hand.size());
+}
 
-    if (m_seat->isConcealed() && size() == kCompleteHand) {
-        // The sorted division holds each kind's tiles side by side.
-        std::size_t kinds = 0;
-        bool orphansOnly = true;
-        bool pairsOnly = true;
-        for (std::size_t i = 0; i < size(); ++i) {
-            const Tile* t = get(i);
-            orphansOnly = orphansOnly && t->isTerminalOrHonor();
-            if (i == 0 || !t->sameKind(get(i - 1))) {
-                ++kinds;
-                pairsOnly = pairsOnly && i % 2 == 0;
-            }
-        }
-        if (hand.size() == kCompleteHand && kinds == kOrphanKinds && orphansOnly) {
+const AgariResult& AgariParser::readAll(const Tile* tile, std::size_t handSize)
+{
+    if (m_seat->isConcealed() && m_handTiles == kCompleteHand) {
+        if (handSize == kCompleteHand && m_kindsHeld == kOrphanKinds && m_orphansOnly) {
             m_best.winningTile = isRon() ? tile : nullptr;
-            m_best.evaluate(*m_seat);
+            m_best.evaluate(m_facts);
             return m_best;
         }
-        if (hand.size() == kCompleteHand && kinds == kPairsInSevenPairs && pairsOnly) {
+        // Seven kinds filling fourteen tiles in even counts hold two each.
+        if (handSize == kCompleteHand && m_kindsHeld == kPairsInSevenPairs && m_evenCountsOnly) {
             trySevenPairs();
         }
     }
     readStandard();
     // Readings are ordered without their points; the kept one gets them here.
     if (m_hasBest) {
-        m_best.applyLimit(*m_seat);
+        m_best.applyLimit(m_facts);
     }
     return m_best;
+}
+
+void AgariParser::readHand(const Tiles& hand)
+{
+    m_left.fill(0);
+    m_plainHeld.fill(0);
+    m_suitTiles.fill(0);
+    m_handTiles = 0;
+    bool orphansOnly = true;
+    bool overfull = false;
+    std::uint64_t held = 0;
+    std::uint64_t odd = 0;
+    for (const Tile* t : hand) {
+        // The division leaves missing tiles out, and so does every reading.
+        if (t == nullptr) {
+            continue;
+        }
+        ++m_handTiles;
+        const auto k = static_cast<std::size_t>(t->kind());
+        const int count = ++m_left[k];
+        overfull = overfull || count > SuitShapes::kMaxCopies;
+        held |= std::uint64_t { 1 } << k;
+        odd ^= std::uint64_t { 1 } << k;
+        if (t->isRed()) {
+            m_red[k] = t;
+        } else {
+            m_plain[k] = t;
+            ++m_plainHeld[k];
+        }
+        orphansOnly = orphansOnly && t->isTerminalOrHonor();
+        // Kind k / 9 is the suit (the hidden kind lands in a slot of its own).
+        ++m_suitTiles[k / SuitShapes::kNumbers];
+    }
+    m_orphansOnly = orphansOnly;
+    m_kindsHeld = static_cast<std::size_t>(std::popcount(held));
+    m_evenCountsOnly = odd == 0;
+    // The tables cover the table kinds up to four times each, fourteen tiles in all.
+    m_pastTables = m_handTiles > kCompleteHand || overfull || (held >> kTableKinds) != 0;
+}
+
+void AgariParser::moveBestTo(AgariResult& out)
+{
+    out.flags = m_best.flags;
+    out.disabledYaku = m_best.disabledYaku;
+    out.groups.swap(m_best.groups);
+    // The groups given up are the next parse's buffer; fetch them while the
+    // caller goes on.
+    const char* given = reinterpret_cast<const char*>(m_best.groups.data());
+    const std::size_t bytes = m_best.groups.size() * sizeof(Mentsu);
+    for (std::size_t offset = 0; offset < bytes; offset += 64) {
+        __builtin_prefetch(given + offset, 1);
+    }
+    out.winningTile = m_best.winningTile;
+    out.hanTable = m_best.hanTable;
+    out.han = m_best.han;
+    out.fu = m_best.fu;
+    out.rawFu = m_best.rawFu;
+    out.dora = m_best.dora;
+    out.points = m_best.points;
+    out.limitName = m_best.limitName;
 }
 
 void AgariParser::trySevenPairs()
@@ -110,23 +197,12 @@ void AgariParser::readStandard()
     if (m_pairKinds == 0) {
         return;
     }
-    m_left.fill(0);
-    m_plainHeld.fill(0);
-    for (std::size_t i = 0; i < size(); ++i) {
-        const Tile* t = get(i);
-        const auto k = static_cast<std::size_t>(t->kind());
-        ++m_left[k];
-        if (t->isRed()) {
-            m_red[k] = t;
-        } else {
-            m_plain[k] = t;
-            ++m_plainHeld[k];
-        }
-    }
     // Kinds in tile order, as the division chooses its pairs.
-    for (int k = 0; k < Tile::kKindCount; ++k) {
-        std::int32_t& left = m_left[static_cast<std::size_t>(k)];
-        if (left < 2 || (m_pairKinds >> k & 1u) == 0) {
+    constexpr std::uint64_t kKinds = (std::uint64_t { 1 } << Tile::kKindCount) - 1;
+    for (std::uint64_t rest = m_pairKinds & kKinds; rest != 0; rest &= rest - 1) {
+        const int k = std::countr_zero(rest);
+        std::uint8_t& left = m_left[static_cast<std::size_t>(k)];
+        if (left < 2) {
             continue;
         }
         left -= 2;
@@ -150,7 +226,7 @@ void AgariParser::readGroups(int from)
         tryStandardReading();
         return;
     }
-    const auto at = [&](int kind) -> std::int32_t& { return m_left[static_cast<std::size_t>(kind)]; };
+    const auto at = [&](int kind) -> std::uint8_t& { return m_left[static_cast<std::size_t>(kind)]; };
     if (at(k) >= 3) {
         at(k) -= 3;
         m_blocks[m_blockCount++] = { k, true };
@@ -176,7 +252,7 @@ void AgariParser::tryStandardReading()
 {
     // The division takes a kind's tiles in tile order (plain records first),
     // the pair before the groups, so each group gets the records it would.
-    std::array<std::int32_t, Tile::kKindCount> taken {};
+    std::array<std::uint8_t, Tile::kKindCount> taken {};
     const auto record = [&](int kind) {
         const auto k = static_cast<std::size_t>(kind);
         return taken[k]++ < m_plainHeld[k] ? m_plain[k] : m_red[k];
@@ -200,42 +276,32 @@ void AgariParser::tryStandardReading()
     tryWinningTile(candidate);
 }
 
-std::uint64_t AgariParser::pairKindsToTry() const
+std::uint64_t AgariParser::pairKindsToTry()
 {
     constexpr std::uint64_t kEveryKind = ~std::uint64_t { 0 };
-    constexpr std::size_t kTableKinds = 34;
-    if (size() > kCompleteHand) {
-        return kEveryKind;
+    if (m_pastTables) {
+        return kEveryKind; // past the tables: every pair is divided
     }
-    std::array<std::uint8_t, 4 * SuitShapes::kNumbers> counts {};
-    std::array<int, 4> suitTiles {};
-    for (std::size_t i = 0; i < size(); ++i) {
-        const Tile* t = get(i);
-        const auto k = static_cast<std::size_t>(t->kind());
-        if (k >= kTableKinds || ++counts[k] > SuitShapes::kMaxCopies) {
-            return kEveryKind; // past the tables: every pair is divided
-        }
-        ++suitTiles[static_cast<std::size_t>(t->suit())];
-    }
+    // The table kinds' counts, in kind order; a pair tried is put back.
+    std::uint8_t* counts = m_left.data();
     // Every suit but the pair's splits into groups alone, and the pair's
     // suit does once the pair is out.
-    const SuitShapes& shapes = SuitShapes::instance();
-    auto complete = [&](std::size_t suit, int tiles) {
+    auto complete = [&](std::size_t suit) {
         const std::uint8_t* c = &counts[suit * SuitShapes::kNumbers];
         if (suit == Tile::kHonors) {
             return std::all_of(c, c + SuitShapes::kHonours, [](std::uint8_t n) { return n == 0 || n == 3; });
         }
-        return SuitShapes::shapes(shapes.numbers(c, tiles), 0, tiles / 3) >= 0;
+        return allInGroups(c);
     };
     std::size_t pairSuit = 4;
     for (std::size_t suit = 0; suit < 4; ++suit) {
-        const int tiles = suitTiles[suit];
+        const int tiles = m_suitTiles[suit];
         if (tiles % 3 == 1 || (tiles % 3 == 2 && pairSuit != 4)) {
             return 0;
         }
         if (tiles % 3 == 2) {
             pairSuit = suit;
-        } else if (!complete(suit, tiles)) {
+        } else if (!complete(suit)) {
             return 0;
         }
     }
@@ -244,7 +310,7 @@ std::uint64_t AgariParser::pairKindsToTry() const
         std::uint8_t& held = counts[pairSuit * SuitShapes::kNumbers + n];
         if (held >= 2) {
             held -= 2;
-            if (complete(pairSuit, suitTiles[pairSuit] - 2)) {
+            if (complete(pairSuit)) {
                 kinds |= std::uint64_t { 1 } << (pairSuit * SuitShapes::kNumbers + n);
             }
             held += 2;
@@ -275,7 +341,7 @@ void AgariParser::tryWinningTile(AgariResult& candidate)
             continue;
         }
         group.setWinning(m_winningTile, isRon());
-        candidate.evaluateForOrder(*m_seat);
+        candidate.evaluateForOrder(m_facts);
         if (m_best.isWorseThan(candidate)) {
             m_best.assignReading(candidate);
             m_hasBest = true;

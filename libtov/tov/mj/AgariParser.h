@@ -24,6 +24,9 @@ public:
     static constexpr std::uint32_t kRonFlag = 1;
 
     explicit AgariParser(const Player& seat);
+    // Parses for another seat from now on: a parser kept for many checks
+    // keeps its buffers.
+    void setSeat(const Player& seat) { m_seat = &seat; }
 
     // With a tile: a ron (or robbed-quad) check of the concealed tiles plus
     // that tile. Without: a self-drawn check with the seat's drawn tile, which
@@ -31,9 +34,10 @@ public:
     // result.
     const AgariResult& parse(const Tile* tile);
     const AgariResult& best() const { return m_best; }
-    // Hands the best result over without copying its groups; what `best`
-    // holds afterwards is of no use until the next parse.
-    void moveBestTo(AgariResult& out) { out = std::move(m_best); }
+    // Hands the best result over without copying its groups (the two
+    // results trade their group buffers); what `best` holds afterwards is of
+    // no use until the next parse.
+    void moveBestTo(AgariResult& out);
 
 protected:
     void onPairChosen() override;
@@ -47,16 +51,22 @@ protected:
 
 private:
     bool isRon() const { return (m_ron & kRonFlag) != 0; }
+    // Every reading of the divided hand of `handSize` tiles (before the
+    // division left out missing ones).
+    const AgariResult& readAll(const Tile* tile, std::size_t handSize);
     // Tries the divided tiles as seven pairs: the caller has checked that
     // they are fourteen, concealed, seven kinds held twice each.
     void trySevenPairs();
     void tryWinningTile(AgariResult& candidate);
     AgariResult& freshCandidate();
-    // Bit k set where holding kind k as the pair leaves tiles the suit tables
-    // can split into groups; every bit for a hand past the tables. A pair
+    // Bit k set where holding kind k as the pair leaves tiles that split
+    // into groups; every bit for a hand past the tables. A pair
     // whose bit is clear leaves a tile unplaced in every division, so no
     // reading is lost by skipping it.
-    std::uint64_t pairKindsToTry() const;
+    std::uint64_t pairKindsToTry();
+    // One pass over the hand for every reading: per-kind counts and records,
+    // per-suit tiles and keys, and what the special readings ask.
+    void readHand(const Tiles& hand);
     void readGroups(int from);
     void tryStandardReading();
 
@@ -68,6 +78,8 @@ private:
     };
 
     const Player* m_seat;
+    // The seat and game as the readings see them, read once per parse.
+    AgariSeat m_facts;
     AgariResult m_best;
     AgariResult m_candidate;
     const Tile* m_winningTile = nullptr;
@@ -77,10 +89,19 @@ private:
     // The standard reading's state: tiles left per kind, each kind's plain
     // and red records and how many plain ones the hand holds, the pair's
     // kind and the groups placed so far (six fill a hand of the largest size).
-    std::array<std::int32_t, Tile::kKindCount> m_left {};
+    // Counts fit a byte: a hand past Shanten::kMaxTiles is never read.
+    std::array<std::uint8_t, Tile::kKindCount> m_left {};
     std::array<const Tile*, Tile::kKindCount> m_plain {};
     std::array<const Tile*, Tile::kKindCount> m_red {};
-    std::array<std::int32_t, Tile::kKindCount> m_plainHeld {};
+    std::array<std::uint8_t, Tile::kKindCount> m_plainHeld {};
+    std::size_t m_handTiles = 0;
+    std::size_t m_kindsHeld = 0;
+    bool m_orphansOnly = false;
+    bool m_evenCountsOnly = false;
+    // A kind past the table kinds or held five times, or more than fourteen tiles.
+    bool m_pastTables = false;
+    // Per suit; a fifth slot takes the hidden kind.
+    std::array<int, 5> m_suitTiles {};
     int m_pairKind = 0;
     std::array<Block, 6> m_blocks {};
     std::size_t m_blockCount = 0;

@@ -1,5 +1,7 @@
 #include "tov/mj/AgariResult.h"
 
+#include "tov/mj/ClearArray.h"
+
 #include "tov/mj/Game.h"
 #include "tov/mj/Player.h"
 
@@ -35,41 +37,6 @@ std::uint32_t suitBit(const Tile* tile)
 {
     return 1u << tile->suit();
 }
-
-// The honours whose triplet is worth a yaku: the dragons, then the round
-// and seat winds when set. A seat whose wind is also the round's holds that
-// tile twice, so its triplet counts twice and its pair adds 4 fu.
-class ValueTiles {
-public:
-    explicit ValueTiles(const Player& seat)
-    {
-        for (int dragon = 5; dragon <= 7; ++dragon) {
-            add(getTile(Tile::kHonors, dragon, false));
-        }
-        add(seat.roundWind());
-        add(seat.seatWind());
-    }
-
-    const Tile* const* begin() const { return m_tiles.data(); }
-    const Tile* const* end() const { return m_tiles.data() + m_count; }
-
-    int entriesOf(const Tile* tile) const
-    {
-        return static_cast<int>(
-            std::count_if(begin(), end(), [&](const Tile* v) { return v->sameKind(tile); }));
-    }
-
-private:
-    void add(const Tile* tile)
-    {
-        if (tile != nullptr) {
-            m_tiles[m_count++] = tile;
-        }
-    }
-
-    std::array<const Tile*, 5> m_tiles {};
-    std::size_t m_count = 0;
-};
 
 // One pass over the groups gathering what the yaku tests read. A group's
 // first tile gives its suit and number.
@@ -107,6 +74,18 @@ struct HandSummary {
             }
             tripletsOn[n] |= suit;
         }
+        if (group.isPair()) {
+            ++pairs;
+        }
+        if (first->isHonor()) {
+            // 3 for a triplet or quad, 2 for a pair, of each dragon and wind.
+            const int weight = group.isTriplet() || group.isQuad() ? 3 : group.isPair() ? 2 : 0;
+            if (first->number() >= 5 && first->number() <= 7) {
+                dragonWeight += weight;
+            } else if (first->number() >= 1 && first->number() <= 4) {
+                windWeight += weight;
+            }
+        }
         if (!group.isZeroFu()) {
             noFu = false;
         }
@@ -117,6 +96,8 @@ struct HandSummary {
             }
             groupCategories |= tile->isHonor() ? kHonors : tile->isTerminalOrHonor() ? kTerminals : kSimples;
             ++tilesNumbered[static_cast<std::size_t>(tile->number())];
+            ++kinds[static_cast<std::size_t>(tile->kind())];
+            reds += tile->isRed() ? 1 : 0;
         }
         if ((groupCategories & (kTerminals | kHonors)) == 0) {
             category &= ~kEveryGroupOutside;
@@ -131,57 +112,70 @@ struct HandSummary {
     int triplets = 0; // quads included
     int concealedTriplets = 0;
     int quads = 0;
-    // Per starting number: suit bits of the sequences, of the triplets and quads.
-    std::array<std::uint32_t, 10> sequencesOn {};
-    std::array<std::uint32_t, 10> sequenceToggle {};
-    std::array<std::uint32_t, 10> tripletsOn {};
+    // Per starting number: suit bits of the sequences, of the triplets and
+    // quads (bytes, so that clearing them is a few stores).
+    std::array<std::uint8_t, 10> sequencesOn {};
+    std::array<std::uint8_t, 10> sequenceToggle {};
+    std::array<std::uint8_t, 10> tripletsOn {};
     // Tiles per number, all suits together (read only for a single-suit hand).
-    std::array<int, 10> tilesNumbered {};
+    std::array<std::uint8_t, 10> tilesNumbered {};
     bool noFu = true;
-};
+    int pairs = 0;
+    int dragonWeight = 0;
+    int windWeight = 0;
+    // Tiles per kind and red tiles, over every group.
+    std::array<std::uint8_t, Tile::kKindCount> kinds {};
+    int reds = 0;
 
-// 3 for a triplet or quad, 2 for a pair, of each honour numbered first to last.
-int honorWeight(const std::vector<Mentsu>& groups, int first, int last)
-{
-    int sum = 0;
-    for (const Mentsu& group : groups) {
-        const Tile* tile = group.tiles().empty() ? nullptr : group.tiles()[0];
-        if (tile == nullptr || !tile->isHonor() || tile->number() < first || tile->number() > last) {
-            continue;
-        }
-        if (group.isTriplet() || group.isQuad()) {
-            sum += 3;
-        } else if (group.isPair()) {
-            sum += 2;
-        }
-    }
-    return sum;
-}
+    // Sequences and triplets with exactly one pair; a quad disqualifies.
+    bool isPlainGroups() const { return quads == 0 && sequences + triplets > 0 && pairs == 1; }
+};
 
 bool isSingleNumberSuit(std::uint32_t mask)
 {
     return mask == 1 || mask == 2 || mask == 4;
 }
 
-// Sequences and triplets with exactly one pair; a quad disqualifies.
-bool isPlainGroups(const std::vector<Mentsu>& groups)
+} // namespace
+
+void AgariSeat::read(const Player& owner)
 {
-    int complete = 0;
-    int pairs = 0;
-    for (const Mentsu& group : groups) {
-        if (group.isQuad()) {
-            return false;
+    seat = &owner;
+    game = owner.game();
+    marks = owner.marks();
+    dealer = game != nullptr && game->dealer() == owner.seatIndex();
+    wallEmpty = game != nullptr && game->wallCount() == 0;
+    hasRules = game != nullptr && game->rules() != nullptr;
+    disabledYaku = hasRules ? game->rules()->disabledYaku : 0;
+    // The honours whose triplet is worth a yaku: the dragons, then the round
+    // and seat winds when set. A seat whose wind is also the round's holds
+    // that tile twice, so its triplet counts twice and its pair adds 4 fu.
+    valueCount = 0;
+    const auto add = [&](const Tile* tile) {
+        if (tile != nullptr) {
+            valueTiles[valueCount++] = tile;
         }
-        if (group.isSequence() || group.isTriplet()) {
-            ++complete;
-        } else if (group.isPair()) {
-            ++pairs;
-        }
+    };
+    for (int dragon = 5; dragon <= 7; ++dragon) {
+        add(getTile(Tile::kHonors, dragon, false));
     }
-    return complete > 0 && pairs == 1;
+    add(owner.roundWind());
+    add(owner.seatWind());
 }
 
-} // namespace
+void AgariSeat::release()
+{
+    game.reset();
+}
+
+int AgariSeat::valueEntriesOf(const Tile* tile) const
+{
+    int entries = 0;
+    for (std::size_t i = 0; i < valueCount; ++i) {
+        entries += valueTiles[i]->sameKind(tile) ? 1 : 0;
+    }
+    return entries;
+}
 
 void AgariResult::clear()
 {
@@ -204,7 +198,7 @@ void AgariResult::clearScore()
 
 void AgariResult::clearCounts()
 {
-    hanTable.fill(0);
+    clearArray(hanTable);
     han = 0;
     fu = 0;
     rawFu = 0;
@@ -221,11 +215,16 @@ void AgariResult::addYaku(int row)
     if (row < 0 || row >= kYakuCount) {
         throw std::out_of_range("AgariResult::addYaku: no such row");
     }
+    credit(row, isOpen());
+}
+
+void AgariResult::credit(int row, bool open)
+{
     if ((disabledYaku >> row & 1u) != 0 || (isYakuman() && !isYakumanRow(row))) {
         return;
     }
     const YakuRow& entry = yakuRow(row);
-    const std::int32_t value = isOpen() ? entry.openHan : entry.closedHan;
+    const std::int32_t value = open ? entry.openHan : entry.closedHan;
     if (value <= 0) {
         return;
     }
@@ -239,11 +238,16 @@ void AgariResult::addYaku(int row)
 
 void AgariResult::evaluate(const Player& seat)
 {
+    evaluate(AgariSeat(seat));
+}
+
+void AgariResult::evaluate(const AgariSeat& seat)
+{
     creditYaku(seat);
     applyLimit(seat);
 }
 
-void AgariResult::evaluateForOrder(const Player& seat)
+void AgariResult::evaluateForOrder(const AgariSeat& seat)
 {
     creditYaku(seat);
     if (isYakuman()) {
@@ -266,11 +270,11 @@ void AgariResult::assignReading(const AgariResult& other)
     dora = other.dora;
 }
 
-void AgariResult::creditYaku(const Player& seat)
+void AgariResult::creditYaku(const AgariSeat& seat)
 {
-    const std::shared_ptr<Game> game = seat.game();
-    if (game != nullptr && game->rules() != nullptr) {
-        disabledYaku = game->rules()->disabledYaku;
+    const std::shared_ptr<Game>& game = seat.game;
+    if (seat.hasRules) {
+        disabledYaku = seat.disabledYaku;
     }
     // The yakuman mark goes too: the parser evaluates one reading once per
     // group that can hold the winning tile.
@@ -280,11 +284,12 @@ void AgariResult::creditYaku(const Player& seat)
     limitName.clear();
 
     const bool ron = winningTile != nullptr;
-    const std::uint32_t marks = seat.marks();
+    const std::uint32_t marks = seat.marks;
+    // The groups stay as they are while the rows are credited.
+    const bool open = isOpen();
+    const auto addYaku = [&](Yaku yaku) { credit(static_cast<int>(yaku), open); };
     if ((marks & Player::kFirstTurn) != 0) {
-        addYaku(ron               ? Yaku::FirstTurnRon
-                : seat.isDealer() ? Yaku::DealerFirstDraw
-                                  : Yaku::NonDealerFirstDraw);
+        addYaku(ron ? Yaku::FirstTurnRon : seat.dealer ? Yaku::DealerFirstDraw : Yaku::NonDealerFirstDraw);
     }
     if (groups.empty()) {
         addYaku(Yaku::ThirteenOrphans);
@@ -300,16 +305,16 @@ void AgariResult::creditYaku(const Player& seat)
         addYaku(Yaku::AfterQuad);
     } else if ((marks & Player::kRobbingQuad) != 0) {
         addYaku(Yaku::RobbingQuad);
-    } else if (seat.isWallEmpty()) {
+    } else if (seat.wallEmpty) {
         addYaku(ron ? Yaku::LastTileDiscard : Yaku::LastTileDraw);
     }
-    if (!isOpen() && !ron) {
+    if (!open && !ron) {
         addYaku(Yaku::ClosedSelfDraw);
     }
 
     HandSummary summary(groups);
-    const ValueTiles valueTiles(seat);
-    for (const Tile* value : valueTiles) {
+    for (std::size_t v = 0; v < seat.valueCount; ++v) {
+        const Tile* value = seat.valueTiles[v];
         for (const Mentsu& group : groups) {
             if (!value->sameKind(group.tiles().empty() ? nullptr : group.tiles()[0])) {
                 continue;
@@ -394,13 +399,13 @@ void AgariResult::creditYaku(const Player& seat)
     } else if ((summary.suitMask & kHonorSuit) != 0 && isSingleNumberSuit(summary.suitMask & kNumberSuits)) {
         addYaku(Yaku::HalfFlush);
     }
-    const int dragons = honorWeight(groups, 5, 7);
+    const int dragons = summary.dragonWeight;
     if (dragons == 9) {
         addYaku(Yaku::BigThreeDragons);
     } else if (dragons == 8) {
         addYaku(Yaku::LittleThreeDragons);
     }
-    const int winds = honorWeight(groups, 1, 4);
+    const int winds = summary.windWeight;
     if (winds >= 12) {
         addYaku(Yaku::BigFourWinds);
     } else if (winds == 11) {
@@ -409,7 +414,7 @@ void AgariResult::creditYaku(const Player& seat)
     if ((summary.category & kAllGreen) != 0) {
         addYaku(Yaku::AllGreen);
     }
-    if (isPlainGroups(groups)) {
+    if (summary.isPlainGroups()) {
         addYaku(Yaku::PlainGroups);
     }
 
@@ -417,16 +422,10 @@ void AgariResult::creditYaku(const Player& seat)
         // The dora list holds the dora tiles themselves; every red tile adds one.
         if (game != nullptr) {
             for (const Tile* indicated : game->dora()) {
-                for (const Mentsu& group : groups) {
-                    dora += group.tiles().count(indicated);
-                }
+                dora += indicated == nullptr ? 0 : summary.kinds[static_cast<std::size_t>(indicated->kind())];
             }
         }
-        for (const Mentsu& group : groups) {
-            for (const Tile* tile : group.tiles()) {
-                dora += tile->isRed() ? 1 : 0;
-            }
-        }
+        dora += summary.reds;
     }
 }
 
@@ -445,7 +444,7 @@ bool AgariResult::isWorseThan(const AgariResult& other) const
     return rawFu < other.rawFu;
 }
 
-void AgariResult::computeFu(const Player& seat)
+void AgariResult::computeFu(const AgariSeat& seat)
 {
     const bool ron = winningTile != nullptr;
     if (hanOf(Yaku::SevenPairs) > 0) {
@@ -460,11 +459,10 @@ void AgariResult::computeFu(const Player& seat)
     if (!ron) {
         raw += 2;
     }
-    const ValueTiles valueTiles(seat);
     for (const Mentsu& group : groups) {
         raw += group.fu();
         if (group.isPair()) {
-            raw += 2 * valueTiles.entriesOf(group.tiles()[0]); // a pair has two tiles
+            raw += 2 * seat.valueEntriesOf(group.tiles()[0]); // a pair has two tiles
         }
     }
     if (raw > 20) {
@@ -476,6 +474,11 @@ void AgariResult::computeFu(const Player& seat)
 }
 
 void AgariResult::applyLimit(const Player& seat)
+{
+    applyLimit(AgariSeat(seat));
+}
+
+void AgariResult::applyLimit(const AgariSeat& seat)
 {
     if (isYakuman()) {
         fu = rawFu = 0;

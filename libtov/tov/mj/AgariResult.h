@@ -15,13 +15,41 @@
 #include "tov/mj/Yaku.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace tov::mj {
 
+class Game;
 class Player;
+
+// What evaluating a reading reads of the seat and its game. Nothing of it
+// changes while one hand is parsed, so a parser reads it once for all its
+// readings instead of once per reading.
+struct AgariSeat {
+    AgariSeat() = default;
+    explicit AgariSeat(const Player& seat) { read(seat); }
+    void read(const Player& seat);
+    // Lets go of the game, so that a kept object does not keep it alive.
+    void release();
+
+    // Value-tile entries of the kind: the dragons, then the round and seat
+    // winds when set (a seat whose wind is the round's holds it twice).
+    int valueEntriesOf(const Tile* tile) const;
+
+    const Player* seat = nullptr;
+    std::shared_ptr<Game> game;
+    std::uint32_t marks = 0;
+    bool dealer = false;
+    bool wallEmpty = false;
+    bool hasRules = false;
+    std::uint64_t disabledYaku = 0;
+    std::array<const Tile*, 5> valueTiles {};
+    std::size_t valueCount = 0;
+};
 
 struct AgariResult {
     static constexpr std::uint32_t kYakumanFlag = 1;
@@ -42,10 +70,11 @@ struct AgariResult {
     // Fills the yaku, dora, fu, points and name of these groups for the seat
     // (its marks, winds and game). No groups means thirteen orphans.
     void evaluate(const Player& seat);
+    void evaluate(const AgariSeat& seat);
     // All `evaluate` fills but the points and the limit name, which
     // `isWorseThan` does not read: what a parser needs to order readings.
     // `applyLimit` on the kept one completes it.
-    void evaluateForOrder(const Player& seat);
+    void evaluateForOrder(const AgariSeat& seat);
     // Copies every field but the points and the limit name (the parser's
     // best reading takes them once, at the end).
     void assignReading(const AgariResult& other);
@@ -54,6 +83,7 @@ struct AgariResult {
     bool isWorseThan(const AgariResult& other) const;
     // Fu, points and limit name from the credited yaku and dora.
     void applyLimit(const Player& seat);
+    void applyLimit(const AgariSeat& seat);
 
     std::uint32_t flags = 0;
     // Bit i stops row i; copied from the game's rules at each evaluation.
@@ -77,9 +107,11 @@ private:
     void clearScore();
     // The same but the points.
     void clearCounts();
-    void computeFu(const Player& seat);
+    void computeFu(const AgariSeat& seat);
     // The yaku and dora of `evaluate`.
-    void creditYaku(const Player& seat);
+    void creditYaku(const AgariSeat& seat);
+    // `addYaku` for a result whose openness the caller has read.
+    void credit(int row, bool open);
 };
 
 } // namespace tov::mj

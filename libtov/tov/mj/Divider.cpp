@@ -1,5 +1,7 @@
 #include "tov/mj/Divider.h"
 
+#include "tov/mj/ClearArray.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -40,14 +42,18 @@ Divider::Divider() = default;
 void Divider::reset(const Tiles& tiles)
 {
     m_stop = 0;
+    m_deferred = Deferred::None;
     m_tiles.clear();
-    m_unplaced.fill(0);
+    clearArray(m_unplaced);
     // A counting sort: each kind has one plain and one red record (the
     // hidden tile is a kind of its own), and tile order is kind order with
     // the plain record first.
-    std::array<const Tile*, Tile::kKindCount> plain {};
-    std::array<const Tile*, Tile::kKindCount> red {};
-    std::array<std::int32_t, Tile::kKindCount> reds {};
+    // A kind's plain and red records are read only where the hand holds
+    // them, so only the red counts start at zero.
+    std::array<const Tile*, Tile::kKindCount> plain;
+    std::array<const Tile*, Tile::kKindCount> red;
+    std::array<std::int32_t, Tile::kKindCount> reds;
+    clearArray(reds);
     std::uint64_t present = 0;
     for (const Tile* t : tiles) {
         if (t == nullptr) {
@@ -81,28 +87,71 @@ void Divider::reset(const Tiles& tiles)
 void Divider::resetPlain(const std::uint8_t* counts, std::uint64_t present)
 {
     m_stop = 0;
+    m_deferred = Deferred::None;
+    fillPlain(counts, present);
+    m_pair.clear();
+    m_melds.clear();
+    m_partials.clear();
+}
+
+void Divider::resetPlainDeferred(const std::uint8_t* counts, std::uint64_t present)
+{
+    m_stop = 0;
+    std::memcpy(m_deferredCounts.data(), counts, m_deferredCounts.size());
+    m_deferredPresent = present;
+    m_deferred = Deferred::Plain;
+    m_pair.clear();
+    m_melds.clear();
+    m_partials.clear();
+}
+
+void Divider::resetDeferred(const Tiles& tiles)
+{
+    m_stop = 0;
+    m_deferredTiles = tiles;
+    m_deferred = Deferred::List;
+    m_pair.clear();
+    m_melds.clear();
+    m_partials.clear();
+}
+
+void Divider::settleDeferred()
+{
+    const Deferred deferred = m_deferred;
+    m_deferred = Deferred::None;
+    if (deferred == Deferred::Plain) {
+        fillPlain(m_deferredCounts.data(), m_deferredPresent);
+    } else {
+        // As `reset` would have left it, the stop flag included.
+        const std::uint32_t stop = m_stop;
+        reset(m_deferredTiles);
+        m_stop = stop;
+    }
+}
+
+void Divider::fillPlain(const std::uint8_t* counts, std::uint64_t present)
+{
     m_tiles.clear();
     // Kind order is tile order for plain records.
     const std::array<const Tile*, 34>& records = plainRecords();
     // A local copy: the caller's bytes might alias this object, which would
     // keep the compiler from widening them in one pass.
-    std::array<std::uint8_t, 40> held {};
+    std::array<std::uint8_t, 40> held;
+    clearArray(held);
     std::memcpy(held.data(), counts, records.size());
     for (std::size_t k = 0; k < m_unplaced.size(); ++k) {
         m_unplaced[k] = held[k];
     }
     for (; present != 0; present &= present - 1) {
         const auto k = static_cast<std::size_t>(std::countr_zero(present));
-        m_tiles.addCopies(records[k], counts[k]);
+        m_tiles.addCopies(records[k], held[k]);
     }
     m_inDivision = m_unplaced;
-    m_pair.clear();
-    m_melds.clear();
-    m_partials.clear();
 }
 
 int Divider::countInDivision(const Tile* tile) const
 {
+    settle();
     return tile == nullptr ? 0 : m_inDivision[static_cast<std::size_t>(tile->kind())];
 }
 
@@ -125,6 +174,7 @@ void Divider::restore(const Taken& taken)
 
 void Divider::dividePairs()
 {
+    settle();
     const Tile* previous = nullptr;
     for (std::size_t i = 0; i < m_tiles.size(); ++i) {
         const Tile* t = m_tiles[i];
@@ -164,6 +214,7 @@ void Divider::placeGroup(std::size_t index, int first, int second, int third)
 
 void Divider::divideMelds(std::size_t start)
 {
+    settle();
     if (stopped()) {
         return;
     }
@@ -204,6 +255,7 @@ void Divider::placePartial(std::size_t index, int first, int second)
 
 void Divider::dividePartials(std::size_t start)
 {
+    settle();
     if (stopped()) {
         return;
     }

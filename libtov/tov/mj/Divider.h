@@ -37,6 +37,13 @@ public:
     // at most four each (`present` has bit k set where counts[k] > 0),
     // without a sort.
     void resetPlain(const std::uint8_t* counts, std::uint64_t present);
+    // The same, but the unplaced list and the per-kind counts are built only
+    // when something first reads or divides them: a count that its tables
+    // settle never needs them. `counts` is copied (kinds 0..33).
+    void resetPlainDeferred(const std::uint8_t* counts, std::uint64_t present);
+    // `reset` with the copy sorted only when something first reads or
+    // divides the tiles.
+    void resetDeferred(const Tiles& tiles);
 
     // The pair stage: each kind held twice or more, in tile order, becomes the
     // pair in turn and `onPairChosen` runs.
@@ -48,9 +55,21 @@ public:
     // shape can be placed.
     void dividePartials(std::size_t start);
 
-    std::size_t size() const { return m_tiles.size(); }
-    const Tile* get(std::size_t i) const { return m_tiles[i]; }
-    const Tiles& tiles() const { return m_tiles; }
+    std::size_t size() const
+    {
+        settle();
+        return m_tiles.size();
+    }
+    const Tile* get(std::size_t i) const
+    {
+        settle();
+        return m_tiles[i];
+    }
+    const Tiles& tiles() const
+    {
+        settle();
+        return m_tiles;
+    }
     bool hasPair() const { return !m_pair.empty(); }
     const Tiles& pair() const { return m_pair; }
     const std::vector<Mentsu>& melds() const { return m_melds; }
@@ -79,6 +98,16 @@ private:
     };
 
     bool stopped() const { return (m_stop & kStopFlag) != 0; }
+    // Builds what `resetPlainDeferred` left for later. Reading builds it too,
+    // so two threads must not read one divider that has just been reset.
+    void settle() const
+    {
+        if (m_deferred != Deferred::None) {
+            const_cast<Divider*>(this)->settleDeferred();
+        }
+    }
+    void settleDeferred();
+    void fillPlain(const std::uint8_t* counts, std::uint64_t present);
     // Removes the first unplaced tile of the kind; the caller restores it.
     Taken take(int kind);
     void restore(const Taken& taken);
@@ -92,6 +121,12 @@ private:
     std::vector<PartialShape> m_partials;
     KindCounts m_unplaced {};
     KindCounts m_inDivision {};
+    // What a deferred reset left: nothing, plain counts or a tile list.
+    enum class Deferred : std::uint8_t { None, Plain, List };
+    Deferred m_deferred = Deferred::None;
+    std::uint64_t m_deferredPresent = 0;
+    std::array<std::uint8_t, 34> m_deferredCounts {};
+    Tiles m_deferredTiles;
 };
 
 } // namespace tov::mj

@@ -18,6 +18,15 @@ bool allOfKind(const Tiles& tiles, const Tile* first)
     return true;
 }
 
+// `tile` is of the kind of `first`'s `next` (n): n numbers on in the same
+// number suit. Kinds of a number suit are consecutive, so that is the kind n
+// on, below 10.
+bool isNumberAfter(const Tile* first, const Tile* tile, int n)
+{
+    const bool numbered = first->suit() >= Tile::kCharacters && first->suit() <= Tile::kBamboo;
+    return numbered && first->number() + n <= 9 && tile != nullptr && tile->kind() == first->kind() + n;
+}
+
 } // namespace
 
 Mentsu::Mentsu(const Tiles& tiles, const Tile* called)
@@ -55,8 +64,7 @@ void Mentsu::classify()
         if (first->sameKind(m_tiles[1]) && first->sameKind(m_tiles[2])) {
             m_kind = Kind::Triplet;
             m_baseFu = kTripletFu;
-        } else if (first->next(1) != nullptr && first->next(1)->sameKind(m_tiles[1])
-            && first->next(2) != nullptr && first->next(2)->sameKind(m_tiles[2])) {
+        } else if (isNumberAfter(first, m_tiles[1], 1) && isNumberAfter(first, m_tiles[2], 2)) {
             m_kind = Kind::Sequence;
         }
         break;
@@ -72,19 +80,6 @@ void Mentsu::classify()
     if ((m_kind == Kind::Triplet || m_kind == Kind::Quad) && first->isTerminalOrHonor()) {
         m_baseFu *= 2;
     }
-}
-
-std::int32_t Mentsu::fu() const
-{
-    if (isConcealedTriplet()) {
-        return m_baseFu * 2;
-    }
-    return m_baseFu + m_waitFu;
-}
-
-bool Mentsu::isConcealedTriplet() const
-{
-    return m_called == nullptr && (m_kind == Kind::Triplet || m_kind == Kind::Quad) && !isRon();
 }
 
 void Mentsu::addKan(const Tile* tile)

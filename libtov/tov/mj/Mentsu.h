@@ -32,8 +32,11 @@ public:
 
     // A concealed triplet or quad not completed by ron scores double its base
     // fu; any other group its base fu plus the wait fu.
-    std::int32_t fu() const;
-    bool isConcealedTriplet() const;
+    std::int32_t fu() const { return isConcealedTriplet() ? m_baseFu * 2 : m_baseFu + m_waitFu; }
+    bool isConcealedTriplet() const
+    {
+        return m_called == nullptr && (m_kind == Kind::Triplet || m_kind == Kind::Quad) && !isRon();
+    }
     bool isConcealed() const { return m_called == nullptr; }
     bool isPair() const { return m_kind == Kind::Pair; }
     bool isSequence() const { return m_kind == Kind::Sequence; }

@@ -261,16 +261,76 @@ DiscardRecord Player::defaultDiscard() const
     return { m_concealed[m_concealed.size() - 1], 0 };
 }
 
+namespace {
+
+constexpr std::size_t kCacheLine = 64;
+
+// Asks for the cache lines of [at, at + bytes) ahead of their use.
+void prefetchForWriting(const void* at, std::size_t bytes)
+{
+    const char* first = static_cast<const char*>(at);
+    for (std::size_t offset = 0; offset < bytes; offset += kCacheLine) {
+        __builtin_prefetch(first + offset, 1);
+    }
+}
+
+void prefetchForReading(const void* at, std::size_t bytes)
+{
+    const char* first = static_cast<const char*>(at);
+    for (std::size_t offset = 0; offset < bytes; offset += kCacheLine) {
+        __builtin_prefetch(first + offset, 0);
+    }
+}
+
+} // namespace
+
 bool Player::checkAgari(const Tile* tile, bool robbingQuad)
 {
-    if (m_concealed.hasUnknown() || !m_evaluator.hasLiveWaitFlag()) {
+    // A seat's result is written at the end of the check: fetching it now
+    // lets the parse run while it arrives.
+    prefetchForWriting(&m_result, sizeof m_result);
+    // Every reading copies the table groups; their records lie elsewhere.
+    for (const std::shared_ptr<Mentsu>& group : m_groups) {
+        prefetchForReading(group.get(), sizeof(Mentsu));
+    }
+    // The marks, winds and game the readings read lie between them.
+    prefetchForReading(&m_game,
+        static_cast<std::size_t>(
+            reinterpret_cast<const char*>(&m_evaluator) - reinterpret_cast<const char*>(&m_game)));
+    if (!m_evaluator.hasLiveWaitFlag() || m_concealed.hasUnknown()) {
         m_result.clear();
         return false;
     }
     m_marks = robbingQuad ? (m_marks | kRobbingQuad) : (m_marks & ~kRobbingQuad);
-    AgariParser parser(*this);
-    parser.parse(tile);
-    parser.moveBestTo(m_result);
+    // One parser per thread, kept between checks so that its buffers stay
+    // warm. A check that starts while this thread's parser is busy (from a
+    // hook of a derived seat) takes a parser of its own.
+    struct Scratch {
+        std::unique_ptr<AgariParser> parser;
+        bool busy = false;
+    };
+    thread_local Scratch scratch;
+    if (scratch.busy) {
+        AgariParser parser(*this);
+        parser.parse(tile);
+        parser.moveBestTo(m_result);
+        return m_result.hasYaku();
+    }
+    struct Busy {
+        bool& busy;
+        explicit Busy(bool& flag)
+            : busy(flag)
+        {
+            busy = true;
+        }
+        ~Busy() { busy = false; }
+    } busy(scratch.busy);
+    if (scratch.parser == nullptr) {
+        scratch.parser = std::make_unique<AgariParser>(*this);
+    }
+    scratch.parser->setSeat(*this);
+    scratch.parser->parse(tile);
+    scratch.parser->moveBestTo(m_result);
     return m_result.hasYaku();
 }
 

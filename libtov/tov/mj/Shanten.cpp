@@ -1,5 +1,6 @@
 #include "tov/mj/Shanten.h"
 
+#include "tov/mj/ClearArray.h"
 #include "tov/mj/SuitShapes.h"
 
 #include <algorithm>
@@ -7,6 +8,10 @@
 #include <bit>
 #include <limits>
 #include <typeinfo>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tov::mj {
 
@@ -30,24 +35,40 @@ constexpr std::uint64_t kOrphanMask = [] {
     }
     return mask;
 }();
-// How an honour kind's count moving from c to c + 1 changes the honours key.
-constexpr std::array<std::uint32_t, SuitShapes::kMaxCopies> kHonourKeySteps = [] {
-    std::array<std::uint32_t, SuitShapes::kMaxCopies> steps {};
-    for (std::size_t c = 0; c < steps.size(); ++c) {
-        steps[c] = SuitShapes::kHonourKeys[c + 1] - SuitShapes::kHonourKeys[c];
+// Each kind's step of its suit's key (SuitShapes::kKeySteps); none for the
+// honours and the hidden kind.
+constexpr std::array<std::uint32_t, 48> kKindKeySteps = [] {
+    std::array<std::uint32_t, 48> steps {};
+    for (std::size_t k = 0; k < 3 * SuitShapes::kNumbers; ++k) {
+        steps[k] = SuitShapes::kKeySteps[k % SuitShapes::kNumbers];
     }
     return steps;
 }();
 
+// The bits set, without relying on a processor instruction the build may
+// not assume.
+constexpr int bitCount(std::uint64_t x)
+{
+    x = x - ((x >> 1) & 0x5555555555555555ull);
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0full;
+    return static_cast<int>((x * 0x0101010101010101ull) >> 56);
+}
+
 // A hand the suit tables cover, as per-kind counts, with the kinds held at
 // least once, twice and three times as bit sets.
 struct HandCounts {
-    std::array<std::uint8_t, 4 * SuitShapes::kNumbers> kinds {};
-    std::array<int, 4> suitTiles {};
+    // Every kind a tile record can have, padded to whole 16-byte blocks, so
+    // that the bit sets come from a few byte compares.
+    static constexpr std::size_t kCountBytes = 48;
+    static_assert(Tile::kKindCount <= static_cast<int>(kCountBytes));
+
+    // Set by a successful `read`, and only read after one.
+    alignas(16) std::array<std::uint8_t, kCountBytes> kinds;
+    std::array<int, 5> suitTiles;
+    std::array<std::uint32_t, 5> suitKeys;
     int tiles = 0;
     std::uint32_t honourKey = 0;
-    int heldKinds = 0;
-    int pairKinds = 0;
     std::uint64_t present = 0;
     std::uint64_t twice = 0;
     std::uint64_t thrice = 0;
@@ -60,46 +81,84 @@ struct HandCounts {
         if (hand.size() > kTableHand) {
             return false;
         }
-        // Locals, so that the loop keeps them in registers.
-        std::uint64_t held = 0;
-        std::uint64_t two = 0;
-        std::uint64_t three = 0;
-        std::uint64_t plain = 0;
-        std::uint32_t key = 0;
-        int once = 0;
-        int doubled = 0;
-        std::array<int, 4> bySuit {};
+        clearArray(kinds);
+        alignas(16) std::array<std::uint8_t, kCountBytes> reds;
+        clearArray(reds);
+        std::array<int, 5> bySuit {};
+        std::array<std::uint32_t, 5> keys {};
         for (const Tile* t : hand) {
-            if (t == nullptr || t->kind() >= kTableKinds) {
+            if (t == nullptr) {
                 return false;
             }
             const auto k = static_cast<std::size_t>(t->kind());
-            const std::uint8_t before = kinds[k];
-            if (before == SuitShapes::kMaxCopies) {
-                return false;
+            ++kinds[k];
+            // Kind k / 9 is the suit; the hidden kind lands in the fifth slot.
+            ++bySuit[k / SuitShapes::kNumbers];
+            keys[k / SuitShapes::kNumbers] += kKindKeySteps[k];
+            if (t->isRed()) {
+                ++reds[k];
             }
-            kinds[k] = static_cast<std::uint8_t>(before + 1);
-            const auto suit = static_cast<std::size_t>(t->suit());
-            ++bySuit[suit];
-            const std::uint64_t bit = std::uint64_t { 1 } << k;
-            held |= bit;
-            two |= before == 1 ? bit : 0;
-            once += before == 0 ? 1 : 0;
-            doubled += before == 1 ? 1 : 0;
-            three |= before == 2 ? bit : 0;
-            plain |= t->isRed() ? 0 : bit;
-            key += suit == Tile::kHonors ? kHonourKeySteps[before] : 0;
+        }
+        const std::uint64_t held = atLeast(kinds, 1);
+        // Kinds past the tables (the hidden one) and a fifth copy are not covered.
+        if ((held >> kTableKinds) != 0 || atLeast(kinds, SuitShapes::kMaxCopies + 1) != 0) {
+            return false;
         }
         present = held;
-        twice = two;
-        thrice = three;
-        plainHeld = plain;
+        twice = atLeast(kinds, 2);
+        thrice = atLeast(kinds, 3);
+        plainHeld = above(kinds, reds);
+        std::uint32_t key = 0;
+        for (std::size_t h = 0; h < SuitShapes::kHonours; ++h) {
+            key += SuitShapes::kHonourKeys[kinds[Tile::kHonors * SuitShapes::kNumbers + h]];
+        }
         honourKey = key;
-        heldKinds = once;
-        pairKinds = doubled;
         suitTiles = bySuit;
+        suitKeys = keys;
         tiles = static_cast<int>(hand.size());
         return true;
+    }
+
+    // Bit k set where counts[k] >= n.
+    static std::uint64_t atLeast(const std::array<std::uint8_t, kCountBytes>& counts, int n)
+    {
+#if defined(__SSE2__)
+        const __m128i below = _mm_set1_epi8(static_cast<char>(n - 1));
+        std::uint64_t bits = 0;
+        for (std::size_t block = 0; block < kCountBytes / 16; ++block) {
+            const __m128i c = _mm_load_si128(reinterpret_cast<const __m128i*>(counts.data() + 16 * block));
+            const auto mask = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(c, below)));
+            bits |= static_cast<std::uint64_t>(mask) << (16 * block);
+        }
+        return bits;
+#else
+        std::uint64_t bits = 0;
+        for (std::size_t k = 0; k < kCountBytes; ++k) {
+            bits |= static_cast<std::uint64_t>(counts[k] >= n) << k;
+        }
+        return bits;
+#endif
+    }
+    // Bit k set where counts[k] > limits[k].
+    static std::uint64_t above(const std::array<std::uint8_t, kCountBytes>& counts,
+        const std::array<std::uint8_t, kCountBytes>& limits)
+    {
+#if defined(__SSE2__)
+        std::uint64_t bits = 0;
+        for (std::size_t block = 0; block < kCountBytes / 16; ++block) {
+            const __m128i c = _mm_load_si128(reinterpret_cast<const __m128i*>(counts.data() + 16 * block));
+            const __m128i l = _mm_load_si128(reinterpret_cast<const __m128i*>(limits.data() + 16 * block));
+            const auto mask = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(c, l)));
+            bits |= static_cast<std::uint64_t>(mask) << (16 * block);
+        }
+        return bits;
+#else
+        std::uint64_t bits = 0;
+        for (std::size_t k = 0; k < kCountBytes; ++k) {
+            bits |= static_cast<std::uint64_t>(counts[k] > limits[k]) << k;
+        }
+        return bits;
+#endif
     }
 
     // Kinds held three times or more, in tile order, each as the first
@@ -120,17 +179,17 @@ struct HandCounts {
         const SuitShapes& shapes = SuitShapes::instance();
         std::array<SuitShapes::Entry, 4> entries {};
         for (std::size_t s = 0; s < 3; ++s) {
-            entries[s] = shapes.numbers(&kinds[s * SuitShapes::kNumbers], suitTiles[s]);
+            entries[s] = shapes.numbersByKey(suitKeys[s], suitTiles[s]);
         }
         entries[3] = shapes.honours(honourKey);
         int best = SuitShapes::regularCount(entries.data(), suitTiles.data(), 4, groupsNeeded);
         if (!concealed) {
             return best;
         }
-        const int pairs = pairKinds;
-        const int held = heldKinds;
+        const int pairs = bitCount(twice);
+        const int held = bitCount(present);
         const int sevenPairs = (tiles - 1) / 2 - pairs + std::max(0, 7 - held);
-        const int found = std::popcount(present & kOrphanMask);
+        const int found = bitCount(present & kOrphanMask);
         const bool doubled = (twice & kOrphanMask) != 0;
         const int orphans = 13 - found - (doubled ? 1 : 0);
         return std::min({ best, sevenPairs, orphans });
@@ -174,7 +233,7 @@ int Shanten::count(const Tiles& tiles)
     HandCounts counts;
     const bool counted = m_skipHopeless && counts.read(tiles);
     if (counted) {
-        resetPlain(counts.kinds.data(), counts.present);
+        resetPlainDeferred(counts.kinds.data(), counts.present);
         counts.addKanKinds(m_kanKinds);
     } else {
         reset(tiles.plainCopy());

@@ -158,8 +158,51 @@ SuitShapes::SuitShapes()
             }
         }
     }
+    buildKeyRanks();
     buildNumbers();
     buildHonours();
+}
+
+void SuitShapes::buildKeyRanks()
+{
+    // Each half's rank steps are those `numbers` adds up one number at a time.
+    const auto rank = [&](int i, int left, int c) {
+        return m_ranks[static_cast<std::size_t>(i)][static_cast<std::size_t>(left)]
+                      [static_cast<std::size_t>(c)];
+    };
+    for (std::uint32_t low = 0; low < 625; ++low) {
+        const int c[4] = { static_cast<int>(low % 5), static_cast<int>(low / 5 % 5),
+            static_cast<int>(low / 25 % 5), static_cast<int>(low / 125) };
+        for (int tiles = 0; tiles <= kMaxSuitTiles; ++tiles) {
+            std::uint32_t sum = 0;
+            int left = tiles;
+            for (int i = 0; i < 4 && left >= 0; ++i) {
+                if (c[i] > left) {
+                    left = -1;
+                    break;
+                }
+                sum += rank(i, left, c[i]);
+                left -= c[i];
+            }
+            m_lowRanks[static_cast<std::size_t>(tiles)][low] = left < 0 ? 0 : sum;
+        }
+    }
+    for (std::uint32_t high = 0; high < 3125; ++high) {
+        int c[5] = {};
+        int left = 0;
+        for (std::uint32_t i = 0, rest = high; i < 5; ++i, rest /= 5) {
+            c[i] = static_cast<int>(rest % 5);
+            left += c[i];
+        }
+        std::uint32_t sum = 0;
+        if (left <= kMaxSuitTiles) {
+            for (int i = 0; i < 4; ++i) {
+                sum += rank(static_cast<int>(kLowNumbers) + i, left, c[i]);
+                left -= c[i];
+            }
+        }
+        m_highRanks[high] = sum;
+    }
 }
 
 namespace {

@@ -47,6 +47,18 @@ public:
         }
         return m_numbers[index];
     }
+    // A number suit's counts as one key: the sum over its tiles of
+    // kKeySteps[number - 1], so that reading a hand builds it tile by tile.
+    // Numbers 1-4 form a base-5 number in the low 16 bits, 5-9 in the high.
+    static constexpr std::uint32_t kLowNumbers = 4;
+    static constexpr std::array<std::uint32_t, kNumbers> kKeySteps { 1, 5, 25, 125, 1u << 16, 5u << 16,
+        25u << 16, 125u << 16, 625u << 16 };
+    // The same entry as `numbers` for the counts of this key (same limits).
+    Entry numbersByKey(std::uint32_t key, int tiles) const
+    {
+        const auto t = static_cast<std::size_t>(tiles);
+        return m_numbers[m_offsets[t] + m_lowRanks[t][key & 0xffffu] + m_highRanks[key >> 16]];
+    }
     // The entry of the honours, which only the copies held of each kind
     // decide: `key` sums kHonourKeys over the seven honour counts.
     Entry honours(std::uint32_t key) const { return m_honours[key]; }
@@ -74,11 +86,16 @@ private:
     SuitShapes();
     void buildNumbers();
     void buildHonours();
+    void buildKeyRanks();
 
     // Vectors of the last numbers with a given sum are ranked together, so an
     // index is the offset of its sum plus one rank step per number.
     std::array<std::uint32_t, kMaxSuitTiles + 2> m_offsets {};
     std::array<std::array<std::array<std::uint32_t, kMaxCopies + 1>, kMaxSuitTiles + 1>, kNumbers> m_ranks {};
+    // The rank steps of numbers 1-4 for each suit size, and those of 5-8
+    // (whose remaining sum the last five numbers fix), by key half.
+    std::array<std::array<std::uint32_t, 625>, kMaxSuitTiles + 1> m_lowRanks {};
+    std::array<std::uint32_t, 3125> m_highRanks {};
     std::array<Entry, 405350> m_numbers {};
     std::array<Entry, 8 * 8 * 8> m_honours {};
 };

@@ -78,14 +78,6 @@ const Tile* Tile::plain() const
     return TileTable::instance().at(m_suit, m_number, false);
 }
 
-bool Tile::isGreen() const
-{
-    if (m_suit == kBamboo) {
-        return m_number == 2 || m_number == 3 || m_number == 4 || m_number == 6 || m_number == 8;
-    }
-    return m_suit == kHonors && m_number == 6;
-}
-
 const Tile* Tile::next(int n) const
 {
     if (m_suit < kCharacters || m_suit > kBamboo) {
@@ -96,20 +88,6 @@ const Tile* Tile::next(int n) const
         return nullptr;
     }
     return TileTable::instance().at(m_suit, number, false);
-}
-
-bool tileLess(const Tile* a, const Tile* b)
-{
-    if (a == nullptr || b == nullptr) {
-        return a != nullptr && b == nullptr;
-    }
-    if (a->suit() != b->suit()) {
-        return a->suit() < b->suit();
-    }
-    if (a->number() != b->number()) {
-        return a->number() < b->number();
-    }
-    return !a->isRed() && b->isRed();
 }
 
 const Tile* getTile(std::int32_t suit, std::int32_t number, bool red)

@@ -51,7 +51,13 @@ public:
     bool isHonor() const { return m_suit == kHonors; }
     bool isDragon() const { return m_suit == kHonors && m_number > 4; }
     bool isTerminalOrHonor() const { return m_suit == kHonors || m_number == 1 || m_number == 9; }
-    bool isGreen() const;
+    bool isGreen() const
+    {
+        if (m_suit == kBamboo) {
+            return m_number == 2 || m_number == 3 || m_number == 4 || m_number == 6 || m_number == 8;
+        }
+        return m_suit == kHonors && m_number == 6;
+    }
     bool isUnknown() const { return m_suit == kHidden; }
 
     // The plain record n numbers away in the same number suit, or none when
@@ -76,7 +82,19 @@ private:
 // Tile order used by every sort: suit, then number, then plain before red.
 // Equal records are not ordered; the hidden tile sorts after every honour and
 // a missing tile after everything.
-bool tileLess(const Tile* a, const Tile* b);
+inline bool tileLess(const Tile* a, const Tile* b)
+{
+    if (a == nullptr || b == nullptr) {
+        return a != nullptr && b == nullptr;
+    }
+    if (a->suit() != b->suit()) {
+        return a->suit() < b->suit();
+    }
+    if (a->number() != b->number()) {
+        return a->number() < b->number();
+    }
+    return !a->isRed() && b->isRed();
+}
 
 struct TileOrder {
     bool operator()(const Tile* a, const Tile* b) const { return tileLess(a, b); }

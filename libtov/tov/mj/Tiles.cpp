@@ -27,7 +27,9 @@ Tiles& Tiles::operator=(const Tiles& other)
 {
     if (this != &other) {
         m_size = 0;
-        grow(other.m_size);
+        if (other.m_size > m_capacity) {
+            grow(other.m_size);
+        }
         std::copy(other.begin(), other.end(), data());
         m_size = other.m_size;
     }
@@ -155,7 +157,22 @@ bool Tiles::sameTiles(const Tiles& other, bool exact) const
 
 void Tiles::sort()
 {
-    std::sort(data(), data() + m_size, tileLess);
+    const Tile** d = data();
+    if (m_size > kInlineCapacity) {
+        std::sort(d, d + m_size, tileLess);
+        return;
+    }
+    // Hands and groups are short: an insertion sort. Entries that tile
+    // order does not tell apart are the same record, so any correct sort
+    // leaves the same list.
+    for (std::size_t i = 1; i < m_size; ++i) {
+        const Tile* t = d[i];
+        std::size_t j = i;
+        for (; j > 0 && tileLess(t, d[j - 1]); --j) {
+            d[j] = d[j - 1];
+        }
+        d[j] = t;
+    }
 }
 
 Tiles Tiles::unique() const

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <vector>
 
 using namespace tov::mj;
 
@@ -158,4 +159,39 @@ TEST(PartialShape, Shapes)
     }
     EXPECT_THROW(PartialShape(Tiles("1m")), std::out_of_range);
     EXPECT_THROW(PartialShape { Tiles {} }, std::out_of_range);
+}
+
+TEST(Mentsu, EveryThreeRecordsClassifyByTheirNextTiles)
+{
+    // Every record of the table (plain, red, hidden), three at a time in
+    // every order: the kind follows the tiles' `next` records as sorted.
+    std::vector<const Tile*> records;
+    for (int suit = Tile::kCharacters; suit <= Tile::kHonors; ++suit) {
+        for (int number = 1; number <= 9; ++number) {
+            for (bool red : { false, true }) {
+                if (const Tile* t = getTile(suit, number, red); t != nullptr && t->isRed() == red) {
+                    records.push_back(t);
+                }
+            }
+        }
+    }
+    records.push_back(unknownTile());
+    int sequences = 0;
+    for (const Tile* a : records) {
+        for (const Tile* b : records) {
+            for (const Tile* c : records) {
+                const Mentsu group(a, b, c);
+                const Tiles& t = group.tiles();
+                const bool triplet = t[0]->sameKind(t[1]) && t[0]->sameKind(t[2]);
+                const bool sequence = !triplet && t[0]->next(1) != nullptr && t[0]->next(1)->sameKind(t[1])
+                    && t[0]->next(2) != nullptr && t[0]->next(2)->sameKind(t[2]);
+                const Mentsu::Kind expected = triplet ? Mentsu::Kind::Triplet
+                    : sequence                        ? Mentsu::Kind::Sequence
+                                                      : Mentsu::Kind::None;
+                ASSERT_EQ(group.kind(), expected) << t.toString();
+                sequences += sequence ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(sequences, 1000);
 }

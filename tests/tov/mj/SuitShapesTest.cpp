@@ -257,3 +257,33 @@ TEST(SuitShapes, RegularCountCombinesSuits)
             << c.expected;
     }
 }
+
+TEST(SuitShapes, KeyedLookupMatchesTheCountedOneForEverySuit)
+{
+    // Every vector of nine counts 0..4 with at most kMaxSuitTiles tiles, its
+    // key built tile by tile as a hand reader builds it.
+    const SuitShapes& shapes = SuitShapes::instance();
+    std::array<std::uint8_t, kNumbers> counts {};
+    int checked = 0;
+    for (;;) {
+        int tiles = 0;
+        std::uint32_t key = 0;
+        for (std::size_t i = 0; i < counts.size(); ++i) {
+            tiles += counts[i];
+            key += counts[i] * SuitShapes::kKeySteps[i];
+        }
+        if (tiles <= SuitShapes::kMaxSuitTiles) {
+            ASSERT_EQ(shapes.numbersByKey(key, tiles), shapes.numbers(counts.data(), tiles)) << key;
+            ++checked;
+        }
+        std::size_t i = 0;
+        while (i < counts.size() && counts[i] == SuitShapes::kMaxCopies) {
+            counts[i++] = 0;
+        }
+        if (i == counts.size()) {
+            break;
+        }
+        ++counts[i];
+    }
+    EXPECT_EQ(checked, 405350);
+}

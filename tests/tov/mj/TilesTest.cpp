@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -200,5 +202,36 @@ TEST(TilesList, CombinationsMatchOrderedSelections)
             orderedSelections(tiles, k, prefix, expected);
             EXPECT_EQ(listText(TilesList::combinations(tiles, k)), listText(expected)) << input << " k=" << k;
         }
+    }
+}
+
+TEST(Tiles, SortMatchesAFullSortOnShortAndLongLists)
+{
+    // Random lists of every length up to past the inline size, drawn from
+    // every record with repeats (red, hidden and missing entries included).
+    std::vector<const Tile*> records { nullptr, unknownTile() };
+    for (int suit = Tile::kCharacters; suit <= Tile::kHonors; ++suit) {
+        for (int number = 1; number <= 9; ++number) {
+            for (bool red : { false, true }) {
+                if (const Tile* t = getTile(suit, number, red); t != nullptr && t->isRed() == red) {
+                    records.push_back(t);
+                }
+            }
+        }
+    }
+    std::mt19937 random(31337u);
+    for (int trial = 0; trial < 20000; ++trial) {
+        const std::size_t size = static_cast<std::size_t>(trial % 20);
+        std::vector<const Tile*> expected;
+        Tiles list;
+        for (std::size_t i = 0; i < size; ++i) {
+            const Tile* t = records[random() % (trial % 3 == 0 ? 6 : records.size())];
+            expected.push_back(t);
+            list.add(t);
+        }
+        std::stable_sort(expected.begin(), expected.end(), tileLess);
+        list.sort();
+        ASSERT_TRUE(std::equal(expected.begin(), expected.end(), list.begin(), list.end()))
+            << "trial " << trial;
     }
 }
