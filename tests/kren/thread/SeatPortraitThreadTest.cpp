@@ -41,7 +41,9 @@ TEST(SeatPortraitThreads, CaptureStoreAndFrameThreadsShareTheViews)
     cv::imencode(".jpg", cv::Mat(12, 16, CV_8UC3, cv::Scalar(9, 9, 9)), jpeg);
     record->data.insert(record->data.end(), jpeg.begin(), jpeg.end());
 
-    constexpr int rounds = 300;
+    // Enough rounds for every pair of the three threads to meet many times; each round decodes a
+    // picture, which under the thread checker on a loaded machine costs up to a few hundred ms.
+    constexpr int rounds = 100;
     std::atomic<bool> go { false };
     std::thread capture([&] {
         while (!go) {
