@@ -136,6 +136,15 @@ TEST(CallButtons, AClickSendsItsAnswerOrOpensThePickAndTheButtonsLeave)
         EXPECT_TRUE(table.level->buttons().empty()) << c.pressed;
         EXPECT_EQ(pressed->element(0)->currentAnimationId(), BattleUi::clipPressed) << c.pressed;
         EXPECT_EQ(buttons[0]->element(0)->currentAnimationId(), BattleUi::clipDisappear) << c.pressed;
+        // The pressed button and the others play out and leave the screen.
+        for (int step = 0; step < 20; ++step)
+            for (const auto& button : buttons)
+                for (const int layout : { 0, 1, 2 })
+                    button->element(layout)->advance(zek::util::Duration::fromSeconds(0.1));
+        for (std::size_t i = 0; i < buttons.size(); ++i)
+            for (const int layout : { 0, 1, 2 })
+                EXPECT_TRUE(buttons[i]->element(layout)->isDetached())
+                    << c.pressed << ", button " << i << ", layout " << layout;
         ASSERT_EQ(static_cast<bool>(table.level->countDown()), c.countdownKept) << c.pressed;
         const auto balloon = table.object(2087924172);
         if (c.countdownKept) {
@@ -238,6 +247,10 @@ TEST(CallButtons, TheConfirmationPanelSendsYesOnceAndItsTimeOutSendsYes)
     EXPECT_EQ(table.host->sent, std::vector<std::uint32_t> { 31 });
     EXPECT_EQ(panel->currentAnimationId(), BattleUi::clipPressed);
     EXPECT_EQ(table.level->taken(), std::vector<std::uint32_t> { 127277135 });
+    // The confirmed panel plays its press and leaves, its text with it.
+    for (int step = 0; step < 20; ++step)
+        panel->advance(zek::util::Duration::fromSeconds(0.1));
+    EXPECT_TRUE(panel->isDetached());
 
     // Hiding the buttons closes the group outside a result panel.
     table.level->hideButtons();

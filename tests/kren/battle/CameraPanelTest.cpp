@@ -74,6 +74,25 @@ struct OpenPanel {
     CameraPanel* panel = nullptr;
 };
 
+TEST(CameraPanel, TheLevelsPanelStaysHiddenUntilOpened)
+{
+    OpenPanel open;
+    open.table.option().maxCameraIndex = 3;
+    const auto panelObject = open.table.object(1915872793);
+    ASSERT_TRUE(panelObject);
+    EXPECT_FALSE(open.panel->isOpen());
+    EXPECT_FALSE(panelObject->isVisible()) << "a closed panel draws nothing over the table";
+    EXPECT_FALSE(panelObject->hitTest(glm::vec2(panelObject->locator().getMatrix()[3]), nullptr));
+    // The once-a-second tick of a closed panel makes no camera button.
+    open.panel->refreshCameraButton(false);
+    EXPECT_FALSE(open.panel->cameraButton());
+    EXPECT_FALSE(open.panel->cameraButtonOff());
+    ASSERT_TRUE(open.panel->toggle());
+    EXPECT_TRUE(panelObject->isVisible());
+    EXPECT_FALSE(open.panel->toggle());
+    EXPECT_FALSE(panelObject->isVisible());
+}
+
 TEST(CameraPanel, OpeningShowsTheFilterMarkTheStampsOfTheListAndTheTitleOnce)
 {
     OpenPanel open;

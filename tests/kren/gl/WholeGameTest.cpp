@@ -40,6 +40,7 @@
 #include <GL/glew.h>
 #include <wx/image.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -65,6 +66,8 @@ using kren::client::Client;
 constexpr std::uint32_t homeKind = 1441314784;
 constexpr std::uint32_t buttonPon = 34;
 constexpr std::uint32_t buttonRiichi = 28;
+constexpr std::uint32_t cameraPanelObject = 1915872793;
+constexpr std::uint32_t confirmPanelObject = 982434829;
 
 // Where the home screen will stand: the scene that is current while the client waits for a table.
 // The "battle" message it is handed sets the table up and jumps to the battle scene.
@@ -426,6 +429,9 @@ TEST_F(WholeGame, TwoHandsFromTheLoginToTheFinalStandings)
         << peer.errors();
     lobby.reset();
 
+    // What must leave the screen once pressed: the pon's elements and each confirmed panel.
+    std::vector<std::shared_ptr<zek::cluster::ClusterObject>> left;
+    std::shared_ptr<zek::cluster::ClusterObject> cameraPanel;
     // The "battle" message takes the client to the table; it follows the deal to B0's pon prompt.
     ASSERT_TRUE(onFrameUntil([&] {
         const auto sight = battle();
@@ -435,10 +441,14 @@ TEST_F(WholeGame, TwoHandsFromTheLoginToTheFinalStandings)
         }
         // Once the button has entered: its element of the table layout in use (0) shows.
         const auto buttons = ui->pressButton(buttonPon, false);
+        cameraPanel = ui->findObject(cameraPanelObject);
         return !m_context->isChangingSight() && !buttons.empty() && buttons.front()->element(0)
             && buttons.front()->element(0)->currentAnimationId() == BattleUi::clipShown;
     })) << peer.errors()
         << tableState();
+    // The camera and stamp panel stays closed, drawing nothing over the table.
+    ASSERT_TRUE(cameraPanel);
+    EXPECT_FALSE(cameraPanel->isVisible());
     EXPECT_TRUE(m_client->hasFlag(Client::kLoggedIn));
     const Picture table = grab();
     ASSERT_FALSE(table.empty());
@@ -448,6 +458,9 @@ TEST_F(WholeGame, TwoHandsFromTheLoginToTheFinalStandings)
     ASSERT_TRUE(onFrameUntil([&] {
         const auto ui = battle()->battleUi();
         for (const auto& button : ui->pressButton(buttonPon, false)) {
+            for (const int layout : { 0, 1, 2 }) {
+                left.push_back(button->element(layout));
+            }
             ui->onButton(button);
         }
         return true;
@@ -488,6 +501,7 @@ TEST_F(WholeGame, TwoHandsFromTheLoginToTheFinalStandings)
     ASSERT_FALSE(handResult.empty());
     keep(handResult, "hand-result");
     ASSERT_TRUE(onFrameUntil([&] {
+        left.push_back(battle()->battleUi()->findObject(confirmPanelObject));
         battle()->battleUi()->confirmResult();
         return true;
     }));
@@ -516,6 +530,7 @@ TEST_F(WholeGame, TwoHandsFromTheLoginToTheFinalStandings)
             || m_client->pendingPrompt().number() != 35 || (ui->flags() & BattleUi::confirmOpenFlag) == 0) {
             return false;
         }
+        left.push_back(ui->findObject(confirmPanelObject));
         ui->confirmResult();
         return true;
     })) << peer.errors()
@@ -543,6 +558,14 @@ TEST_F(WholeGame, TwoHandsFromTheLoginToTheFinalStandings)
         << tableState();
     // One row a player, in the order of the final standings.
     EXPECT_EQ(finalRowSeats, (std::vector<int> { 1, 3, 0, 2 }));
+    // The pressed pon and the confirmed panels played out and left the screen.
+    ASSERT_TRUE(onFrameUntil(
+        [&] {
+            return std::all_of(
+                left.begin(), left.end(), [](const auto& object) { return object && object->isDetached(); });
+        },
+        seconds(10)))
+        << "a pressed button or a confirmed panel stays drawn";
     const Picture standings = grab();
     ASSERT_FALSE(standings.empty());
     keep(standings, "final-standings");

@@ -41,6 +41,8 @@ constexpr ClipRange kRanges[] = {
     { "gone", 21, 21, "gone" },
     { "pressed", 22, 27, "shown" },
     { "leave", 11, 20, nullptr },
+    // A press that hands on to the model's disappear (which may itself leave).
+    { "pressed-disappear", 22, 27, "disappear" },
 };
 // The clip ids the game plays on every 2D element.
 const std::pair<const char*, std::uint32_t> kCommonClips[] = {
@@ -118,7 +120,9 @@ std::string addClips(ModelWriter& model, const nlohmann::json& extra)
         const auto id = readId(nlohmann::json(key));
         const ClipRange* range = value.is_string() ? rangeNamed(value.get<std::string>()) : nullptr;
         if (!id || !range)
-            return "a clip maps an id to appear, shown, disappear, gone, pressed or leave: " + key;
+            return "a clip maps an id to appear, shown, disappear, gone, pressed, leave or "
+                   "pressed-disappear: "
+                + key;
         extras.push_back({ *id, range });
     }
     // A model may map a common id onto other frames (a disappear that leaves, say).
