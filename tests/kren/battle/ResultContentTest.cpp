@@ -39,23 +39,7 @@ constexpr std::uint32_t clipGone = 1019657199;
 constexpr std::uint32_t ownId = 10;
 
 // A UI context whose client is the real one over a recording web service.
-class ClientUiContext : public krentest::UiTestContext {
-public:
-    using UiTestContext::UiTestContext;
-    std::shared_ptr<kren::framework::ContextClient> createClient() override
-    {
-        auto state = web;
-        auto made = std::make_shared<kren::client::Client>(
-            std::static_pointer_cast<Context>(self()), std::make_shared<tov::socket::TcpSocket>(),
-            [state](kren::client::Client&) { return std::make_unique<krentest::FakeWebService>(state); },
-            kren::server::ServerSettings::defaults());
-        realClient = made;
-        return made;
-    }
-    std::shared_ptr<krentest::FakeWebService::State> web
-        = std::make_shared<krentest::FakeWebService::State>();
-    std::shared_ptr<kren::client::Client> realClient;
-};
+using ClientUiContext = krentest::WithRealClient<krentest::UiTestContext>;
 
 std::map<std::uint32_t, std::string> resultTexts()
 {

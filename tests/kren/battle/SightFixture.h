@@ -8,6 +8,7 @@
 #include "../../zek/support/NullGl.h"
 #include "../support/CaptureFakes.h"
 #include "../support/ClientFixture.h"
+#include "../support/PackEntry.h"
 #include "TempDir.h"
 #include "WaitFor.h"
 
@@ -154,22 +155,7 @@ struct SightTable {
     SightTable(const SightTable&) = delete;
     SightTable& operator=(const SightTable&) = delete;
 
-    void compilePackEntry(const std::string& output)
-    {
-        const std::filesystem::path contentDir = std::filesystem::path(QV_SOURCE_DIR) / "content";
-        std::string error;
-        const auto entries = content::readManifest(contentDir / "manifest.json", error);
-        ASSERT_TRUE(entries) << error;
-        for (const content::ResourceEntry& entry : *entries) {
-            if (entry.output == output) {
-                const std::filesystem::path target = dir.path() / "resource" / output;
-                std::filesystem::create_directories(target.parent_path());
-                ASSERT_EQ(content::compileEntry(entry, contentDir, target), "") << output;
-                return;
-            }
-        }
-        FAIL() << "no pack entry " << output;
-    }
+    void compilePackEntry(const std::string& output) { krentest::compilePackEntry(dir.path(), output); }
     // Steps the resource manager until it is idle; false after the deadline.
     bool settle()
     {

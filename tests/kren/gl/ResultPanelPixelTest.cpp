@@ -43,25 +43,12 @@ constexpr int height = 720;
 using Picture = std::vector<std::array<std::uint8_t, 4>>;
 
 // The game's own text manager over the pack's tables and font, and the real client.
-class PackTextContext : public krentest::TestContext {
+class PackTextContext : public krentest::WithRealClient<krentest::TestContext> {
 public:
     std::unique_ptr<zek::text::TextManager> createTextManager() override
     {
         return kren::framework::Context::createTextManager();
     }
-    std::shared_ptr<kren::framework::ContextClient> createClient() override
-    {
-        auto state = web;
-        auto made = std::make_shared<kren::client::Client>(
-            std::static_pointer_cast<Context>(self()), std::make_shared<tov::socket::TcpSocket>(),
-            [state](kren::client::Client&) { return std::make_unique<krentest::FakeWebService>(state); },
-            kren::server::ServerSettings::defaults());
-        realClient = made;
-        return made;
-    }
-    std::shared_ptr<krentest::FakeWebService::State> web
-        = std::make_shared<krentest::FakeWebService::State>();
-    std::shared_ptr<kren::client::Client> realClient;
 };
 
 // A rectangle of the target, in pixels from the lower left as the UI places them.

@@ -245,6 +245,25 @@ public:
     std::shared_ptr<kren::client::Client> realClient;
 };
 
+// Any test context whose client is the real one over a recording web service.
+template<class Base> class WithRealClient : public Base {
+public:
+    using Base::Base;
+    std::shared_ptr<kren::framework::ContextClient> createClient() override
+    {
+        auto state = web;
+        auto made = std::make_shared<kren::client::Client>(
+            std::static_pointer_cast<kren::framework::Context>(this->self()),
+            std::make_shared<tov::socket::TcpSocket>(),
+            [state](kren::client::Client&) { return std::make_unique<FakeWebService>(state); },
+            kren::server::ServerSettings::defaults());
+        realClient = made;
+        return made;
+    }
+    std::shared_ptr<FakeWebService::State> web = std::make_shared<FakeWebService::State>();
+    std::shared_ptr<kren::client::Client> realClient;
+};
+
 // Made, initialised and ticked until it runs, with the real client and a current scene that the
 // context dispatches events to (the scene is not in the context's tree, so it gets them from the
 // client's dispatch through `sceneSink`).

@@ -5,6 +5,7 @@
 // steps the resource manager as the frame and window threads would until every request is in.
 
 #include "../../zek/support/NullGl.h"
+#include "../support/PackEntry.h"
 #include "../support/TestContext.h"
 #include "TempDir.h"
 #include "WaitFor.h"
@@ -63,22 +64,7 @@ public:
         ASSERT_EQ(content::compileEntry({ path, kind, { source } }, dir.path(), target), "") << path;
     }
     // Compiles an entry of the game's own content/ folder to resource/<output>.
-    void compilePackEntry(const std::string& output)
-    {
-        const std::filesystem::path contentDir = std::filesystem::path(QV_SOURCE_DIR) / "content";
-        std::string error;
-        const auto entries = content::readManifest(contentDir / "manifest.json", error);
-        ASSERT_TRUE(entries) << error;
-        for (const content::ResourceEntry& entry : *entries) {
-            if (entry.output == output) {
-                const std::filesystem::path target = dir.path() / "resource" / output;
-                std::filesystem::create_directories(target.parent_path());
-                ASSERT_EQ(content::compileEntry(entry, contentDir, target), "") << output;
-                return;
-            }
-        }
-        FAIL() << "no pack entry " << output;
-    }
+    void compilePackEntry(const std::string& output) { krentest::compilePackEntry(dir.path(), output); }
 
     // Steps the resource manager until it is idle; false after the deadline.
     bool settle()
