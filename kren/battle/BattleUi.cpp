@@ -541,26 +541,15 @@ void BattleUi::setResultMode(bool on)
 
 void BattleUi::onReconnected(bool reconnectGame)
 {
-    const auto context = getContext();
-    if (!context) {
+    if (m_result) {
+        m_result->resetStatusTimer(reconnectGame);
+    }
+    if (reconnectGame || m_readiness == allReady) {
         return;
     }
-    const std::weak_ptr<BattleUi> weak = std::static_pointer_cast<BattleUi>(shared_from_this());
-    context->postUpdateTask([weak, reconnectGame] {
-        const auto level = weak.lock();
-        if (!level) {
-            return;
-        }
-        if (level->m_result) {
-            level->m_result->resetStatusTimer(reconnectGame);
-        }
-        if (reconnectGame || level->m_readiness == allReady) {
-            return;
-        }
-        if (BattleUiHost* services = level->host()) {
-            services->showDialog(reconnectDialog);
-        }
-    });
+    if (BattleUiHost* services = host()) {
+        services->showDialog(reconnectDialog);
+    }
 }
 
 void BattleUi::makeResult(std::int32_t kind)

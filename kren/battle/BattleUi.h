@@ -141,8 +141,7 @@ public:
     std::uint32_t flags() const { return m_flags; }
     void setResultMode(bool on);
     void onPlayerAdded();
-    // Any thread (the client calls the scene's hook on the socket thread): the work runs on the
-    // frame thread through the context's update tasks.
+    // After a reconnection, on the frame thread (the battle sight hands the socket thread's hook over).
     void onReconnected(bool reconnectGame);
     void makeResult(std::int32_t kind);
     void removeResult();

@@ -249,7 +249,7 @@ TEST(ResultPanelTest, ConfirmingSendsYesAndLeavesTheResult)
     EXPECT_NE(level.result()->flags() & Result::leavingFlag, 0u);
 }
 
-TEST(ResultPanelTest, ReconnectionResetsTheStandingsStatusTimerOnTheFrameThread)
+TEST(ResultPanelTest, ReconnectionResetsTheStandingsStatusTimer)
 {
     ResultTable t;
     auto& level = *t.table.level;
@@ -257,10 +257,8 @@ TEST(ResultPanelTest, ReconnectionResetsTheStandingsStatusTimerOnTheFrameThread)
     ASSERT_TRUE(level.result());
     level.result()->update(0.0);
     const double before = level.result()->statusTimer();
+    ASSERT_GT(before, 0.2) << "the next status request is seconds away";
     level.onReconnected(true);
-    EXPECT_DOUBLE_EQ(level.result()->statusTimer(), before) << "nothing before the frame thread's tick";
-    t.table.ui.context->updateFrame();
-    t.table.ui.context->updateFrame();
     EXPECT_LE(level.result()->statusTimer(), 0.2);
     EXPECT_TRUE(t.table.host->dialogs.empty()) << "a reconnected game asks no question";
 }

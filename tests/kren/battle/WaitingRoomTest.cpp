@@ -315,3 +315,35 @@ TEST(WaitingRoom, ASecondSetUpDoesNotRestartRunningTipsAndPublicGamesHaveNone)
 }
 
 } // namespace
+
+namespace {
+
+// After a reconnection the table asks whether the game was restored, unless it was or the table was
+// ready for its final answer.
+TEST(WaitingRoom, AReconnectionAsksUnlessTheGameWasRestoredOrTheTableReady)
+{
+    struct Case {
+        bool reconnectGame;
+        bool allReady;
+        bool dialog;
+    };
+    const Case cases[] = {
+        { false, false, true },
+        { true, false, false },
+        { false, true, false },
+    };
+    for (const Case& c : cases) {
+        BattleUiTable table;
+        table.level->setup();
+        if (c.allReady) {
+            for (const std::uint32_t bit : { 0x1u, 0x2u, 0x4u, 0x8u })
+                table.level->markReady(bit);
+        }
+        table.level->onReconnected(c.reconnectGame);
+        EXPECT_EQ(table.host->dialogs,
+            c.dialog ? std::vector<std::uint32_t> { 887333547 } : std::vector<std::uint32_t> {})
+            << c.reconnectGame << c.allReady;
+    }
+}
+
+} // namespace
