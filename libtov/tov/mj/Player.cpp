@@ -293,10 +293,6 @@ bool Player::checkAgari(const Tile* tile, bool robbingQuad)
     for (const std::shared_ptr<Mentsu>& group : m_groups) {
         prefetchForReading(group.get(), sizeof(Mentsu));
     }
-    // The marks, winds and game the readings read lie between them.
-    prefetchForReading(&m_game,
-        static_cast<std::size_t>(
-            reinterpret_cast<const char*>(&m_evaluator) - reinterpret_cast<const char*>(&m_game)));
     if (!m_evaluator.hasLiveWaitFlag() || m_concealed.hasUnknown()) {
         m_result.clear();
         return false;
