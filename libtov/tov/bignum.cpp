@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <utility>
 
 namespace tov {
 
@@ -165,6 +166,22 @@ Bignum& Bignum::operator=(const Bignum& other)
         BN_free(m_bn);
         m_bn = copy;
         m_small = other.m_small;
+    }
+    return *this;
+}
+
+Bignum::Bignum(Bignum&& other) noexcept
+    : m_small(std::exchange(other.m_small, 0))
+    , m_bn(std::exchange(other.m_bn, nullptr))
+{
+}
+
+Bignum& Bignum::operator=(Bignum&& other) noexcept
+{
+    if (this != &other) {
+        BN_free(m_bn);
+        m_bn = std::exchange(other.m_bn, nullptr);
+        m_small = std::exchange(other.m_small, 0);
     }
     return *this;
 }

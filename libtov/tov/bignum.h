@@ -37,6 +37,9 @@ public:
 
     Bignum(const Bignum& other);
     Bignum& operator=(const Bignum& other);
+    // A moved-from value is 0.
+    Bignum(Bignum&& other) noexcept;
+    Bignum& operator=(Bignum&& other) noexcept;
     ~Bignum();
 
     Bignum operator+(const Bignum& other) const;

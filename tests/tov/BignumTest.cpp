@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <openssl/bn.h>
 #include <openssl/crypto.h>
 
@@ -142,6 +144,27 @@ TEST(Bignum, CopiesAreIndependent)
     Bignum& alias = assigned;
     assigned = alias;
     EXPECT_EQ(assigned.toString(), "42");
+}
+
+// A move takes the value, small or beyond 64 bits, and leaves 0 behind.
+TEST(Bignum, MovesTakeTheValueAndLeaveZero)
+{
+    for (const char* text : { "42", "-123456789012345678901234567890" }) {
+        Bignum source(text);
+        Bignum moved(std::move(source));
+        EXPECT_EQ(moved.toString(), text);
+        EXPECT_EQ(source.toString(), "0");
+        Bignum assigned(7);
+        assigned = std::move(moved);
+        EXPECT_EQ(assigned.toString(), text);
+        EXPECT_EQ(moved.toString(), "0");
+        Bignum& alias = assigned;
+        assigned = std::move(alias);
+        EXPECT_EQ(assigned.toString(), text);
+        source = assigned;
+        source += Bignum(1);
+        EXPECT_EQ(assigned.toString(), text) << "still independent of a copy";
+    }
 }
 
 TEST(Bignum, TextsPastTheDigitLimitReadAsZero)
