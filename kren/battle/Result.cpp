@@ -1127,7 +1127,8 @@ void Result::showNextGameButton()
     const auto client = getClient();
     const auto manager = m_uiLevel != nullptr ? m_uiLevel->getClusterManager() : nullptr;
     const auto anchor = m_group ? m_group->findNode(0, nextGameAnchor) : nullptr;
-    if (m_kind != kindGameEnd || !m_group || !client || !client->isPrivateGame() || !manager || !anchor) {
+    if (m_kind != kindGameEnd || m_nextGameButton || !m_group || !client || !client->isPrivateGame()
+        || !manager || !anchor) {
         return;
     }
     const Object button = manager->createObject(nextGameModel);

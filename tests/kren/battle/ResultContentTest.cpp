@@ -354,6 +354,14 @@ TEST(ResultContentTest, TheStandingsButtonsActOnlyWhenTheyMay)
     result->onEvent(refreshed);
     const Object next = madeObject(t.table, 871417104);
     ASSERT_TRUE(next) << "a private game offers the next one";
+    result->onEvent(refreshed);
+    int made = 0;
+    t.table.manager->forEachChild([&](zek::framework::Component& child) {
+        const auto* object = dynamic_cast<zek::cluster::ClusterObject*>(&child);
+        made += object != nullptr && object->getId() == 871417104 ? 1 : 0;
+    });
+    EXPECT_EQ(made, 1) << "a second refresh keeps the one button";
+    EXPECT_EQ(madeObject(t.table, 871417104), next);
     EXPECT_EQ(textOf(next, 1992618373), "2<個>");
     EXPECT_FALSE(shows(next, 486838858));
     EXPECT_TRUE(shows(next, 1983468520));
