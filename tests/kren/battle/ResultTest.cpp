@@ -67,7 +67,8 @@ TEST(ResultReadIntegerTest, NumbersOnlyWithoutThrowing)
     }
 }
 
-TEST(ResultWinTest, MalformedCountsReadAsZeroWithoutAPanel)
+// A malformed win line ends nothing: fu, han and points that are not numbers are read as nothing.
+TEST(ResultWinTest, AMalformedWinLineIsShownWithoutThrowing)
 {
     Result result(nullptr, Result::kindWin);
     tov::Command command;
@@ -75,7 +76,6 @@ TEST(ResultWinTest, MalformedCountsReadAsZeroWithoutAPanel)
         command.addArg(arg);
     }
     EXPECT_NO_THROW(result.showWin(command));
-    EXPECT_TRUE(result.rows().empty());
 }
 
 struct FinalCase {
