@@ -66,6 +66,10 @@ constexpr std::uint32_t clipRestored = 115629319;
 constexpr double alternationSeconds = 3.0;
 constexpr double statusSeconds = 10.0;
 constexpr double clickDelaySeconds = 0.2;
+// While the last table still counts the player as seated the next game is asked for again every
+// 0.1 s; after 30 s of such answers the player gets the input back rather than a screen that never answers.
+constexpr double alreadyPlayingRetrySeconds = 0.1;
+constexpr std::int32_t alreadyPlayingRetries = 300;
 constexpr std::uint32_t clipHighlight = 2053407212;
 constexpr std::uint32_t clipHighlightEnd = 981010330;
 constexpr std::uint32_t clipButtonPressed = 445355395;
@@ -893,6 +897,7 @@ void Result::onNextGameClicked()
     if (BattleUiHost* host = m_uiLevel != nullptr ? m_uiLevel->host() : nullptr) {
         host->sendCommand(commandYes);
     }
+    m_alreadyPlayingAnswers = 0;
     later(clickDelaySeconds, [](Result& result) { result.requestNextGame(); });
 }
 
@@ -1158,9 +1163,9 @@ void Result::requestNextGame()
 
 void Result::onAlreadyPlaying(const std::string&)
 {
-    if (m_nextGameButton) {
+    if (m_nextGameButton && ++m_alreadyPlayingAnswers <= alreadyPlayingRetries) {
         // Asked again after a short pause, from the timer list rather than by stopping the frame.
-        later(0.1, [](Result& result) { result.requestNextGame(); });
+        later(alreadyPlayingRetrySeconds, [](Result& result) { result.requestNextGame(); });
         return;
     }
     if (const auto sight = getSight()) {

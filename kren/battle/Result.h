@@ -250,6 +250,8 @@ private:
     std::shared_ptr<zek::level::LevelGroup> m_group;
     Object m_toggleButton;
     Object m_nextGameButton;
+    // "Game already running" answers since the player asked for the next game.
+    std::int32_t m_alreadyPlayingAnswers = 0;
     std::vector<std::shared_ptr<PlayerObject>> m_rows;
     std::shared_ptr<AgariHand> m_agariHand;
     std::uint32_t m_flags = 0;

@@ -409,6 +409,44 @@ TEST(ResultContentTest, TheStandingsButtonsActOnlyWhenTheyMay)
     EXPECT_EQ(row->currentAnimationId(), 1197827744u);
 }
 
+// "Game already running" asks for the next game again every 0.1 s while the button stands, but
+// not for ever: after 30 s of such answers the input lock is released and nothing more is asked.
+TEST(ResultContentTest, AGameAlreadyRunningIsAskedAgainForThirtySecondsThenGivesTheInputBack)
+{
+    ResultLevel t;
+    t.storeUsers();
+    t.client->getOwnUser()->freeStone = 2;
+    t.table.level->showFinalResult({ t.player(0), t.player(1), t.player(2), t.player(3) });
+    const auto result = t.table.level->result();
+    auto refreshed = std::make_shared<kren::event::Event>(kren::event::Event::userRefreshed);
+    refreshed->user = t.client->getOwnUser();
+    result->onEvent(refreshed);
+    ASSERT_TRUE(madeObject(t.table, 871417104));
+    auto& timers = t.table.host->timers();
+    t.table.host->lockInput();
+    for (int round = 0; round < 2; ++round) {
+        // A click on the button starts the count again.
+        const Object next = madeObject(t.table, 871417104);
+        krentest::BattleUiTable::finishClip(next);
+        auto event = std::make_shared<kren::event::Event>(kren::event::Event::click);
+        event->node = next;
+        t.table.level->onEvent(event);
+        timers.tick({ 0.2, 1.0 });
+        ASSERT_FALSE(timers.hasPending()) << "the first request went out";
+        for (int answer = 1; answer <= 300; ++answer) {
+            result->onAlreadyPlaying("alreadyplayinggame");
+            ASSERT_TRUE(timers.hasPending()) << "answer " << answer << " is asked again";
+            ASSERT_TRUE(t.table.host->isInputLocked());
+            timers.tick({ 0.1, 1.0 });
+            ASSERT_FALSE(timers.hasPending());
+        }
+        result->onAlreadyPlaying("alreadyplayinggame");
+        EXPECT_FALSE(timers.hasPending()) << "round " << round << ": no request after 30 s";
+        EXPECT_FALSE(t.table.host->isInputLocked());
+        t.table.host->lockInput();
+    }
+}
+
 // The minimise button hides the panel's art, title, header and list and its rows, but not itself;
 // a second click brings them back. Each click sounds.
 TEST(ResultContentTest, TheMinimiseButtonHidesAndRestoresThePanel)
