@@ -1,5 +1,7 @@
 #include "kren/battle/PictureRecord.h"
 
+#include "kren/server/BigEndian.h"
+
 #include <opencv2/imgcodecs.hpp>
 
 #include <algorithm>
@@ -8,10 +10,11 @@ namespace kren::battle {
 
 namespace {
 
-std::int32_t readBE32(const std::uint8_t* p)
+// The focus point's coordinates are signed.
+std::int32_t readSigned32(const std::uint8_t* bytes)
 {
-    const std::uint32_t value = (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16)
-        | (std::uint32_t(p[2]) << 8) | std::uint32_t(p[3]);
+    std::uint32_t value = 0;
+    server::readBE32(bytes, value);
     return static_cast<std::int32_t>(value);
 }
 
@@ -68,7 +71,7 @@ std::optional<PictureRecord> readPictureRecord(const std::vector<std::uint8_t>& 
         return std::nullopt;
     }
     PictureRecord out;
-    const glm::ivec2 focus(readBE32(record.data()), readBE32(record.data() + 4));
+    const glm::ivec2 focus(readSigned32(record.data()), readSigned32(record.data() + 4));
     const std::uint8_t* picture = record.data() + pictureRecordHead;
     const std::size_t length = record.size() - pictureRecordHead;
     const std::optional<glm::ivec2> size = jpegSize(picture, length);
