@@ -177,12 +177,11 @@ struct HandCounts {
     int least(int groupsNeeded, bool concealed) const
     {
         const SuitShapes& shapes = SuitShapes::instance();
-        std::array<SuitShapes::Entry, 4> entries {};
+        SuitShapes::Shape suits = shapes.honourShape(honourKey);
         for (std::size_t s = 0; s < 3; ++s) {
-            entries[s] = shapes.numbersByKey(suitKeys[s], suitTiles[s]);
+            suits = shapes.joined(suits, shapes.numberShape(suitKeys[s], suitTiles[s]));
         }
-        entries[3] = shapes.honours(honourKey);
-        int best = SuitShapes::regularCount(entries.data(), suitTiles.data(), 4, groupsNeeded);
+        const int best = shapes.regularCount(suits, groupsNeeded);
         if (!concealed) {
             return best;
         }
