@@ -35,14 +35,30 @@ constexpr std::uint64_t kOrphanMask = [] {
     }
     return mask;
 }();
-// Each kind's step of its suit's key (SuitShapes::kKeySteps); none for the
-// honours and the hidden kind.
-constexpr std::array<std::uint32_t, 48> kKindKeySteps = [] {
-    std::array<std::uint32_t, 48> steps {};
-    for (std::size_t k = 0; k < 3 * SuitShapes::kNumbers; ++k) {
-        steps[k] = SuitShapes::kKeySteps[k % SuitShapes::kNumbers];
+// Where each kind's tiles are tallied while reading a hand: its suit's slot
+// (the hidden kind and the unused kinds past the honours in a fifth), and
+// what one tile adds there: its step of the suit's key
+// (SuitShapes::kKeySteps) in the low half and one tile in the high half.
+constexpr int kSuitSlots = 5;
+constexpr int kTallyTileShift = 32;
+constexpr std::array<std::uint8_t, 48> kKindSlots = [] {
+    std::array<std::uint8_t, 48> slots {};
+    for (std::size_t k = 0; k < slots.size(); ++k) {
+        slots[k] = static_cast<std::uint8_t>(std::min<std::size_t>(k / SuitShapes::kNumbers, kSuitSlots - 1));
     }
-    return steps;
+    slots[kTableKinds] = kSuitSlots - 1;
+    slots[kTableKinds + 1] = kSuitSlots - 1;
+    return slots;
+}();
+constexpr std::array<std::uint64_t, 48> kKindTallies = [] {
+    std::array<std::uint64_t, 48> tallies {};
+    for (std::size_t k = 0; k < tallies.size(); ++k) {
+        tallies[k] = std::uint64_t { 1 } << kTallyTileShift;
+        if (k < 3 * SuitShapes::kNumbers) {
+            tallies[k] += SuitShapes::kKeySteps[k % SuitShapes::kNumbers];
+        }
+    }
+    return tallies;
 }();
 
 // The bits set, without relying on a processor instruction the build may
@@ -65,14 +81,13 @@ struct HandCounts {
 
     // Set by a successful `read`, and only read after one.
     alignas(16) std::array<std::uint8_t, kCountBytes> kinds;
-    std::array<int, 5> suitTiles;
-    std::array<std::uint32_t, 5> suitKeys;
+    std::array<int, 3> suitTiles;
+    std::array<std::uint32_t, 3> suitKeys;
     int tiles = 0;
     std::uint32_t honourKey = 0;
     std::uint64_t present = 0;
     std::uint64_t twice = 0;
     std::uint64_t thrice = 0;
-    std::uint64_t plainHeld = 0;
 
     // False for what the tables do not cover: more than fourteen tiles, a
     // kind five times, a hidden or missing tile.
@@ -82,89 +97,88 @@ struct HandCounts {
             return false;
         }
         clearArray(kinds);
-        alignas(16) std::array<std::uint8_t, kCountBytes> reds;
-        clearArray(reds);
-        std::array<int, 5> bySuit {};
-        std::array<std::uint32_t, 5> keys {};
+        std::array<std::uint64_t, kSuitSlots> tallies {};
         for (const Tile* t : hand) {
             if (t == nullptr) {
                 return false;
             }
             const auto k = static_cast<std::size_t>(t->kind());
             ++kinds[k];
-            // Kind k / 9 is the suit; the hidden kind lands in the fifth slot.
-            ++bySuit[k / SuitShapes::kNumbers];
-            keys[k / SuitShapes::kNumbers] += kKindKeySteps[k];
-            if (t->isRed()) {
-                ++reds[k];
-            }
+            tallies[kKindSlots[k]] += kKindTallies[k];
         }
-        const std::uint64_t held = atLeast(kinds, 1);
+        const Masks masks = countMasks(kinds);
         // Kinds past the tables (the hidden one) and a fifth copy are not covered.
-        if ((held >> kTableKinds) != 0 || atLeast(kinds, SuitShapes::kMaxCopies + 1) != 0) {
+        if ((masks.once >> kTableKinds) != 0 || masks.fiveTimes != 0) {
             return false;
         }
-        present = held;
-        twice = atLeast(kinds, 2);
-        thrice = atLeast(kinds, 3);
-        plainHeld = above(kinds, reds);
+        present = masks.once;
+        twice = masks.twice;
+        thrice = masks.thrice;
         std::uint32_t key = 0;
         for (std::size_t h = 0; h < SuitShapes::kHonours; ++h) {
             key += SuitShapes::kHonourKeys[kinds[Tile::kHonors * SuitShapes::kNumbers + h]];
         }
         honourKey = key;
-        suitTiles = bySuit;
-        suitKeys = keys;
+        for (std::size_t s = 0; s < 3; ++s) {
+            suitKeys[s] = static_cast<std::uint32_t>(tallies[s]);
+            suitTiles[s] = static_cast<int>(tallies[s] >> kTallyTileShift);
+        }
         tiles = static_cast<int>(hand.size());
         return true;
     }
 
-    // Bit k set where counts[k] >= n.
-    static std::uint64_t atLeast(const std::array<std::uint8_t, kCountBytes>& counts, int n)
+    // The kinds held at least once, twice, three and five times.
+    struct Masks {
+        std::uint64_t once = 0;
+        std::uint64_t twice = 0;
+        std::uint64_t thrice = 0;
+        std::uint64_t fiveTimes = 0;
+    };
+    static Masks countMasks(const std::array<std::uint8_t, kCountBytes>& counts)
     {
+        Masks masks;
 #if defined(__SSE2__)
-        const __m128i below = _mm_set1_epi8(static_cast<char>(n - 1));
-        std::uint64_t bits = 0;
-        for (std::size_t block = 0; block < kCountBytes / 16; ++block) {
+        static_assert(kCountBytes == 48, "three blocks");
+        const auto blockMasks = [&](std::size_t block) {
             const __m128i c = _mm_load_si128(reinterpret_cast<const __m128i*>(counts.data() + 16 * block));
-            const auto mask = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(c, below)));
-            bits |= static_cast<std::uint64_t>(mask) << (16 * block);
-        }
-        return bits;
+            const auto bits = [&](int n) {
+                const __m128i below = _mm_set1_epi8(static_cast<char>(n - 1));
+                return static_cast<std::uint64_t>(
+                           static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(c, below))))
+                    << (16 * block);
+            };
+            masks.once |= bits(1);
+            masks.twice |= bits(2);
+            masks.thrice |= bits(3);
+            masks.fiveTimes |= bits(SuitShapes::kMaxCopies + 1);
+        };
+        blockMasks(0);
+        blockMasks(1);
+        blockMasks(2);
 #else
-        std::uint64_t bits = 0;
         for (std::size_t k = 0; k < kCountBytes; ++k) {
-            bits |= static_cast<std::uint64_t>(counts[k] >= n) << k;
+            masks.once |= static_cast<std::uint64_t>(counts[k] >= 1) << k;
+            masks.twice |= static_cast<std::uint64_t>(counts[k] >= 2) << k;
+            masks.thrice |= static_cast<std::uint64_t>(counts[k] >= 3) << k;
+            masks.fiveTimes |= static_cast<std::uint64_t>(counts[k] > SuitShapes::kMaxCopies) << k;
         }
-        return bits;
 #endif
-    }
-    // Bit k set where counts[k] > limits[k].
-    static std::uint64_t above(const std::array<std::uint8_t, kCountBytes>& counts,
-        const std::array<std::uint8_t, kCountBytes>& limits)
-    {
-#if defined(__SSE2__)
-        std::uint64_t bits = 0;
-        for (std::size_t block = 0; block < kCountBytes / 16; ++block) {
-            const __m128i c = _mm_load_si128(reinterpret_cast<const __m128i*>(counts.data() + 16 * block));
-            const __m128i l = _mm_load_si128(reinterpret_cast<const __m128i*>(limits.data() + 16 * block));
-            const auto mask = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(c, l)));
-            bits |= static_cast<std::uint64_t>(mask) << (16 * block);
-        }
-        return bits;
-#else
-        std::uint64_t bits = 0;
-        for (std::size_t k = 0; k < kCountBytes; ++k) {
-            bits |= static_cast<std::uint64_t>(counts[k] > limits[k]) << k;
-        }
-        return bits;
-#endif
+        return masks;
     }
 
     // Kinds held three times or more, in tile order, each as the first
     // record of it in tile order (the plain one when the hand holds it).
-    void addKanKinds(Tiles& out) const
+    void addKanKinds(const Tiles& hand, Tiles& out) const
     {
+        if (thrice == 0) {
+            return;
+        }
+        std::uint64_t plainHeld = 0;
+        for (const Tile* t : hand) {
+            if (!t->isRed()) {
+                plainHeld |= std::uint64_t { 1 } << t->kind();
+            }
+        }
         for (std::uint64_t rest = thrice; rest != 0; rest &= rest - 1) {
             const int k = std::countr_zero(rest);
             const bool red = (plainHeld & (std::uint64_t { 1 } << k)) == 0;
@@ -233,7 +247,7 @@ int Shanten::count(const Tiles& tiles)
     const bool counted = m_skipHopeless && counts.read(tiles);
     if (counted) {
         resetPlainDeferred(counts.kinds.data(), counts.present);
-        counts.addKanKinds(m_kanKinds);
+        counts.addKanKinds(tiles, m_kanKinds);
     } else {
         reset(tiles.plainCopy());
         for (const Tile* kind : tiles.unique()) {
