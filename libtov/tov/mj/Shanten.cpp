@@ -35,34 +35,30 @@ constexpr std::uint64_t kOrphanMask = [] {
     }
     return mask;
 }();
-// Where each kind's tiles are tallied while reading a hand: its suit's slot
-// (the hidden kind and the unused kinds past the honours in a fifth), and
-// what one tile adds there: its step of the suit's key
-// (SuitShapes::kKeySteps) in the low half and one tile in the high half.
-constexpr int kSuitSlots = 5;
-constexpr int kTallyTileShift = 32;
-constexpr std::array<std::uint8_t, 48> kKindSlots = [] {
-    std::array<std::uint8_t, 48> slots {};
-    for (std::size_t k = 0; k < slots.size(); ++k) {
-        slots[k] = static_cast<std::uint8_t>(std::min<std::size_t>(k / SuitShapes::kNumbers, kSuitSlots - 1));
+// What one tile of each kind adds to the keys of the three number suits
+// (SuitShapes::kKeySteps), one lane per suit; the honours and the kinds the
+// tables do not cover add nothing.
+alignas(16) constexpr std::array<std::array<std::uint32_t, 4>, 48> kKindKeySteps = [] {
+    std::array<std::array<std::uint32_t, 4>, 48> steps {};
+    for (std::size_t k = 0; k < 3 * SuitShapes::kNumbers; ++k) {
+        steps[k][k / SuitShapes::kNumbers] = SuitShapes::kKeySteps[k % SuitShapes::kNumbers];
     }
-    slots[kTableKinds] = kSuitSlots - 1;
-    slots[kTableKinds + 1] = kSuitSlots - 1;
-    return slots;
-}();
-constexpr std::array<std::uint64_t, 48> kKindTallies = [] {
-    std::array<std::uint64_t, 48> tallies {};
-    for (std::size_t k = 0; k < tallies.size(); ++k) {
-        tallies[k] = std::uint64_t { 1 } << kTallyTileShift;
-        if (k < 3 * SuitShapes::kNumbers) {
-            tallies[k] += SuitShapes::kKeySteps[k % SuitShapes::kNumbers];
-        }
-    }
-    return tallies;
+    return steps;
 }();
 
 // The bits set, without relying on a processor instruction the build may
-// not assume.
+// not assume: by table for the seven honour kinds, else bit by bit.
+constexpr std::array<std::uint8_t, 128> kHonourBitCounts = [] {
+    std::array<std::uint8_t, 128> counts {};
+    for (std::size_t bits = 0; bits < counts.size(); ++bits) {
+        counts[bits] = static_cast<std::uint8_t>(std::popcount(bits));
+    }
+    return counts;
+}();
+constexpr int honourBitCount(std::uint64_t kinds)
+{
+    return kHonourBitCounts[(kinds >> (Tile::kHonors * SuitShapes::kNumbers)) & 127];
+}
 constexpr int bitCount(std::uint64_t x)
 {
     x = x - ((x >> 1) & 0x5555555555555555ull);
@@ -81,8 +77,7 @@ struct HandCounts {
 
     // Set by a successful `read`, and only read after one.
     alignas(16) std::array<std::uint8_t, kCountBytes> kinds;
-    std::array<int, 3> suitTiles;
-    std::array<std::uint32_t, 3> suitKeys;
+    alignas(16) std::array<std::uint32_t, 4> suitKeys;
     int tiles = 0;
     std::uint32_t honourKey = 0;
     std::uint64_t present = 0;
@@ -97,15 +92,31 @@ struct HandCounts {
             return false;
         }
         clearArray(kinds);
-        std::array<std::uint64_t, kSuitSlots> tallies {};
+#if defined(__SSE2__)
+        __m128i keys = _mm_setzero_si128();
         for (const Tile* t : hand) {
             if (t == nullptr) {
                 return false;
             }
             const auto k = static_cast<std::size_t>(t->kind());
             ++kinds[k];
-            tallies[kKindSlots[k]] += kKindTallies[k];
+            keys = _mm_add_epi32(
+                keys, _mm_load_si128(reinterpret_cast<const __m128i*>(kKindKeySteps[k].data())));
         }
+        _mm_store_si128(reinterpret_cast<__m128i*>(suitKeys.data()), keys);
+#else
+        clearArray(suitKeys);
+        for (const Tile* t : hand) {
+            if (t == nullptr) {
+                return false;
+            }
+            const auto k = static_cast<std::size_t>(t->kind());
+            ++kinds[k];
+            for (std::size_t s = 0; s < suitKeys.size(); ++s) {
+                suitKeys[s] += kKindKeySteps[k][s];
+            }
+        }
+#endif
         const Masks masks = countMasks(kinds);
         // Kinds past the tables (the hidden one) and a fifth copy are not covered.
         if ((masks.once >> kTableKinds) != 0 || masks.fiveTimes != 0) {
@@ -114,24 +125,18 @@ struct HandCounts {
         present = masks.once;
         twice = masks.twice;
         thrice = masks.thrice;
-        std::uint32_t key = 0;
-        for (std::size_t h = 0; h < SuitShapes::kHonours; ++h) {
-            key += SuitShapes::kHonourKeys[kinds[Tile::kHonors * SuitShapes::kNumbers + h]];
-        }
-        honourKey = key;
-        for (std::size_t s = 0; s < 3; ++s) {
-            suitKeys[s] = static_cast<std::uint32_t>(tallies[s]);
-            suitTiles[s] = static_cast<int>(tallies[s] >> kTallyTileShift);
-        }
+        honourKey = SuitShapes::honourKey(
+            honourBitCount(masks.twice), honourBitCount(masks.thrice), honourBitCount(masks.fourTimes));
         tiles = static_cast<int>(hand.size());
         return true;
     }
 
-    // The kinds held at least once, twice, three and five times.
+    // The kinds held at least once, twice, three, four and five times.
     struct Masks {
         std::uint64_t once = 0;
         std::uint64_t twice = 0;
         std::uint64_t thrice = 0;
+        std::uint64_t fourTimes = 0;
         std::uint64_t fiveTimes = 0;
     };
     static Masks countMasks(const std::array<std::uint8_t, kCountBytes>& counts)
@@ -139,27 +144,34 @@ struct HandCounts {
         Masks masks;
 #if defined(__SSE2__)
         static_assert(kCountBytes == 48, "three blocks");
-        const auto blockMasks = [&](std::size_t block) {
-            const __m128i c = _mm_load_si128(reinterpret_cast<const __m128i*>(counts.data() + 16 * block));
-            const auto bits = [&](int n) {
-                const __m128i below = _mm_set1_epi8(static_cast<char>(n - 1));
-                return static_cast<std::uint64_t>(
-                           static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(c, below))))
-                    << (16 * block);
-            };
-            masks.once |= bits(1);
-            masks.twice |= bits(2);
-            masks.thrice |= bits(3);
-            masks.fiveTimes |= bits(SuitShapes::kMaxCopies + 1);
+        const auto block = [&](std::size_t b) {
+            return _mm_load_si128(reinterpret_cast<const __m128i*>(counts.data() + 16 * b));
         };
-        blockMasks(0);
-        blockMasks(1);
-        blockMasks(2);
+        const __m128i low = block(0);
+        const __m128i middle = block(1);
+        const __m128i high = block(2);
+        const auto atLeast = [&](int n) {
+            const __m128i below = _mm_set1_epi8(static_cast<char>(n - 1));
+            const auto bits = [&](__m128i c) {
+                return static_cast<std::uint64_t>(
+                    static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(c, below))));
+            };
+            return bits(low) | bits(middle) << 16 | bits(high) << 32;
+        };
+        masks.once = atLeast(1);
+        masks.twice = atLeast(2);
+        masks.thrice = atLeast(3);
+        masks.fourTimes = atLeast(4);
+        // Any fifth copy shows in the largest count.
+        const __m128i most = _mm_max_epu8(low, _mm_max_epu8(middle, high));
+        const __m128i fourCopies = _mm_set1_epi8(static_cast<char>(SuitShapes::kMaxCopies));
+        masks.fiveTimes = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(most, fourCopies)));
 #else
         for (std::size_t k = 0; k < kCountBytes; ++k) {
             masks.once |= static_cast<std::uint64_t>(counts[k] >= 1) << k;
             masks.twice |= static_cast<std::uint64_t>(counts[k] >= 2) << k;
             masks.thrice |= static_cast<std::uint64_t>(counts[k] >= 3) << k;
+            masks.fourTimes |= static_cast<std::uint64_t>(counts[k] >= 4) << k;
             masks.fiveTimes |= static_cast<std::uint64_t>(counts[k] > SuitShapes::kMaxCopies) << k;
         }
 #endif
@@ -193,7 +205,7 @@ struct HandCounts {
         const SuitShapes& shapes = SuitShapes::instance();
         SuitShapes::Shape suits = shapes.honourShape(honourKey);
         for (std::size_t s = 0; s < 3; ++s) {
-            suits = shapes.joined(suits, shapes.numberShape(suitKeys[s], suitTiles[s]));
+            suits = shapes.joined(suits, shapes.numberShape(suitKeys[s]));
         }
         const int best = shapes.regularCount(suits, groupsNeeded);
         if (!concealed) {

@@ -179,12 +179,6 @@ private:
 
 } // namespace
 
-const SuitShapes& SuitShapes::instance()
-{
-    static const SuitShapes shapes;
-    return shapes;
-}
-
 SuitShapes::SuitShapes()
 {
     // ways[i][r]: count vectors of numbers i..8 summing to r.
@@ -241,7 +235,8 @@ void SuitShapes::buildKeyRanks()
                 sum += rank(i, left, c[i]);
                 left -= c[i];
             }
-            m_lowRanks[static_cast<std::size_t>(tiles)][low] = left < 0 ? 0 : sum;
+            m_lowRanks[tiles * kKeyTile + low]
+                = m_offsets[static_cast<std::size_t>(tiles)] + (left < 0 ? 0 : sum);
         }
     }
     for (std::uint32_t high = 0; high < 3125; ++high) {
@@ -421,9 +416,7 @@ void SuitShapes::buildHonours()
                 for (int i = 0; i < four; ++i) {
                     all = combine(all, unpack(narrow(kind[4])));
                 }
-                m_honours[static_cast<std::size_t>(
-                    two * kHonourKeys[2] + three * kHonourKeys[3] + four * kHonourKeys[4])]
-                    = pack(all);
+                m_honours[honourKey(two + three + four, three + four, four)] = pack(all);
             }
         }
     }
@@ -435,8 +428,7 @@ void SuitShapes::buildJoins()
     for (int two = 0; two <= kHonours; ++two) {
         for (int three = 0; two + three <= kHonours; ++three) {
             for (int four = 0; two + three + four <= kHonours; ++four) {
-                const auto key = static_cast<std::size_t>(
-                    two * kHonourKeys[2] + three * kHonourKeys[3] + four * kHonourKeys[4]);
+                const std::uint32_t key = honourKey(two + three + four, three + four, four);
                 m_honourShapes[key] = numbering.number(m_honours[key]);
             }
         }

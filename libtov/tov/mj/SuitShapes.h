@@ -42,7 +42,11 @@ public:
     // An entry by its number among the distinct ones.
     using Shape = std::uint16_t;
 
-    static const SuitShapes& instance();
+    static const SuitShapes& instance()
+    {
+        static const SuitShapes shapes;
+        return shapes;
+    }
 
     // The entry of one number suit; every count 0..kMaxCopies and their sum
     // `tiles` at most kMaxSuitTiles (the caller checks both).
@@ -58,22 +62,30 @@ public:
     }
     // A number suit's counts as one key: the sum over its tiles of
     // kKeySteps[number - 1], so that reading a hand builds it tile by tile.
-    // Numbers 1-4 form a base-5 number in the low 16 bits, 5-9 in the high.
+    // Numbers 1-4 form a base-5 number in bits 0-9, the suit's tile count
+    // sits in bits 10-13 and numbers 5-9 form a base-5 number from bit 16.
     static constexpr std::uint32_t kLowNumbers = 4;
-    static constexpr std::array<std::uint32_t, kNumbers> kKeySteps { 1, 5, 25, 125, 1u << 16, 5u << 16,
-        25u << 16, 125u << 16, 625u << 16 };
+    static constexpr std::uint32_t kKeyTile = 1u << 10;
+    static constexpr std::array<std::uint32_t, kNumbers> kKeySteps { 1 + kKeyTile, 5 + kKeyTile,
+        25 + kKeyTile, 125 + kKeyTile, (1u << 16) + kKeyTile, (5u << 16) + kKeyTile, (25u << 16) + kKeyTile,
+        (125u << 16) + kKeyTile, (625u << 16) + kKeyTile };
     // The same entry as `numbers` for the counts of this key (same limits).
-    Entry numbersByKey(std::uint32_t key, int tiles) const { return m_entries[numberShape(key, tiles)]; }
+    Entry numbersByKey(std::uint32_t key) const { return m_entries[numberShape(key)]; }
     // The shape of the entry `numbersByKey` gives (same limits).
-    Shape numberShape(std::uint32_t key, int tiles) const
+    Shape numberShape(std::uint32_t key) const
     {
-        const auto t = static_cast<std::size_t>(tiles);
-        return m_numberShapes[m_offsets[t] + m_lowRanks[t][key & 0xffffu] + m_highRanks[key >> 16]];
+        return m_numberShapes[m_lowRanks[key & (kLowKeys - 1)] + m_highRanks[key >> 16]];
     }
     // The entry of the honours, which only the copies held of each kind
-    // decide: `key` sums kHonourKeys over the seven honour counts.
+    // decide: `key` sums kHonourKeys over the seven honour counts, which
+    // makes it the kinds held at least twice, plus 8 times those held at
+    // least three times, plus 64 times those held four times (`honourKey`).
     Entry honours(std::uint32_t key) const { return m_honours[key]; }
-    static constexpr std::array<std::uint32_t, kMaxCopies + 1> kHonourKeys { 0, 0, 1, 8, 64 };
+    static constexpr std::array<std::uint32_t, kMaxCopies + 1> kHonourKeys { 0, 0, 1, 1 + 8, 1 + 8 + 64 };
+    static constexpr std::uint32_t honourKey(int twice, int thrice, int fourTimes)
+    {
+        return static_cast<std::uint32_t>(twice + 8 * thrice + 64 * fourTimes);
+    }
     // The shape of the entry `honours` gives, for a key of seven honour counts.
     Shape honourShape(std::uint32_t key) const { return m_honourShapes[key]; }
 
@@ -125,9 +137,11 @@ private:
     // index is the offset of its sum plus one rank step per number.
     std::array<std::uint32_t, kMaxSuitTiles + 2> m_offsets {};
     std::array<std::array<std::array<std::uint32_t, kMaxCopies + 1>, kMaxSuitTiles + 1>, kNumbers> m_ranks {};
-    // The rank steps of numbers 1-4 for each suit size, and those of 5-8
-    // (whose remaining sum the last five numbers fix), by key half.
-    std::array<std::array<std::uint32_t, 625>, kMaxSuitTiles + 1> m_lowRanks {};
+    // By key half: the offset of the suit size plus the rank steps of
+    // numbers 1-4, and those of 5-8 (whose remaining sum the last five
+    // numbers fix).
+    static constexpr std::uint32_t kLowKeys = 16 * kKeyTile;
+    std::array<std::uint32_t, kLowKeys> m_lowRanks {};
     std::array<std::uint32_t, 3125> m_highRanks {};
     // Number suits take the first shapes, few enough for a byte.
     std::array<std::uint8_t, 405350> m_numberShapes {};

@@ -274,7 +274,7 @@ TEST(SuitShapes, KeyedLookupMatchesTheCountedOneForEverySuit)
             key += counts[i] * SuitShapes::kKeySteps[i];
         }
         if (tiles <= SuitShapes::kMaxSuitTiles) {
-            ASSERT_EQ(shapes.numbersByKey(key, tiles), shapes.numbers(counts.data(), tiles)) << key;
+            ASSERT_EQ(shapes.numbersByKey(key), shapes.numbers(counts.data(), tiles)) << key;
             ++checked;
         }
         std::size_t i = 0;
@@ -381,8 +381,8 @@ TEST(SuitShapes, JoinedCountMatchesTheFieldByFieldCountOnRandomHands)
                 key += counts[s * kNumbers + i] * SuitShapes::kKeySteps[i];
                 tiles[s] += counts[s * kNumbers + i];
             }
-            entries[s] = shapes.numbersByKey(key, tiles[s]);
-            suits = shapes.joined(suits, shapes.numberShape(key, tiles[s]));
+            entries[s] = shapes.numbersByKey(key);
+            suits = shapes.joined(suits, shapes.numberShape(key));
         }
         for (int groups = 0; groups <= SuitShapes::kMaxGroups; ++groups) {
             ASSERT_EQ(shapes.regularCount(suits, groups),
