@@ -391,3 +391,49 @@ TEST(SuitShapes, JoinedCountMatchesTheFieldByFieldCountOnRandomHands)
         }
     }
 }
+
+TEST(SuitShapes, EveryHonourHandHasOneKeyAndShape)
+{
+    // Every vector of seven honour counts 0..4 with at most kMaxSuitTiles
+    // tiles: the key summed kind by kind is the one the kinds held at least
+    // two, three and four times give; its entry is the search's for the
+    // first vector of each key, and its shape's entry is that entry.
+    const SuitShapes& shapes = SuitShapes::instance();
+    std::array<int, kNumbers> counts {};
+    std::array<bool, 512> searched {};
+    int checked = 0;
+    for (;;) {
+        int tiles = 0;
+        std::uint32_t key = 0;
+        std::array<int, SuitShapes::kMaxCopies + 1> atLeast {};
+        for (int k = 0; k < SuitShapes::kHonours; ++k) {
+            const int n = counts[static_cast<std::size_t>(k)];
+            tiles += n;
+            key += SuitShapes::kHonourKeys[static_cast<std::size_t>(n)];
+            for (int c = 1; c <= n; ++c) {
+                ++atLeast[static_cast<std::size_t>(c)];
+            }
+        }
+        if (tiles <= SuitShapes::kMaxSuitTiles) {
+            ASSERT_EQ(SuitShapes::honourKey(atLeast[2], atLeast[3], atLeast[4]), key) << text(counts);
+            ASSERT_LT(key, searched.size());
+            ASSERT_EQ(shapes.entry(shapes.honourShape(key)), shapes.honours(key)) << text(counts);
+            if (!searched[key]) {
+                searched[key] = true;
+                expectEntry(shapes.honours(key), SuitSearch(counts, false).run(), text(counts));
+                if (HasFatalFailure()) {
+                    return;
+                }
+            }
+            ++checked;
+        }
+        int k = 0;
+        while (k < SuitShapes::kHonours && ++counts[static_cast<std::size_t>(k)] > SuitShapes::kMaxCopies) {
+            counts[static_cast<std::size_t>(k++)] = 0;
+        }
+        if (k == SuitShapes::kHonours) {
+            break;
+        }
+    }
+    EXPECT_EQ(checked, 43130); // vectors of seven counts 0..4 summing to at most 14
+}
