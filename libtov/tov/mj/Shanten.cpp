@@ -119,7 +119,7 @@ struct HandCounts {
 #endif
         const Masks masks = countMasks(kinds);
         // Kinds past the tables (the hidden one) and a fifth copy are not covered.
-        if ((masks.once >> kTableKinds) != 0 || masks.fiveTimes != 0) {
+        if ((masks.once >> kTableKinds) != 0 || masks.fifthCopy) {
             return false;
         }
         present = masks.once;
@@ -131,13 +131,14 @@ struct HandCounts {
         return true;
     }
 
-    // The kinds held at least once, twice, three, four and five times.
+    // The kinds held at least once, twice, three and four times, and
+    // whether any is held more often.
     struct Masks {
         std::uint64_t once = 0;
         std::uint64_t twice = 0;
         std::uint64_t thrice = 0;
         std::uint64_t fourTimes = 0;
-        std::uint64_t fiveTimes = 0;
+        bool fifthCopy = false;
     };
     static Masks countMasks(const std::array<std::uint8_t, kCountBytes>& counts)
     {
@@ -165,14 +166,14 @@ struct HandCounts {
         // Any fifth copy shows in the largest count.
         const __m128i most = _mm_max_epu8(low, _mm_max_epu8(middle, high));
         const __m128i fourCopies = _mm_set1_epi8(static_cast<char>(SuitShapes::kMaxCopies));
-        masks.fiveTimes = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(most, fourCopies)));
+        masks.fifthCopy = _mm_movemask_epi8(_mm_cmpgt_epi8(most, fourCopies)) != 0;
 #else
         for (std::size_t k = 0; k < kCountBytes; ++k) {
             masks.once |= static_cast<std::uint64_t>(counts[k] >= 1) << k;
             masks.twice |= static_cast<std::uint64_t>(counts[k] >= 2) << k;
             masks.thrice |= static_cast<std::uint64_t>(counts[k] >= 3) << k;
             masks.fourTimes |= static_cast<std::uint64_t>(counts[k] >= 4) << k;
-            masks.fiveTimes |= static_cast<std::uint64_t>(counts[k] > SuitShapes::kMaxCopies) << k;
+            masks.fifthCopy = masks.fifthCopy || counts[k] > SuitShapes::kMaxCopies;
         }
 #endif
         return masks;
