@@ -9,7 +9,8 @@
 //   which walks every division: the enumeration the fast paths must match
 //   (about 0.29 M and 0.28 M hands/s before them; 4.2 M and 5.1 M before the
 //   tables were keyed while reading the hand and the division was built only
-//   when read).
+//   when read; about 5 M and 8 M, 3.6 to 8.7 M and 5.1 to 10.6 M over runs,
+//   before suits were joined by table look-ups).
 
 #include "tov/mj/Config.h"
 #include "tov/mj/Divider.h"

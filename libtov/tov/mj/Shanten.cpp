@@ -35,18 +35,30 @@ constexpr std::uint64_t kOrphanMask = [] {
     }
     return mask;
 }();
-// Each kind's step of its suit's key (SuitShapes::kKeySteps); none for the
-// honours and the hidden kind.
-constexpr std::array<std::uint32_t, 48> kKindKeySteps = [] {
-    std::array<std::uint32_t, 48> steps {};
+// What one tile of each kind adds to the keys of the three number suits
+// (SuitShapes::kKeySteps), one lane per suit; the honours and the kinds the
+// tables do not cover add nothing.
+alignas(16) constexpr std::array<std::array<std::uint32_t, 4>, 48> kKindKeySteps = [] {
+    std::array<std::array<std::uint32_t, 4>, 48> steps {};
     for (std::size_t k = 0; k < 3 * SuitShapes::kNumbers; ++k) {
-        steps[k] = SuitShapes::kKeySteps[k % SuitShapes::kNumbers];
+        steps[k][k / SuitShapes::kNumbers] = SuitShapes::kKeySteps[k % SuitShapes::kNumbers];
     }
     return steps;
 }();
 
 // The bits set, without relying on a processor instruction the build may
-// not assume.
+// not assume: by table for the seven honour kinds, else bit by bit.
+constexpr std::array<std::uint8_t, 128> kHonourBitCounts = [] {
+    std::array<std::uint8_t, 128> counts {};
+    for (std::size_t bits = 0; bits < counts.size(); ++bits) {
+        counts[bits] = static_cast<std::uint8_t>(std::popcount(bits));
+    }
+    return counts;
+}();
+constexpr int honourBitCount(std::uint64_t kinds)
+{
+    return kHonourBitCounts[(kinds >> (Tile::kHonors * SuitShapes::kNumbers)) & 127];
+}
 constexpr int bitCount(std::uint64_t x)
 {
     x = x - ((x >> 1) & 0x5555555555555555ull);
@@ -65,14 +77,12 @@ struct HandCounts {
 
     // Set by a successful `read`, and only read after one.
     alignas(16) std::array<std::uint8_t, kCountBytes> kinds;
-    std::array<int, 5> suitTiles;
-    std::array<std::uint32_t, 5> suitKeys;
+    alignas(16) std::array<std::uint32_t, 4> suitKeys;
     int tiles = 0;
     std::uint32_t honourKey = 0;
     std::uint64_t present = 0;
     std::uint64_t twice = 0;
     std::uint64_t thrice = 0;
-    std::uint64_t plainHeld = 0;
 
     // False for what the tables do not cover: more than fourteen tiles, a
     // kind five times, a hidden or missing tile.
@@ -82,89 +92,106 @@ struct HandCounts {
             return false;
         }
         clearArray(kinds);
-        alignas(16) std::array<std::uint8_t, kCountBytes> reds;
-        clearArray(reds);
-        std::array<int, 5> bySuit {};
-        std::array<std::uint32_t, 5> keys {};
+#if defined(__SSE2__)
+        __m128i keys = _mm_setzero_si128();
         for (const Tile* t : hand) {
             if (t == nullptr) {
                 return false;
             }
             const auto k = static_cast<std::size_t>(t->kind());
             ++kinds[k];
-            // Kind k / 9 is the suit; the hidden kind lands in the fifth slot.
-            ++bySuit[k / SuitShapes::kNumbers];
-            keys[k / SuitShapes::kNumbers] += kKindKeySteps[k];
-            if (t->isRed()) {
-                ++reds[k];
+            keys = _mm_add_epi32(
+                keys, _mm_load_si128(reinterpret_cast<const __m128i*>(kKindKeySteps[k].data())));
+        }
+        _mm_store_si128(reinterpret_cast<__m128i*>(suitKeys.data()), keys);
+#else
+        clearArray(suitKeys);
+        for (const Tile* t : hand) {
+            if (t == nullptr) {
+                return false;
+            }
+            const auto k = static_cast<std::size_t>(t->kind());
+            ++kinds[k];
+            for (std::size_t s = 0; s < suitKeys.size(); ++s) {
+                suitKeys[s] += kKindKeySteps[k][s];
             }
         }
-        const std::uint64_t held = atLeast(kinds, 1);
+#endif
+        const Masks masks = countMasks(kinds);
         // Kinds past the tables (the hidden one) and a fifth copy are not covered.
-        if ((held >> kTableKinds) != 0 || atLeast(kinds, SuitShapes::kMaxCopies + 1) != 0) {
+        if ((masks.once >> kTableKinds) != 0 || masks.fifthCopy) {
             return false;
         }
-        present = held;
-        twice = atLeast(kinds, 2);
-        thrice = atLeast(kinds, 3);
-        plainHeld = above(kinds, reds);
-        std::uint32_t key = 0;
-        for (std::size_t h = 0; h < SuitShapes::kHonours; ++h) {
-            key += SuitShapes::kHonourKeys[kinds[Tile::kHonors * SuitShapes::kNumbers + h]];
-        }
-        honourKey = key;
-        suitTiles = bySuit;
-        suitKeys = keys;
+        present = masks.once;
+        twice = masks.twice;
+        thrice = masks.thrice;
+        honourKey = SuitShapes::honourKey(
+            honourBitCount(masks.twice), honourBitCount(masks.thrice), honourBitCount(masks.fourTimes));
         tiles = static_cast<int>(hand.size());
         return true;
     }
 
-    // Bit k set where counts[k] >= n.
-    static std::uint64_t atLeast(const std::array<std::uint8_t, kCountBytes>& counts, int n)
+    // The kinds held at least once, twice, three and four times, and
+    // whether any is held more often.
+    struct Masks {
+        std::uint64_t once = 0;
+        std::uint64_t twice = 0;
+        std::uint64_t thrice = 0;
+        std::uint64_t fourTimes = 0;
+        bool fifthCopy = false;
+    };
+    static Masks countMasks(const std::array<std::uint8_t, kCountBytes>& counts)
     {
+        Masks masks;
 #if defined(__SSE2__)
-        const __m128i below = _mm_set1_epi8(static_cast<char>(n - 1));
-        std::uint64_t bits = 0;
-        for (std::size_t block = 0; block < kCountBytes / 16; ++block) {
-            const __m128i c = _mm_load_si128(reinterpret_cast<const __m128i*>(counts.data() + 16 * block));
-            const auto mask = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(c, below)));
-            bits |= static_cast<std::uint64_t>(mask) << (16 * block);
-        }
-        return bits;
+        static_assert(kCountBytes == 48, "three blocks");
+        const auto block = [&](std::size_t b) {
+            return _mm_load_si128(reinterpret_cast<const __m128i*>(counts.data() + 16 * b));
+        };
+        const __m128i low = block(0);
+        const __m128i middle = block(1);
+        const __m128i high = block(2);
+        const auto atLeast = [&](int n) {
+            const __m128i below = _mm_set1_epi8(static_cast<char>(n - 1));
+            const auto bits = [&](__m128i c) {
+                return static_cast<std::uint64_t>(
+                    static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(c, below))));
+            };
+            return bits(low) | bits(middle) << 16 | bits(high) << 32;
+        };
+        masks.once = atLeast(1);
+        masks.twice = atLeast(2);
+        masks.thrice = atLeast(3);
+        masks.fourTimes = atLeast(4);
+        // Any fifth copy shows in the largest count.
+        const __m128i most = _mm_max_epu8(low, _mm_max_epu8(middle, high));
+        const __m128i fourCopies = _mm_set1_epi8(static_cast<char>(SuitShapes::kMaxCopies));
+        masks.fifthCopy = _mm_movemask_epi8(_mm_cmpgt_epi8(most, fourCopies)) != 0;
 #else
-        std::uint64_t bits = 0;
         for (std::size_t k = 0; k < kCountBytes; ++k) {
-            bits |= static_cast<std::uint64_t>(counts[k] >= n) << k;
+            masks.once |= static_cast<std::uint64_t>(counts[k] >= 1) << k;
+            masks.twice |= static_cast<std::uint64_t>(counts[k] >= 2) << k;
+            masks.thrice |= static_cast<std::uint64_t>(counts[k] >= 3) << k;
+            masks.fourTimes |= static_cast<std::uint64_t>(counts[k] >= 4) << k;
+            masks.fifthCopy = masks.fifthCopy || counts[k] > SuitShapes::kMaxCopies;
         }
-        return bits;
 #endif
-    }
-    // Bit k set where counts[k] > limits[k].
-    static std::uint64_t above(const std::array<std::uint8_t, kCountBytes>& counts,
-        const std::array<std::uint8_t, kCountBytes>& limits)
-    {
-#if defined(__SSE2__)
-        std::uint64_t bits = 0;
-        for (std::size_t block = 0; block < kCountBytes / 16; ++block) {
-            const __m128i c = _mm_load_si128(reinterpret_cast<const __m128i*>(counts.data() + 16 * block));
-            const __m128i l = _mm_load_si128(reinterpret_cast<const __m128i*>(limits.data() + 16 * block));
-            const auto mask = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(c, l)));
-            bits |= static_cast<std::uint64_t>(mask) << (16 * block);
-        }
-        return bits;
-#else
-        std::uint64_t bits = 0;
-        for (std::size_t k = 0; k < kCountBytes; ++k) {
-            bits |= static_cast<std::uint64_t>(counts[k] > limits[k]) << k;
-        }
-        return bits;
-#endif
+        return masks;
     }
 
     // Kinds held three times or more, in tile order, each as the first
     // record of it in tile order (the plain one when the hand holds it).
-    void addKanKinds(Tiles& out) const
+    void addKanKinds(const Tiles& hand, Tiles& out) const
     {
+        if (thrice == 0) {
+            return;
+        }
+        std::uint64_t plainHeld = 0;
+        for (const Tile* t : hand) {
+            if (!t->isRed()) {
+                plainHeld |= std::uint64_t { 1 } << t->kind();
+            }
+        }
         for (std::uint64_t rest = thrice; rest != 0; rest &= rest - 1) {
             const int k = std::countr_zero(rest);
             const bool red = (plainHeld & (std::uint64_t { 1 } << k)) == 0;
@@ -177,12 +204,11 @@ struct HandCounts {
     int least(int groupsNeeded, bool concealed) const
     {
         const SuitShapes& shapes = SuitShapes::instance();
-        std::array<SuitShapes::Entry, 4> entries {};
+        SuitShapes::Shape suits = shapes.honourShape(honourKey);
         for (std::size_t s = 0; s < 3; ++s) {
-            entries[s] = shapes.numbersByKey(suitKeys[s], suitTiles[s]);
+            suits = shapes.joined(suits, shapes.numberShape(suitKeys[s]));
         }
-        entries[3] = shapes.honours(honourKey);
-        int best = SuitShapes::regularCount(entries.data(), suitTiles.data(), 4, groupsNeeded);
+        const int best = shapes.regularCount(suits, groupsNeeded);
         if (!concealed) {
             return best;
         }
@@ -234,7 +260,7 @@ int Shanten::count(const Tiles& tiles)
     const bool counted = m_skipHopeless && counts.read(tiles);
     if (counted) {
         resetPlainDeferred(counts.kinds.data(), counts.present);
-        counts.addKanKinds(m_kanKinds);
+        counts.addKanKinds(tiles, m_kanKinds);
     } else {
         reset(tiles.plainCopy());
         for (const Tile* kind : tiles.unique()) {

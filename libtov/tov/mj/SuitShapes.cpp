@@ -7,6 +7,7 @@
 #endif
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 namespace tov::mj {
@@ -118,16 +119,65 @@ SuitShapes::Entry pack(const Fields& f)
     return out;
 }
 
+// Numbers distinct entries in the order first given, keeping them in `entries`.
+class EntryNumbering {
+public:
+    explicit EntryNumbering(std::vector<SuitShapes::Entry>& entries)
+        : m_entries(entries)
+    {
+        for (std::size_t shape = 0; shape < entries.size(); ++shape) {
+            place(entries[shape], static_cast<SuitShapes::Shape>(shape));
+        }
+    }
+
+    SuitShapes::Shape number(SuitShapes::Entry e)
+    {
+        std::size_t at = slotOf(e);
+        while (m_slots[at].entry != 0) {
+            if (m_slots[at].entry == e) {
+                return m_slots[at].shape;
+            }
+            at = (at + 1) % kSlots;
+        }
+        // The joins always give the same few hundred entries; a table this
+        // full would mean the tables were built wrong.
+        if (m_entries.size() >= kSlots / 2) {
+            std::abort();
+        }
+        const auto shape = static_cast<SuitShapes::Shape>(m_entries.size());
+        m_entries.push_back(e);
+        m_slots[at] = { e, shape };
+        return shape;
+    }
+
+private:
+    // Far more slots than the few hundred entries; no entry is 0 (every suit
+    // can leave all its tiles alone), so 0 marks a free slot.
+    static constexpr std::size_t kSlots = 4096;
+    struct Slot {
+        SuitShapes::Entry entry = 0;
+        SuitShapes::Shape shape = 0;
+    };
+
+    static std::size_t slotOf(SuitShapes::Entry e) { return (e * 2654435761u >> 20) % kSlots; }
+
+    void place(SuitShapes::Entry e, SuitShapes::Shape shape)
+    {
+        std::size_t at = slotOf(e);
+        while (m_slots[at].entry != 0) {
+            at = (at + 1) % kSlots;
+        }
+        m_slots[at] = { e, shape };
+    }
+
+    std::vector<SuitShapes::Entry>& m_entries;
+    std::vector<Slot> m_slots = std::vector<Slot>(kSlots);
+};
+
 // Built before main runs, so that no game pays for it on its first count.
 [[maybe_unused]] const SuitShapes& g_builtAtStart = SuitShapes::instance();
 
 } // namespace
-
-const SuitShapes& SuitShapes::instance()
-{
-    static const SuitShapes shapes;
-    return shapes;
-}
 
 SuitShapes::SuitShapes()
 {
@@ -161,6 +211,7 @@ SuitShapes::SuitShapes()
     buildKeyRanks();
     buildNumbers();
     buildHonours();
+    buildJoins();
 }
 
 void SuitShapes::buildKeyRanks()
@@ -184,7 +235,8 @@ void SuitShapes::buildKeyRanks()
                 sum += rank(i, left, c[i]);
                 left -= c[i];
             }
-            m_lowRanks[static_cast<std::size_t>(tiles)][low] = left < 0 ? 0 : sum;
+            m_lowRanks[tiles * kKeyTile + low]
+                = m_offsets[static_cast<std::size_t>(tiles)] + (left < 0 ? 0 : sum);
         }
     }
     for (std::uint32_t high = 0; high < 3125; ++high) {
@@ -322,12 +374,17 @@ private:
 
 void SuitShapes::buildNumbers()
 {
-    std::vector<Wide> wide(m_numbers.size());
+    std::vector<Wide> wide(m_numberShapes.size());
     NumberBuilder(m_offsets.data(), &m_ranks[0][0][0], wide.data()).run();
-    Entry* out = m_numbers.data();
-    const Wide* in = wide.data();
+    EntryNumbering numbering(m_entries);
     for (std::size_t i = 0; i < wide.size(); ++i) {
-        out[i] = narrow(in[i]);
+        m_numberShapes[i] = static_cast<std::uint8_t>(numbering.number(narrow(wide[i])));
+    }
+    m_numberShapeCount = m_entries.size();
+    // The suit tables always give the same entries, 149 of them; more would
+    // not fit the byte per count vector.
+    if (m_numberShapeCount > 256) {
+        std::abort();
     }
 }
 
@@ -359,11 +416,42 @@ void SuitShapes::buildHonours()
                 for (int i = 0; i < four; ++i) {
                     all = combine(all, unpack(narrow(kind[4])));
                 }
-                m_honours[static_cast<std::size_t>(
-                    two * kHonourKeys[2] + three * kHonourKeys[3] + four * kHonourKeys[4])]
-                    = pack(all);
+                m_honours[honourKey(two + three + four, three + four, four)] = pack(all);
             }
         }
+    }
+}
+
+void SuitShapes::buildJoins()
+{
+    EntryNumbering numbering(m_entries);
+    for (int two = 0; two <= kHonours; ++two) {
+        for (int three = 0; two + three <= kHonours; ++three) {
+            for (int four = 0; two + three + four <= kHonours; ++four) {
+                const std::uint32_t key = honourKey(two + three + four, three + four, four);
+                m_honourShapes[key] = numbering.number(m_honours[key]);
+            }
+        }
+    }
+    // Every shape met is joined with every number suit, the new ones it
+    // gives included, until no join gives a new one; row by row, so the rows
+    // come out in shape order.
+    for (std::size_t shape = 0; shape < m_entries.size(); ++shape) {
+        const Fields suits = unpack(m_entries[shape]);
+        for (std::size_t numbers = 0; numbers < m_numberShapeCount; ++numbers) {
+            const Entry both = pack(combine(suits, unpack(m_entries[numbers])));
+            m_joined.push_back(numbering.number(both));
+        }
+    }
+    // Each count comes from the field-by-field join itself, so both agree.
+    const int anyTiles[1] = { kMaxSuitTiles };
+    for (const Entry e : m_entries) {
+        std::uint32_t counts = 0;
+        for (int groups = 0; groups <= kMaxGroups; ++groups) {
+            const auto biased = static_cast<std::uint32_t>(regularCount(&e, anyTiles, 1, groups) + 1);
+            counts |= biased << (kCountBits * groups);
+        }
+        m_counts.push_back(counts);
     }
 }
 

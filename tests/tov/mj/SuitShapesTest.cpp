@@ -11,6 +11,7 @@
 #include <array>
 #include <random>
 #include <string>
+#include <vector>
 
 using tov::mj::SuitShapes;
 
@@ -273,7 +274,7 @@ TEST(SuitShapes, KeyedLookupMatchesTheCountedOneForEverySuit)
             key += counts[i] * SuitShapes::kKeySteps[i];
         }
         if (tiles <= SuitShapes::kMaxSuitTiles) {
-            ASSERT_EQ(shapes.numbersByKey(key, tiles), shapes.numbers(counts.data(), tiles)) << key;
+            ASSERT_EQ(shapes.numbersByKey(key), shapes.numbers(counts.data(), tiles)) << key;
             ++checked;
         }
         std::size_t i = 0;
@@ -286,4 +287,153 @@ TEST(SuitShapes, KeyedLookupMatchesTheCountedOneForEverySuit)
         ++counts[i];
     }
     EXPECT_EQ(checked, 405350);
+}
+
+namespace {
+
+// The field-by-field join, written out again: the most shapes (capped) over
+// every way to share groups and the one pair between two entries.
+Best joinFields(SuitShapes::Entry a, SuitShapes::Entry b)
+{
+    Best out;
+    for (auto& row : out) {
+        row.fill(-1);
+    }
+    for (int pa = 0; pa < 2; ++pa) {
+        for (int pb = 0; pa + pb < 2; ++pb) {
+            for (int ga = 0; ga <= SuitShapes::kMaxGroups; ++ga) {
+                for (int gb = 0; ga + gb <= SuitShapes::kMaxGroups; ++gb) {
+                    const int x = SuitShapes::shapes(a, pa, ga);
+                    const int y = SuitShapes::shapes(b, pb, gb);
+                    if (x >= 0 && y >= 0) {
+                        int& o = out[pa + pb][ga + gb];
+                        o = std::max(o, std::min(x + y, SuitShapes::kMaxShapes));
+                    }
+                }
+            }
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(SuitShapes, EveryJoinedShapeMatchesTheFieldByFieldJoin)
+{
+    const SuitShapes& shapes = SuitShapes::instance();
+    ASSERT_LE(shapes.numberShapeCount(), 256u);
+    const int anyTiles[2] = { SuitShapes::kMaxSuitTiles, SuitShapes::kMaxSuitTiles };
+    for (std::size_t s = 0; s < shapes.shapeCount(); ++s) {
+        const auto suits = static_cast<SuitShapes::Shape>(s);
+        for (int groups = 0; groups <= SuitShapes::kMaxGroups; ++groups) {
+            const SuitShapes::Entry e = shapes.entry(suits);
+            ASSERT_EQ(shapes.regularCount(suits, groups), SuitShapes::regularCount(&e, anyTiles, 1, groups))
+                << s << " groups " << groups;
+        }
+        for (std::size_t n = 0; n < shapes.numberShapeCount(); ++n) {
+            const auto numbers = static_cast<SuitShapes::Shape>(n);
+            const SuitShapes::Shape both = shapes.joined(suits, numbers);
+            ASSERT_LT(both, shapes.shapeCount());
+            const std::string what = std::to_string(s) + " with " + std::to_string(n);
+            expectEntry(shapes.entry(both), joinFields(shapes.entry(suits), shapes.entry(numbers)), what);
+            const SuitShapes::Entry pair[2] = { shapes.entry(suits), shapes.entry(numbers) };
+            for (int groups = 0; groups <= SuitShapes::kMaxGroups; ++groups) {
+                ASSERT_EQ(
+                    shapes.regularCount(both, groups), SuitShapes::regularCount(pair, anyTiles, 2, groups))
+                    << what << " groups " << groups;
+            }
+        }
+    }
+}
+
+TEST(SuitShapes, JoinedCountMatchesTheFieldByFieldCountOnRandomHands)
+{
+    // Hands of 0 to 14 tiles drawn from four copies of every kind, each
+    // counted for every groups-needed count through both paths.
+    const SuitShapes& shapes = SuitShapes::instance();
+    std::vector<int> tilesOfWall;
+    for (int k = 0; k < 34; ++k) {
+        tilesOfWall.insert(tilesOfWall.end(), 4, k);
+    }
+    std::mt19937 random(4242u);
+    for (int trial = 0; trial < 100000; ++trial) {
+        const auto size = static_cast<std::size_t>(trial % 15);
+        // A partial shuffle: the first `size` tiles are a random draw.
+        for (std::size_t i = 0; i < size; ++i) {
+            std::swap(tilesOfWall[i], tilesOfWall[i + random() % (tilesOfWall.size() - i)]);
+        }
+        std::array<std::uint8_t, 34> counts {};
+        for (std::size_t i = 0; i < size; ++i) {
+            ++counts[static_cast<std::size_t>(tilesOfWall[i])];
+        }
+        std::array<SuitShapes::Entry, 4> entries {};
+        std::array<int, 4> tiles {};
+        std::uint32_t honourKey = 0;
+        for (std::size_t h = 0; h < SuitShapes::kHonours; ++h) {
+            honourKey += SuitShapes::kHonourKeys[counts[27 + h]];
+            tiles[3] += counts[27 + h];
+        }
+        entries[3] = shapes.honours(honourKey);
+        SuitShapes::Shape suits = shapes.honourShape(honourKey);
+        for (std::size_t s = 0; s < 3; ++s) {
+            std::uint32_t key = 0;
+            for (std::size_t i = 0; i < kNumbers; ++i) {
+                key += counts[s * kNumbers + i] * SuitShapes::kKeySteps[i];
+                tiles[s] += counts[s * kNumbers + i];
+            }
+            entries[s] = shapes.numbersByKey(key);
+            suits = shapes.joined(suits, shapes.numberShape(key));
+        }
+        for (int groups = 0; groups <= SuitShapes::kMaxGroups; ++groups) {
+            ASSERT_EQ(shapes.regularCount(suits, groups),
+                SuitShapes::regularCount(entries.data(), tiles.data(), 4, groups))
+                << "trial " << trial << " groups " << groups;
+        }
+    }
+}
+
+TEST(SuitShapes, EveryHonourHandHasOneKeyAndShape)
+{
+    // Every vector of seven honour counts 0..4 with at most kMaxSuitTiles
+    // tiles: the key summed kind by kind is the one the kinds held at least
+    // two, three and four times give; its entry is the search's for the
+    // first vector of each key, and its shape's entry is that entry.
+    const SuitShapes& shapes = SuitShapes::instance();
+    std::array<int, kNumbers> counts {};
+    std::array<bool, 512> searched {};
+    int checked = 0;
+    for (;;) {
+        int tiles = 0;
+        std::uint32_t key = 0;
+        std::array<int, SuitShapes::kMaxCopies + 1> atLeast {};
+        for (int k = 0; k < SuitShapes::kHonours; ++k) {
+            const int n = counts[static_cast<std::size_t>(k)];
+            tiles += n;
+            key += SuitShapes::kHonourKeys[static_cast<std::size_t>(n)];
+            for (int c = 1; c <= n; ++c) {
+                ++atLeast[static_cast<std::size_t>(c)];
+            }
+        }
+        if (tiles <= SuitShapes::kMaxSuitTiles) {
+            ASSERT_EQ(SuitShapes::honourKey(atLeast[2], atLeast[3], atLeast[4]), key) << text(counts);
+            ASSERT_LT(key, searched.size());
+            ASSERT_EQ(shapes.entry(shapes.honourShape(key)), shapes.honours(key)) << text(counts);
+            if (!searched[key]) {
+                searched[key] = true;
+                expectEntry(shapes.honours(key), SuitSearch(counts, false).run(), text(counts));
+                if (HasFatalFailure()) {
+                    return;
+                }
+            }
+            ++checked;
+        }
+        int k = 0;
+        while (k < SuitShapes::kHonours && ++counts[static_cast<std::size_t>(k)] > SuitShapes::kMaxCopies) {
+            counts[static_cast<std::size_t>(k++)] = 0;
+        }
+        if (k == SuitShapes::kHonours) {
+            break;
+        }
+    }
+    EXPECT_EQ(checked, 43130); // vectors of seven counts 0..4 summing to at most 14
 }
