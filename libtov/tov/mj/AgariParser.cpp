@@ -166,11 +166,9 @@ void AgariParser::moveBestTo(AgariResult& out)
 void AgariParser::trySevenPairs()
 {
     AgariResult& candidate = freshCandidate();
+    // The sorted tiles hold each kind twice, plain before red.
     for (std::size_t i = 0; i < kCompleteHand; i += 2) {
-        Tiles pair;
-        pair.add(get(i));
-        pair.add(get(i + 1));
-        candidate.groups.emplace_back(pair);
+        candidate.groups.emplace_back(Mentsu::InOrder {}, Mentsu::Kind::Pair, get(i), get(i + 1));
     }
     tryWinningTile(candidate);
 }
@@ -251,7 +249,8 @@ void AgariParser::readGroups(int from)
 void AgariParser::tryStandardReading()
 {
     // The division takes a kind's tiles in tile order (plain records first),
-    // the pair before the groups, so each group gets the records it would.
+    // the pair before the groups, so each group gets the records it would,
+    // already in tile order.
     std::array<std::uint8_t, Tile::kKindCount> taken {};
     const auto record = [&](int kind) {
         const auto k = static_cast<std::size_t>(kind);
@@ -262,16 +261,16 @@ void AgariParser::tryStandardReading()
     for (const std::shared_ptr<Mentsu>& group : m_seat->groups()) {
         candidate.groups.push_back(*group);
     }
-    Tiles pairTiles;
-    pairTiles.add(record(m_pairKind));
-    pairTiles.add(record(m_pairKind));
-    candidate.groups.emplace_back(pairTiles);
+    const Tile* pairFirst = record(m_pairKind);
+    const Tile* pairSecond = record(m_pairKind);
+    candidate.groups.emplace_back(Mentsu::InOrder {}, Mentsu::Kind::Pair, pairFirst, pairSecond);
     for (std::size_t b = 0; b < m_blockCount; ++b) {
         const Block& block = m_blocks[b];
         const Tile* first = record(block.kind);
         const Tile* second = record(block.triplet ? block.kind : block.kind + 1);
         const Tile* third = record(block.triplet ? block.kind : block.kind + 2);
-        candidate.groups.emplace_back(first, second, third);
+        candidate.groups.emplace_back(Mentsu::InOrder {},
+            block.triplet ? Mentsu::Kind::Triplet : Mentsu::Kind::Sequence, first, second, third);
     }
     tryWinningTile(candidate);
 }
@@ -336,17 +335,35 @@ void AgariParser::onMeldsDone()
 void AgariParser::tryWinningTile(AgariResult& candidate)
 {
     candidate.winningTile = isRon() ? m_winningTile : nullptr;
-    for (Mentsu& group : candidate.groups) {
-        if (!group.isConcealed() || !group.tiles().contains(m_winningTile)) {
+    if (m_winningTile == nullptr) {
+        return; // no group holds a missing tile
+    }
+    const int winning = m_winningTile->kind();
+    const auto holdsWinning = [winning](const Mentsu& group) {
+        return std::any_of(group.tiles().begin(), group.tiles().end(),
+            [winning](const Tile* t) { return t != nullptr && t->kind() == winning; });
+    };
+    // The best placement's score is kept as it is found; its groups move
+    // over once, at the end, with the winning tile placed again.
+    std::size_t kept = candidate.groups.size();
+    for (std::size_t i = 0; i < candidate.groups.size(); ++i) {
+        Mentsu& group = candidate.groups[i];
+        if (!group.isConcealed() || !holdsWinning(group)) {
             continue;
         }
         group.setWinning(m_winningTile, isRon());
         candidate.evaluateForOrder(m_facts);
         if (m_best.isWorseThan(candidate)) {
-            m_best.assignReading(candidate);
-            m_hasBest = true;
+            m_best.assignScore(candidate);
+            kept = i;
         }
         group.clearWinning();
+    }
+    if (kept != candidate.groups.size()) {
+        candidate.groups[kept].setWinning(m_winningTile, isRon());
+        // The candidate's next reading starts from empty groups anyway.
+        m_best.groups.swap(candidate.groups);
+        m_hasBest = true;
     }
 }
 

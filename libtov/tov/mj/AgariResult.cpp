@@ -257,11 +257,10 @@ void AgariResult::evaluateForOrder(const AgariSeat& seat)
     }
 }
 
-void AgariResult::assignReading(const AgariResult& other)
+void AgariResult::assignScore(const AgariResult& other)
 {
     flags = other.flags;
     disabledYaku = other.disabledYaku;
-    groups = other.groups;
     winningTile = other.winningTile;
     hanTable = other.hanTable;
     han = other.han;

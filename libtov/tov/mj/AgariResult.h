@@ -75,9 +75,10 @@ struct AgariResult {
     // `isWorseThan` does not read: what a parser needs to order readings.
     // `applyLimit` on the kept one completes it.
     void evaluateForOrder(const AgariSeat& seat);
-    // Copies every field but the points and the limit name (the parser's
-    // best reading takes them once, at the end).
-    void assignReading(const AgariResult& other);
+    // Copies every field but the groups, the points and the limit name (the
+    // parser moves the best reading's groups over once, and gives it points
+    // at the end).
+    void assignScore(const AgariResult& other);
     // The ordering that keeps the best reading: yakuman count, then han with
     // dora, then raw fu; ties are not worse.
     bool isWorseThan(const AgariResult& other) const;
