@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <memory>
 #include <stdexcept>
 
@@ -33,29 +34,57 @@ constexpr std::uint32_t kAllGreen = 16;
 constexpr std::uint32_t kNumberSuits = 0b111;
 constexpr std::uint32_t kHonorSuit = 1u << Tile::kHonors;
 
-std::uint32_t suitBit(const Tile* tile)
+// What the summary reads of each tile, by kind: its category bit, its
+// suit bit and number, and whether it is green, dragon or wind.
+struct SummaryFacts {
+    std::uint8_t category = 0;
+    std::uint8_t suitBit = 0;
+    std::uint8_t number = 0;
+    bool green = false;
+    bool dragon = false;
+    bool wind = false;
+};
+
+constexpr std::array<SummaryFacts, Tile::kKindCount> kSummaryFacts = [] {
+    std::array<SummaryFacts, Tile::kKindCount> table {};
+    for (int kind = 0; kind < Tile::kKindCount; ++kind) {
+        const KindFacts facts = kindFacts(kind);
+        SummaryFacts& entry = table[static_cast<std::size_t>(kind)];
+        entry.category = facts.honour ? kHonors : facts.terminalOrHonour ? kTerminals : kSimples;
+        entry.suitBit = static_cast<std::uint8_t>(1u << facts.suit);
+        entry.number = static_cast<std::uint8_t>(facts.number);
+        entry.green = facts.green;
+        entry.dragon = facts.honour && facts.number >= 5 && facts.number <= 7;
+        entry.wind = facts.honour && facts.number >= 1 && facts.number <= 4;
+    }
+    return table;
+}();
+
+const SummaryFacts& factsOf(const Tile* tile)
 {
-    return 1u << tile->suit();
+    return kSummaryFacts[static_cast<std::size_t>(tile->kind())];
 }
 
 // One pass over the groups gathering what the yaku tests read. A group's
 // first tile gives its suit and number.
 struct HandSummary {
-    explicit HandSummary(const std::vector<Mentsu>& groups)
+    HandSummary(const std::vector<Mentsu>& groups, const AgariSeat& seat)
     {
         for (const Mentsu& group : groups) {
-            add(group);
+            add(group, seat);
         }
     }
 
-    void add(const Mentsu& group)
+    void add(const Mentsu& group, const AgariSeat& seat)
     {
         if (group.tiles().empty()) {
             return;
         }
         const Tile* first = group.tiles()[0];
-        const std::uint32_t suit = suitBit(first);
-        const auto n = static_cast<std::size_t>(first->number());
+        const SummaryFacts& head = factsOf(first);
+        const std::uint32_t suit = head.suitBit;
+        const std::size_t n = head.number;
+        const bool tripletOrQuad = group.isTriplet() || group.isQuad();
         suitMask |= suit;
         if (group.isSequence()) {
             ++sequences;
@@ -64,7 +93,7 @@ struct HandSummary {
             }
             sequencesOn[n] |= suit;
             sequenceToggle[n] ^= suit;
-        } else if (group.isTriplet() || group.isQuad()) {
+        } else if (tripletOrQuad) {
             ++triplets;
             if (group.isConcealedTriplet()) {
                 ++concealedTriplets;
@@ -77,25 +106,26 @@ struct HandSummary {
         if (group.isPair()) {
             ++pairs;
         }
-        if (first->isHonor()) {
-            // 3 for a triplet or quad, 2 for a pair, of each dragon and wind.
-            const int weight = group.isTriplet() || group.isQuad() ? 3 : group.isPair() ? 2 : 0;
-            if (first->number() >= 5 && first->number() <= 7) {
-                dragonWeight += weight;
-            } else if (first->number() >= 1 && first->number() <= 4) {
-                windWeight += weight;
-            }
+        // 3 for a triplet or quad, 2 for a pair, of each dragon and wind.
+        const int weight = tripletOrQuad ? 3 : group.isPair() ? 2 : 0;
+        dragonWeight += head.dragon ? weight : 0;
+        windWeight += head.wind ? weight : 0;
+        // A value tile's triplet is a yaku per entry; its pair has fu.
+        const int entries = seat.valueEntries[static_cast<std::size_t>(first->kind())];
+        if (entries != 0 && tripletOrQuad) {
+            valueTriplets += entries;
+        } else if (entries != 0 && group.isPair()) {
+            noFu = false;
         }
         if (!group.isZeroFu()) {
             noFu = false;
         }
         std::uint32_t groupCategories = 0;
         for (const Tile* tile : group.tiles()) {
-            if (!tile->isGreen()) {
-                category &= ~kAllGreen;
-            }
-            groupCategories |= tile->isHonor() ? kHonors : tile->isTerminalOrHonor() ? kTerminals : kSimples;
-            ++tilesNumbered[static_cast<std::size_t>(tile->number())];
+            const SummaryFacts& facts = factsOf(tile);
+            allGreen = allGreen && facts.green;
+            groupCategories |= facts.category;
+            ++tilesNumbered[facts.number];
             ++kinds[static_cast<std::size_t>(tile->kind())];
             reds += tile->isRed() ? 1 : 0;
         }
@@ -105,7 +135,11 @@ struct HandSummary {
         category |= groupCategories;
     }
 
+    // The category word, the all-green bit included.
+    std::uint32_t categories() const { return allGreen ? category : category & ~kAllGreen; }
+
     std::uint32_t category = kEveryGroupOutside | kAllGreen;
+    bool allGreen = true;
     std::uint32_t suitMask = 0;
     int sequences = 0;
     int identicalSequencePairs = 0;
@@ -123,6 +157,8 @@ struct HandSummary {
     int pairs = 0;
     int dragonWeight = 0;
     int windWeight = 0;
+    // Value-tile entries held as triplets or quads.
+    int valueTriplets = 0;
     // Tiles per kind and red tiles, over every group.
     std::array<std::uint8_t, Tile::kKindCount> kinds {};
     int reds = 0;
@@ -150,31 +186,20 @@ void AgariSeat::read(const Player& owner)
     // The honours whose triplet is worth a yaku: the dragons, then the round
     // and seat winds when set. A seat whose wind is also the round's holds
     // that tile twice, so its triplet counts twice and its pair adds 4 fu.
-    valueCount = 0;
-    const auto add = [&](const Tile* tile) {
-        if (tile != nullptr) {
-            valueTiles[valueCount++] = tile;
-        }
-    };
+    valueEntries.fill(0);
     for (int dragon = 5; dragon <= 7; ++dragon) {
-        add(getTile(Tile::kHonors, dragon, false));
+        ++valueEntries[static_cast<std::size_t>(Tile::kHonors * 9 + dragon - 1)];
     }
-    add(owner.roundWind());
-    add(owner.seatWind());
+    for (const Tile* wind : { owner.roundWind(), owner.seatWind() }) {
+        if (wind != nullptr) {
+            ++valueEntries[static_cast<std::size_t>(wind->kind())];
+        }
+    }
 }
 
 void AgariSeat::release()
 {
     game.reset();
-}
-
-int AgariSeat::valueEntriesOf(const Tile* tile) const
-{
-    int entries = 0;
-    for (std::size_t i = 0; i < valueCount; ++i) {
-        entries += valueTiles[i]->sameKind(tile) ? 1 : 0;
-    }
-    return entries;
 }
 
 void AgariResult::clear()
@@ -243,17 +268,19 @@ void AgariResult::evaluate(const Player& seat)
 
 void AgariResult::evaluate(const AgariSeat& seat)
 {
-    creditYaku(seat);
+    creditYaku(seat, isOpen());
     applyLimit(seat);
 }
 
 void AgariResult::evaluateForOrder(const AgariSeat& seat)
 {
-    creditYaku(seat);
+    // The groups stay as they are while the reading is evaluated.
+    const bool open = isOpen();
+    creditYaku(seat, open);
     if (isYakuman()) {
         fu = rawFu = 0;
     } else {
-        computeFu(seat);
+        computeFu(seat, open);
     }
 }
 
@@ -269,7 +296,7 @@ void AgariResult::assignScore(const AgariResult& other)
     dora = other.dora;
 }
 
-void AgariResult::creditYaku(const AgariSeat& seat)
+void AgariResult::creditYaku(const AgariSeat& seat, bool open)
 {
     const std::shared_ptr<Game>& game = seat.game;
     if (seat.hasRules) {
@@ -284,8 +311,6 @@ void AgariResult::creditYaku(const AgariSeat& seat)
 
     const bool ron = winningTile != nullptr;
     const std::uint32_t marks = seat.marks;
-    // The groups stay as they are while the rows are credited.
-    const bool open = isOpen();
     const auto addYaku = [&](Yaku yaku) { credit(static_cast<int>(yaku), open); };
     if ((marks & Player::kFirstTurn) != 0) {
         addYaku(ron ? Yaku::FirstTurnRon : seat.dealer ? Yaku::DealerFirstDraw : Yaku::NonDealerFirstDraw);
@@ -311,22 +336,12 @@ void AgariResult::creditYaku(const AgariSeat& seat)
         addYaku(Yaku::ClosedSelfDraw);
     }
 
-    HandSummary summary(groups);
-    for (std::size_t v = 0; v < seat.valueCount; ++v) {
-        const Tile* value = seat.valueTiles[v];
-        for (const Mentsu& group : groups) {
-            if (!value->sameKind(group.tiles().empty() ? nullptr : group.tiles()[0])) {
-                continue;
-            }
-            if (group.isTriplet() || group.isQuad()) {
-                addYaku(Yaku::ValueTile);
-            } else if (group.isPair()) {
-                summary.noFu = false;
-            }
-        }
+    HandSummary summary(groups, seat);
+    for (int entry = 0; entry < summary.valueTriplets; ++entry) {
+        addYaku(Yaku::ValueTile);
     }
 
-    switch (summary.category) {
+    switch (summary.categories()) {
     case kSimples:
         addYaku(Yaku::AllSimples);
         break;
@@ -410,7 +425,7 @@ void AgariResult::creditYaku(const AgariSeat& seat)
     } else if (winds == 11) {
         addYaku(Yaku::LittleFourWinds);
     }
-    if ((summary.category & kAllGreen) != 0) {
+    if (summary.allGreen) {
         addYaku(Yaku::AllGreen);
     }
     if (summary.isPlainGroups()) {
@@ -443,7 +458,7 @@ bool AgariResult::isWorseThan(const AgariResult& other) const
     return rawFu < other.rawFu;
 }
 
-void AgariResult::computeFu(const AgariSeat& seat)
+void AgariResult::computeFu(const AgariSeat& seat, bool open)
 {
     const bool ron = winningTile != nullptr;
     if (hanOf(Yaku::SevenPairs) > 0) {
@@ -454,14 +469,15 @@ void AgariResult::computeFu(const AgariSeat& seat)
         fu = rawFu = ron ? 30 : 20;
         return;
     }
-    int raw = (ron && !isOpen()) ? 30 : 20;
+    int raw = (ron && !open) ? 30 : 20;
     if (!ron) {
         raw += 2;
     }
     for (const Mentsu& group : groups) {
         raw += group.fu();
         if (group.isPair()) {
-            raw += 2 * seat.valueEntriesOf(group.tiles()[0]); // a pair has two tiles
+            raw += 2 * seat.valueEntries[static_cast<std::size_t>(group.tiles()[0]->kind())]; // a pair has
+                                                                                              // two tiles
         }
     }
     if (raw > 20) {
@@ -485,7 +501,7 @@ void AgariResult::applyLimit(const AgariSeat& seat)
         limitName = yakuRow(Yaku::Yakuman).name;
         return;
     }
-    computeFu(seat);
+    computeFu(seat, isOpen());
     const int h = han + dora;
     std::string_view name;
     std::int32_t value = 0;

@@ -12,6 +12,7 @@
 
 #include "tov/bignum.h"
 #include "tov/mj/Mentsu.h"
+#include "tov/mj/Tile.h"
 #include "tov/mj/Yaku.h"
 
 #include <array>
@@ -38,7 +39,7 @@ struct AgariSeat {
 
     // Value-tile entries of the kind: the dragons, then the round and seat
     // winds when set (a seat whose wind is the round's holds it twice).
-    int valueEntriesOf(const Tile* tile) const;
+    int valueEntriesOf(const Tile* tile) const { return tile == nullptr ? 0 : valueEntries[tile->kind()]; }
 
     const Player* seat = nullptr;
     std::shared_ptr<Game> game;
@@ -47,8 +48,8 @@ struct AgariSeat {
     bool wallEmpty = false;
     bool hasRules = false;
     std::uint64_t disabledYaku = 0;
-    std::array<const Tile*, 5> valueTiles {};
-    std::size_t valueCount = 0;
+    // `valueEntriesOf` by kind.
+    std::array<std::uint8_t, Tile::kKindCount> valueEntries {};
 };
 
 struct AgariResult {
@@ -108,9 +109,10 @@ private:
     void clearScore();
     // The same but the points.
     void clearCounts();
-    void computeFu(const AgariSeat& seat);
+    // `open`: `isOpen`, which the caller has read.
+    void computeFu(const AgariSeat& seat, bool open);
     // The yaku and dora of `evaluate`.
-    void creditYaku(const AgariSeat& seat);
+    void creditYaku(const AgariSeat& seat, bool open);
     // `addYaku` for a result whose openness the caller has read.
     void credit(int row, bool open);
 };
