@@ -17,30 +17,59 @@ constexpr std::size_t kOrphanKinds = 13;
 constexpr std::size_t kPairsInSevenPairs = 7;
 constexpr std::size_t kTableKinds = 34;
 
-// Whether a number suit's nine counts go into triplets and sequences with
-// nothing left. Three equal sequences hold the tiles of three triplets, so
-// when any split exists one with at most two sequences from each number
-// does, and then the lowest number left fixes how many start there.
-bool allInGroups(const std::uint8_t* counts)
-{
-    int startedTwoBelow = 0;
-    int startedOneBelow = 0;
-    for (int n = 0; n < SuitShapes::kNumbers; ++n) {
-        const int left = counts[n] - startedTwoBelow - startedOneBelow;
-        if (left < 0) {
-            return false;
-        }
-        const int starting = left % 3;
-        if (starting != 0 && n + 2 >= SuitShapes::kNumbers) {
-            return false;
-        }
-        startedTwoBelow = startedOneBelow;
-        startedOneBelow = starting;
+// Bit k set where kind k is a terminal or honour.
+constexpr std::uint64_t kOrphanKindSet = [] {
+    std::uint64_t set = 0;
+    for (int kind = 0; kind < Tile::kKindCount; ++kind) {
+        set |= kindFacts(kind).terminalOrHonour ? std::uint64_t { 1 } << kind : 0;
     }
-    return true;
-}
+    return set;
+}();
+
+// A number suit's counts split into groups when, reading its numbers from
+// the lowest, each count covers the sequences begun one and two numbers
+// below and what it has left over (mod 3) begins new ones, none at 8 or 9.
+// Three equal sequences hold the tiles of three triplets, so when any split
+// exists one with at most two sequences from each number does, and then the
+// lowest number left fixes how many start there. The state is how many
+// sequences run into the next number and the one after (3 x 3), plus one
+// for a count too small; a step reads three numbers at once.
+constexpr int kRunStates = 9;
+constexpr std::uint8_t kBroken = kRunStates;
+constexpr int kThreeCounts = 125; // base 5, counts 0-4
+
+constexpr std::array<std::uint8_t, (kRunStates + 1)* kThreeCounts> kSuitSteps = [] {
+    std::array<std::uint8_t, (kRunStates + 1) * kThreeCounts> steps {};
+    for (int state = 0; state <= kRunStates; ++state) {
+        for (int key = 0; key < kThreeCounts; ++key) {
+            int twoBelow = state / 3;
+            int oneBelow = state % 3;
+            bool broken = state == kBroken;
+            for (int count : { key / 25, key / 5 % 5, key % 5 }) {
+                const int left = count - twoBelow - oneBelow;
+                broken = broken || left < 0;
+                twoBelow = oneBelow;
+                oneBelow = broken ? 0 : left % 3;
+            }
+            steps[static_cast<std::size_t>(state * kThreeCounts + key)]
+                = broken ? kBroken : static_cast<std::uint8_t>(twoBelow * 3 + oneBelow);
+        }
+    }
+    return steps;
+}();
 
 } // namespace
+
+bool AgariParser::numbersInGroups(const std::uint8_t* counts)
+{
+    // Sequences still running past the ninth number never close.
+    std::size_t state = 0;
+    for (int n = 0; n < SuitShapes::kNumbers; n += 3) {
+        const int key = counts[n] * 25 + counts[n + 1] * 5 + counts[n + 2];
+        state = kSuitSteps[state * kThreeCounts + static_cast<std::size_t>(key)];
+    }
+    return state == 0;
+}
 
 AgariParser::AgariParser(const Player& seat)
     : m_seat(&seat)
@@ -109,7 +138,6 @@ void AgariParser::readHand(const Tiles& hand)
     m_plainHeld.fill(0);
     m_suitTiles.fill(0);
     m_handTiles = 0;
-    bool orphansOnly = true;
     bool overfull = false;
     std::uint64_t held = 0;
     std::uint64_t odd = 0;
@@ -130,11 +158,10 @@ void AgariParser::readHand(const Tiles& hand)
             m_plain[k] = t;
             ++m_plainHeld[k];
         }
-        orphansOnly = orphansOnly && t->isTerminalOrHonor();
         // Kind k / 9 is the suit (the hidden kind lands in a slot of its own).
         ++m_suitTiles[k / SuitShapes::kNumbers];
     }
-    m_orphansOnly = orphansOnly;
+    m_orphansOnly = (held & ~kOrphanKindSet) == 0;
     m_kindsHeld = static_cast<std::size_t>(std::popcount(held));
     m_evenCountsOnly = odd == 0;
     // The tables cover the table kinds up to four times each, fourteen tiles in all.
@@ -290,7 +317,7 @@ std::uint64_t AgariParser::pairKindsToTry()
         if (suit == Tile::kHonors) {
             return std::all_of(c, c + SuitShapes::kHonours, [](std::uint8_t n) { return n == 0 || n == 3; });
         }
-        return allInGroups(c);
+        return numbersInGroups(c);
     };
     std::size_t pairSuit = 4;
     for (std::size_t suit = 0; suit < 4; ++suit) {
@@ -300,17 +327,34 @@ std::uint64_t AgariParser::pairKindsToTry()
         }
         if (tiles % 3 == 2) {
             pairSuit = suit;
-        } else if (!complete(suit)) {
+        } else if (tiles != 0 && !complete(suit)) {
             return 0;
         }
     }
+    if (pairSuit == 4) {
+        return 0;
+    }
+    // A sequence from number n and a triplet of it add 3n + 3 and 3n to the
+    // sum of the suit's numbers, so what is left after the groups, the pair
+    // of n, adds 2n: only numbers n with 2n = sum (mod 3), n = 2 sum (mod 3),
+    // can be the pair.
+    const std::size_t base = pairSuit * SuitShapes::kNumbers;
+    std::size_t pairNumbers = 0;
+    if (pairSuit != Tile::kHonors) {
+        int sum = 0;
+        for (int n = 0; n < SuitShapes::kNumbers; ++n) {
+            sum += n * counts[base + static_cast<std::size_t>(n)];
+        }
+        pairNumbers = static_cast<std::size_t>(2 * sum % 3);
+    }
+    const std::size_t step = pairSuit == Tile::kHonors ? 1 : 3;
     std::uint64_t kinds = 0;
-    for (std::size_t n = 0; pairSuit != 4 && n < SuitShapes::kNumbers; ++n) {
-        std::uint8_t& held = counts[pairSuit * SuitShapes::kNumbers + n];
+    for (std::size_t n = pairNumbers; n < SuitShapes::kNumbers; n += step) {
+        std::uint8_t& held = counts[base + n];
         if (held >= 2) {
             held -= 2;
             if (complete(pairSuit)) {
-                kinds |= std::uint64_t { 1 } << (pairSuit * SuitShapes::kNumbers + n);
+                kinds |= std::uint64_t { 1 } << (base + n);
             }
             held += 2;
         }

@@ -34,6 +34,9 @@ public:
     // result.
     const AgariResult& parse(const Tile* tile);
     const AgariResult& best() const { return m_best; }
+    // Whether a number suit's nine counts, 0 to 4 each, go into triplets and
+    // sequences with nothing left.
+    static bool numbersInGroups(const std::uint8_t* counts);
     // Hands the best result over without copying its groups (the two
     // results trade their group buffers); what `best` holds afterwards is of
     // no use until the next parse.
