@@ -125,9 +125,10 @@ const AgariResult& AgariParser::readAll(const Tile* tile, std::size_t handSize)
         }
     }
     readStandard();
-    // Readings are ordered without their points; the kept one gets them here.
+    // Readings are ordered without their points; the kept one gets them
+    // here, from the fu its evaluation found.
     if (m_hasBest) {
-        m_best.applyLimit(m_facts);
+        m_best.applyPoints();
     }
     return m_best;
 }
@@ -186,8 +187,9 @@ void AgariParser::moveBestTo(AgariResult& out)
     out.fu = m_best.fu;
     out.rawFu = m_best.rawFu;
     out.dora = m_best.dora;
-    out.points = m_best.points;
-    out.limitName = m_best.limitName;
+    // The best result's points go back to zero, as the next parse wants them.
+    out.points = std::move(m_best.points);
+    out.limitName.swap(m_best.limitName);
 }
 
 void AgariParser::trySevenPairs()

@@ -497,11 +497,19 @@ void AgariResult::applyLimit(const AgariSeat& seat)
 {
     if (isYakuman()) {
         fu = rawFu = 0;
+    } else {
+        computeFu(seat, isOpen());
+    }
+    applyPoints();
+}
+
+void AgariResult::applyPoints()
+{
+    if (isYakuman()) {
         points = Bignum(han * kYakumanPoints);
         limitName = yakuRow(Yaku::Yakuman).name;
         return;
     }
-    computeFu(seat, isOpen());
     const int h = han + dora;
     std::string_view name;
     std::int32_t value = 0;

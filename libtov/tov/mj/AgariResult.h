@@ -74,7 +74,7 @@ struct AgariResult {
     void evaluate(const AgariSeat& seat);
     // All `evaluate` fills but the points and the limit name, which
     // `isWorseThan` does not read: what a parser needs to order readings.
-    // `applyLimit` on the kept one completes it.
+    // `applyPoints` on the kept one completes it.
     void evaluateForOrder(const AgariSeat& seat);
     // Copies every field but the groups, the points and the limit name (the
     // parser moves the best reading's groups over once, and gives it points
@@ -86,6 +86,9 @@ struct AgariResult {
     // Fu, points and limit name from the credited yaku and dora.
     void applyLimit(const Player& seat);
     void applyLimit(const AgariSeat& seat);
+    // The points and limit name of the han, dora and fu already set: what
+    // `applyLimit` adds to a result that `evaluateForOrder` filled.
+    void applyPoints();
 
     std::uint32_t flags = 0;
     // Bit i stops row i; copied from the game's rules at each evaluation.
