@@ -163,6 +163,7 @@ void AgariParser::readHand(const Tiles& hand)
         ++m_suitTiles[k / SuitShapes::kNumbers];
     }
     m_orphansOnly = (held & ~kOrphanKindSet) == 0;
+    m_heldSet = held;
     m_kindsHeld = static_cast<std::size_t>(std::popcount(held));
     m_evenCountsOnly = odd == 0;
     // The tables cover the table kinds up to four times each, fourteen tiles in all.
@@ -224,6 +225,11 @@ void AgariParser::readStandard()
     if (m_pairKinds == 0) {
         return;
     }
+    // The groups are placed from the kinds the hand holds, in tile order.
+    m_heldCount = 0;
+    for (std::uint64_t rest = m_heldSet; rest != 0; rest &= rest - 1) {
+        m_heldKinds[m_heldCount++] = static_cast<std::uint8_t>(std::countr_zero(rest));
+    }
     // Kinds in tile order, as the division chooses its pairs.
     constexpr std::uint64_t kKinds = (std::uint64_t { 1 } << Tile::kKindCount) - 1;
     for (std::uint64_t rest = m_pairKinds & kKinds; rest != 0; rest &= rest - 1) {
@@ -240,24 +246,26 @@ void AgariParser::readStandard()
     }
 }
 
-void AgariParser::readGroups(int from)
+void AgariParser::readGroups(std::size_t from)
 {
     // The lowest tile left begins a triplet, then a sequence: the order in
     // which the division places them. Any tile it passes over would stay
-    // unplaced, so no other choice completes the hand.
-    int k = from;
-    while (k < Tile::kKindCount && m_left[static_cast<std::size_t>(k)] == 0) {
-        ++k;
+    // unplaced, so no other choice completes the hand. Every kind before
+    // `from` in the held list is used up.
+    const auto at = [&](int kind) -> std::uint8_t& { return m_left[static_cast<std::size_t>(kind)]; };
+    std::size_t i = from;
+    while (i < m_heldCount && at(m_heldKinds[i]) == 0) {
+        ++i;
     }
-    if (k == Tile::kKindCount) {
+    if (i == m_heldCount) {
         tryStandardReading();
         return;
     }
-    const auto at = [&](int kind) -> std::uint8_t& { return m_left[static_cast<std::size_t>(kind)]; };
+    const int k = m_heldKinds[i];
     if (at(k) >= 3) {
         at(k) -= 3;
         m_blocks[m_blockCount++] = { k, true };
-        readGroups(k);
+        readGroups(i);
         --m_blockCount;
         at(k) += 3;
     }
@@ -267,7 +275,7 @@ void AgariParser::readGroups(int from)
         --at(k + 1);
         --at(k + 2);
         m_blocks[m_blockCount++] = { k, false };
-        readGroups(k);
+        readGroups(i);
         --m_blockCount;
         ++at(k);
         ++at(k + 1);

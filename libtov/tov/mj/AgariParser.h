@@ -70,7 +70,8 @@ private:
     // One pass over the hand for every reading: per-kind counts and records,
     // per-suit tiles and keys, and what the special readings ask.
     void readHand(const Tiles& hand);
-    void readGroups(int from);
+    // Places groups from the `from`th held kind on.
+    void readGroups(std::size_t from);
     void tryStandardReading();
 
     // A group placed by `readGroups`: a triplet of the kind, or the sequence
@@ -99,6 +100,10 @@ private:
     std::array<std::uint8_t, Tile::kKindCount> m_plainHeld {};
     std::size_t m_handTiles = 0;
     std::size_t m_kindsHeld = 0;
+    // The kinds held (bit k for kind k), and in a list in tile order.
+    std::uint64_t m_heldSet = 0;
+    std::array<std::uint8_t, Tile::kKindCount> m_heldKinds {};
+    std::size_t m_heldCount = 0;
     bool m_orphansOnly = false;
     bool m_evenCountsOnly = false;
     // A kind past the table kinds or held five times, or more than fourteen tiles.
