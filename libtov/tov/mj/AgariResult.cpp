@@ -91,6 +91,7 @@ struct HandSummary {
             if ((sequenceToggle[n] & suit) != 0) {
                 ++identicalSequencePairs;
             }
+            mixedTripleSequences += completesNumberSuits(sequencesOn[n], suit) ? 1 : 0;
             sequencesOn[n] |= suit;
             sequenceToggle[n] ^= suit;
         } else if (tripletOrQuad) {
@@ -101,6 +102,7 @@ struct HandSummary {
             if (group.isQuad()) {
                 ++quads;
             }
+            tripleTriplets += completesNumberSuits(tripletsOn[n], suit) ? 1 : 0;
             tripletsOn[n] |= suit;
         }
         if (group.isPair()) {
@@ -123,9 +125,8 @@ struct HandSummary {
         std::uint32_t groupCategories = 0;
         for (const Tile* tile : group.tiles()) {
             const SummaryFacts& facts = factsOf(tile);
-            allGreen = allGreen && facts.green;
+            allGreen &= facts.green;
             groupCategories |= facts.category;
-            ++tilesNumbered[facts.number];
             ++kinds[static_cast<std::size_t>(tile->kind())];
             reds += tile->isRed() ? 1 : 0;
         }
@@ -133,6 +134,13 @@ struct HandSummary {
             category &= ~kEveryGroupOutside;
         }
         category |= groupCategories;
+    }
+
+    // Whether a group of `suit` makes the suit bits `on` of its number
+    // cover all three number suits.
+    static bool completesNumberSuits(std::uint8_t on, std::uint32_t suit)
+    {
+        return (on & kNumberSuits) != kNumberSuits && ((on | suit) & kNumberSuits) == kNumberSuits;
     }
 
     // The category word, the all-green bit included.
@@ -151,8 +159,10 @@ struct HandSummary {
     std::array<std::uint8_t, 10> sequencesOn {};
     std::array<std::uint8_t, 10> sequenceToggle {};
     std::array<std::uint8_t, 10> tripletsOn {};
-    // Tiles per number, all suits together (read only for a single-suit hand).
-    std::array<std::uint8_t, 10> tilesNumbered {};
+    // Numbers on which the sequences, and the triplets and quads, cover
+    // all three number suits.
+    int mixedTripleSequences = 0;
+    int tripleTriplets = 0;
     bool noFu = true;
     int pairs = 0;
     int dragonWeight = 0;
@@ -166,6 +176,18 @@ struct HandSummary {
     // Sequences and triplets with exactly one pair; a quad disqualifies.
     bool isPlainGroups() const { return quads == 0 && sequences + triplets > 0 && pairs == 1; }
 };
+
+// Tiles per number, all suits together (read only for a single-suit hand).
+std::array<std::uint8_t, 10> tilesPerNumber(const std::vector<Mentsu>& groups)
+{
+    std::array<std::uint8_t, 10> count {};
+    for (const Mentsu& group : groups) {
+        for (const Tile* tile : group.tiles()) {
+            ++count[factsOf(tile).number];
+        }
+    }
+    return count;
+}
 
 bool isSingleNumberSuit(std::uint32_t mask)
 {
@@ -387,20 +409,19 @@ void AgariResult::creditYaku(const AgariSeat& seat, bool open)
     } else if (summary.identicalSequencePairs == 1) {
         addYaku(Yaku::PureDoubleSequence);
     }
-    for (std::size_t n = 1; n <= 9; ++n) {
-        if ((summary.sequencesOn[n] & kNumberSuits) == kNumberSuits) {
-            addYaku(Yaku::MixedTripleSequence);
-        }
-        if ((summary.tripletsOn[n] & kNumberSuits) == kNumberSuits) {
-            addYaku(Yaku::TripleTriplets);
-        }
+    // Once per number, as a walk over the numbers would credit them.
+    for (int n = 0; n < summary.mixedTripleSequences; ++n) {
+        addYaku(Yaku::MixedTripleSequence);
+    }
+    for (int n = 0; n < summary.tripleTriplets; ++n) {
+        addYaku(Yaku::TripleTriplets);
     }
     if ((summary.sequencesOn[1] & summary.sequencesOn[4] & summary.sequencesOn[7]) != 0) {
         addYaku(Yaku::PureStraight);
     }
     if (isSingleNumberSuit(summary.suitMask)) {
         addYaku(Yaku::FullFlush);
-        const auto& count = summary.tilesNumbered;
+        const std::array<std::uint8_t, 10> count = tilesPerNumber(groups);
         bool gates = count[1] >= 3 && count[9] >= 3;
         for (std::size_t n = 2; n <= 8; ++n) {
             gates = gates && count[n] >= 1;
