@@ -1,5 +1,6 @@
 #include "tov/mj/AgariParser.h"
 
+#include "tov/mj/Game.h"
 #include "tov/mj/Player.h"
 #include "tov/mj/Shanten.h"
 #include "tov/mj/SuitShapes.h"
@@ -108,6 +109,7 @@ const AgariResult& AgariParser::parse(const Tile* tile)
         ~Release() { facts.release(); }
     } release { m_facts };
     m_facts.read(*m_seat);
+    m_facts.sharedDora = doraOfHand();
     return readAll(tile, hand.size());
 }
 
@@ -139,6 +141,7 @@ void AgariParser::readHand(const Tiles& hand)
     m_plainHeld.fill(0);
     m_suitTiles.fill(0);
     m_handTiles = 0;
+    m_redTiles = 0;
     bool overfull = false;
     std::uint64_t held = 0;
     std::uint64_t odd = 0;
@@ -155,6 +158,7 @@ void AgariParser::readHand(const Tiles& hand)
         odd ^= std::uint64_t { 1 } << k;
         if (t->isRed()) {
             m_red[k] = t;
+            ++m_redTiles;
         } else {
             m_plain[k] = t;
             ++m_plainHeld[k];
@@ -168,6 +172,25 @@ void AgariParser::readHand(const Tiles& hand)
     m_evenCountsOnly = odd == 0;
     // The tables cover the table kinds up to four times each, fourteen tiles in all.
     m_pastTables = m_handTiles > kCompleteHand || overfull || (held >> kTableKinds) != 0;
+}
+
+int AgariParser::doraOfHand() const
+{
+    // Every reading places each tile of the hand and of the table groups.
+    const Game* game = m_facts.game.get();
+    int dora = static_cast<int>(m_redTiles);
+    for (const std::shared_ptr<Mentsu>& group : m_seat->groups()) {
+        for (const Tile* t : group->tiles()) {
+            dora += t->isRed() ? 1 : 0;
+            dora += game != nullptr ? game->dora().count(t) : 0;
+        }
+    }
+    if (game != nullptr) {
+        for (const Tile* indicated : game->dora()) {
+            dora += indicated != nullptr ? m_left[static_cast<std::size_t>(indicated->kind())] : 0;
+        }
+    }
+    return dora;
 }
 
 void AgariParser::moveBestTo(AgariResult& out)

@@ -70,6 +70,8 @@ private:
     // One pass over the hand for every reading: per-kind counts and records,
     // per-suit tiles and keys, and what the special readings ask.
     void readHand(const Tiles& hand);
+    // The dora and red tiles that every reading holds.
+    int doraOfHand() const;
     // Places groups from the `from`th held kind on.
     void readGroups(std::size_t from);
     void tryStandardReading();
@@ -99,6 +101,7 @@ private:
     std::array<const Tile*, Tile::kKindCount> m_red {};
     std::array<std::uint8_t, Tile::kKindCount> m_plainHeld {};
     std::size_t m_handTiles = 0;
+    std::size_t m_redTiles = 0;
     std::size_t m_kindsHeld = 0;
     // The kinds held (bit k for kind k), and in a list in tile order.
     std::uint64_t m_heldSet = 0;

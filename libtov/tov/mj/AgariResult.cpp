@@ -43,6 +43,9 @@ struct SummaryFacts {
     bool green = false;
     bool dragon = false;
     bool wind = false;
+    // Of the sequence that begins with the kind (a number up to 7).
+    std::uint8_t sequenceCategory = 0;
+    bool sequenceGreen = false;
 };
 
 constexpr std::array<SummaryFacts, Tile::kKindCount> kSummaryFacts = [] {
@@ -56,6 +59,13 @@ constexpr std::array<SummaryFacts, Tile::kKindCount> kSummaryFacts = [] {
         entry.green = facts.green;
         entry.dragon = facts.honour && facts.number >= 5 && facts.number <= 7;
         entry.wind = facts.honour && facts.number >= 1 && facts.number <= 4;
+    }
+    for (int kind = 0; kind + 2 < Tile::kHonors * 9; ++kind) {
+        SummaryFacts& entry = table[static_cast<std::size_t>(kind)];
+        const SummaryFacts& second = table[static_cast<std::size_t>(kind + 1)];
+        const SummaryFacts& third = table[static_cast<std::size_t>(kind + 2)];
+        entry.sequenceCategory = static_cast<std::uint8_t>(entry.category | second.category | third.category);
+        entry.sequenceGreen = entry.green && second.green && third.green;
     }
     return table;
 }();
@@ -108,10 +118,11 @@ struct HandSummary {
         if (group.isPair()) {
             ++pairs;
         }
-        // 3 for a triplet or quad, 2 for a pair, of each dragon and wind.
-        const int weight = tripletOrQuad ? 3 : group.isPair() ? 2 : 0;
-        dragonWeight += head.dragon ? weight : 0;
-        windWeight += head.wind ? weight : 0;
+        if (head.dragon || head.wind) {
+            // 3 for a triplet or quad, 2 for a pair, of each dragon and wind.
+            const int weight = tripletOrQuad ? 3 : group.isPair() ? 2 : 0;
+            (head.dragon ? dragonWeight : windWeight) += weight;
+        }
         // A value tile's triplet is a yaku per entry; its pair has fu.
         const int entries = seat.valueEntries[static_cast<std::size_t>(first->kind())];
         if (entries != 0 && tripletOrQuad) {
@@ -122,14 +133,23 @@ struct HandSummary {
         if (!group.isZeroFu()) {
             noFu = false;
         }
+        // A classified group's kind and first tile tell its other tiles.
         std::uint32_t groupCategories = 0;
-        for (const Tile* tile : group.tiles()) {
-            const SummaryFacts& facts = factsOf(tile);
-            allGreen &= facts.green;
-            groupCategories |= facts.category;
-            ++kinds[static_cast<std::size_t>(tile->kind())];
-            reds += tile->isRed() ? 1 : 0;
+        bool green = true;
+        if (group.isSequence()) {
+            groupCategories = head.sequenceCategory;
+            green = head.sequenceGreen;
+        } else if (tripletOrQuad || group.isPair()) {
+            groupCategories = head.category;
+            green = head.green;
+        } else {
+            for (const Tile* tile : group.tiles()) {
+                const SummaryFacts& facts = factsOf(tile);
+                green = green && facts.green;
+                groupCategories |= facts.category;
+            }
         }
+        allGreen = allGreen && green;
         if ((groupCategories & (kTerminals | kHonors)) == 0) {
             category &= ~kEveryGroupOutside;
         }
@@ -169,9 +189,6 @@ struct HandSummary {
     int windWeight = 0;
     // Value-tile entries held as triplets or quads.
     int valueTriplets = 0;
-    // Tiles per kind and red tiles, over every group.
-    std::array<std::uint8_t, Tile::kKindCount> kinds {};
-    int reds = 0;
 
     // Sequences and triplets with exactly one pair; a quad disqualifies.
     bool isPlainGroups() const { return quads == 0 && sequences + triplets > 0 && pairs == 1; }
@@ -187,6 +204,20 @@ std::array<std::uint8_t, 10> tilesPerNumber(const std::vector<Mentsu>& groups)
         }
     }
     return count;
+}
+
+// The dora list holds the dora tiles themselves: each counts the tiles of
+// its kind in every group. Every red tile adds one.
+int doraIn(const std::vector<Mentsu>& groups, const Game* game)
+{
+    int dora = 0;
+    for (const Mentsu& group : groups) {
+        for (const Tile* tile : group.tiles()) {
+            dora += tile->isRed() ? 1 : 0;
+            dora += game != nullptr ? game->dora().count(tile) : 0;
+        }
+    }
+    return dora;
 }
 
 bool isSingleNumberSuit(std::uint32_t mask)
@@ -205,6 +236,7 @@ void AgariSeat::read(const Player& owner)
     wallEmpty = game != nullptr && game->wallCount() == 0;
     hasRules = game != nullptr && game->rules() != nullptr;
     disabledYaku = hasRules ? game->rules()->disabledYaku : 0;
+    sharedDora = -1;
     // The honours whose triplet is worth a yaku: the dragons, then the round
     // and seat winds when set. A seat whose wind is also the round's holds
     // that tile twice, so its triplet counts twice and its pair adds 4 fu.
@@ -454,13 +486,7 @@ void AgariResult::creditYaku(const AgariSeat& seat, bool open)
     }
 
     if (han > 0) {
-        // The dora list holds the dora tiles themselves; every red tile adds one.
-        if (game != nullptr) {
-            for (const Tile* indicated : game->dora()) {
-                dora += indicated == nullptr ? 0 : summary.kinds[static_cast<std::size_t>(indicated->kind())];
-            }
-        }
-        dora += summary.reds;
+        dora = seat.sharedDora >= 0 ? seat.sharedDora : doraIn(groups, game.get());
     }
 }
 

@@ -50,6 +50,11 @@ struct AgariSeat {
     std::uint64_t disabledYaku = 0;
     // `valueEntriesOf` by kind.
     std::array<std::uint8_t, Tile::kKindCount> valueEntries {};
+    // The dora and red tiles of every reading evaluated, when a parser that
+    // only evaluates readings of the same tiles (the hand and the table
+    // groups) has counted them once; -1 (what `read` sets) counts them in
+    // each reading's groups.
+    int sharedDora = -1;
 };
 
 struct AgariResult {
