@@ -18,6 +18,36 @@ constexpr std::size_t kOrphanKinds = 13;
 constexpr std::size_t kPairsInSevenPairs = 7;
 constexpr std::size_t kTableKinds = 34;
 
+// A hand's tiles per suit, counted in one word: 8 bits per suit (a parsed
+// hand holds at most Shanten::kMaxTiles tiles), kind k / 9 being the suit
+// and the hidden kind taking a field of its own.
+constexpr std::size_t kSuitFieldBits = 8;
+static_assert(Shanten::kMaxTiles < 256);
+constexpr std::array<std::uint64_t, Tile::kKindCount> kSuitTileSteps = [] {
+    std::array<std::uint64_t, Tile::kKindCount> steps {};
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        steps[k] = std::uint64_t { 1 } << (kSuitFieldBits * (k / SuitShapes::kNumbers));
+    }
+    return steps;
+}();
+
+// Each kind's plain and red records; the hidden kind has no red one.
+const std::array<std::array<const Tile*, 2>, Tile::kKindCount>& kindRecords()
+{
+    static const auto records = [] {
+        std::array<std::array<const Tile*, 2>, Tile::kKindCount> all {};
+        for (int k = 0; k < Tile::kKindCount; ++k) {
+            for (int red = 0; red < 2; ++red) {
+                all[static_cast<std::size_t>(k)][static_cast<std::size_t>(red)] = k == Tile::kHiddenKind
+                    ? (red == 0 ? unknownTile() : nullptr)
+                    : getTile(k / SuitShapes::kNumbers, k % SuitShapes::kNumbers + 1, red != 0);
+            }
+        }
+        return all;
+    }();
+    return records;
+}
+
 // Bit k set where kind k is a terminal or honour.
 constexpr std::uint64_t kOrphanKindSet = [] {
     std::uint64_t set = 0;
@@ -58,6 +88,25 @@ constexpr std::array<std::uint8_t, (kRunStates + 1)* kThreeCounts> kSuitSteps = 
     }
     return steps;
 }();
+
+// Whether the group holds a tile of the kind. A classified group's kind
+// and first tile tell its other tiles (which are never missing).
+bool holdsKind(const Mentsu& group, int kind)
+{
+    const Tiles& tiles = group.tiles();
+    switch (group.kind()) {
+    case Mentsu::Kind::Pair:
+    case Mentsu::Kind::Triplet:
+    case Mentsu::Kind::Quad:
+        return tiles[0]->kind() == kind;
+    case Mentsu::Kind::Sequence:
+        return kind - tiles[0]->kind() >= 0 && kind - tiles[0]->kind() <= 2;
+    case Mentsu::Kind::None:
+        break;
+    }
+    return std::any_of(
+        tiles.begin(), tiles.end(), [kind](const Tile* t) { return t != nullptr && t->kind() == kind; });
+}
 
 } // namespace
 
@@ -139,33 +188,35 @@ void AgariParser::readHand(const Tiles& hand)
 {
     m_left.fill(0);
     m_plainHeld.fill(0);
-    m_suitTiles.fill(0);
-    m_handTiles = 0;
-    m_redTiles = 0;
+    // Locals, so that the byte counts written per tile do not make the
+    // compiler store these after each one.
+    std::size_t tiles = 0;
+    std::size_t reds = 0;
     bool overfull = false;
     std::uint64_t held = 0;
     std::uint64_t odd = 0;
+    std::uint64_t suits = 0;
     for (const Tile* t : hand) {
         // The division leaves missing tiles out, and so does every reading.
         if (t == nullptr) {
             continue;
         }
-        ++m_handTiles;
+        ++tiles;
         const auto k = static_cast<std::size_t>(t->kind());
         const int count = ++m_left[k];
         overfull = overfull || count > SuitShapes::kMaxCopies;
         held |= std::uint64_t { 1 } << k;
         odd ^= std::uint64_t { 1 } << k;
-        if (t->isRed()) {
-            m_red[k] = t;
-            ++m_redTiles;
-        } else {
-            m_plain[k] = t;
-            ++m_plainHeld[k];
-        }
-        // Kind k / 9 is the suit (the hidden kind lands in a slot of its own).
-        ++m_suitTiles[k / SuitShapes::kNumbers];
+        const bool red = t->isRed();
+        reds += red ? 1 : 0;
+        m_plainHeld[k] += red ? 0 : 1;
+        suits += kSuitTileSteps[k];
     }
+    for (std::size_t suit = 0; suit < m_suitTiles.size(); ++suit) {
+        m_suitTiles[suit] = static_cast<int>(suits >> (kSuitFieldBits * suit) & 0xffu);
+    }
+    m_handTiles = tiles;
+    m_redTiles = reds;
     m_orphansOnly = (held & ~kOrphanKindSet) == 0;
     m_heldSet = held;
     m_kindsHeld = static_cast<std::size_t>(std::popcount(held));
@@ -312,9 +363,10 @@ void AgariParser::tryStandardReading()
     // the pair before the groups, so each group gets the records it would,
     // already in tile order.
     std::array<std::uint8_t, Tile::kKindCount> taken {};
+    const auto& records = kindRecords();
     const auto record = [&](int kind) {
         const auto k = static_cast<std::size_t>(kind);
-        return taken[k]++ < m_plainHeld[k] ? m_plain[k] : m_red[k];
+        return records[k][taken[k]++ < m_plainHeld[k] ? 0 : 1];
     };
     AgariResult& candidate = freshCandidate();
     candidate.groups.reserve(m_seat->groups().size() + 1 + m_blockCount);
@@ -416,16 +468,12 @@ void AgariParser::tryWinningTile(AgariResult& candidate)
         return; // no group holds a missing tile
     }
     const int winning = m_winningTile->kind();
-    const auto holdsWinning = [winning](const Mentsu& group) {
-        return std::any_of(group.tiles().begin(), group.tiles().end(),
-            [winning](const Tile* t) { return t != nullptr && t->kind() == winning; });
-    };
     // The best placement's score is kept as it is found; its groups move
     // over once, at the end, with the winning tile placed again.
     std::size_t kept = candidate.groups.size();
     for (std::size_t i = 0; i < candidate.groups.size(); ++i) {
         Mentsu& group = candidate.groups[i];
-        if (!group.isConcealed() || !holdsWinning(group)) {
+        if (!group.isConcealed() || !holdsKind(group, winning)) {
             continue;
         }
         group.setWinning(m_winningTile, isRon());

@@ -92,13 +92,11 @@ private:
     std::uint32_t m_ron = 0;
     std::uint64_t m_pairKinds = 0;
     bool m_hasBest = false;
-    // The standard reading's state: tiles left per kind, each kind's plain
-    // and red records and how many plain ones the hand holds, the pair's
+    // The standard reading's state: tiles left per kind, how many plain
+    // records the hand holds of each (they come first in tile order), the pair's
     // kind and the groups placed so far (six fill a hand of the largest size).
     // Counts fit a byte: a hand past Shanten::kMaxTiles is never read.
     std::array<std::uint8_t, Tile::kKindCount> m_left {};
-    std::array<const Tile*, Tile::kKindCount> m_plain {};
-    std::array<const Tile*, Tile::kKindCount> m_red {};
     std::array<std::uint8_t, Tile::kKindCount> m_plainHeld {};
     std::size_t m_handTiles = 0;
     std::size_t m_redTiles = 0;

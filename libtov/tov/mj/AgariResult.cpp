@@ -573,7 +573,10 @@ void AgariResult::applyPoints()
         value = 12000;
         name = kHaneman;
     } else {
-        const double base = std::ldexp(static_cast<double>(fu), h + 4);
+        // fu x 2^(h + 4): a shift gives the same, exactly, where it can.
+        const int exponent = h + 4;
+        const double base = exponent >= 0 ? static_cast<double>(std::int64_t { fu } << exponent)
+                                          : std::ldexp(static_cast<double>(fu), exponent);
         if (base >= kManganPoints) {
             value = kManganPoints;
             name = kMangan;
