@@ -94,60 +94,54 @@ struct HandSummary {
         const SummaryFacts& head = factsOf(first);
         const std::uint32_t suit = head.suitBit;
         const std::size_t n = head.number;
-        const bool tripletOrQuad = group.isTriplet() || group.isQuad();
+        // A value tile's triplet is a yaku per entry; its pair has fu.
+        const int entries = seat.valueEntries[static_cast<std::size_t>(first->kind())];
         suitMask |= suit;
-        if (group.isSequence()) {
+        noFu = noFu && group.isZeroFu();
+        // A classified group's kind and first tile tell its other tiles.
+        std::uint32_t groupCategories = head.category;
+        bool green = head.green;
+        // 3 for a triplet or quad, 2 for a pair, of each dragon and wind.
+        int weight = 0;
+        switch (group.kind()) {
+        case Mentsu::Kind::Sequence:
             ++sequences;
-            if ((sequenceToggle[n] & suit) != 0) {
-                ++identicalSequencePairs;
-            }
+            identicalSequencePairs += (sequenceToggle[n] & suit) != 0 ? 1 : 0;
             mixedTripleSequences += completesNumberSuits(sequencesOn[n], suit) ? 1 : 0;
             sequencesOn[n] |= suit;
             sequenceToggle[n] ^= suit;
-        } else if (tripletOrQuad) {
-            ++triplets;
-            if (group.isConcealedTriplet()) {
-                ++concealedTriplets;
-            }
-            if (group.isQuad()) {
-                ++quads;
-            }
-            tripleTriplets += completesNumberSuits(tripletsOn[n], suit) ? 1 : 0;
-            tripletsOn[n] |= suit;
-        }
-        if (group.isPair()) {
-            ++pairs;
-        }
-        if (head.dragon || head.wind) {
-            // 3 for a triplet or quad, 2 for a pair, of each dragon and wind.
-            const int weight = tripletOrQuad ? 3 : group.isPair() ? 2 : 0;
-            (head.dragon ? dragonWeight : windWeight) += weight;
-        }
-        // A value tile's triplet is a yaku per entry; its pair has fu.
-        const int entries = seat.valueEntries[static_cast<std::size_t>(first->kind())];
-        if (entries != 0 && tripletOrQuad) {
-            valueTriplets += entries;
-        } else if (entries != 0 && group.isPair()) {
-            noFu = false;
-        }
-        if (!group.isZeroFu()) {
-            noFu = false;
-        }
-        // A classified group's kind and first tile tell its other tiles.
-        std::uint32_t groupCategories = 0;
-        bool green = true;
-        if (group.isSequence()) {
             groupCategories = head.sequenceCategory;
             green = head.sequenceGreen;
-        } else if (tripletOrQuad || group.isPair()) {
-            groupCategories = head.category;
-            green = head.green;
-        } else {
+            break;
+        case Mentsu::Kind::Triplet:
+        case Mentsu::Kind::Quad:
+            ++triplets;
+            concealedTriplets += group.isConcealedTriplet() ? 1 : 0;
+            quads += group.isQuad() ? 1 : 0;
+            tripleTriplets += completesNumberSuits(tripletsOn[n], suit) ? 1 : 0;
+            tripletsOn[n] |= suit;
+            valueTriplets += entries;
+            weight = 3;
+            break;
+        case Mentsu::Kind::Pair:
+            ++pairs;
+            noFu = noFu && entries == 0;
+            weight = 2;
+            break;
+        case Mentsu::Kind::None:
+            groupCategories = 0;
+            green = true;
             for (const Tile* tile : group.tiles()) {
                 const SummaryFacts& facts = factsOf(tile);
                 green = green && facts.green;
                 groupCategories |= facts.category;
             }
+            break;
+        }
+        if (head.dragon) {
+            dragonWeight += weight;
+        } else if (head.wind) {
+            windWeight += weight;
         }
         allGreen = allGreen && green;
         if ((groupCategories & (kTerminals | kHonors)) == 0) {
