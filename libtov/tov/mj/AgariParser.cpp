@@ -128,30 +128,31 @@ AgariParser::AgariParser(const Player& seat)
 
 const AgariResult& AgariParser::parse(const Tile* tile)
 {
-    Tiles hand(m_seat->concealedTiles());
+    // The hand is the concealed tiles, plus the tile for a ron check.
+    const Tiles& concealed = m_seat->concealedTiles();
     if (tile != nullptr) {
         m_ron = kRonFlag;
         m_winningTile = tile;
-        hand.add(tile);
     } else {
         m_ron = 0;
         m_winningTile = m_seat->drawnTile();
     }
+    const std::size_t handSize = concealed.size() + (tile != nullptr ? 1 : 0);
     // Each parse starts from an empty result, the rules' disabled set included.
     m_best.clear();
     m_best.disabledYaku = 0;
     m_hasBest = false;
     // The division search grows exponentially with the hand: a hand past any
     // legal size is no win and is never divided.
-    if (hand.size() > Shanten::kMaxTiles) {
+    if (handSize > Shanten::kMaxTiles) {
         reset(Tiles {});
         return m_best;
     }
     // Red tiles stay as they are: they count as dora. The readings below
     // work from per-kind counts; the sorted division is built only for a
     // reading that needs it (seven pairs, a derived parser's own stages).
-    resetDeferred(hand);
-    readHand(hand);
+    resetDeferred(concealed, tile);
+    readHand(concealed, tile);
     // A parser kept between checks must not keep the seat's game alive.
     struct Release {
         AgariSeat& facts;
@@ -159,7 +160,7 @@ const AgariResult& AgariParser::parse(const Tile* tile)
     } release { m_facts };
     m_facts.read(*m_seat);
     m_facts.sharedDora = doraOfHand();
-    return readAll(tile, hand.size());
+    return readAll(tile, handSize);
 }
 
 const AgariResult& AgariParser::readAll(const Tile* tile, std::size_t handSize)
@@ -184,7 +185,7 @@ const AgariResult& AgariParser::readAll(const Tile* tile, std::size_t handSize)
     return m_best;
 }
 
-void AgariParser::readHand(const Tiles& hand)
+void AgariParser::readHand(const Tiles& hand, const Tile* extra)
 {
     m_left.fill(0);
     m_plainHeld.fill(0);
@@ -196,10 +197,10 @@ void AgariParser::readHand(const Tiles& hand)
     std::uint64_t held = 0;
     std::uint64_t odd = 0;
     std::uint64_t suits = 0;
-    for (const Tile* t : hand) {
+    const auto read = [&](const Tile* t) {
         // The division leaves missing tiles out, and so does every reading.
         if (t == nullptr) {
-            continue;
+            return;
         }
         ++tiles;
         const auto k = static_cast<std::size_t>(t->kind());
@@ -211,7 +212,11 @@ void AgariParser::readHand(const Tiles& hand)
         reds += red ? 1 : 0;
         m_plainHeld[k] += red ? 0 : 1;
         suits += kSuitTileSteps[k];
+    };
+    for (const Tile* t : hand) {
+        read(t);
     }
+    read(extra);
     for (std::size_t suit = 0; suit < m_suitTiles.size(); ++suit) {
         m_suitTiles[suit] = static_cast<int>(suits >> (kSuitFieldBits * suit) & 0xffu);
     }

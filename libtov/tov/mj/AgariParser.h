@@ -67,9 +67,10 @@ private:
     // whose bit is clear leaves a tile unplaced in every division, so no
     // reading is lost by skipping it.
     std::uint64_t pairKindsToTry();
-    // One pass over the hand for every reading: per-kind counts and records,
-    // per-suit tiles and keys, and what the special readings ask.
-    void readHand(const Tiles& hand);
+    // One pass over the hand (the tiles and `extra`, when there is one) for
+    // every reading: per-kind counts, per-suit tiles, and what the special
+    // readings ask.
+    void readHand(const Tiles& hand, const Tile* extra);
     // The dora and red tiles that every reading holds.
     int doraOfHand() const;
     // Places groups from the `from`th held kind on.
