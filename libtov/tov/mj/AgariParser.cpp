@@ -412,10 +412,11 @@ std::uint64_t AgariParser::pairKindsToTry()
     std::size_t pairSuit = 4;
     for (std::size_t suit = 0; suit < 4; ++suit) {
         const int tiles = m_suitTiles[suit];
-        if (tiles % 3 == 1 || (tiles % 3 == 2 && pairSuit != 4)) {
+        const int rest = tiles % 3;
+        if (rest == 1 || (rest == 2 && pairSuit != 4)) {
             return 0;
         }
-        if (tiles % 3 == 2) {
+        if (rest == 2) {
             pairSuit = suit;
         } else if (tiles != 0 && !complete(suit)) {
             return 0;

@@ -579,7 +579,10 @@ void AgariResult::applyPoints()
         }
     }
     points = Bignum(value);
-    limitName = name;
+    // Most hands have no name, and the parser's result has none yet.
+    if (limitName != name) {
+        limitName = name;
+    }
 }
 
 } // namespace tov::mj
