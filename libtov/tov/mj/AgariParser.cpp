@@ -1,5 +1,7 @@
 #include "tov/mj/AgariParser.h"
 
+#include "tov/mj/ClearArray.h"
+
 #include "tov/mj/Game.h"
 #include "tov/mj/Player.h"
 #include "tov/mj/Shanten.h"
@@ -187,8 +189,8 @@ const AgariResult& AgariParser::readAll(const Tile* tile, std::size_t handSize)
 
 void AgariParser::readHand(const Tiles& hand, const Tile* extra)
 {
-    m_left.fill(0);
-    m_plainHeld.fill(0);
+    clearArray(m_left);
+    clearArray(m_plainHeld);
     // Locals, so that the byte counts written per tile do not make the
     // compiler store these after each one.
     std::size_t tiles = 0;
@@ -367,7 +369,8 @@ void AgariParser::tryStandardReading()
     // The division takes a kind's tiles in tile order (plain records first),
     // the pair before the groups, so each group gets the records it would,
     // already in tile order.
-    std::array<std::uint8_t, Tile::kKindCount> taken {};
+    std::array<std::uint8_t, Tile::kKindCount> taken;
+    clearArray(taken);
     const auto& records = kindRecords();
     const auto record = [&](int kind) {
         const auto k = static_cast<std::size_t>(kind);

@@ -234,7 +234,7 @@ void AgariSeat::read(const Player& owner)
     // The honours whose triplet is worth a yaku: the dragons, then the round
     // and seat winds when set. A seat whose wind is also the round's holds
     // that tile twice, so its triplet counts twice and its pair adds 4 fu.
-    valueEntries.fill(0);
+    clearArray(valueEntries);
     for (int dragon = 5; dragon <= 7; ++dragon) {
         ++valueEntries[static_cast<std::size_t>(Tile::kHonors * 9 + dragon - 1)];
     }
