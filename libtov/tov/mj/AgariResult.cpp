@@ -97,7 +97,9 @@ struct HandSummary {
         // A value tile's triplet is a yaku per entry; its pair has fu.
         const int entries = seat.valueEntries[static_cast<std::size_t>(first->kind())];
         suitMask |= suit;
-        noFu = noFu && group.isZeroFu();
+        const int fu = group.fu();
+        noFu = noFu && fu == 0;
+        groupFu += fu;
         // A classified group's kind and first tile tell its other tiles.
         std::uint32_t groupCategories = head.category;
         bool green = head.green;
@@ -126,6 +128,7 @@ struct HandSummary {
         case Mentsu::Kind::Pair:
             ++pairs;
             noFu = noFu && entries == 0;
+            groupFu += 2 * entries;
             weight = 2;
             break;
         case Mentsu::Kind::None:
@@ -183,6 +186,8 @@ struct HandSummary {
     int windWeight = 0;
     // Value-tile entries held as triplets or quads.
     int valueTriplets = 0;
+    // What the groups add to the fu: see `groupsFu`.
+    int groupFu = 0;
 
     // Sequences and triplets with exactly one pair; a quad disqualifies.
     bool isPlainGroups() const { return quads == 0 && sequences + triplets > 0 && pairs == 1; }
@@ -198,6 +203,20 @@ std::array<std::uint8_t, 10> tilesPerNumber(const std::vector<Mentsu>& groups)
         }
     }
     return count;
+}
+
+// What the groups add to the fu: each group's own, and 2 for every
+// value-tile entry of a pair's kind (a pair of a double wind adds 4).
+int groupsFu(const std::vector<Mentsu>& groups, const AgariSeat& seat)
+{
+    int fu = 0;
+    for (const Mentsu& group : groups) {
+        fu += group.fu();
+        if (group.isPair()) {
+            fu += 2 * seat.valueEntries[static_cast<std::size_t>(group.tiles()[0]->kind())];
+        }
+    }
+    return fu;
 }
 
 // The dora list holds the dora tiles themselves: each counts the tiles of
@@ -324,11 +343,11 @@ void AgariResult::evaluateForOrder(const AgariSeat& seat)
 {
     // The groups stay as they are while the reading is evaluated.
     const bool open = isOpen();
-    creditYaku(seat, open);
+    const int groupFu = creditYaku(seat, open);
     if (isYakuman()) {
         fu = rawFu = 0;
     } else {
-        computeFu(seat, open);
+        computeFu(open, groupFu);
     }
 }
 
@@ -344,7 +363,7 @@ void AgariResult::assignScore(const AgariResult& other)
     dora = other.dora;
 }
 
-void AgariResult::creditYaku(const AgariSeat& seat, bool open)
+int AgariResult::creditYaku(const AgariSeat& seat, bool open)
 {
     const std::shared_ptr<Game>& game = seat.game;
     if (seat.hasRules) {
@@ -365,7 +384,7 @@ void AgariResult::creditYaku(const AgariSeat& seat, bool open)
     }
     if (groups.empty()) {
         addYaku(Yaku::ThirteenOrphans);
-        return;
+        return 0;
     }
     if ((marks & Player::kRiichi) != 0) {
         addYaku((marks & Player::kDoubleRiichi) != 0 ? Yaku::DoubleRiichi : Yaku::Riichi);
@@ -482,6 +501,7 @@ void AgariResult::creditYaku(const AgariSeat& seat, bool open)
     if (han > 0) {
         dora = seat.sharedDora >= 0 ? seat.sharedDora : doraIn(groups, game.get());
     }
+    return summary.groupFu;
 }
 
 bool AgariResult::isWorseThan(const AgariResult& other) const
@@ -499,7 +519,7 @@ bool AgariResult::isWorseThan(const AgariResult& other) const
     return rawFu < other.rawFu;
 }
 
-void AgariResult::computeFu(const AgariSeat& seat, bool open)
+void AgariResult::computeFu(bool open, int groupFu)
 {
     const bool ron = winningTile != nullptr;
     if (hanOf(Yaku::SevenPairs) > 0) {
@@ -514,13 +534,7 @@ void AgariResult::computeFu(const AgariSeat& seat, bool open)
     if (!ron) {
         raw += 2;
     }
-    for (const Mentsu& group : groups) {
-        raw += group.fu();
-        if (group.isPair()) {
-            raw += 2 * seat.valueEntries[static_cast<std::size_t>(group.tiles()[0]->kind())]; // a pair has
-                                                                                              // two tiles
-        }
-    }
+    raw += groupFu;
     if (raw > 20) {
         rawFu = raw;
         fu = (raw + 9) / 10 * 10;
@@ -539,7 +553,7 @@ void AgariResult::applyLimit(const AgariSeat& seat)
     if (isYakuman()) {
         fu = rawFu = 0;
     } else {
-        computeFu(seat, isOpen());
+        computeFu(isOpen(), groupsFu(groups, seat));
     }
     applyPoints();
 }

@@ -117,10 +117,11 @@ private:
     void clearScore();
     // The same but the points.
     void clearCounts();
-    // `open`: `isOpen`, which the caller has read.
-    void computeFu(const AgariSeat& seat, bool open);
-    // The yaku and dora of `evaluate`.
-    void creditYaku(const AgariSeat& seat, bool open);
+    // `open`: `isOpen`, which the caller has read; `groupFu`: what the
+    // groups add (their own fu, and the value-tile pairs').
+    void computeFu(bool open, int groupFu);
+    // The yaku and dora of `evaluate`; gives what the groups add to the fu.
+    int creditYaku(const AgariSeat& seat, bool open);
     // `addYaku` for a result whose openness the caller has read.
     void credit(int row, bool open);
 };
