@@ -91,6 +91,17 @@ constexpr std::array<std::uint8_t, (kRunStates + 1)* kThreeCounts> kSuitSteps = 
     return steps;
 }();
 
+inline bool splitsIntoGroups(const std::uint8_t* counts)
+{
+    // Sequences still running past the ninth number never close.
+    std::size_t state = 0;
+    for (int n = 0; n < SuitShapes::kNumbers; n += 3) {
+        const int key = counts[n] * 25 + counts[n + 1] * 5 + counts[n + 2];
+        state = kSuitSteps[state * kThreeCounts + static_cast<std::size_t>(key)];
+    }
+    return state == 0;
+}
+
 // Whether the group holds a tile of the kind. A classified group's kind
 // and first tile tell its other tiles (which are never missing).
 bool holdsKind(const Mentsu& group, int kind)
@@ -114,13 +125,7 @@ bool holdsKind(const Mentsu& group, int kind)
 
 bool AgariParser::numbersInGroups(const std::uint8_t* counts)
 {
-    // Sequences still running past the ninth number never close.
-    std::size_t state = 0;
-    for (int n = 0; n < SuitShapes::kNumbers; n += 3) {
-        const int key = counts[n] * 25 + counts[n + 1] * 5 + counts[n + 2];
-        state = kSuitSteps[state * kThreeCounts + static_cast<std::size_t>(key)];
-    }
-    return state == 0;
+    return splitsIntoGroups(counts);
 }
 
 AgariParser::AgariParser(const Player& seat)
@@ -162,12 +167,14 @@ const AgariResult& AgariParser::parse(const Tile* tile)
     } release { m_facts };
     m_facts.read(*m_seat);
     m_facts.sharedDora = doraOfHand();
+    // Every reading holds the table groups, and only they can be called.
+    m_open = !m_seat->isConcealed();
     return readAll(tile, handSize);
 }
 
 const AgariResult& AgariParser::readAll(const Tile* tile, std::size_t handSize)
 {
-    if (m_seat->isConcealed() && m_handTiles == kCompleteHand) {
+    if (!m_open && m_handTiles == kCompleteHand) {
         if (handSize == kCompleteHand && m_kindsHeld == kOrphanKinds && m_orphansOnly) {
             m_best.winningTile = isRon() ? tile : nullptr;
             m_best.evaluate(m_facts);
@@ -410,7 +417,7 @@ std::uint64_t AgariParser::pairKindsToTry()
         if (suit == Tile::kHonors) {
             return std::all_of(c, c + SuitShapes::kHonours, [](std::uint8_t n) { return n == 0 || n == 3; });
         }
-        return numbersInGroups(c);
+        return splitsIntoGroups(c);
     };
     std::size_t pairSuit = 4;
     for (std::size_t suit = 0; suit < 4; ++suit) {
@@ -486,7 +493,7 @@ void AgariParser::tryWinningTile(AgariResult& candidate)
             continue;
         }
         group.setWinning(m_winningTile, isRon());
-        candidate.evaluateForOrder(m_facts);
+        candidate.evaluateForOrder(m_facts, m_open);
         if (m_best.isWorseThan(candidate)) {
             m_best.assignScore(candidate);
             kept = i;

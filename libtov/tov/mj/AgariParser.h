@@ -93,6 +93,8 @@ private:
     std::uint32_t m_ron = 0;
     std::uint64_t m_pairKinds = 0;
     bool m_hasBest = false;
+    // Some table group was called.
+    bool m_open = false;
     // The standard reading's state: tiles left per kind, how many plain
     // records the hand holds of each (they come first in tile order), the pair's
     // kind and the groups placed so far (six fill a hand of the largest size).

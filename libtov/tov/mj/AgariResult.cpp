@@ -339,10 +339,8 @@ void AgariResult::evaluate(const AgariSeat& seat)
     applyLimit(seat);
 }
 
-void AgariResult::evaluateForOrder(const AgariSeat& seat)
+void AgariResult::evaluateForOrder(const AgariSeat& seat, bool open)
 {
-    // The groups stay as they are while the reading is evaluated.
-    const bool open = isOpen();
     const int groupFu = creditYaku(seat, open);
     if (isYakuman()) {
         fu = rawFu = 0;

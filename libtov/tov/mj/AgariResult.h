@@ -79,8 +79,9 @@ struct AgariResult {
     void evaluate(const AgariSeat& seat);
     // All `evaluate` fills but the points and the limit name, which
     // `isWorseThan` does not read: what a parser needs to order readings.
-    // `applyPoints` on the kept one completes it.
-    void evaluateForOrder(const AgariSeat& seat);
+    // `applyPoints` on the kept one completes it. `open` is `isOpen`, which
+    // the caller knows (every reading of one hand has the same called groups).
+    void evaluateForOrder(const AgariSeat& seat, bool open);
     // Copies every field but the groups, the points and the limit name (the
     // parser moves the best reading's groups over once, and gives it points
     // at the end).
