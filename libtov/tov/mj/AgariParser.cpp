@@ -243,15 +243,16 @@ int AgariParser::doraOfHand() const
 {
     // Every reading places each tile of the hand and of the table groups.
     const Game* game = m_facts.game.get();
+    const Tiles* doraTiles = game != nullptr && !game->dora().empty() ? &game->dora() : nullptr;
     int dora = static_cast<int>(m_redTiles);
     for (const std::shared_ptr<Mentsu>& group : m_seat->groups()) {
         for (const Tile* t : group->tiles()) {
             dora += t->isRed() ? 1 : 0;
-            dora += game != nullptr ? game->dora().count(t) : 0;
+            dora += doraTiles != nullptr ? doraTiles->count(t) : 0;
         }
     }
-    if (game != nullptr) {
-        for (const Tile* indicated : game->dora()) {
+    if (doraTiles != nullptr) {
+        for (const Tile* indicated : *doraTiles) {
             dora += indicated != nullptr ? m_left[static_cast<std::size_t>(indicated->kind())] : 0;
         }
     }
