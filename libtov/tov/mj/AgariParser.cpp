@@ -423,7 +423,7 @@ std::uint64_t AgariParser::pairKindsToTry()
     std::size_t pairSuit = 4;
     for (std::size_t suit = 0; suit < 4; ++suit) {
         const int tiles = m_suitTiles[suit];
-        const int rest = tiles % 3;
+        const unsigned rest = static_cast<unsigned>(tiles) % 3u;
         if (rest == 1 || (rest == 2 && pairSuit != 4)) {
             return 0;
         }
