@@ -1,7 +1,6 @@
 #include "tov/mj/AgariParser.h"
 
 #include "tov/mj/ClearArray.h"
-
 #include "tov/mj/Game.h"
 #include "tov/mj/Player.h"
 #include "tov/mj/Shanten.h"
@@ -70,9 +69,10 @@ constexpr std::uint64_t kOrphanKindSet = [] {
 constexpr int kRunStates = 9;
 constexpr std::uint8_t kBroken = kRunStates;
 constexpr int kThreeCounts = 125; // base 5, counts 0-4
+constexpr std::size_t kSuitStepCount = (kRunStates + 1) * kThreeCounts;
 
-constexpr std::array<std::uint8_t, (kRunStates + 1)* kThreeCounts> kSuitSteps = [] {
-    std::array<std::uint8_t, (kRunStates + 1) * kThreeCounts> steps {};
+constexpr std::array<std::uint8_t, kSuitStepCount> kSuitSteps = [] {
+    std::array<std::uint8_t, kSuitStepCount> steps {};
     for (int state = 0; state <= kRunStates; ++state) {
         for (int key = 0; key < kThreeCounts; ++key) {
             int twoBelow = state / 3;
