@@ -8,7 +8,9 @@
 // "time/prompt" counters are the figures to watch; checkAgari prints
 // "hands/s" beside its target of 1 M (0.11 to 0.16 M before the parser read
 // only complete divisions, 0.3 to 0.48 M before the seat kept one parser per
-// thread and numbers were kept inline). "parse" is the parser alone on the same seats,
+// thread and numbers were kept inline, 0.6 to 1.1 M before the readings were
+// scored from per-kind tables, built without sorting and kept without
+// copying). "parse" is the parser alone on the same seats,
 // and "parseEveryDivision" the same through a derived parser that reads the
 // hand through the division's full group stage below every pair, as the
 // parser did before: the baseline beside it.

@@ -34,6 +34,9 @@ public:
     // result.
     const AgariResult& parse(const Tile* tile);
     const AgariResult& best() const { return m_best; }
+    // Whether a number suit's nine counts, 0 to 4 each, go into triplets and
+    // sequences with nothing left.
+    static bool numbersInGroups(const std::uint8_t* counts);
     // Hands the best result over without copying its groups (the two
     // results trade their group buffers); what `best` holds afterwards is of
     // no use until the next parse.
@@ -64,10 +67,14 @@ private:
     // whose bit is clear leaves a tile unplaced in every division, so no
     // reading is lost by skipping it.
     std::uint64_t pairKindsToTry();
-    // One pass over the hand for every reading: per-kind counts and records,
-    // per-suit tiles and keys, and what the special readings ask.
-    void readHand(const Tiles& hand);
-    void readGroups(int from);
+    // One pass over the hand (the tiles and `extra`, when there is one) for
+    // every reading: per-kind counts, per-suit tiles, and what the special
+    // readings ask.
+    void readHand(const Tiles& hand, const Tile* extra);
+    // The dora and red tiles that every reading holds.
+    int doraOfHand() const;
+    // Places groups from the `from`th held kind on.
+    void readGroups(std::size_t from);
     void tryStandardReading();
 
     // A group placed by `readGroups`: a triplet of the kind, or the sequence
@@ -86,16 +93,21 @@ private:
     std::uint32_t m_ron = 0;
     std::uint64_t m_pairKinds = 0;
     bool m_hasBest = false;
-    // The standard reading's state: tiles left per kind, each kind's plain
-    // and red records and how many plain ones the hand holds, the pair's
+    // Some table group was called.
+    bool m_open = false;
+    // The standard reading's state: tiles left per kind, how many plain
+    // records the hand holds of each (they come first in tile order), the pair's
     // kind and the groups placed so far (six fill a hand of the largest size).
     // Counts fit a byte: a hand past Shanten::kMaxTiles is never read.
     std::array<std::uint8_t, Tile::kKindCount> m_left {};
-    std::array<const Tile*, Tile::kKindCount> m_plain {};
-    std::array<const Tile*, Tile::kKindCount> m_red {};
     std::array<std::uint8_t, Tile::kKindCount> m_plainHeld {};
     std::size_t m_handTiles = 0;
+    std::size_t m_redTiles = 0;
     std::size_t m_kindsHeld = 0;
+    // The kinds held (bit k for kind k), and in a list in tile order.
+    std::uint64_t m_heldSet = 0;
+    std::array<std::uint8_t, Tile::kKindCount> m_heldKinds {};
+    std::size_t m_heldCount = 0;
     bool m_orphansOnly = false;
     bool m_evenCountsOnly = false;
     // A kind past the table kinds or held five times, or more than fourteen tiles.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <memory>
 #include <stdexcept>
 
@@ -33,79 +34,137 @@ constexpr std::uint32_t kAllGreen = 16;
 constexpr std::uint32_t kNumberSuits = 0b111;
 constexpr std::uint32_t kHonorSuit = 1u << Tile::kHonors;
 
-std::uint32_t suitBit(const Tile* tile)
+// What the summary reads of each tile, by kind: its category bit, its
+// suit bit and number, and whether it is green, dragon or wind.
+struct SummaryFacts {
+    std::uint8_t category = 0;
+    std::uint8_t suitBit = 0;
+    std::uint8_t number = 0;
+    bool green = false;
+    bool dragon = false;
+    bool wind = false;
+    // Of the sequence that begins with the kind (a number up to 7).
+    std::uint8_t sequenceCategory = 0;
+    bool sequenceGreen = false;
+};
+
+constexpr std::array<SummaryFacts, Tile::kKindCount> kSummaryFacts = [] {
+    std::array<SummaryFacts, Tile::kKindCount> table {};
+    for (int kind = 0; kind < Tile::kKindCount; ++kind) {
+        const KindFacts facts = kindFacts(kind);
+        SummaryFacts& entry = table[static_cast<std::size_t>(kind)];
+        entry.category = facts.honour ? kHonors : facts.terminalOrHonour ? kTerminals : kSimples;
+        entry.suitBit = static_cast<std::uint8_t>(1u << facts.suit);
+        entry.number = static_cast<std::uint8_t>(facts.number);
+        entry.green = facts.green;
+        entry.dragon = facts.honour && facts.number >= 5 && facts.number <= 7;
+        entry.wind = facts.honour && facts.number >= 1 && facts.number <= 4;
+    }
+    for (int kind = 0; kind + 2 < Tile::kHonors * 9; ++kind) {
+        SummaryFacts& entry = table[static_cast<std::size_t>(kind)];
+        const SummaryFacts& second = table[static_cast<std::size_t>(kind + 1)];
+        const SummaryFacts& third = table[static_cast<std::size_t>(kind + 2)];
+        entry.sequenceCategory = static_cast<std::uint8_t>(entry.category | second.category | third.category);
+        entry.sequenceGreen = entry.green && second.green && third.green;
+    }
+    return table;
+}();
+
+const SummaryFacts& factsOf(const Tile* tile)
 {
-    return 1u << tile->suit();
+    return kSummaryFacts[static_cast<std::size_t>(tile->kind())];
 }
 
 // One pass over the groups gathering what the yaku tests read. A group's
 // first tile gives its suit and number.
 struct HandSummary {
-    explicit HandSummary(const std::vector<Mentsu>& groups)
+    HandSummary(const std::vector<Mentsu>& groups, const AgariSeat& seat)
     {
         for (const Mentsu& group : groups) {
-            add(group);
+            add(group, seat);
         }
     }
 
-    void add(const Mentsu& group)
+    void add(const Mentsu& group, const AgariSeat& seat)
     {
         if (group.tiles().empty()) {
             return;
         }
         const Tile* first = group.tiles()[0];
-        const std::uint32_t suit = suitBit(first);
-        const auto n = static_cast<std::size_t>(first->number());
+        const SummaryFacts& head = factsOf(first);
+        const std::uint32_t suit = head.suitBit;
+        const std::size_t n = head.number;
+        // A value tile's triplet is a yaku per entry; its pair has fu.
+        const int entries = seat.valueEntries[static_cast<std::size_t>(first->kind())];
         suitMask |= suit;
-        if (group.isSequence()) {
+        const int fu = group.fu();
+        noFu = noFu && fu == 0;
+        groupFu += fu;
+        // A classified group's kind and first tile tell its other tiles.
+        std::uint32_t groupCategories = head.category;
+        bool green = head.green;
+        // 3 for a triplet or quad, 2 for a pair, of each dragon and wind.
+        int weight = 0;
+        switch (group.kind()) {
+        case Mentsu::Kind::Sequence:
             ++sequences;
-            if ((sequenceToggle[n] & suit) != 0) {
-                ++identicalSequencePairs;
-            }
+            identicalSequencePairs += (sequenceToggle[n] & suit) != 0 ? 1 : 0;
+            mixedTripleSequences += completesNumberSuits(sequencesOn[n], suit) ? 1 : 0;
             sequencesOn[n] |= suit;
             sequenceToggle[n] ^= suit;
-        } else if (group.isTriplet() || group.isQuad()) {
+            groupCategories = head.sequenceCategory;
+            green = head.sequenceGreen;
+            break;
+        case Mentsu::Kind::Triplet:
+        case Mentsu::Kind::Quad:
             ++triplets;
-            if (group.isConcealedTriplet()) {
-                ++concealedTriplets;
-            }
-            if (group.isQuad()) {
-                ++quads;
-            }
+            concealedTriplets += group.isConcealedTriplet() ? 1 : 0;
+            quads += group.isQuad() ? 1 : 0;
+            tripleTriplets += completesNumberSuits(tripletsOn[n], suit) ? 1 : 0;
             tripletsOn[n] |= suit;
-        }
-        if (group.isPair()) {
+            valueTriplets += entries;
+            weight = 3;
+            break;
+        case Mentsu::Kind::Pair:
             ++pairs;
-        }
-        if (first->isHonor()) {
-            // 3 for a triplet or quad, 2 for a pair, of each dragon and wind.
-            const int weight = group.isTriplet() || group.isQuad() ? 3 : group.isPair() ? 2 : 0;
-            if (first->number() >= 5 && first->number() <= 7) {
-                dragonWeight += weight;
-            } else if (first->number() >= 1 && first->number() <= 4) {
-                windWeight += weight;
+            noFu = noFu && entries == 0;
+            groupFu += 2 * entries;
+            weight = 2;
+            break;
+        case Mentsu::Kind::None:
+            groupCategories = 0;
+            green = true;
+            for (const Tile* tile : group.tiles()) {
+                const SummaryFacts& facts = factsOf(tile);
+                green = green && facts.green;
+                groupCategories |= facts.category;
             }
+            break;
         }
-        if (!group.isZeroFu()) {
-            noFu = false;
+        if (head.dragon) {
+            dragonWeight += weight;
+        } else if (head.wind) {
+            windWeight += weight;
         }
-        std::uint32_t groupCategories = 0;
-        for (const Tile* tile : group.tiles()) {
-            if (!tile->isGreen()) {
-                category &= ~kAllGreen;
-            }
-            groupCategories |= tile->isHonor() ? kHonors : tile->isTerminalOrHonor() ? kTerminals : kSimples;
-            ++tilesNumbered[static_cast<std::size_t>(tile->number())];
-            ++kinds[static_cast<std::size_t>(tile->kind())];
-            reds += tile->isRed() ? 1 : 0;
-        }
+        allGreen = allGreen && green;
         if ((groupCategories & (kTerminals | kHonors)) == 0) {
             category &= ~kEveryGroupOutside;
         }
         category |= groupCategories;
     }
 
+    // Whether a group of `suit` makes the suit bits `on` of its number
+    // cover all three number suits.
+    static bool completesNumberSuits(std::uint8_t on, std::uint32_t suit)
+    {
+        return (on & kNumberSuits) != kNumberSuits && ((on | suit) & kNumberSuits) == kNumberSuits;
+    }
+
+    // The category word, the all-green bit included.
+    std::uint32_t categories() const { return allGreen ? category : category & ~kAllGreen; }
+
     std::uint32_t category = kEveryGroupOutside | kAllGreen;
+    bool allGreen = true;
     std::uint32_t suitMask = 0;
     int sequences = 0;
     int identicalSequencePairs = 0;
@@ -117,19 +176,62 @@ struct HandSummary {
     std::array<std::uint8_t, 10> sequencesOn {};
     std::array<std::uint8_t, 10> sequenceToggle {};
     std::array<std::uint8_t, 10> tripletsOn {};
-    // Tiles per number, all suits together (read only for a single-suit hand).
-    std::array<std::uint8_t, 10> tilesNumbered {};
+    // Numbers on which the sequences, and the triplets and quads, cover
+    // all three number suits.
+    int mixedTripleSequences = 0;
+    int tripleTriplets = 0;
     bool noFu = true;
     int pairs = 0;
     int dragonWeight = 0;
     int windWeight = 0;
-    // Tiles per kind and red tiles, over every group.
-    std::array<std::uint8_t, Tile::kKindCount> kinds {};
-    int reds = 0;
+    // Value-tile entries held as triplets or quads.
+    int valueTriplets = 0;
+    // What the groups add to the fu: see `groupsFu`.
+    int groupFu = 0;
 
     // Sequences and triplets with exactly one pair; a quad disqualifies.
     bool isPlainGroups() const { return quads == 0 && sequences + triplets > 0 && pairs == 1; }
 };
+
+// Tiles per number, all suits together (read only for a single-suit hand).
+std::array<std::uint8_t, 10> tilesPerNumber(const std::vector<Mentsu>& groups)
+{
+    std::array<std::uint8_t, 10> count {};
+    for (const Mentsu& group : groups) {
+        for (const Tile* tile : group.tiles()) {
+            ++count[factsOf(tile).number];
+        }
+    }
+    return count;
+}
+
+// What the groups add to the fu: each group's own, and 2 for every
+// value-tile entry of a pair's kind (a pair of a double wind adds 4).
+int groupsFu(const std::vector<Mentsu>& groups, const AgariSeat& seat)
+{
+    int fu = 0;
+    for (const Mentsu& group : groups) {
+        fu += group.fu();
+        if (group.isPair()) {
+            fu += 2 * seat.valueEntries[static_cast<std::size_t>(group.tiles()[0]->kind())];
+        }
+    }
+    return fu;
+}
+
+// The dora list holds the dora tiles themselves: each counts the tiles of
+// its kind in every group. Every red tile adds one.
+int doraIn(const std::vector<Mentsu>& groups, const Game* game)
+{
+    int dora = 0;
+    for (const Mentsu& group : groups) {
+        for (const Tile* tile : group.tiles()) {
+            dora += tile->isRed() ? 1 : 0;
+            dora += game != nullptr ? game->dora().count(tile) : 0;
+        }
+    }
+    return dora;
+}
 
 bool isSingleNumberSuit(std::uint32_t mask)
 {
@@ -147,34 +249,24 @@ void AgariSeat::read(const Player& owner)
     wallEmpty = game != nullptr && game->wallCount() == 0;
     hasRules = game != nullptr && game->rules() != nullptr;
     disabledYaku = hasRules ? game->rules()->disabledYaku : 0;
+    sharedDora = -1;
     // The honours whose triplet is worth a yaku: the dragons, then the round
     // and seat winds when set. A seat whose wind is also the round's holds
     // that tile twice, so its triplet counts twice and its pair adds 4 fu.
-    valueCount = 0;
-    const auto add = [&](const Tile* tile) {
-        if (tile != nullptr) {
-            valueTiles[valueCount++] = tile;
-        }
-    };
+    clearArray(valueEntries);
     for (int dragon = 5; dragon <= 7; ++dragon) {
-        add(getTile(Tile::kHonors, dragon, false));
+        ++valueEntries[static_cast<std::size_t>(Tile::kHonors * 9 + dragon - 1)];
     }
-    add(owner.roundWind());
-    add(owner.seatWind());
+    for (const Tile* wind : { owner.roundWind(), owner.seatWind() }) {
+        if (wind != nullptr) {
+            ++valueEntries[static_cast<std::size_t>(wind->kind())];
+        }
+    }
 }
 
 void AgariSeat::release()
 {
     game.reset();
-}
-
-int AgariSeat::valueEntriesOf(const Tile* tile) const
-{
-    int entries = 0;
-    for (std::size_t i = 0; i < valueCount; ++i) {
-        entries += valueTiles[i]->sameKind(tile) ? 1 : 0;
-    }
-    return entries;
 }
 
 void AgariResult::clear()
@@ -243,25 +335,24 @@ void AgariResult::evaluate(const Player& seat)
 
 void AgariResult::evaluate(const AgariSeat& seat)
 {
-    creditYaku(seat);
+    creditYaku(seat, isOpen());
     applyLimit(seat);
 }
 
-void AgariResult::evaluateForOrder(const AgariSeat& seat)
+void AgariResult::evaluateForOrder(const AgariSeat& seat, bool open)
 {
-    creditYaku(seat);
+    const int groupFu = creditYaku(seat, open);
     if (isYakuman()) {
         fu = rawFu = 0;
     } else {
-        computeFu(seat);
+        computeFu(open, groupFu);
     }
 }
 
-void AgariResult::assignReading(const AgariResult& other)
+void AgariResult::assignScore(const AgariResult& other)
 {
     flags = other.flags;
     disabledYaku = other.disabledYaku;
-    groups = other.groups;
     winningTile = other.winningTile;
     hanTable = other.hanTable;
     han = other.han;
@@ -270,7 +361,7 @@ void AgariResult::assignReading(const AgariResult& other)
     dora = other.dora;
 }
 
-void AgariResult::creditYaku(const AgariSeat& seat)
+int AgariResult::creditYaku(const AgariSeat& seat, bool open)
 {
     const std::shared_ptr<Game>& game = seat.game;
     if (seat.hasRules) {
@@ -285,15 +376,13 @@ void AgariResult::creditYaku(const AgariSeat& seat)
 
     const bool ron = winningTile != nullptr;
     const std::uint32_t marks = seat.marks;
-    // The groups stay as they are while the rows are credited.
-    const bool open = isOpen();
     const auto addYaku = [&](Yaku yaku) { credit(static_cast<int>(yaku), open); };
     if ((marks & Player::kFirstTurn) != 0) {
         addYaku(ron ? Yaku::FirstTurnRon : seat.dealer ? Yaku::DealerFirstDraw : Yaku::NonDealerFirstDraw);
     }
     if (groups.empty()) {
         addYaku(Yaku::ThirteenOrphans);
-        return;
+        return 0;
     }
     if ((marks & Player::kRiichi) != 0) {
         addYaku((marks & Player::kDoubleRiichi) != 0 ? Yaku::DoubleRiichi : Yaku::Riichi);
@@ -312,22 +401,12 @@ void AgariResult::creditYaku(const AgariSeat& seat)
         addYaku(Yaku::ClosedSelfDraw);
     }
 
-    HandSummary summary(groups);
-    for (std::size_t v = 0; v < seat.valueCount; ++v) {
-        const Tile* value = seat.valueTiles[v];
-        for (const Mentsu& group : groups) {
-            if (!value->sameKind(group.tiles().empty() ? nullptr : group.tiles()[0])) {
-                continue;
-            }
-            if (group.isTriplet() || group.isQuad()) {
-                addYaku(Yaku::ValueTile);
-            } else if (group.isPair()) {
-                summary.noFu = false;
-            }
-        }
+    HandSummary summary(groups, seat);
+    for (int entry = 0; entry < summary.valueTriplets; ++entry) {
+        addYaku(Yaku::ValueTile);
     }
 
-    switch (summary.category) {
+    switch (summary.categories()) {
     case kSimples:
         addYaku(Yaku::AllSimples);
         break;
@@ -373,20 +452,19 @@ void AgariResult::creditYaku(const AgariSeat& seat)
     } else if (summary.identicalSequencePairs == 1) {
         addYaku(Yaku::PureDoubleSequence);
     }
-    for (std::size_t n = 1; n <= 9; ++n) {
-        if ((summary.sequencesOn[n] & kNumberSuits) == kNumberSuits) {
-            addYaku(Yaku::MixedTripleSequence);
-        }
-        if ((summary.tripletsOn[n] & kNumberSuits) == kNumberSuits) {
-            addYaku(Yaku::TripleTriplets);
-        }
+    // Once per number, as a walk over the numbers would credit them.
+    for (int n = 0; n < summary.mixedTripleSequences; ++n) {
+        addYaku(Yaku::MixedTripleSequence);
+    }
+    for (int n = 0; n < summary.tripleTriplets; ++n) {
+        addYaku(Yaku::TripleTriplets);
     }
     if ((summary.sequencesOn[1] & summary.sequencesOn[4] & summary.sequencesOn[7]) != 0) {
         addYaku(Yaku::PureStraight);
     }
     if (isSingleNumberSuit(summary.suitMask)) {
         addYaku(Yaku::FullFlush);
-        const auto& count = summary.tilesNumbered;
+        const std::array<std::uint8_t, 10> count = tilesPerNumber(groups);
         bool gates = count[1] >= 3 && count[9] >= 3;
         for (std::size_t n = 2; n <= 8; ++n) {
             gates = gates && count[n] >= 1;
@@ -411,7 +489,7 @@ void AgariResult::creditYaku(const AgariSeat& seat)
     } else if (winds == 11) {
         addYaku(Yaku::LittleFourWinds);
     }
-    if ((summary.category & kAllGreen) != 0) {
+    if (summary.allGreen) {
         addYaku(Yaku::AllGreen);
     }
     if (summary.isPlainGroups()) {
@@ -419,14 +497,9 @@ void AgariResult::creditYaku(const AgariSeat& seat)
     }
 
     if (han > 0) {
-        // The dora list holds the dora tiles themselves; every red tile adds one.
-        if (game != nullptr) {
-            for (const Tile* indicated : game->dora()) {
-                dora += indicated == nullptr ? 0 : summary.kinds[static_cast<std::size_t>(indicated->kind())];
-            }
-        }
-        dora += summary.reds;
+        dora = seat.sharedDora >= 0 ? seat.sharedDora : doraIn(groups, game.get());
     }
+    return summary.groupFu;
 }
 
 bool AgariResult::isWorseThan(const AgariResult& other) const
@@ -444,7 +517,7 @@ bool AgariResult::isWorseThan(const AgariResult& other) const
     return rawFu < other.rawFu;
 }
 
-void AgariResult::computeFu(const AgariSeat& seat)
+void AgariResult::computeFu(bool open, int groupFu)
 {
     const bool ron = winningTile != nullptr;
     if (hanOf(Yaku::SevenPairs) > 0) {
@@ -455,16 +528,11 @@ void AgariResult::computeFu(const AgariSeat& seat)
         fu = rawFu = ron ? 30 : 20;
         return;
     }
-    int raw = (ron && !isOpen()) ? 30 : 20;
+    int raw = (ron && !open) ? 30 : 20;
     if (!ron) {
         raw += 2;
     }
-    for (const Mentsu& group : groups) {
-        raw += group.fu();
-        if (group.isPair()) {
-            raw += 2 * seat.valueEntriesOf(group.tiles()[0]); // a pair has two tiles
-        }
-    }
+    raw += groupFu;
     if (raw > 20) {
         rawFu = raw;
         fu = (raw + 9) / 10 * 10;
@@ -482,11 +550,19 @@ void AgariResult::applyLimit(const AgariSeat& seat)
 {
     if (isYakuman()) {
         fu = rawFu = 0;
+    } else {
+        computeFu(isOpen(), groupsFu(groups, seat));
+    }
+    applyPoints();
+}
+
+void AgariResult::applyPoints()
+{
+    if (isYakuman()) {
         points = Bignum(han * kYakumanPoints);
         limitName = yakuRow(Yaku::Yakuman).name;
         return;
     }
-    computeFu(seat);
     const int h = han + dora;
     std::string_view name;
     std::int32_t value = 0;
@@ -503,7 +579,10 @@ void AgariResult::applyLimit(const AgariSeat& seat)
         value = 12000;
         name = kHaneman;
     } else {
-        const double base = std::ldexp(static_cast<double>(fu), h + 4);
+        // fu x 2^(h + 4): a shift gives the same, exactly, where it can.
+        const int exponent = h + 4;
+        const double base = exponent >= 0 ? static_cast<double>(std::int64_t { fu } << exponent)
+                                          : std::ldexp(static_cast<double>(fu), exponent);
         if (base >= kManganPoints) {
             value = kManganPoints;
             name = kMangan;
@@ -512,7 +591,10 @@ void AgariResult::applyLimit(const AgariSeat& seat)
         }
     }
     points = Bignum(value);
-    limitName = name;
+    // Most hands have no name, and the parser's result has none yet.
+    if (limitName != name) {
+        limitName = name;
+    }
 }
 
 } // namespace tov::mj

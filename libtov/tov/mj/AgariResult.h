@@ -12,6 +12,7 @@
 
 #include "tov/bignum.h"
 #include "tov/mj/Mentsu.h"
+#include "tov/mj/Tile.h"
 #include "tov/mj/Yaku.h"
 
 #include <array>
@@ -38,7 +39,7 @@ struct AgariSeat {
 
     // Value-tile entries of the kind: the dragons, then the round and seat
     // winds when set (a seat whose wind is the round's holds it twice).
-    int valueEntriesOf(const Tile* tile) const;
+    int valueEntriesOf(const Tile* tile) const { return tile == nullptr ? 0 : valueEntries[tile->kind()]; }
 
     const Player* seat = nullptr;
     std::shared_ptr<Game> game;
@@ -47,8 +48,13 @@ struct AgariSeat {
     bool wallEmpty = false;
     bool hasRules = false;
     std::uint64_t disabledYaku = 0;
-    std::array<const Tile*, 5> valueTiles {};
-    std::size_t valueCount = 0;
+    // `valueEntriesOf` by kind.
+    std::array<std::uint8_t, Tile::kKindCount> valueEntries {};
+    // The dora and red tiles of every reading evaluated, when a parser that
+    // only evaluates readings of the same tiles (the hand and the table
+    // groups) has counted them once; -1 (what `read` sets) counts them in
+    // each reading's groups.
+    int sharedDora = -1;
 };
 
 struct AgariResult {
@@ -73,17 +79,22 @@ struct AgariResult {
     void evaluate(const AgariSeat& seat);
     // All `evaluate` fills but the points and the limit name, which
     // `isWorseThan` does not read: what a parser needs to order readings.
-    // `applyLimit` on the kept one completes it.
-    void evaluateForOrder(const AgariSeat& seat);
-    // Copies every field but the points and the limit name (the parser's
-    // best reading takes them once, at the end).
-    void assignReading(const AgariResult& other);
+    // `applyPoints` on the kept one completes it. `open` is `isOpen`, which
+    // the caller knows (every reading of one hand has the same called groups).
+    void evaluateForOrder(const AgariSeat& seat, bool open);
+    // Copies every field but the groups, the points and the limit name (the
+    // parser moves the best reading's groups over once, and gives it points
+    // at the end).
+    void assignScore(const AgariResult& other);
     // The ordering that keeps the best reading: yakuman count, then han with
     // dora, then raw fu; ties are not worse.
     bool isWorseThan(const AgariResult& other) const;
     // Fu, points and limit name from the credited yaku and dora.
     void applyLimit(const Player& seat);
     void applyLimit(const AgariSeat& seat);
+    // The points and limit name of the han, dora and fu already set: what
+    // `applyLimit` adds to a result that `evaluateForOrder` filled.
+    void applyPoints();
 
     std::uint32_t flags = 0;
     // Bit i stops row i; copied from the game's rules at each evaluation.
@@ -107,9 +118,11 @@ private:
     void clearScore();
     // The same but the points.
     void clearCounts();
-    void computeFu(const AgariSeat& seat);
-    // The yaku and dora of `evaluate`.
-    void creditYaku(const AgariSeat& seat);
+    // `open`: `isOpen`, which the caller has read; `groupFu`: what the
+    // groups add (their own fu, and the value-tile pairs').
+    void computeFu(bool open, int groupFu);
+    // The yaku and dora of `evaluate`; gives what the groups add to the fu.
+    int creditYaku(const AgariSeat& seat, bool open);
     // `addYaku` for a result whose openness the caller has read.
     void credit(int row, bool open);
 };

@@ -107,8 +107,16 @@ void Divider::resetPlainDeferred(const std::uint8_t* counts, std::uint64_t prese
 
 void Divider::resetDeferred(const Tiles& tiles)
 {
+    resetDeferred(tiles, nullptr);
+}
+
+void Divider::resetDeferred(const Tiles& tiles, const Tile* extra)
+{
     m_stop = 0;
     m_deferredTiles = tiles;
+    if (extra != nullptr) {
+        m_deferredTiles.add(extra);
+    }
     m_deferred = Deferred::List;
     m_pair.clear();
     m_melds.clear();

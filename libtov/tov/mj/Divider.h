@@ -44,6 +44,8 @@ public:
     // `reset` with the copy sorted only when something first reads or
     // divides the tiles.
     void resetDeferred(const Tiles& tiles);
+    // The same for the tiles and one more (none adds nothing).
+    void resetDeferred(const Tiles& tiles, const Tile* extra);
 
     // The pair stage: each kind held twice or more, in tile order, becomes the
     // pair in turn and `onPairChosen` runs.

@@ -46,6 +46,19 @@ Mentsu::Mentsu(const Tile* a, const Tile* b, const Tile* c)
     classify();
 }
 
+Mentsu::Mentsu(InOrder, Kind kind, const Tile* a, const Tile* b, const Tile* c)
+    : m_kind(kind)
+{
+    m_tiles.add(a);
+    m_tiles.add(b);
+    if (c != nullptr) {
+        m_tiles.add(c);
+    }
+    if (kind == Kind::Triplet) {
+        m_baseFu = kTripletFu * (a->isTerminalOrHonor() ? 2 : 1);
+    }
+}
+
 void Mentsu::classify()
 {
     m_kind = Kind::None;

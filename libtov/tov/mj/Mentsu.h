@@ -21,6 +21,11 @@ public:
     explicit Mentsu(const Tiles& tiles, const Tile* called = nullptr);
     // A concealed group of three tiles.
     Mentsu(const Tile* a, const Tile* b, const Tile* c);
+    // A concealed pair (no `c`), triplet or sequence whose tiles the caller
+    // has checked are one and gives in tile order, as the hand parser places
+    // them: nothing to sort or classify.
+    struct InOrder { };
+    Mentsu(InOrder, Kind kind, const Tile* a, const Tile* b, const Tile* c = nullptr);
 
     const Tiles& tiles() const { return m_tiles; }
     Kind kind() const { return m_kind; }

@@ -79,6 +79,33 @@ private:
     char m_text[3] = {};
 };
 
+// What hot loops read of a kind without touching a record: the same
+// answers as the records' own tests, from the kind number alone.
+struct KindFacts {
+    std::int32_t suit = 0;
+    std::int32_t number = 0;
+    bool honour = false;
+    bool terminalOrHonour = false;
+    bool green = false;
+};
+
+constexpr KindFacts kindFacts(int kind)
+{
+    KindFacts facts;
+    if (kind == Tile::kHiddenKind) {
+        facts.suit = Tile::kHidden;
+        return facts;
+    }
+    facts.suit = kind / 9;
+    facts.number = kind % 9 + 1;
+    facts.honour = facts.suit == Tile::kHonors;
+    facts.terminalOrHonour = facts.honour || facts.number == 1 || facts.number == 9;
+    const int n = facts.number;
+    facts.green = facts.suit == Tile::kBamboo ? (n == 2 || n == 3 || n == 4 || n == 6 || n == 8)
+                                              : facts.honour && n == 6;
+    return facts;
+}
+
 // Tile order used by every sort: suit, then number, then plain before red.
 // Equal records are not ordered; the hidden tile sorts after every honour and
 // a missing tile after everything.

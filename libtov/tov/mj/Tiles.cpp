@@ -108,7 +108,9 @@ int Tiles::count(const Tile* tile, bool exact) const
 
 bool Tiles::hasUnknown() const
 {
-    return std::any_of(begin(), end(), [](const Tile* e) { return e != nullptr && e->isUnknown(); });
+    // The hidden tile is one record: a pointer test per entry.
+    const Tile* hidden = unknownTile();
+    return std::find(begin(), end(), hidden) != end();
 }
 
 bool Tiles::hasTerminalOrHonor() const

@@ -154,3 +154,48 @@ TEST(AgariParserCrossCheck, SkippingPairsChangesNoResult)
     }
     EXPECT_GT(wins, 1000);
 }
+
+// The suit test against a plain search over every split, for every suit a
+// hand can hold (counts 0 to 4 of each number).
+TEST(AgariParserCrossCheck, SuitSplitsIntoGroupsAsASearchFinds)
+{
+    struct Search {
+        // Takes the lowest number left as a triplet or as the start of a sequence.
+        static bool splits(std::array<std::uint8_t, 9>& c, int from)
+        {
+            int n = from;
+            while (n < 9 && c[static_cast<std::size_t>(n)] == 0) {
+                ++n;
+            }
+            if (n == 9) {
+                return true;
+            }
+            auto at = [&](int i) -> std::uint8_t& { return c[static_cast<std::size_t>(i)]; };
+            bool found = false;
+            if (at(n) >= 3) {
+                at(n) -= 3;
+                found = splits(c, n);
+                at(n) += 3;
+            }
+            if (!found && n <= 6 && at(n + 1) > 0 && at(n + 2) > 0) {
+                --at(n), --at(n + 1), --at(n + 2);
+                found = splits(c, n);
+                ++at(n), ++at(n + 1), ++at(n + 2);
+            }
+            return found;
+        }
+    };
+    std::array<std::uint8_t, 9> counts {};
+    int complete = 0;
+    for (int code = 0; code < 1953125; ++code) { // 5^9
+        int rest = code;
+        for (std::uint8_t& c : counts) {
+            c = static_cast<std::uint8_t>(rest % 5);
+            rest /= 5;
+        }
+        const bool expected = Search::splits(counts, 0);
+        complete += expected ? 1 : 0;
+        ASSERT_EQ(AgariParser::numbersInGroups(counts.data()), expected) << code;
+    }
+    EXPECT_GT(complete, 1000);
+}

@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 using namespace tov::mj;
 
@@ -131,4 +132,27 @@ TEST(Tile, Order)
     EXPECT_TRUE(tileLess(parseTile("7z"), unknownTile()));
     EXPECT_TRUE(tileLess(unknownTile(), nullptr));
     EXPECT_FALSE(tileLess(nullptr, nullptr));
+}
+
+TEST(Tile, KindFactsAnswerAsTheRecords)
+{
+    std::vector<const Tile*> records { unknownTile() };
+    for (int suit = Tile::kCharacters; suit <= Tile::kHonors; ++suit) {
+        for (int number = 1; number <= 9; ++number) {
+            for (bool red : { false, true }) {
+                if (const Tile* t = getTile(suit, number, red)) {
+                    records.push_back(t);
+                }
+            }
+        }
+    }
+    ASSERT_EQ(records.size(), 1u + 2 * 34);
+    for (const Tile* t : records) {
+        const KindFacts facts = kindFacts(t->kind());
+        EXPECT_EQ(facts.suit, t->suit()) << t->text();
+        EXPECT_EQ(facts.number, t->number()) << t->text();
+        EXPECT_EQ(facts.honour, t->isHonor()) << t->text();
+        EXPECT_EQ(facts.terminalOrHonour, t->isTerminalOrHonor()) << t->text();
+        EXPECT_EQ(facts.green, t->isGreen()) << t->text();
+    }
 }
