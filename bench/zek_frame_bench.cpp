@@ -9,12 +9,13 @@
 //   under 5 %.
 //
 // Under Xvfb the GL is the software rasterizer, whose swap hands the frame to
-// helper threads (one per processor unless LP_NUM_THREADS says otherwise) and
-// waits for them: every swap costs the window thread a wake-up per helper,
-// work a GPU driver does not put on it. So the bench holds the rasterizer to
-// one helper when the caller has not chosen a number. The setting is read once
-// per process, so the default fan-out cannot be measured in the same run: run
-// with LP_NUM_THREADS=$(nproc) for that figure.
+// helper threads (one per processor unless LP_NUM_THREADS says otherwise): at
+// every swap the window thread wakes each helper, a system call apiece, and
+// sleeps until they are done, work a GPU driver does not put on it (here 15
+// helpers cost it about 0.3 ms a frame, one helper 0.03 ms). So the bench
+// holds the rasterizer to one helper when the caller has not chosen a number.
+// The setting is read once per process, so the default fan-out cannot be
+// measured in the same run: run with LP_NUM_THREADS=$(nproc) for that figure.
 
 #include "engine/framework/ComponentNode.h"
 #include "engine/framework/Context.h"
