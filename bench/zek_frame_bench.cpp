@@ -1,9 +1,21 @@
 // Frame costs of the engine spine:
 // - one update walk and one render walk over a tree of 10000 components;
-// - the window thread's CPU use while the canvas's frame loop runs at 60 frames
-//   per second (needs a display: scripts/bench runs under Xvfb). The idle
-//   handler asks the toolkit for more idle events every time, so the window
-//   thread polls between frames; this measures what that costs.
+// - the window thread's CPU use and its wake-ups (voluntary context switches)
+//   while the canvas's frame loop runs an idle scene at 60 frames per second
+//   (needs a display: scripts/bench runs under Xvfb). The frame thread wakes
+//   the window thread once per finished frame; the idle pass marks the frame
+//   and asks for a repaint, and the paint renders and swaps. Baseline: 16 to
+//   37 % of a core while the idle handler kept asking for idle events; target
+//   under 5 %.
+//
+// Under Xvfb the GL is the software rasterizer, whose swap hands the frame to
+// helper threads (one per processor unless LP_NUM_THREADS says otherwise): at
+// every swap the window thread wakes each helper, a system call apiece, and
+// sleeps until they are done, work a GPU driver does not put on it (here 15
+// helpers cost it about 0.3 ms a frame, one helper 0.03 ms). So the bench
+// holds the rasterizer to one helper when the caller has not chosen a number.
+// The setting is read once per process, so the default fan-out cannot be
+// measured in the same run: run with LP_NUM_THREADS=$(nproc) for that figure.
 
 #include "engine/framework/ComponentNode.h"
 #include "engine/framework/Context.h"
@@ -92,13 +104,17 @@ public:
     }
 };
 
-// User plus system time of the calling thread.
-double threadCpuSeconds()
+struct ThreadUsage {
+    double cpuSeconds = 0; // user plus system
+    long wakeUps = 0; // voluntary context switches: each sleep ends in one wake-up
+};
+
+ThreadUsage threadUsage()
 {
     rusage usage {};
     getrusage(RUSAGE_THREAD, &usage);
     const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    return { seconds(usage.ru_utime) + seconds(usage.ru_stime), usage.ru_nvcsw };
 }
 
 bool startToolkit()
@@ -107,6 +123,8 @@ bool startToolkit()
         if (!std::getenv("DISPLAY")) {
             return false;
         }
+        // Before the toolkit loads the GL: the rasterizer reads it once.
+        setenv("LP_NUM_THREADS", "1", 0);
         wxApp::SetInstance(new BenchApplication);
         static int argc = 1;
         static char name[] = "zek_frame_bench";
@@ -149,15 +167,18 @@ void BM_WindowThreadCpuAt60(benchmark::State& state)
 
     const int measureMs = 2000;
     double cpu = 0;
+    double wakeUps = 0;
     double frames = 0;
     for (auto _ : state) {
         const int before = context.updates.load();
-        const double cpuBefore = threadCpuSeconds();
+        const ThreadUsage usageBefore = threadUsage();
         const auto wallBefore = std::chrono::steady_clock::now();
         runLoop(measureMs);
         const double wall
             = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
-        cpu = (threadCpuSeconds() - cpuBefore) / wall;
+        const ThreadUsage usageAfter = threadUsage();
+        cpu = (usageAfter.cpuSeconds - usageBefore.cpuSeconds) / wall;
+        wakeUps = double(usageAfter.wakeUps - usageBefore.wakeUps) / wall;
         frames = (context.updates.load() - before) / wall;
         state.SetIterationTime(wall);
     }
@@ -165,6 +186,8 @@ void BM_WindowThreadCpuAt60(benchmark::State& state)
     frame->Destroy();
     runLoop(20);
     state.counters["window_thread_cpu_percent"] = cpu * 100.0;
+    state.counters["window_thread_cpu_percent_target"] = 5.0;
+    state.counters["window_thread_wakeups_per_second"] = wakeUps;
     state.counters["frames_per_second"] = frames;
 }
 BENCHMARK(BM_WindowThreadCpuAt60)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
