@@ -186,6 +186,7 @@ void BM_WindowThreadCpuAt60(benchmark::State& state)
     frame->Destroy();
     runLoop(20);
     state.counters["window_thread_cpu_percent"] = cpu * 100.0;
+    state.counters["window_thread_cpu_percent_baseline"] = 16.0; // the low end of 16 to 37
     state.counters["window_thread_cpu_percent_target"] = 5.0;
     state.counters["window_thread_wakeups_per_second"] = wakeUps;
     state.counters["frames_per_second"] = frames;
