@@ -182,10 +182,12 @@ TEST(OutputStream, AStreamWithNothingToPlayIsHeldSilentUntilTheNextQueue)
         EXPECT_EQ(rig.events.waitAny(0), 1u) << "the queue wakes the driver";
         rig.stream.fill(); // resumes: the buffer is full of silence
         rig.endpoint.advance(kPeriod);
-        EXPECT_EQ(rig.events.waitAny(0), 1u) << "played periods set the event again";
-        const auto played = rig.play(3);
+        EXPECT_EQ(rig.events.waitAny(0), 0u) << "a buffer that feeds the next period asks for no refill";
+        rig.endpoint.advance(kPeriod);
+        EXPECT_EQ(rig.events.waitAny(0), 1u) << "played periods set the event again once it ran low";
+        const auto played = rig.play(2);
         ASSERT_EQ(played.size(), std::size_t(4 * kPeriod) * 4);
-        // One period left of the silence the buffer held (none of the old sound), then the sound.
+        // The silence the buffer held (none of the old sound), then the sound.
         for (int f = 0; f < 4 * kPeriod; ++f) {
             std::int16_t left;
             std::memcpy(&left, played.data() + f * 4, 2);

@@ -159,7 +159,8 @@ void EndpointStream::resume()
 bool EndpointStream::isFull() const
 {
     std::lock_guard lock(m_mutex);
-    return !m_started || m_padding == m_bufferFrames;
+    // A buffer that still feeds the next period has asked for no refill.
+    return !m_started || m_padding >= m_device->periodFrames();
 }
 
 float EndpointStream::sampleAt(const std::uint8_t* p) const
@@ -205,6 +206,11 @@ EndpointStream::Event EndpointStream::playInto(float* mix, int frames)
         m_padding = m_bufferFrames;
         return Event { nullptr, -1, sound > 0 };
     }
+    // The event asks for a refill once what is left cannot feed the next
+    // period: the writer then refills the whole buffer in one wake-up, not a
+    // period at a time, and still has a period to do it in.
+    if (m_padding >= m_device->periodFrames())
+        return Event { nullptr, -1, sound > 0 };
     return Event { m_events, m_eventIndex, sound > 0 };
 }
 

@@ -2,7 +2,9 @@
 
 // One shared-mode render stream of a SharedModeDevice: a ring of device-format
 // frames that the output writes through acquire/release and the device plays
-// from. Two periods deep, so the output has a whole period to refill it.
+// from. Two periods deep; its buffer event is set once less than a period is
+// left, so the output refills the whole buffer per wake-up and still has a
+// period to do it in.
 
 #include "platform/IAudioEndpoint.h"
 
@@ -45,7 +47,8 @@ public:
     // answers the buffer event to set (the device sets them all at once).
     // Nothing while stopped.
     Event playInto(float* mix, int frames);
-    // Stopped, or nothing more fits in its buffer.
+    // Stopped, or its buffer still feeds the next period: no refill is asked
+    // for before that period has played.
     bool isFull() const;
 
 private:

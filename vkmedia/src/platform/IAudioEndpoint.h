@@ -3,7 +3,7 @@
 // The audio endpoint layer: what the sound output asks of the system. A
 // default render device with a mix format and a period; shared-mode render
 // streams on it, each with a buffer of frames the device plays from, a buffer
-// event per played period, a padding query and buffer acquire/release; and a
+// event when it runs low, a padding query and buffer acquire/release; and a
 // notice when the default device changes. Back ends: ALSA (one PCM, a device
 // thread sums the streams), null (keeps time, plays nothing) and memory (tests
 // play it frame by frame and read back what arrived).
@@ -51,7 +51,8 @@ public:
     virtual AcquireFailure acquireFailure() const { return AcquireFailure::None; }
     // Commits the frames of the last acquire; silent commits zeros instead.
     virtual void release(int frames, bool silent) = 0;
-    // Sets bit index of events at the end of every played period.
+    // Sets bit index of events at the end of a played period after which the
+    // buffer holds less than a period: time to refill it.
     virtual void setEvent(AudioEventSet* events, int index) = 0;
     virtual void start() = 0;
     virtual void stop() = 0;
