@@ -336,6 +336,15 @@ void SoundMixer::clearVoiceQueue(int voice)
 
 bool SoundMixer::mixVoice(int voice)
 {
+    bool wantsWork = false;
+    const bool accepted = mixVoice(voice, wantsWork);
+    if (wantsWork)
+        WorkSignal::instance().post();
+    return accepted;
+}
+
+bool SoundMixer::mixVoice(int voice, bool& wantsWork)
+{
     SoundVoice* v = voiceAt(voice);
     if (!v)
         return false;
@@ -384,9 +393,8 @@ bool SoundMixer::mixVoice(int voice)
     // The object behind the voice refills it, or waits for it to drain, in a work pass.
     const bool low = v->queued < queuedBefore && v->queued <= kLowBlocks;
     const bool drained = accepted && v->queued == 0 && v->pending == 0;
-    lock.unlock();
     if (low || drained)
-        WorkSignal::instance().post();
+        wantsWork = true;
     return accepted;
 }
 
@@ -395,6 +403,7 @@ void SoundMixer::runThread(int k, int n)
     util::setCurrentThreadName("vkmedia_mix");
     n = std::max(n, 1);
     MixWake& wake = m_wakes[static_cast<std::size_t>(std::min(k, kVoiceCount))];
+    bool wantsWork = false;
     while (!m_stop.load()) {
         std::uint64_t seen;
         {
@@ -404,14 +413,38 @@ void SoundMixer::runThread(int k, int n)
         bool accepted = false;
         const int count = m_voiceCount.load(std::memory_order_acquire);
         for (int i = k; i < count; i += n)
-            accepted |= mixVoice(i);
+            accepted |= mixVoice(i, wantsWork);
         if (accepted)
             continue;
+        // The mixer threads that woke together hand over together: the last
+        // of them to sleep asks for one work pass for all they took.
+        if (wantsWork) {
+            wantsWork = false;
+            m_workWanted.store(true);
+        }
+        if (m_awake.fetch_sub(1) == 1 && m_workWanted.exchange(false))
+            WorkSignal::instance().post();
         // Every voice of this thread is empty or waits for room in its stream.
+        // A wait for room ends at a deadline too: a device that stops playing
+        // part-way down the ring sends no fill that says the ring ran low, and
+        // the room it left is used on the next try.
+        bool refused = false;
+        for (int i = k; i < count; i += n)
+            refused |= m_refused[static_cast<std::size_t>(i)].load();
+        const auto woken = [&] { return wake.sequence != seen || m_stop.load(); };
         std::unique_lock lock(wake.mutex);
-        wake.changed.wait(lock, [&] { return wake.sequence != seen || m_stop.load(); });
+        if (refused)
+            wake.changed.wait_for(lock, std::chrono::milliseconds(m_handOverDeadlineMs.load()), woken);
+        else
+            wake.changed.wait(lock, woken);
+        m_awake.fetch_add(1);
     }
     m_running.fetch_sub(1);
+}
+
+void SoundMixer::setHandOverDeadline(std::chrono::milliseconds deadline)
+{
+    m_handOverDeadlineMs.store(std::max<std::int64_t>(deadline.count(), 1));
 }
 
 void SoundMixer::wake(MixWake& wake)
@@ -473,6 +506,7 @@ void SoundMixer::startThreads(int n)
     n = std::max(n, 1);
     // Counted before they run, so terminate never misses a thread that is starting.
     m_running.fetch_add(n);
+    m_awake.store(n);
     m_threadTotal.store(n);
     for (int k = 0; k < n; ++k)
         m_threads.emplace_back([this, k, n] { runThread(k, n); });
