@@ -80,6 +80,11 @@ std::uint8_t* EndpointStream::acquire(int frames)
         return nullptr;
     m_acquired = frames;
     m_holding = true;
+    // Straight into the ring where the frames do not wrap; else through the scratch buffer.
+    const int write = (m_readFrame + m_padding) % m_bufferFrames;
+    m_inPlace = write + frames <= m_bufferFrames;
+    if (m_inPlace)
+        return m_ring.data() + static_cast<std::size_t>(write) * m_blockAlign;
     return m_scratch.data();
 }
 
@@ -103,7 +108,7 @@ void EndpointStream::release(int frames, bool silent)
         const std::size_t bytes = static_cast<std::size_t>(count) * m_blockAlign;
         if (silent)
             std::memset(dst, 0, bytes);
-        else
+        else if (!m_inPlace)
             std::memcpy(dst, m_scratch.data() + static_cast<std::size_t>(from) * m_blockAlign, bytes);
     };
     copy(write, 0, first);

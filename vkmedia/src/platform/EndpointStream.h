@@ -68,6 +68,7 @@ private:
     int m_audibleAhead = 0;
     int m_acquired = 0;
     bool m_holding = false; // acquired and not released yet
+    bool m_inPlace = false; // the last acquire answered the ring itself
     AcquireFailure m_failure = AcquireFailure::None;
     const std::uint64_t m_generation; // of the device when the stream opened
     bool m_started = false;
