@@ -54,7 +54,9 @@ SoundMixer::SoundMixer()
     for (auto& v : layerSpeed)
         v.store(1.0f);
     m_output->setNotices(
-        [this](int stream, const OutputStream::FillResult& result) { onStreamFilled(stream, result); },
+        [this](std::uint32_t filled, const SoundWaveOutput::FillResults& results) {
+            onStreamsFilled(filled, results);
+        },
         [this] {
             wakeAllThreads();
             WorkSignal::instance().post();
@@ -469,29 +471,49 @@ void SoundMixer::wakeAllThreads()
         wake(slot);
 }
 
-void SoundMixer::onStreamFilled(int stream, const OutputStream::FillResult& result)
+void SoundMixer::onStreamsFilled(std::uint32_t filled, const SoundWaveOutput::FillResults& results)
 {
-    if (stream < 0 || stream >= kVoiceCount)
-        return;
-    // A refused hand-over goes through once the ring has played down, or
-    // re-opens the streams when the default device changed away.
-    const bool room = result.freedEntry && result.entries <= kLowStreamEntries;
-    if ((room || result.changedAway) && m_refused[static_cast<std::size_t>(stream)].exchange(false))
-        wakeVoiceThread(stream);
-    if (room) {
-        // The other waiting hand-overs that have room for a few windows go
-        // through in the same period: voices then run low together, and one
-        // work pass refills them all, instead of a wake-up and a pass for each.
+    std::uint32_t woken = 0; // voices whose thread is woken
+    bool low = false;
+    bool freed = false;
+    for (int s = 0; s < kVoiceCount; ++s) {
+        if (!(filled & (1u << s)))
+            continue;
+        const OutputStream::FillResult& result = results[static_cast<std::size_t>(s)];
+        // A refused hand-over goes through once the ring has played down, or
+        // re-opens the streams when the default device changed away.
+        const bool room = result.freedEntry && result.entries <= kLowStreamEntries;
+        low |= room;
+        if ((room || result.changedAway) && m_refused[static_cast<std::size_t>(s)].exchange(false))
+            woken |= 1u << s;
+        // A stream that has played out the last of a given-back voice frees that voice.
+        freed |= result.freedEntry && result.ringEmpty && !m_output->isBusy(s);
+    }
+    if (low) {
+        // The other waiting hand-overs that have room go through in the same
+        // period: voices then run low together, and one work pass refills
+        // them all, instead of a wake-up and a pass for each.
         for (int v = 0; v < kVoiceCount; ++v) {
             std::atomic<bool>& refused = m_refused[static_cast<std::size_t>(v)];
-            if (v != stream && refused.load()
+            if (!(woken & (1u << v)) && refused.load()
                 && m_output->stream(v).queuedEntries() <= OutputStream::kRingFull - kTopUpEntries
                 && refused.exchange(false))
-                wakeVoiceThread(v);
+                woken |= 1u << v;
         }
     }
-    // A stream that has played out the last of a given-back voice frees that voice.
-    if (result.freedEntry && result.ringEmpty && !m_output->isBusy(stream))
+    // After every fill of the pass, so that the woken threads do not meet the
+    // driver on the rings, and once per thread however many of its voices.
+    const int n = m_threadTotal.load();
+    if (n > 0 && woken != 0) {
+        std::uint32_t threads = 0; // voices are fewer than 32, so are the threads that serve one
+        for (int v = 0; v < kVoiceCount; ++v)
+            if (woken & (1u << v))
+                threads |= 1u << (v % n);
+        for (int k = 0; k < kVoiceCount; ++k)
+            if (threads & (1u << k))
+                wake(m_wakes[static_cast<std::size_t>(k)]);
+    }
+    if (freed)
         WorkSignal::instance().post();
 }
 

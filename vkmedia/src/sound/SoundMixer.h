@@ -125,8 +125,8 @@ private:
     void wakeVoiceThread(int voice);
     void wakeAllThreads();
     void wake(MixWake& wake);
-    // The driver filled a stream: a hand-over it refused may go through now.
-    void onStreamFilled(int stream, const OutputStream::FillResult& result);
+    // The driver filled the streams of filled (bits): hand-overs they refused may go through now.
+    void onStreamsFilled(std::uint32_t filled, const SoundWaveOutput::FillResults& results);
     SoundVoice* voiceAt(int voice);
     void freeVoices();
 
