@@ -111,7 +111,7 @@ TEST(SharedModeDevice, AStreamAsksForARefillOnlyOnceItsBufferRunsLow)
     stream->setEvent(&events, 4);
     stream->start();
     const int buffer = stream->bufferFrames();
-    ASSERT_EQ(buffer, 2 * kPeriod);
+    ASSERT_EQ(buffer, 4 * kPeriod);
     write(*stream, buffer, 100, false);
     struct Step {
         int frames; // played
@@ -119,6 +119,7 @@ TEST(SharedModeDevice, AStreamAsksForARefillOnlyOnceItsBufferRunsLow)
         bool full; // the buffer feeds the next period
     };
     const Step steps[] = {
+        { 2 * kPeriod, 0u, true }, // two periods left
         { kPeriod, 0u, true }, // one period left: no refill yet
         { kPeriod / 2, 1u << 4, false }, // less than a period left: refill
         { kPeriod - kPeriod / 2, 1u << 4, false }, // and again, until it is refilled

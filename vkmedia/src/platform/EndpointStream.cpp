@@ -44,10 +44,11 @@ const char* acquireFailureName(AcquireFailure failure)
     return "E_FAIL";
 }
 
-EndpointStream::EndpointStream(std::shared_ptr<SharedModeDevice> device, int bufferFrames,
+EndpointStream::EndpointStream(std::shared_ptr<SharedModeDevice> device, int bufferFrames, int latencyFrames,
     std::string deviceId, std::uint64_t generation)
     : m_device(std::move(device))
     , m_bufferFrames(bufferFrames)
+    , m_latencyFrames(std::clamp(latencyFrames, 0, bufferFrames))
     , m_blockAlign(m_device->format().blockAlign)
     , m_deviceId(std::move(deviceId))
     , m_ring(static_cast<std::size_t>(bufferFrames) * m_blockAlign)
@@ -150,6 +151,9 @@ void EndpointStream::resume()
     if (!m_held)
         return;
     m_held = false;
+    // What comes next plays after the latency's silence, not after a whole
+    // buffer of it: the silence beyond is dropped.
+    m_padding = std::max(m_audibleAhead, std::min(m_padding, m_latencyFrames));
     // While held, the frames played were counted as silence again without
     // being cleared: clear everything behind the last sound once, as a later
     // release of sound makes them part of what is heard.

@@ -43,6 +43,9 @@ public:
     virtual ~IAudioStream() = default;
     // Frames the stream's buffer holds.
     virtual int bufferFrames() const = 0;
+    // Frames of silence a new stream starts with, and a resumed one plays
+    // before what is written next: the stream's latency, at most its buffer.
+    virtual int latencyFrames() const { return bufferFrames(); }
     // Frames written and not played yet.
     virtual int padding() const = 0;
     // Room for frames to be written, or null (acquireFailure says why).
@@ -62,7 +65,7 @@ public:
     // every period; what it has already written still plays first. False when
     // the back end cannot (the writer then goes on releasing silence).
     virtual bool holdSilence() { return false; }
-    // Ends holdSilence: the buffer is full (of silence), and the end of the
+    // Ends holdSilence: the buffer holds the latency's frames of silence, and the end of the
     // next played period sets the buffer event again.
     virtual void resume() { }
 };

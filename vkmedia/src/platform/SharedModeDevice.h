@@ -25,6 +25,10 @@ class EndpointStream;
 
 class SharedModeDevice : public std::enable_shared_from_this<SharedModeDevice> {
 public:
+    // A stream's buffer, and the silence it starts with, in periods.
+    static constexpr int kBufferPeriods = 4;
+    static constexpr int kLatencyPeriods = 2;
+
     SharedModeDevice(const AudioFormat& format, int periodFrames, std::string deviceId);
 
     const AudioFormat& format() const { return m_format; }
