@@ -158,6 +158,26 @@ TEST_F(SoundMixerTest, FlushedAudioCountsAsPlayed)
     EXPECT_EQ(mixer->getPlayedSamples(voice), 2000);
 }
 
+// Mixed blocks wait in their slots to be freed by the next block's queue; a
+// voice given back keeps none once it has mixed its last.
+TEST_F(SoundMixerTest, AGivenBackVoiceHoldsNoBlocksOnceItHasMixedThem)
+{
+    start();
+    const int voice = mixer->allocVoice(44100);
+    auto mixed = filled(100, 7);
+    auto queued = filled(100, 7);
+    ASSERT_EQ(mixer->pushBlock(voice, 100, 2, 0.0f, mixed), 1);
+    while (!mixer->isVoiceIdle(voice))
+        mixer->mixVoice(voice);
+    ASSERT_EQ(mixer->pushBlock(voice, 100, 2, 0.0f, queued), 1);
+    mixer->releaseVoice(voice);
+    EXPECT_EQ(mixed.use_count(), 1) << "mixed before the voice was given back";
+    EXPECT_EQ(queued.use_count(), 2) << "still to be mixed";
+    while (!mixer->isVoiceIdle(voice))
+        mixer->mixVoice(voice);
+    EXPECT_EQ(queued.use_count(), 1) << "mixed after the voice was given back";
+}
+
 TEST_F(SoundMixerTest, VoicesWhoseStreamDidNotOpenAreNeverHandedOut)
 {
     endpoint->failNextOpens(1);

@@ -22,6 +22,16 @@ int outputBytesPerValue(int channels)
     return channels == 2 ? 2 : 4;
 }
 
+// The blocks a voice has mixed and still keeps in their ring slots (the voice
+// mutex held), moved out so that the caller frees them after unlocking.
+using SpentBlocks = std::array<std::shared_ptr<WaveBuffer>, SoundVoice::kRingEntries>;
+void takeSpent(SoundVoice& v, SpentBlocks& out)
+{
+    for (int i = v.queued; i < SoundVoice::kRingEntries; ++i)
+        out[static_cast<std::size_t>(i)]
+            = std::move(v.ring[static_cast<std::size_t>((v.read + i) % SoundVoice::kRingEntries)].buffer);
+}
+
 } // namespace
 
 SoundMixer* SoundMixer::createInstance()
@@ -221,10 +231,12 @@ void SoundMixer::releaseVoice(int voice)
     SoundVoice* v = voiceAt(voice);
     if (!v)
         return;
+    SpentBlocks spent;
     {
         std::lock_guard lock(v->mutex);
         v->inUse = false;
         m_output->setActive(voice, false, 0);
+        takeSpent(*v, spent);
     }
     // Free at once when it has drained; else the mixer or the driver posts once it has.
     WorkSignal::instance().post();
@@ -244,6 +256,7 @@ int SoundMixer::pushBlock(int voice, int count, int channels, float pan, std::sh
         count &= ~1;
     if (count <= 0)
         return -1;
+    std::shared_ptr<WaveBuffer> spent; // the block mixed from this slot before, freed here after unlocking
     {
         std::lock_guard lock(v->mutex);
         if (v->queued >= SoundVoice::kRingFull)
@@ -251,6 +264,7 @@ int SoundMixer::pushBlock(int voice, int count, int channels, float pan, std::sh
         if (silent.load())
             std::memset(buffer->samples(), 0, static_cast<std::size_t>(count) * 2);
         SoundVoice::Entry& e = v->ring[v->write];
+        spent = std::move(e.buffer);
         e.buffer = std::move(buffer);
         e.count = count;
         e.channels = channels;
@@ -350,6 +364,7 @@ bool SoundMixer::mixVoice(int voice, bool& wantsWork)
     SoundVoice* v = voiceAt(voice);
     if (!v)
         return false;
+    SpentBlocks spent; // of a given-back voice, freed after unlocking
     std::unique_lock lock(v->mutex);
     const int queuedBefore = v->queued;
     while (v->queued > 0) {
@@ -373,7 +388,11 @@ bool SoundMixer::mixVoice(int voice, bool& wantsWork)
         v->pending += take * perValue;
         e.offset += take;
         if (e.offset >= e.count) {
-            e = SoundVoice::Entry {};
+            // The spent block stays in its slot until the next block queued
+            // there replaces it: the object's task thread frees it, where its
+            // memory came from, instead of every mixer thread at once, each
+            // waiting on the others' heap locks.
+            e.count = e.offset = 0;
             v->read = static_cast<std::uint16_t>((v->read + 1) % SoundVoice::kRingEntries);
             --v->queued;
         }
@@ -397,6 +416,9 @@ bool SoundMixer::mixVoice(int voice, bool& wantsWork)
     const bool drained = accepted && v->queued == 0 && v->pending == 0;
     if (low || drained)
         wantsWork = true;
+    // A voice given back keeps no blocks once it has mixed its last.
+    if (!v->inUse && v->queued == 0 && queuedBefore > 0)
+        takeSpent(*v, spent);
     return accepted;
 }
 
