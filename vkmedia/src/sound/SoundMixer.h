@@ -49,8 +49,10 @@ public:
     static constexpr int kTopUpEntries = 1;
 
     // How long a mixer thread whose hand-over was refused waits for the fill
-    // that makes room before it tries again: well beyond the time a full
-    // output ring takes to play down, so the fills decide while a device plays.
+    // that makes room before it tries again: beyond the time a full output
+    // ring of 44100 Hz windows takes to play down to kLowStreamEntries (about
+    // 0.3 s), so that the fills decide while a device plays; a retry at a
+    // lower rate only hands over early into the room there is.
     static constexpr std::chrono::milliseconds kHandOverDeadline { 500 };
 
     static SoundMixer* createInstance();
