@@ -9,11 +9,17 @@
 //     panned, converted and summed by the device, driven as fast as it goes.
 //   Engine/20/1: the whole engine at real time: 20 looping WAV sounds through the
 //     gain chain, mixer threads, output and a memory device played by the clock.
-//     Target at most 0.02. Baseline (engine threads): 0.021 to 0.034, the
-//     engine whose driver was woken every period for every stream, whose mixer
-//     threads each woke for every fourth window and whose voices ran low one by
-//     one, each bringing a work pass (0.032 to 0.048 with the device thread;
-//     0.2 to 0.36 before mixers and the work pass waited on conditions).
+//     Target at most 0.02. Baseline (engine threads): 0.010 to 0.031, about
+//     0.019 as a rule (0.015 to 0.027 side by side at load averages 0.5 to
+//     12), the engine whose driver refilled every stream every period, whose
+//     waiting voices went along with one that ran low only with two free
+//     entries, whose mixer threads each posted a work pass of their own and
+//     freed the mixed blocks all at once (wake-ups a second: driver about
+//     130, mixer threads 90 to 115, task threads 50, work thread 20, in 8
+//     passes); 0.021 to 0.034 before that, with the driver woken every period
+//     for every stream, mixer threads woken for every fourth window and voices
+//     running low one by one (0.032 to 0.048 with the device thread; 0.2 to
+//     0.36 before mixers and the work pass waited on conditions).
 //   Engine/0/0: the same engine with nothing playing. Target under 0.005;
 //     baseline 0.0045 to 0.006 (the driver still filled 20 silent streams each
 //     period).
@@ -48,7 +54,7 @@ constexpr int kRate = 44100;
 constexpr int kPeriod = 441;
 constexpr int kVoices = 20;
 
-constexpr double kEngineBaseline = 0.028; // the middle of 0.021 to 0.034
+constexpr double kEngineBaseline = 0.019; // the usual figure of 0.010 to 0.031
 constexpr double kIdleBaseline = 0.005; // the middle of 0.0045 to 0.006
 constexpr double kWaitingBaseline = 0.0125; // the middle of 0.012 to 0.013
 

@@ -100,4 +100,37 @@ TEST(SharedModeDevice, APeriodSetsTheEventsOfEveryStartedStreamAtOnce)
     EXPECT_EQ(events.waitAny(0), 0u);
 }
 
+// The buffer event asks for a refill once what is left cannot feed the next
+// period, so a writer refills the whole buffer per wake-up.
+TEST(SharedModeDevice, AStreamAsksForARefillOnlyOnceItsBufferRunsLow)
+{
+    MemoryEndpoint endpoint;
+    AudioEventSet events;
+    auto stream = endpoint.openStream(AudioFormat::make(kFormatPcm, 2, MemoryEndpoint::kDefaultRate, 16));
+    ASSERT_TRUE(stream);
+    stream->setEvent(&events, 4);
+    stream->start();
+    const int buffer = stream->bufferFrames();
+    ASSERT_EQ(buffer, 4 * kPeriod);
+    write(*stream, buffer, 100, false);
+    struct Step {
+        int frames; // played
+        std::uint32_t event; // set by them
+        bool full; // the buffer feeds the next period
+    };
+    const Step steps[] = {
+        { 2 * kPeriod, 0u, true }, // two periods left
+        { kPeriod, 0u, true }, // one period left: no refill yet
+        { kPeriod / 2, 1u << 4, false }, // less than a period left: refill
+        { kPeriod - kPeriod / 2, 1u << 4, false }, // and again, until it is refilled
+    };
+    for (const Step& step : steps) {
+        endpoint.advance(step.frames);
+        EXPECT_EQ(events.waitAny(0), step.event) << "after " << step.frames << " frames";
+        EXPECT_EQ(endpoint.streamsFull(), step.full) << "after " << step.frames << " frames";
+    }
+    write(*stream, buffer, 100, false);
+    EXPECT_TRUE(endpoint.streamsFull());
+}
+
 } // namespace

@@ -138,9 +138,9 @@ TEST(OutputStream, TheEighthBlockIsRefusedUntilTheDeviceDrainsOne)
         ASSERT_EQ(rig.stream.queue(values.data(), static_cast<int>(values.size())), 1) << i;
     EXPECT_EQ(rig.stream.queue(values.data(), static_cast<int>(values.size())), 0);
     EXPECT_TRUE(rig.stream.isBusy());
-    // The device buffer had room for two periods: two entries left the ring.
+    // The device buffer had room for four periods: four entries left the ring.
     rig.play(1);
-    EXPECT_EQ(rig.stream.queuedEntries(), 5);
+    EXPECT_EQ(rig.stream.queuedEntries(), sound::OutputStream::kRingFull - 4);
     EXPECT_EQ(rig.stream.queue(values.data(), static_cast<int>(values.size())), 1);
 }
 
@@ -159,13 +159,33 @@ TEST(OutputStream, AShortRingIsPaddedWithSilenceAndAnEmptyOneReleasesSilence)
     EXPECT_FALSE(rig.stream.isBusy());
 }
 
+// A ring that runs short is padded with silence up to the stream's latency,
+// not to the end of its deeper buffer: what is queued next follows as soon.
+TEST(OutputStream, SilenceAfterAShortRingReachesOnlyTheLatency)
+{
+    Rig rig(AudioFormat::make(platform::kFormatPcm, 2, 44100, 16));
+    const auto first = stereo(100, 3000, 3000);
+    const auto second = stereo(100, -2000, -2000);
+    rig.stream.queue(first.data(), static_cast<int>(first.size()));
+    rig.stream.fill();
+    rig.stream.queue(second.data(), static_cast<int>(second.size()));
+    const auto played = rig.play(4);
+    ASSERT_EQ(played.size(), std::size_t(4 * kPeriod) * 4);
+    for (int f = 0; f < 4 * kPeriod; ++f) {
+        std::int16_t left;
+        std::memcpy(&left, played.data() + f * 4, 2);
+        const std::int16_t expected = f < 100 ? 3000 : f >= 2 * kPeriod && f < 2 * kPeriod + 100 ? -2000 : 0;
+        ASSERT_EQ(left, expected) << f;
+    }
+}
+
 // A stream with nothing to play costs the driver no wake-ups, and what is
 // queued later plays exactly where it would have after silent fills.
 TEST(OutputStream, AStreamWithNothingToPlayIsHeldSilentUntilTheNextQueue)
 {
-    // Held for an odd and an even number of periods: the old sound then lies
-    // in either half of the device buffer.
-    for (int held : { 5, 6 }) {
+    // Held for four numbers of periods in a row: the old sound then lies in
+    // each quarter of the device buffer.
+    for (int held : { 5, 6, 7, 8 }) {
         Rig rig(AudioFormat::make(platform::kFormatPcm, 2, 44100, 16));
         // Sound first: the device buffer then holds old sound where it plays silence while held.
         const auto loud = stereo(2 * kPeriod, 5000, 5000);
@@ -180,12 +200,14 @@ TEST(OutputStream, AStreamWithNothingToPlayIsHeldSilentUntilTheNextQueue)
         const auto values = stereo(100, 3000, -3000);
         ASSERT_EQ(rig.stream.queue(values.data(), static_cast<int>(values.size())), 1);
         EXPECT_EQ(rig.events.waitAny(0), 1u) << "the queue wakes the driver";
-        rig.stream.fill(); // resumes: the buffer is full of silence
+        rig.stream.fill(); // resumes: the silence held is cut to the stream's latency, the sound follows
         rig.endpoint.advance(kPeriod);
-        EXPECT_EQ(rig.events.waitAny(0), 1u) << "played periods set the event again";
-        const auto played = rig.play(3);
+        EXPECT_EQ(rig.events.waitAny(0), 0u) << "a buffer that feeds the next period asks for no refill";
+        rig.endpoint.advance(kPeriod);
+        EXPECT_EQ(rig.events.waitAny(0), 1u) << "played periods set the event again once it runs low";
+        const auto played = rig.play(2);
         ASSERT_EQ(played.size(), std::size_t(4 * kPeriod) * 4);
-        // One period left of the silence the buffer held (none of the old sound), then the sound.
+        // The silence the buffer held (none of the old sound), then the sound.
         for (int f = 0; f < 4 * kPeriod; ++f) {
             std::int16_t left;
             std::memcpy(&left, played.data() + f * 4, 2);

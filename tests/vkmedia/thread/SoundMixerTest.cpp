@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
 
@@ -157,6 +158,26 @@ TEST_F(SoundMixerTest, FlushedAudioCountsAsPlayed)
     EXPECT_EQ(mixer->getPlayedSamples(voice), 2000);
 }
 
+// Mixed blocks wait in their slots to be freed by the next block's queue; a
+// voice given back keeps none once it has mixed its last.
+TEST_F(SoundMixerTest, AGivenBackVoiceHoldsNoBlocksOnceItHasMixedThem)
+{
+    start();
+    const int voice = mixer->allocVoice(44100);
+    auto mixed = filled(100, 7);
+    auto queued = filled(100, 7);
+    ASSERT_EQ(mixer->pushBlock(voice, 100, 2, 0.0f, mixed), 1);
+    while (!mixer->isVoiceIdle(voice))
+        mixer->mixVoice(voice);
+    ASSERT_EQ(mixer->pushBlock(voice, 100, 2, 0.0f, queued), 1);
+    mixer->releaseVoice(voice);
+    EXPECT_EQ(mixed.use_count(), 1) << "mixed before the voice was given back";
+    EXPECT_EQ(queued.use_count(), 2) << "still to be mixed";
+    while (!mixer->isVoiceIdle(voice))
+        mixer->mixVoice(voice);
+    EXPECT_EQ(queued.use_count(), 1) << "mixed after the voice was given back";
+}
+
 TEST_F(SoundMixerTest, VoicesWhoseStreamDidNotOpenAreNeverHandedOut)
 {
     endpoint->failNextOpens(1);
@@ -244,6 +265,9 @@ TEST_F(SoundMixerWakeTest, ARefusedHandOverGoesThroughOnceTheDevicePlaysTheRingD
 TEST_F(SoundMixerWakeTest, AVoiceThatRunsLowTakesWaitingVoicesWithRoomAlong)
 {
     start();
+    // The fills alone decide here: a retry at the deadline would hand the
+    // early voice's room over before it runs low, and nothing would run low.
+    mixer->setHandOverDeadline(std::chrono::hours(1));
     mixer->startThreads(2);
     const int early = mixer->allocVoice(44100);
     const int late = mixer->allocVoice(44100);
@@ -274,6 +298,29 @@ TEST_F(SoundMixerWakeTest, AVoiceThatRunsLowTakesWaitingVoicesWithRoomAlong)
     // ...the late one, far from low, hands over too, with no further period played.
     EXPECT_GT(entries(late), SoundMixer::kLowStreamEntries);
     EXPECT_TRUE(qvtest::waitFor([&] { return mixer->getPlayedSamples(late) > lateBefore; }));
+    stop();
+}
+
+TEST_F(SoundMixerWakeTest, ARefusedHandOverUsesTheRoomLeftByADeviceThatStopped)
+{
+    start();
+    mixer->setHandOverDeadline(std::chrono::milliseconds(50));
+    mixer->startThreads(2);
+    const int voice = mixer->allocVoice(44100);
+    ASSERT_GE(voice, 0);
+    ASSERT_GT(fillUntilRefused(voice), 0);
+    // The device plays two entries of the ring, one period at a time, and
+    // stops: the ring never runs low, so no fill wakes the waiting thread.
+    ASSERT_TRUE(qvtest::waitFor([&] {
+        endpoint->advance(441);
+        endpoint->takeCaptured();
+        return mixer->output().stream(voice).queuedEntries() == sound::OutputStream::kRingFull - 2;
+    }));
+    const int before = mixer->getPlayedSamples(voice);
+    // The wait's deadline brings the retry that fills the room.
+    EXPECT_TRUE(qvtest::waitFor([&] { return mixer->getPlayedSamples(voice) >= before + 2 * kBlock; }))
+        << mixer->getPlayedSamples(voice) - before << " values handed over";
+    EXPECT_EQ(mixer->output().stream(voice).queuedEntries(), sound::OutputStream::kRingFull);
     stop();
 }
 

@@ -44,10 +44,11 @@ const char* acquireFailureName(AcquireFailure failure)
     return "E_FAIL";
 }
 
-EndpointStream::EndpointStream(std::shared_ptr<SharedModeDevice> device, int bufferFrames,
+EndpointStream::EndpointStream(std::shared_ptr<SharedModeDevice> device, int bufferFrames, int latencyFrames,
     std::string deviceId, std::uint64_t generation)
     : m_device(std::move(device))
     , m_bufferFrames(bufferFrames)
+    , m_latencyFrames(std::clamp(latencyFrames, 0, bufferFrames))
     , m_blockAlign(m_device->format().blockAlign)
     , m_deviceId(std::move(deviceId))
     , m_ring(static_cast<std::size_t>(bufferFrames) * m_blockAlign)
@@ -80,6 +81,11 @@ std::uint8_t* EndpointStream::acquire(int frames)
         return nullptr;
     m_acquired = frames;
     m_holding = true;
+    // Straight into the ring where the frames do not wrap; else through the scratch buffer.
+    const int write = (m_readFrame + m_padding) % m_bufferFrames;
+    m_inPlace = write + frames <= m_bufferFrames;
+    if (m_inPlace)
+        return m_ring.data() + static_cast<std::size_t>(write) * m_blockAlign;
     return m_scratch.data();
 }
 
@@ -103,7 +109,7 @@ void EndpointStream::release(int frames, bool silent)
         const std::size_t bytes = static_cast<std::size_t>(count) * m_blockAlign;
         if (silent)
             std::memset(dst, 0, bytes);
-        else
+        else if (!m_inPlace)
             std::memcpy(dst, m_scratch.data() + static_cast<std::size_t>(from) * m_blockAlign, bytes);
     };
     copy(write, 0, first);
@@ -145,6 +151,9 @@ void EndpointStream::resume()
     if (!m_held)
         return;
     m_held = false;
+    // What comes next plays after the latency's silence, not after a whole
+    // buffer of it: the silence beyond is dropped.
+    m_padding = std::max(m_audibleAhead, std::min(m_padding, m_latencyFrames));
     // While held, the frames played were counted as silence again without
     // being cleared: clear everything behind the last sound once, as a later
     // release of sound makes them part of what is heard.
@@ -159,7 +168,8 @@ void EndpointStream::resume()
 bool EndpointStream::isFull() const
 {
     std::lock_guard lock(m_mutex);
-    return !m_started || m_padding == m_bufferFrames;
+    // A buffer that still feeds the next period has asked for no refill.
+    return !m_started || m_padding >= m_device->periodFrames();
 }
 
 float EndpointStream::sampleAt(const std::uint8_t* p) const
@@ -205,6 +215,11 @@ EndpointStream::Event EndpointStream::playInto(float* mix, int frames)
         m_padding = m_bufferFrames;
         return Event { nullptr, -1, sound > 0 };
     }
+    // The event asks for a refill once what is left cannot feed the next
+    // period: the writer then refills the whole buffer in one wake-up, not a
+    // period at a time, and still has a period to do it in.
+    if (m_padding >= m_device->periodFrames())
+        return Event { nullptr, -1, sound > 0 };
     return Event { m_events, m_eventIndex, sound > 0 };
 }
 

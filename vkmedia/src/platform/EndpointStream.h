@@ -2,7 +2,10 @@
 
 // One shared-mode render stream of a SharedModeDevice: a ring of device-format
 // frames that the output writes through acquire/release and the device plays
-// from. Two periods deep, so the output has a whole period to refill it.
+// from. Four periods deep, with a latency of two (a new stream starts with two
+// periods of silence, a resumed one keeps no more); its buffer event is set
+// once less than a period is left, so the output refills several periods per
+// wake-up and still has a period to do it in.
 
 #include "platform/IAudioEndpoint.h"
 
@@ -17,13 +20,14 @@ class SharedModeDevice;
 
 class EndpointStream final : public IAudioStream {
 public:
-    EndpointStream(std::shared_ptr<SharedModeDevice> device, int bufferFrames, std::string deviceId,
-        std::uint64_t generation = 0);
+    EndpointStream(std::shared_ptr<SharedModeDevice> device, int bufferFrames, int latencyFrames,
+        std::string deviceId, std::uint64_t generation = 0);
     ~EndpointStream() override;
     EndpointStream(const EndpointStream&) = delete;
     EndpointStream& operator=(const EndpointStream&) = delete;
 
     int bufferFrames() const override { return m_bufferFrames; }
+    int latencyFrames() const override { return m_latencyFrames; }
     int padding() const override;
     std::uint8_t* acquire(int frames) override;
     AcquireFailure acquireFailure() const override;
@@ -45,7 +49,8 @@ public:
     // answers the buffer event to set (the device sets them all at once).
     // Nothing while stopped.
     Event playInto(float* mix, int frames);
-    // Stopped, or nothing more fits in its buffer.
+    // Stopped, or its buffer still feeds the next period: no refill is asked
+    // for before that period has played.
     bool isFull() const;
 
 private:
@@ -53,6 +58,7 @@ private:
 
     std::shared_ptr<SharedModeDevice> m_device;
     const int m_bufferFrames;
+    const int m_latencyFrames;
     const int m_blockAlign;
     const std::string m_deviceId;
     mutable std::mutex m_mutex;
@@ -65,6 +71,7 @@ private:
     int m_audibleAhead = 0;
     int m_acquired = 0;
     bool m_holding = false; // acquired and not released yet
+    bool m_inPlace = false; // the last acquire answered the ring itself
     AcquireFailure m_failure = AcquireFailure::None;
     const std::uint64_t m_generation; // of the device when the stream opened
     bool m_started = false;

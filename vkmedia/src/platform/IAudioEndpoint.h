@@ -3,7 +3,7 @@
 // The audio endpoint layer: what the sound output asks of the system. A
 // default render device with a mix format and a period; shared-mode render
 // streams on it, each with a buffer of frames the device plays from, a buffer
-// event per played period, a padding query and buffer acquire/release; and a
+// event when it runs low, a padding query and buffer acquire/release; and a
 // notice when the default device changes. Back ends: ALSA (one PCM, a device
 // thread sums the streams), null (keeps time, plays nothing) and memory (tests
 // play it frame by frame and read back what arrived).
@@ -43,6 +43,9 @@ public:
     virtual ~IAudioStream() = default;
     // Frames the stream's buffer holds.
     virtual int bufferFrames() const = 0;
+    // Frames of silence a new stream starts with, and a resumed one plays
+    // before what is written next: the stream's latency, at most its buffer.
+    virtual int latencyFrames() const { return bufferFrames(); }
     // Frames written and not played yet.
     virtual int padding() const = 0;
     // Room for frames to be written, or null (acquireFailure says why).
@@ -51,7 +54,8 @@ public:
     virtual AcquireFailure acquireFailure() const { return AcquireFailure::None; }
     // Commits the frames of the last acquire; silent commits zeros instead.
     virtual void release(int frames, bool silent) = 0;
-    // Sets bit index of events at the end of every played period.
+    // Sets bit index of events at the end of a played period after which the
+    // buffer holds less than a period: time to refill it.
     virtual void setEvent(AudioEventSet* events, int index) = 0;
     virtual void start() = 0;
     virtual void stop() = 0;
@@ -61,7 +65,7 @@ public:
     // every period; what it has already written still plays first. False when
     // the back end cannot (the writer then goes on releasing silence).
     virtual bool holdSilence() { return false; }
-    // Ends holdSilence: the buffer is full (of silence), and the end of the
+    // Ends holdSilence: the buffer holds the latency's frames of silence, and the end of the
     // next played period sets the buffer event again.
     virtual void resume() { }
 };

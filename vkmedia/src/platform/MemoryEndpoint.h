@@ -37,7 +37,8 @@ public:
     // The next count opens fail; later ones succeed again.
     void failNextOpens(int count);
     int openCount() const;
-    // Every started stream's buffer is full (the driver has refilled them all).
+    // Every started stream's buffer feeds the next period (the driver has
+    // refilled every one that ran low).
     bool streamsFull() { return device().streamsFull(); }
 
 private:

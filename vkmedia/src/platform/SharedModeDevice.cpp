@@ -33,8 +33,8 @@ std::unique_ptr<IAudioStream> SharedModeDevice::openStream(const AudioFormat& fo
     std::lock_guard lock(m_mutex);
     if (m_deviceId.empty())
         return nullptr;
-    auto stream
-        = std::make_unique<EndpointStream>(shared_from_this(), 2 * m_periodFrames, m_deviceId, m_generation);
+    auto stream = std::make_unique<EndpointStream>(shared_from_this(), kBufferPeriods * m_periodFrames,
+        kLatencyPeriods * m_periodFrames, m_deviceId, m_generation);
     m_streams.push_back(stream.get());
     return stream;
 }

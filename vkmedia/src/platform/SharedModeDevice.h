@@ -4,8 +4,8 @@
 // one render device, the streams opened on it, and one played period at a
 // time. play takes up to the period's frames from each started stream, sums
 // them as the system mixer would (clamped to the device's range), hands the
-// sum to the back end and sets each stream's buffer event. The back end only
-// supplies the clock (a PCM, a timer, or a test).
+// sum to the back end and sets the buffer event of each stream that ran low.
+// The back end only supplies the clock (a PCM, a timer, or a test).
 //   callers: the output's threads (open, streams), the back end's device thread (play)
 
 #include "platform/IAudioEndpoint.h"
@@ -25,6 +25,10 @@ class EndpointStream;
 
 class SharedModeDevice : public std::enable_shared_from_this<SharedModeDevice> {
 public:
+    // A stream's buffer, and the silence it starts with, in periods.
+    static constexpr int kBufferPeriods = 4;
+    static constexpr int kLatencyPeriods = 2;
+
     SharedModeDevice(const AudioFormat& format, int periodFrames, std::string deviceId);
 
     const AudioFormat& format() const { return m_format; }
@@ -44,7 +48,8 @@ public:
     void registerNotification(IAudioNotification* notice);
     void unregisterNotification(IAudioNotification* notice);
     int openStreamCount() const;
-    // Whether every started stream's buffer is full: tests wait for it between
+    // Whether every started stream's buffer feeds the next period (the driver
+    // has refilled those that ran low): tests wait for it between
     // periods, so that a driver that is slow to refill never shifts what plays.
     bool streamsFull() const;
 

@@ -142,7 +142,8 @@ int OutputStream::open(
     m_stream->setEvent(&events, index);
     m_events = &events;
     m_held = false;
-    const int frames = m_stream->bufferFrames();
+    // The stream's latency of silence to start with; the rest of the buffer is filled on its first event.
+    const int frames = m_stream->latencyFrames();
     if (std::uint8_t* buffer = m_stream->acquire(frames)) {
         std::memset(buffer, 0, static_cast<std::size_t>(frames) * format.blockAlign);
         m_stream->release(frames, false);
@@ -380,9 +381,15 @@ OutputStream::FillResult OutputStream::fill()
             m_held = true;
         return result;
     }
-    if (copied < bytes)
-        std::memset(buffer + copied, 0, static_cast<std::size_t>(bytes - copied));
-    m_stream->release(frames, false);
+    int released = frames;
+    if (copied < bytes) {
+        // A ring that ran short (a sound's end, a late hand-over) is padded
+        // with silence up to the stream's latency only, so that what is queued
+        // next waits no longer behind it than it would in a buffer of that size.
+        released = std::max(copied / blockAlign, std::min(frames, m_stream->latencyFrames() - padding));
+        std::memset(buffer + copied, 0, static_cast<std::size_t>(released * blockAlign - copied));
+    }
+    m_stream->release(released, false);
     return result;
 }
 

@@ -45,8 +45,9 @@ public:
         bool changedAway = false; // the default device changed: the next submission re-opens
         int entries = 0; // left in the ring
     };
-    // Moves ring contents into the endpoint's buffer; silence when the ring is
-    // empty. A stream with nothing left to play is then held silent by the
+    // Moves ring contents into the endpoint's buffer; a ring that runs short
+    // is padded with silence up to the stream's latency; silence when the ring
+    // is empty. A stream with nothing left to play is then held silent by the
     // endpoint, where it can be: no buffer events, so no fills, until the next
     // queue wakes the driver, whose fill resumes it.
     FillResult fill();

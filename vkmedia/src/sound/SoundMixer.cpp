@@ -22,6 +22,16 @@ int outputBytesPerValue(int channels)
     return channels == 2 ? 2 : 4;
 }
 
+// The blocks a voice has mixed and still keeps in their ring slots (the voice
+// mutex held), moved out so that the caller frees them after unlocking.
+using SpentBlocks = std::array<std::shared_ptr<WaveBuffer>, SoundVoice::kRingEntries>;
+void takeSpent(SoundVoice& v, SpentBlocks& out)
+{
+    for (int i = v.queued; i < SoundVoice::kRingEntries; ++i)
+        out[static_cast<std::size_t>(i)]
+            = std::move(v.ring[static_cast<std::size_t>((v.read + i) % SoundVoice::kRingEntries)].buffer);
+}
+
 } // namespace
 
 SoundMixer* SoundMixer::createInstance()
@@ -54,7 +64,9 @@ SoundMixer::SoundMixer()
     for (auto& v : layerSpeed)
         v.store(1.0f);
     m_output->setNotices(
-        [this](int stream, const OutputStream::FillResult& result) { onStreamFilled(stream, result); },
+        [this](std::uint32_t filled, const SoundWaveOutput::FillResults& results) {
+            onStreamsFilled(filled, results);
+        },
         [this] {
             wakeAllThreads();
             WorkSignal::instance().post();
@@ -219,10 +231,12 @@ void SoundMixer::releaseVoice(int voice)
     SoundVoice* v = voiceAt(voice);
     if (!v)
         return;
+    SpentBlocks spent;
     {
         std::lock_guard lock(v->mutex);
         v->inUse = false;
         m_output->setActive(voice, false, 0);
+        takeSpent(*v, spent);
     }
     // Free at once when it has drained; else the mixer or the driver posts once it has.
     WorkSignal::instance().post();
@@ -242,6 +256,7 @@ int SoundMixer::pushBlock(int voice, int count, int channels, float pan, std::sh
         count &= ~1;
     if (count <= 0)
         return -1;
+    std::shared_ptr<WaveBuffer> spent; // the block mixed from this slot before, freed here after unlocking
     {
         std::lock_guard lock(v->mutex);
         if (v->queued >= SoundVoice::kRingFull)
@@ -249,6 +264,7 @@ int SoundMixer::pushBlock(int voice, int count, int channels, float pan, std::sh
         if (silent.load())
             std::memset(buffer->samples(), 0, static_cast<std::size_t>(count) * 2);
         SoundVoice::Entry& e = v->ring[v->write];
+        spent = std::move(e.buffer);
         e.buffer = std::move(buffer);
         e.count = count;
         e.channels = channels;
@@ -336,9 +352,19 @@ void SoundMixer::clearVoiceQueue(int voice)
 
 bool SoundMixer::mixVoice(int voice)
 {
+    bool wantsWork = false;
+    const bool accepted = mixVoice(voice, wantsWork);
+    if (wantsWork)
+        WorkSignal::instance().post();
+    return accepted;
+}
+
+bool SoundMixer::mixVoice(int voice, bool& wantsWork)
+{
     SoundVoice* v = voiceAt(voice);
     if (!v)
         return false;
+    SpentBlocks spent; // of a given-back voice, freed after unlocking
     std::unique_lock lock(v->mutex);
     const int queuedBefore = v->queued;
     while (v->queued > 0) {
@@ -362,7 +388,11 @@ bool SoundMixer::mixVoice(int voice)
         v->pending += take * perValue;
         e.offset += take;
         if (e.offset >= e.count) {
-            e = SoundVoice::Entry {};
+            // The spent block stays in its slot until the next block queued
+            // there replaces it: the object's task thread frees it, where its
+            // memory came from, instead of every mixer thread at once, each
+            // waiting on the others' heap locks.
+            e.count = e.offset = 0;
             v->read = static_cast<std::uint16_t>((v->read + 1) % SoundVoice::kRingEntries);
             --v->queued;
         }
@@ -384,9 +414,11 @@ bool SoundMixer::mixVoice(int voice)
     // The object behind the voice refills it, or waits for it to drain, in a work pass.
     const bool low = v->queued < queuedBefore && v->queued <= kLowBlocks;
     const bool drained = accepted && v->queued == 0 && v->pending == 0;
-    lock.unlock();
     if (low || drained)
-        WorkSignal::instance().post();
+        wantsWork = true;
+    // A voice given back keeps no blocks once it has mixed its last.
+    if (!v->inUse && v->queued == 0 && queuedBefore > 0)
+        takeSpent(*v, spent);
     return accepted;
 }
 
@@ -395,6 +427,7 @@ void SoundMixer::runThread(int k, int n)
     util::setCurrentThreadName("vkmedia_mix");
     n = std::max(n, 1);
     MixWake& wake = m_wakes[static_cast<std::size_t>(std::min(k, kVoiceCount))];
+    bool wantsWork = false;
     while (!m_stop.load()) {
         std::uint64_t seen;
         {
@@ -404,14 +437,38 @@ void SoundMixer::runThread(int k, int n)
         bool accepted = false;
         const int count = m_voiceCount.load(std::memory_order_acquire);
         for (int i = k; i < count; i += n)
-            accepted |= mixVoice(i);
+            accepted |= mixVoice(i, wantsWork);
         if (accepted)
             continue;
+        // The mixer threads that woke together hand over together: the last
+        // of them to sleep asks for one work pass for all they took.
+        if (wantsWork) {
+            wantsWork = false;
+            m_workWanted.store(true);
+        }
+        if (m_awake.fetch_sub(1) == 1 && m_workWanted.exchange(false))
+            WorkSignal::instance().post();
         // Every voice of this thread is empty or waits for room in its stream.
+        // A wait for room ends at a deadline too: a device that stops playing
+        // part-way down the ring sends no fill that says the ring ran low, and
+        // the room it left is used on the next try.
+        bool refused = false;
+        for (int i = k; i < count; i += n)
+            refused |= m_refused[static_cast<std::size_t>(i)].load();
+        const auto woken = [&] { return wake.sequence != seen || m_stop.load(); };
         std::unique_lock lock(wake.mutex);
-        wake.changed.wait(lock, [&] { return wake.sequence != seen || m_stop.load(); });
+        if (refused)
+            wake.changed.wait_for(lock, std::chrono::milliseconds(m_handOverDeadlineMs.load()), woken);
+        else
+            wake.changed.wait(lock, woken);
+        m_awake.fetch_add(1);
     }
     m_running.fetch_sub(1);
+}
+
+void SoundMixer::setHandOverDeadline(std::chrono::milliseconds deadline)
+{
+    m_handOverDeadlineMs.store(std::max<std::int64_t>(deadline.count(), 1));
 }
 
 void SoundMixer::wake(MixWake& wake)
@@ -436,29 +493,49 @@ void SoundMixer::wakeAllThreads()
         wake(slot);
 }
 
-void SoundMixer::onStreamFilled(int stream, const OutputStream::FillResult& result)
+void SoundMixer::onStreamsFilled(std::uint32_t filled, const SoundWaveOutput::FillResults& results)
 {
-    if (stream < 0 || stream >= kVoiceCount)
-        return;
-    // A refused hand-over goes through once the ring has played down, or
-    // re-opens the streams when the default device changed away.
-    const bool room = result.freedEntry && result.entries <= kLowStreamEntries;
-    if ((room || result.changedAway) && m_refused[static_cast<std::size_t>(stream)].exchange(false))
-        wakeVoiceThread(stream);
-    if (room) {
-        // The other waiting hand-overs that have room for a few windows go
-        // through in the same period: voices then run low together, and one
-        // work pass refills them all, instead of a wake-up and a pass for each.
+    std::uint32_t woken = 0; // voices whose thread is woken
+    bool low = false;
+    bool freed = false;
+    for (int s = 0; s < kVoiceCount; ++s) {
+        if (!(filled & (1u << s)))
+            continue;
+        const OutputStream::FillResult& result = results[static_cast<std::size_t>(s)];
+        // A refused hand-over goes through once the ring has played down, or
+        // re-opens the streams when the default device changed away.
+        const bool room = result.freedEntry && result.entries <= kLowStreamEntries;
+        low |= room;
+        if ((room || result.changedAway) && m_refused[static_cast<std::size_t>(s)].exchange(false))
+            woken |= 1u << s;
+        // A stream that has played out the last of a given-back voice frees that voice.
+        freed |= result.freedEntry && result.ringEmpty && !m_output->isBusy(s);
+    }
+    if (low) {
+        // The other waiting hand-overs that have room go through in the same
+        // period: voices then run low together, and one work pass refills
+        // them all, instead of a wake-up and a pass for each.
         for (int v = 0; v < kVoiceCount; ++v) {
             std::atomic<bool>& refused = m_refused[static_cast<std::size_t>(v)];
-            if (v != stream && refused.load()
+            if (!(woken & (1u << v)) && refused.load()
                 && m_output->stream(v).queuedEntries() <= OutputStream::kRingFull - kTopUpEntries
                 && refused.exchange(false))
-                wakeVoiceThread(v);
+                woken |= 1u << v;
         }
     }
-    // A stream that has played out the last of a given-back voice frees that voice.
-    if (result.freedEntry && result.ringEmpty && !m_output->isBusy(stream))
+    // After every fill of the pass, so that the woken threads do not meet the
+    // driver on the rings, and once per thread however many of its voices.
+    const int n = m_threadTotal.load();
+    if (n > 0 && woken != 0) {
+        std::uint32_t threads = 0; // voices are fewer than 32, so are the threads that serve one
+        for (int v = 0; v < kVoiceCount; ++v)
+            if (woken & (1u << v))
+                threads |= 1u << (v % n);
+        for (int k = 0; k < kVoiceCount; ++k)
+            if (threads & (1u << k))
+                wake(m_wakes[static_cast<std::size_t>(k)]);
+    }
+    if (freed)
         WorkSignal::instance().post();
 }
 
@@ -473,6 +550,7 @@ void SoundMixer::startThreads(int n)
     n = std::max(n, 1);
     // Counted before they run, so terminate never misses a thread that is starting.
     m_running.fetch_add(n);
+    m_awake.store(n);
     m_threadTotal.store(n);
     for (int k = 0; k < n; ++k)
         m_threads.emplace_back([this, k, n] { runThread(k, n); });

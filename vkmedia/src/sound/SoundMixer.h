@@ -12,14 +12,18 @@
 // on one of its voices, the output has room again for a hand-over it refused
 // (its ring has played down to kLowStreamEntries, or another voice's has and
 // its own has room for kTopUpEntries, or the streams re-opened), or it is
-// stopped. The work thread is posted when a voice runs low on queued blocks,
-// drains, or is given back.
+// stopped; a wait for room also ends at the hand-over deadline, so a device
+// that stops part-way down a ring leaves no voice stalled. The work thread is
+// posted when a voice runs low on queued blocks or drains (by the last mixer
+// thread to go back to sleep, so that threads woken together bring one work
+// pass), or is given back.
 
 #include "sound/SoundVoice.h"
 #include "sound/SoundWaveOutput.h"
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -42,7 +46,14 @@ public:
     static constexpr int kLowStreamEntries = 1;
     // Free entries from which a waiting hand-over goes through beside another
     // voice's that has run low.
-    static constexpr int kTopUpEntries = 2;
+    static constexpr int kTopUpEntries = 1;
+
+    // How long a mixer thread whose hand-over was refused waits for the fill
+    // that makes room before it tries again: beyond the time a full output
+    // ring of 44100 Hz windows takes to play down to kLowStreamEntries (about
+    // 0.3 s), so that the fills decide while a device plays; a retry at a
+    // lower rate only hands over early into the room there is.
+    static constexpr std::chrono::milliseconds kHandOverDeadline { 500 };
 
     static SoundMixer* createInstance();
     static SoundMixer* getInstance();
@@ -78,6 +89,8 @@ public:
     // One pass over one voice; true when a hand-over was accepted.
     bool mixVoice(int voice);
     int runningThreads() const { return m_running.load(); }
+    // Sets the deadline of a refused hand-over's wait (kHandOverDeadline until then).
+    void setHandOverDeadline(std::chrono::milliseconds deadline);
 
     SoundWaveOutput& output() { return *m_output; }
 
@@ -107,12 +120,15 @@ private:
     };
 
     void runThread(int k, int n);
+    // mixVoice that leaves the work pass to the caller: wantsWork is set
+    // when the voice ran low or drained.
+    bool mixVoice(int voice, bool& wantsWork);
     // Wakes the thread that serves the voice, while threads run.
     void wakeVoiceThread(int voice);
     void wakeAllThreads();
     void wake(MixWake& wake);
-    // The driver filled a stream: a hand-over it refused may go through now.
-    void onStreamFilled(int stream, const OutputStream::FillResult& result);
+    // The driver filled the streams of filled (bits): hand-overs they refused may go through now.
+    void onStreamsFilled(std::uint32_t filled, const SoundWaveOutput::FillResults& results);
     SoundVoice* voiceAt(int voice);
     void freeVoices();
 
@@ -127,6 +143,11 @@ private:
     int m_error = 0;
     std::atomic<bool> m_stop { false };
     std::atomic<int> m_running { 0 };
+    // Mixer threads not sleeping, and whether one of them wants a work pass
+    // once the last of them sleeps.
+    std::atomic<int> m_awake { 0 };
+    std::atomic<bool> m_workWanted { false };
+    std::atomic<std::int64_t> m_handOverDeadlineMs { kHandOverDeadline.count() };
     std::vector<std::thread> m_threads;
     // Threads started, 0 while none run: which thread serves a voice.
     std::atomic<int> m_threadTotal { 0 };

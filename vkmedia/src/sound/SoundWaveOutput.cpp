@@ -94,13 +94,16 @@ void SoundWaveOutput::driveOnce(int waitMs)
     const std::uint32_t bits = m_events.waitAny(waitMs);
     if (m_stop.load())
         return;
+    std::uint32_t filled = 0;
+    FillResults results {};
     for (int k = 0; k < kStreamCount; ++k) {
         if (!(bits & (1u << k)))
             continue;
-        const OutputStream::FillResult result = m_streams[static_cast<std::size_t>(k)].fill();
-        if (m_filled)
-            m_filled(k, result);
+        results[static_cast<std::size_t>(k)] = m_streams[static_cast<std::size_t>(k)].fill();
+        filled |= 1u << k;
     }
+    if (m_filled && filled != 0)
+        m_filled(filled, results);
 }
 
 void SoundWaveOutput::setNotices(FillNotice filled, ReopenNotice reopened)

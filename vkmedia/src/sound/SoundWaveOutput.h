@@ -53,8 +53,10 @@ public:
     void driveOnce(int waitMs = kDriverWaitMs);
     bool driverRunning() const { return m_driver.joinable(); }
 
-    // Told after every fill, on the thread that drives, with the stream's index.
-    using FillNotice = std::function<void(int, const OutputStream::FillResult&)>;
+    // Told once after the fills of a driver pass, on the thread that drives:
+    // bit k of the mask is set when stream k was filled, with its result at k.
+    using FillResults = std::array<OutputStream::FillResult, kStreamCount>;
+    using FillNotice = std::function<void(std::uint32_t, const FillResults&)>;
     // Told after a submission re-opened every stream, on the submitting thread.
     using ReopenNotice = std::function<void()>;
     // Set before the driver starts and before the first submission.
