@@ -4,6 +4,7 @@
 // has a compiled file.
 
 #include "../zek/support/ContentHarness.h"
+#include "../zek/support/SettleResources.h"
 #include "content/ContentCompiler.h"
 
 #include "engine/binary/Archive.h"
@@ -469,24 +470,14 @@ public:
     // Steps until the manager is idle; false after the deadline.
     bool settle()
     {
-        auto& manager = m_context->getResourceManager();
-        return qvtest::waitFor([&] {
-            manager.onUpdate(m_context);
-            manager.draw(m_context->getRenderer(), zek::render::RenderParam());
-            return manager.isIdle();
-        });
+        return zektest::settleResources(m_context->getResourceManager(), m_context, m_context->getRenderer());
     }
 
     // Requests the resource and steps until the manager is idle; false after the deadline.
     bool load(const std::shared_ptr<zek::resource::Resource>& resource)
     {
-        auto& manager = m_context->getResourceManager();
-        manager.request(resource);
-        return qvtest::waitFor([&] {
-            manager.onUpdate(m_context);
-            manager.draw(m_context->getRenderer(), zek::render::RenderParam());
-            return manager.isIdle();
-        });
+        m_context->getResourceManager().request(resource);
+        return settle();
     }
 
 private:

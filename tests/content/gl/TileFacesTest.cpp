@@ -6,6 +6,7 @@
 
 #include "../../zek/gl/RenderGlContext.h"
 #include "../../zek/support/ContentHarness.h"
+#include "../../zek/support/SettleResources.h"
 
 #include "engine/camera/OrthoCamera.h"
 #include "engine/file/FileFunctions.h"
@@ -91,11 +92,7 @@ protected:
         m_resources.push_back(resource);
         auto& manager = m_context->getResourceManager();
         manager.request(resource);
-        return qvtest::waitFor([&] {
-            manager.onUpdate(m_context);
-            manager.draw(renderer(), render::RenderParam());
-            return manager.isIdle();
-        });
+        return zektest::settleResources(manager, m_context, renderer());
     }
 
     // The picture of one draw of the tile: the face picked by (u, v), or the back when turned.

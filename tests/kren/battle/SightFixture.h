@@ -6,6 +6,7 @@
 // sight's clock is the test's, music and effects are recorded, and its camera thread has no camera.
 
 #include "../../zek/support/NullGl.h"
+#include "../../zek/support/SettleResources.h"
 #include "../support/CaptureFakes.h"
 #include "../support/ClientFixture.h"
 #include "../support/PackEntry.h"
@@ -159,12 +160,7 @@ struct SightTable {
     // Steps the resource manager until it is idle; false after the deadline.
     bool settle()
     {
-        auto& manager = context->getResourceManager();
-        return qvtest::waitFor([&] {
-            manager.onUpdate(context);
-            manager.draw(context->getRenderer(), zek::render::RenderParam());
-            return manager.isIdle();
-        });
+        return zektest::settleResources(context->getResourceManager(), context, context->getRenderer());
     }
 
     // One command as the socket thread queues it, handed over by the client's frame step.

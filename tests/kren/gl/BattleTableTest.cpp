@@ -5,6 +5,7 @@
 // scene draws nothing.
 
 #include "../../zek/gl/RenderGlContext.h"
+#include "../../zek/support/SettleResources.h"
 #include "../battle/BattleFixture.h"
 #include "GlRequirement.h"
 #include "WaitFor.h"
@@ -81,14 +82,8 @@ protected:
     // Runs the loader's update and upload steps until every request is in.
     bool settle()
     {
-        auto& manager = m_context->getResourceManager();
-        return qvtest::waitFor(
-            [&] {
-                manager.onUpdate(m_context);
-                manager.draw(*m_renderer, zek::render::RenderParam());
-                return manager.isIdle() && m_sight->scene->isLoaded();
-            },
-            std::chrono::seconds(60));
+        return zektest::settleResources(m_context->getResourceManager(), m_context, *m_renderer,
+            std::chrono::seconds(60), [&] { return m_sight->scene->isLoaded(); });
     }
 
     void setUpHand(bool withWall)

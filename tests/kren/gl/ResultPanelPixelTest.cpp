@@ -5,6 +5,7 @@
 // differ, and what a removed panel showed is gone from the table.
 
 #include "../../zek/gl/RenderGlContext.h"
+#include "../../zek/support/SettleResources.h"
 #include "../battle/BattleUiFixture.h"
 #include "../support/ClientFixture.h"
 #include "GlRequirement.h"
@@ -115,14 +116,8 @@ protected:
 
     bool settle()
     {
-        auto& resources = m_context->getResourceManager();
-        return qvtest::waitFor(
-            [&] {
-                resources.onUpdate(m_context);
-                resources.draw(*m_renderer, zek::render::RenderParam());
-                return resources.isIdle();
-            },
-            std::chrono::seconds(60));
+        return zektest::settleResources(
+            m_context->getResourceManager(), m_context, *m_renderer, std::chrono::seconds(60));
     }
 
     // Every object's entry ends, as a second of frames would end it.

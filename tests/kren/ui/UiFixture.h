@@ -5,6 +5,7 @@
 // steps the resource manager as the frame and window threads would until every request is in.
 
 #include "../../zek/support/NullGl.h"
+#include "../../zek/support/SettleResources.h"
 #include "../support/PackEntry.h"
 #include "../support/TestContext.h"
 #include "TempDir.h"
@@ -69,12 +70,7 @@ public:
     // Steps the resource manager until it is idle; false after the deadline.
     bool settle()
     {
-        auto& manager = context->getResourceManager();
-        return qvtest::waitFor([&] {
-            manager.onUpdate(context);
-            manager.draw(context->getRenderer(), zek::render::RenderParam());
-            return manager.isIdle();
-        });
+        return zektest::settleResources(context->getResourceManager(), context, context->getRenderer());
     }
 
     qvtest::TempDir dir;

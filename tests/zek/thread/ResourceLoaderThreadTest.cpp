@@ -4,6 +4,7 @@
 // at once (run under ThreadSanitizer).
 
 #include "../support/ContentHarness.h"
+#include "../support/SettleResources.h"
 
 #include "../crypto/TestCipherTable.h"
 
@@ -253,11 +254,7 @@ TEST(ResourceLoaderTest, TheLoaderPausesAfterEachFiveMillisecondsOfDecoding)
         }
         open.set_value();
         render::Renderer renderer(nullptr, zektest::nullGl());
-        ASSERT_TRUE(qvtest::waitFor([&] {
-            manager.onUpdate(nullptr);
-            manager.draw(renderer, render::RenderParam());
-            return manager.isIdle();
-        }));
+        ASSERT_TRUE(zektest::settleResources(manager, nullptr, renderer));
     }
     // Every third decode of the 99 reaches 6 ms and pauses; the first alone took 2 ms.
     EXPECT_EQ(pauses.load(), 33);
