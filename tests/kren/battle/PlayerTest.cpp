@@ -99,20 +99,7 @@ struct Table {
         sight->scene->tiles()->resetWall();
     }
     std::shared_ptr<Player> seat(int index) const { return sight->getPlayer(index); }
-    std::vector<std::string> sent()
-    {
-        std::vector<std::string> lines;
-        std::string row;
-        std::istringstream rows(log.str());
-        while (std::getline(rows, row)) {
-            const auto bar = row.find(" | ");
-            if (bar != std::string::npos) {
-                lines.push_back(row.substr(bar + 3));
-            }
-        }
-        log.str("");
-        return lines;
-    }
+    std::vector<std::string> sent() { return krentest::takeSentLines(log); }
     // The viewport pixel over a point of the local hand's row, `across` tile steps right of the
     // first tile's centre and `up` tile heights above it.
     glm::ivec2 pixel(float across, float up) const

@@ -192,19 +192,11 @@ struct SightTable {
     // The lines the client sent since the last call, without their numbers.
     std::vector<std::string> sent()
     {
-        std::vector<std::string> lines;
-        std::string row;
-        std::istringstream rows(log.str());
-        while (std::getline(rows, row)) {
-            const auto bar = row.find(" | ");
-            if (bar == std::string::npos) {
-                continue;
-            }
-            std::string text = row.substr(bar + 3);
+        std::vector<std::string> lines = takeSentLines(log);
+        for (std::string& text : lines) {
             const auto space = text.find(' ');
-            lines.push_back(space != std::string::npos ? text.substr(space + 1) : text);
+            text = space != std::string::npos ? text.substr(space + 1) : text;
         }
-        log.str("");
         return lines;
     }
     kren::battle::BattleUi& ui() { return *sight->battleUi(); }

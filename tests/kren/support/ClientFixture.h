@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -300,6 +301,22 @@ inline tov::Command line(const std::string& text)
     tov::Command command;
     command.parse(text);
     return command;
+}
+
+// The lines a client's debug log shows it sent (the text after " | "), in order; the log is emptied.
+inline std::vector<std::string> takeSentLines(std::ostringstream& log)
+{
+    std::vector<std::string> lines;
+    std::string row;
+    std::istringstream rows(log.str());
+    while (std::getline(rows, row)) {
+        const auto bar = row.find(" | ");
+        if (bar != std::string::npos) {
+            lines.push_back(row.substr(bar + 3));
+        }
+    }
+    log.str("");
+    return lines;
 }
 
 } // namespace krentest
