@@ -10,10 +10,14 @@
 // only complete divisions, 0.3 to 0.48 M before the seat kept one parser per
 // thread and numbers were kept inline, 0.6 to 1.1 M before the readings were
 // scored from per-kind tables, built without sorting and kept without
-// copying). "parse" is the parser alone on the same seats,
-// and "parseEveryDivision" the same through a derived parser that reads the
-// hand through the division's full group stage below every pair, as the
-// parser did before: the baseline beside it.
+// copying, 0.8 to 1.7 M before tile lists kept one-byte codes). The 4000
+// seats are not in cache when their turn comes, so a check's cost is mostly
+// the cache lines it touches, and varies with the host's memory traffic;
+// "checkAgariInCache" runs the same checks on the first 64 seats only, which
+// stay in cache, to show the rest. "parse" is the parser alone on the same
+// seats, and "parseEveryDivision" the same through a derived parser that
+// reads the hand through the division's full group stage below every pair,
+// as the parser did before: the baseline beside it.
 
 #include "tov/mj/AgariParser.h"
 #include "tov/mj/Game.h"
@@ -22,6 +26,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <random>
@@ -138,26 +143,37 @@ Seated& seated(bool drawn, bool called = false)
     return set;
 }
 
-void checkAgari(benchmark::State& state)
+void checkSeats(benchmark::State& state, std::size_t seatCount)
 {
     const bool called = state.range(0) < 13;
     const bool drawn = state.range(0) == 14 || state.range(0) == 11;
     Seated& set = seated(drawn, called);
+    const std::size_t seats = std::min(seatCount, set.seats.size());
     long wins = 0;
     for (auto _ : state) {
-        for (std::size_t i = 0; i < set.seats.size(); ++i) {
+        for (std::size_t i = 0; i < seats; ++i) {
             wins += set.seats[i]->checkAgari(drawn ? nullptr : set.winning[i], false) ? 1 : 0;
         }
     }
     benchmark::DoNotOptimize(wins);
-    state.SetItemsProcessed(state.iterations() * static_cast<long>(set.seats.size()));
-    state.counters["time/hand"] = benchmark::Counter(static_cast<double>(set.seats.size()),
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.counters["hands/s"] = benchmark::Counter(
-        static_cast<double>(set.seats.size()), benchmark::Counter::kIsIterationInvariantRate);
+    state.SetItemsProcessed(state.iterations() * static_cast<long>(seats));
+    state.counters["time/hand"] = benchmark::Counter(
+        static_cast<double>(seats), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["hands/s"]
+        = benchmark::Counter(static_cast<double>(seats), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["wins/hand"]
+        = static_cast<double>(wins) / (static_cast<double>(state.iterations()) * static_cast<double>(seats));
+}
+
+void checkAgari(benchmark::State& state)
+{
+    checkSeats(state, kHands);
     state.counters["target"] = 1e6;
-    state.counters["wins/hand"] = static_cast<double>(wins)
-        / (static_cast<double>(state.iterations()) * static_cast<double>(set.seats.size()));
+}
+
+void checkAgariInCache(benchmark::State& state)
+{
+    checkSeats(state, 64);
 }
 
 class EveryDivisionParser : public AgariParser {
@@ -259,6 +275,13 @@ BENCHMARK(checkAgari)
     ->Arg(10)
     ->Arg(11)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(checkAgariInCache)
+    ->Name("Agari/checkAgariInCache")
+    ->Arg(13)
+    ->Arg(14)
+    ->Arg(10)
+    ->Arg(11)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(parseHands<AgariParser>)->Name("Agari/parse")->Arg(13)->Arg(14)->Unit(benchmark::kMillisecond);
 BENCHMARK(parseHands<EveryDivisionParser>)
     ->Name("Agari/parseEveryDivision")

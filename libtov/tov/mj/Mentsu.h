@@ -61,8 +61,8 @@ private:
     void classify();
 
     Tiles m_tiles;
-    Kind m_kind = Kind::None;
     const Tile* m_called = nullptr;
+    Kind m_kind = Kind::None; // after the pointer: no padding, 56 bytes in all
     std::int32_t m_baseFu = 0;
     std::int32_t m_waitFu = 0;
     std::uint32_t m_flags = 0;

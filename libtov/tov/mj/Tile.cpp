@@ -1,73 +1,59 @@
 #include "tov/mj/Tile.h"
 
-#include <cstring>
-
 namespace tov::mj {
 
 namespace {
 
 constexpr std::string_view kSuitLetters = "mpsz";
-constexpr int kNumbersPerSuit = 9;
-constexpr int kTableSize = 4 * kNumbersPerSuit * 2;
-
-constexpr int tableIndex(std::int32_t suit, std::int32_t number, bool red)
-{
-    return (suit * kNumbersPerSuit + (number - 1)) * 2 + (red ? 1 : 0);
-}
+constexpr int kNumbersPerSuit = TileTable::kNumbersPerSuit;
 
 } // namespace
 
-// Owns every record. Built once on first use (a function-local static, so the
-// initialisation is thread-safe) and read-only afterwards.
-class TileTable {
-public:
-    static const TileTable& instance()
-    {
-        static const TileTable table;
-        return table;
-    }
-
-    const Tile* at(std::int32_t suit, std::int32_t number, bool red) const
-    {
-        return &m_records[tableIndex(suit, number, red)];
-    }
-    const Tile* hidden() const { return &m_hidden; }
-
-private:
-    TileTable()
-    {
-        for (std::int32_t suit = 0; suit < 4; ++suit) {
-            for (std::int32_t number = 1; number <= kNumbersPerSuit; ++number) {
-                for (int red = 0; red < 2; ++red) {
-                    Tile& t = m_records[tableIndex(suit, number, red != 0)];
-                    t.m_suit = suit;
-                    t.m_number = number;
-                    t.m_flags = red ? Tile::kRedFlag : 0;
-                    t.m_kind = suit * kNumbersPerSuit + number - 1;
-                    char letter = kSuitLetters[suit];
-                    t.m_text[0] = static_cast<char>('0' + number);
-                    t.m_text[1] = red ? static_cast<char>(letter - 'a' + 'A') : letter;
-                    t.m_text[2] = '\0';
-                }
+constexpr TileTable::TileTable()
+{
+    for (std::int32_t suit = 0; suit < 4; ++suit) {
+        for (std::int32_t number = 1; number <= kNumbersPerSuit; ++number) {
+            for (int red = 0; red < 2; ++red) {
+                Tile& t = m_records[code(suit, number, red != 0)];
+                t.m_suit = suit;
+                t.m_number = number;
+                t.m_flags = red ? Tile::kRedFlag : 0;
+                t.m_kind = suit * kNumbersPerSuit + number - 1;
+                char letter = kSuitLetters[static_cast<std::size_t>(suit)];
+                t.m_text[0] = static_cast<char>('0' + number);
+                t.m_text[1] = red ? static_cast<char>(letter - 'a' + 'A') : letter;
+                t.m_text[2] = '\0';
             }
         }
-        m_hidden.m_suit = Tile::kHidden;
-        m_hidden.m_number = 0;
-        m_hidden.m_flags = 0;
-        m_hidden.m_kind = Tile::kHiddenKind;
-        std::memcpy(m_hidden.m_text, "xx", 3);
     }
+    Tile& hidden = m_records[kHiddenCode];
+    hidden.m_suit = Tile::kHidden;
+    hidden.m_number = 0;
+    hidden.m_flags = 0;
+    hidden.m_kind = Tile::kHiddenKind;
+    hidden.m_text[0] = 'x';
+    hidden.m_text[1] = 'x';
+    hidden.m_text[2] = '\0';
+}
 
-    Tile m_records[kTableSize];
-    Tile m_hidden;
-};
+// Constant-initialised: no start-up order to respect, no lock on first use.
+constinit const TileTable TileTable::s_table;
+
+namespace {
+
+const Tile* recordAt(std::int32_t suit, std::int32_t number, bool red)
+{
+    return TileTable::records() + TileTable::code(suit, number, red);
+}
+
+} // namespace
 
 const Tile* Tile::red() const
 {
     if (isUnknown()) {
         return nullptr;
     }
-    return TileTable::instance().at(m_suit, m_number, true);
+    return recordAt(m_suit, m_number, true);
 }
 
 const Tile* Tile::plain() const
@@ -75,7 +61,7 @@ const Tile* Tile::plain() const
     if (isUnknown()) {
         return nullptr;
     }
-    return TileTable::instance().at(m_suit, m_number, false);
+    return recordAt(m_suit, m_number, false);
 }
 
 const Tile* Tile::next(int n) const
@@ -87,7 +73,7 @@ const Tile* Tile::next(int n) const
     if (number < 1 || number > kNumbersPerSuit) {
         return nullptr;
     }
-    return TileTable::instance().at(m_suit, number, false);
+    return recordAt(m_suit, number, false);
 }
 
 const Tile* getTile(std::int32_t suit, std::int32_t number, bool red)
@@ -98,7 +84,7 @@ const Tile* getTile(std::int32_t suit, std::int32_t number, bool red)
     if (number > (suit == Tile::kHonors ? 7 : kNumbersPerSuit)) {
         return nullptr;
     }
-    return TileTable::instance().at(suit, number, red);
+    return recordAt(suit, number, red);
 }
 
 const Tile* parseTile(std::string_view text)
@@ -133,7 +119,7 @@ const Tile* parseTile(const char* text)
 
 const Tile* unknownTile()
 {
-    return TileTable::instance().hidden();
+    return TileTable::records() + TileTable::kHiddenCode;
 }
 
 } // namespace tov::mj

@@ -1,7 +1,7 @@
 #pragma once
 
 // One immutable record per tile face, owned by a fixed table that is built
-// once and never changes. Tiles are always handled as `const Tile*`; the
+// at compile time and never changes. Tiles are always handled as `const Tile*`; the
 // absence of a tile is a null pointer, and two pointers name the same tile
 // exactly when they point at the same record. The hidden tile ("xx") stands
 // for a face the client does not know.
@@ -70,7 +70,7 @@ public:
 
 private:
     friend class TileTable;
-    Tile() = default;
+    constexpr Tile() = default;
 
     std::int32_t m_suit = 0;
     std::int32_t m_number = 0;
@@ -78,6 +78,42 @@ private:
     int m_kind = 0;
     char m_text[3] = {};
 };
+
+// Owns every record, in tile order with the hidden tile last, so that a
+// record's position is a one-byte code that sorts as the records do. Built
+// at compile time and never changed.
+class TileTable {
+public:
+    static constexpr int kNumbersPerSuit = 9;
+    static constexpr int kRecordCount = 4 * kNumbersPerSuit * 2 + 1;
+    static constexpr int kHiddenCode = kRecordCount - 1;
+
+    static const Tile* records() { return s_table.m_records; }
+    static constexpr int code(std::int32_t suit, std::int32_t number, bool red)
+    {
+        return (suit * kNumbersPerSuit + (number - 1)) * 2 + (red ? 1 : 0);
+    }
+
+private:
+    constexpr TileTable();
+
+    Tile m_records[kRecordCount];
+    static const TileTable s_table;
+};
+
+// Lists keep a record as its table code; none is kNoTileCode, which sorts
+// after every record as a missing tile does.
+inline constexpr std::uint8_t kNoTileCode = 0xff;
+
+inline std::uint8_t tileCode(const Tile* tile)
+{
+    return tile == nullptr ? kNoTileCode : static_cast<std::uint8_t>(tile - TileTable::records());
+}
+
+inline const Tile* tileOfCode(std::uint8_t code)
+{
+    return code == kNoTileCode ? nullptr : TileTable::records() + code;
+}
 
 // What hot loops read of a kind without touching a record: the same
 // answers as the records' own tests, from the kind number alone.

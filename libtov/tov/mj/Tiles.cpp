@@ -30,7 +30,7 @@ Tiles& Tiles::operator=(const Tiles& other)
         if (other.m_size > m_capacity) {
             grow(other.m_size);
         }
-        std::copy(other.begin(), other.end(), data());
+        std::copy(other.data(), other.data() + other.m_size, data());
         m_size = other.m_size;
     }
     return *this;
@@ -46,7 +46,7 @@ Tiles& Tiles::operator=(Tiles&& other) noexcept
         m_capacity = other.m_capacity;
     } else {
         // Inline contents fit our own buffer, whichever one is active.
-        std::copy(other.begin(), other.end(), data());
+        std::copy(other.data(), other.data() + other.m_size, data());
     }
     m_size = other.m_size;
     other.m_capacity = kInlineCapacity;
@@ -59,11 +59,11 @@ void Tiles::grow(std::size_t wanted)
     if (wanted <= m_capacity) {
         return;
     }
-    std::size_t capacity = std::max(wanted, m_capacity * 2);
-    auto heap = std::make_unique<const Tile*[]>(capacity);
-    std::copy(begin(), end(), heap.get());
+    const std::size_t capacity = std::max(wanted, std::size_t { m_capacity } * 2);
+    auto heap = std::make_unique<std::uint8_t[]>(capacity);
+    std::copy(data(), data() + m_size, heap.get());
     m_heap = std::move(heap);
-    m_capacity = capacity;
+    m_capacity = static_cast<std::uint32_t>(capacity);
 }
 
 std::size_t Tiles::parseAppend(std::string_view text)
@@ -87,8 +87,8 @@ void Tiles::append(const Tiles& other)
         append(copy);
         return;
     }
-    grow(m_size + other.m_size);
-    std::copy(other.begin(), other.end(), data() + m_size);
+    grow(std::size_t { m_size } + other.m_size);
+    std::copy(other.data(), other.data() + other.m_size, data() + m_size);
     m_size += other.m_size;
 }
 
@@ -108,9 +108,9 @@ int Tiles::count(const Tile* tile, bool exact) const
 
 bool Tiles::hasUnknown() const
 {
-    // The hidden tile is one record: a pointer test per entry.
-    const Tile* hidden = unknownTile();
-    return std::find(begin(), end(), hidden) != end();
+    // The hidden tile is one record: a byte test per entry.
+    const std::uint8_t* d = data();
+    return std::find(d, d + m_size, std::uint8_t { TileTable::kHiddenCode }) != d + m_size;
 }
 
 bool Tiles::hasTerminalOrHonor() const
@@ -125,7 +125,7 @@ const Tile* Tiles::remove(const Tile* tile, bool exact)
         return nullptr;
     }
     for (std::size_t i = 0; i < m_size; ++i) {
-        const Tile* e = data()[i];
+        const Tile* e = tileOfCode(data()[i]);
         if (e != nullptr && e->equals(tile, exact)) {
             return removeAt(i);
         }
@@ -159,18 +159,19 @@ bool Tiles::sameTiles(const Tiles& other, bool exact) const
 
 void Tiles::sort()
 {
-    const Tile** d = data();
-    if (m_size > kInlineCapacity) {
-        std::sort(d, d + m_size, tileLess);
-        return;
-    }
-    // Hands and groups are short: an insertion sort. Entries that tile
+    // Codes sort as tile order does, a missing tile last. Entries that tile
     // order does not tell apart are the same record, so any correct sort
     // leaves the same list.
+    std::uint8_t* d = data();
+    if (m_size > kInlineCapacity) {
+        std::sort(d, d + m_size);
+        return;
+    }
+    // Hands and groups are short: an insertion sort.
     for (std::size_t i = 1; i < m_size; ++i) {
-        const Tile* t = d[i];
+        const std::uint8_t t = d[i];
         std::size_t j = i;
-        for (; j > 0 && tileLess(t, d[j - 1]); --j) {
+        for (; j > 0 && t < d[j - 1]; --j) {
             d[j] = d[j - 1];
         }
         d[j] = t;
@@ -187,16 +188,18 @@ Tiles Tiles::unique() const
 void Tiles::sortUniqueKind()
 {
     sort();
-    auto last = std::unique(data(), data() + m_size,
-        [](const Tile* kept, const Tile* e) { return kept != nullptr && kept->sameKind(e); });
-    m_size = static_cast<std::size_t>(last - data());
+    auto last = std::unique(data(), data() + m_size, [](std::uint8_t kept, std::uint8_t e) {
+        const Tile* keptTile = tileOfCode(kept);
+        return keptTile != nullptr && keptTile->sameKind(tileOfCode(e));
+    });
+    m_size = static_cast<std::uint32_t>(last - data());
 }
 
 void Tiles::sortUniqueExact()
 {
     sort();
     auto last = std::unique(data(), data() + m_size);
-    m_size = static_cast<std::size_t>(last - data());
+    m_size = static_cast<std::uint32_t>(last - data());
 }
 
 Tiles Tiles::uniqueExact() const

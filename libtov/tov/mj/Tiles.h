@@ -4,13 +4,18 @@
 // multiset operations the hand division, shanten counting, call candidates and
 // yaku evaluation are built from. Copying copies the pointers only.
 //
-// Hands never exceed fourteen tiles, so that many are stored inline: copying a
-// hand, a group or a partial shape never touches the heap. Longer lists (a
-// wall) spill to a heap buffer transparently.
+// Each entry is kept as its record's one-byte table code, and hands never
+// exceed fourteen tiles, so a list of up to sixteen is stored inline in 32
+// bytes: copying a hand, a group or a partial shape never touches the heap,
+// and a seat's lists stay in a few cache lines. Longer lists (a wall) spill to
+// a heap buffer transparently.
 
 #include "tov/mj/Tile.h"
 
+#include <compare>
 #include <cstddef>
+#include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,8 +25,67 @@ namespace tov::mj {
 class Tiles {
 public:
     using value_type = const Tile*;
-    using const_iterator = const Tile* const*;
-    static constexpr std::size_t kInlineCapacity = 14;
+    static constexpr std::size_t kInlineCapacity = 16;
+
+    // Reads entries as record pointers; random access, by value.
+    class const_iterator {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = const Tile*;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = const Tile*;
+
+        const_iterator() = default;
+        explicit const_iterator(const std::uint8_t* at)
+            : m_at(at)
+        {
+        }
+        const Tile* operator*() const { return tileOfCode(*m_at); }
+        const Tile* operator[](difference_type n) const { return tileOfCode(m_at[n]); }
+        const_iterator& operator++()
+        {
+            ++m_at;
+            return *this;
+        }
+        const_iterator operator++(int)
+        {
+            const_iterator before = *this;
+            ++m_at;
+            return before;
+        }
+        const_iterator& operator--()
+        {
+            --m_at;
+            return *this;
+        }
+        const_iterator operator--(int)
+        {
+            const_iterator before = *this;
+            --m_at;
+            return before;
+        }
+        const_iterator& operator+=(difference_type n)
+        {
+            m_at += n;
+            return *this;
+        }
+        const_iterator& operator-=(difference_type n)
+        {
+            m_at -= n;
+            return *this;
+        }
+        friend const_iterator operator+(const_iterator it, difference_type n) { return it += n; }
+        friend const_iterator operator+(difference_type n, const_iterator it) { return it += n; }
+        friend const_iterator operator-(const_iterator it, difference_type n) { return it -= n; }
+        friend difference_type operator-(const_iterator a, const_iterator b) { return a.m_at - b.m_at; }
+        friend bool operator==(const_iterator a, const_iterator b) { return a.m_at == b.m_at; }
+        friend auto operator<=>(const_iterator a, const_iterator b) { return a.m_at <=> b.m_at; }
+
+    private:
+        const std::uint8_t* m_at = nullptr;
+    };
+    using iterator = const_iterator;
 
     Tiles() = default;
     // Every two characters become one entry, in order; a pair of characters
@@ -37,9 +101,9 @@ public:
 
     std::size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
-    const Tile* operator[](std::size_t i) const { return data()[i]; }
-    const_iterator begin() const { return data(); }
-    const_iterator end() const { return data() + m_size; }
+    const Tile* operator[](std::size_t i) const { return tileOfCode(data()[i]); }
+    const_iterator begin() const { return const_iterator(data()); }
+    const_iterator end() const { return const_iterator(data() + m_size); }
     void clear() { m_size = 0; }
 
     // Appends tiles read two characters at a time up to the first pair that is
@@ -51,7 +115,7 @@ public:
         if (m_size == m_capacity) {
             grow(m_size + 1);
         }
-        data()[m_size++] = tile;
+        data()[m_size++] = tileCode(tile);
     }
     void append(const Tiles& other);
     // Appends `n` entries of the same tile.
@@ -60,11 +124,12 @@ public:
         if (m_size + n > m_capacity) {
             grow(m_size + n);
         }
-        const Tile** d = data() + m_size;
+        std::uint8_t* d = data() + m_size;
+        const std::uint8_t code = tileCode(tile);
         for (std::size_t i = 0; i < n; ++i) {
-            d[i] = tile;
+            d[i] = code;
         }
-        m_size += n;
+        m_size += static_cast<std::uint32_t>(n);
     }
 
     // Entries e with e.equals(tile, exact); 0 for no tile.
@@ -104,11 +169,11 @@ public:
         if (m_size == m_capacity) {
             grow(m_size + 1);
         }
-        const Tile** d = data();
+        std::uint8_t* d = data();
         for (std::size_t i = m_size; i > index; --i) {
             d[i] = d[i - 1];
         }
-        d[index] = tile;
+        d[index] = tileCode(tile);
         ++m_size;
     }
     const Tile* removeAt(std::size_t index)
@@ -116,8 +181,8 @@ public:
         if (index >= m_size) {
             return nullptr;
         }
-        const Tile** d = data();
-        const Tile* tile = d[index];
+        std::uint8_t* d = data();
+        const Tile* tile = tileOfCode(d[index]);
         for (std::size_t i = index + 1; i < m_size; ++i) {
             d[i - 1] = d[i];
         }
@@ -126,14 +191,14 @@ public:
     }
 
 private:
-    const Tile** data() { return m_heap ? m_heap.get() : m_inline; }
-    const Tile* const* data() const { return m_heap ? m_heap.get() : m_inline; }
+    std::uint8_t* data() { return m_heap ? m_heap.get() : m_inline; }
+    const std::uint8_t* data() const { return m_heap ? m_heap.get() : m_inline; }
     void grow(std::size_t wanted);
 
-    std::unique_ptr<const Tile*[]> m_heap;
-    std::size_t m_capacity = kInlineCapacity;
-    std::size_t m_size = 0;
-    const Tile* m_inline[kInlineCapacity]; // only the first m_size entries are ever read
+    std::unique_ptr<std::uint8_t[]> m_heap;
+    std::uint32_t m_capacity = kInlineCapacity;
+    std::uint32_t m_size = 0;
+    std::uint8_t m_inline[kInlineCapacity]; // only the first m_size entries are ever read
 };
 
 } // namespace tov::mj

@@ -134,6 +134,29 @@ TEST(Tile, Order)
     EXPECT_FALSE(tileLess(nullptr, nullptr));
 }
 
+TEST(Tile, CodesNameEveryRecordAndSortInTileOrder)
+{
+    // Lists keep a record by its code: each record has its own code, the code
+    // gives the record back, and codes order as the records do.
+    std::vector<const Tile*> records { nullptr, unknownTile() };
+    for (int suit = Tile::kCharacters; suit <= Tile::kHonors; ++suit) {
+        for (int number = 1; number <= 9; ++number) {
+            for (bool red : { false, true }) {
+                if (const Tile* t = getTile(suit, number, red)) {
+                    records.push_back(t);
+                }
+            }
+        }
+    }
+    for (const Tile* a : records) {
+        EXPECT_EQ(tileOfCode(tileCode(a)), a) << (a ? a->text() : "none");
+        for (const Tile* b : records) {
+            EXPECT_EQ(tileLess(a, b), tileCode(a) < tileCode(b))
+                << (a ? a->text() : "none") << " " << (b ? b->text() : "none");
+        }
+    }
+}
+
 TEST(Tile, KindFactsAnswerAsTheRecords)
 {
     std::vector<const Tile*> records { unknownTile() };

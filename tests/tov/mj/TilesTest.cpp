@@ -155,6 +155,34 @@ TEST(Tiles, LongListsSpillAndCopy)
     EXPECT_EQ(moved.toString(), copy.toString());
 }
 
+TEST(Tiles, ReadsAsRecordPointersThroughStandardAlgorithms)
+{
+    Tiles hand("1m5M5m9p7zxx");
+    hand.add(nullptr);
+    const std::vector<const Tile*> copied(hand.begin(), hand.end());
+    ASSERT_EQ(copied.size(), 7u);
+    EXPECT_EQ(copied[1], t("5M"));
+    EXPECT_EQ(copied[5], unknownTile());
+    EXPECT_EQ(copied[6], nullptr);
+    EXPECT_EQ(hand.end() - hand.begin(), 7);
+    EXPECT_EQ(hand.begin()[3], t("9p"));
+    EXPECT_EQ(*(hand.end() - 1), nullptr);
+    EXPECT_EQ(std::count(hand.begin(), hand.end(), t("5m")), 1);
+    EXPECT_EQ(std::find(hand.begin(), hand.end(), t("7z")) - hand.begin(), 4);
+    const std::vector<const Tile*> reversed(std::make_reverse_iterator(hand.end()),
+        std::make_reverse_iterator(hand.begin()));
+    EXPECT_EQ(reversed.front(), nullptr);
+    EXPECT_EQ(reversed.back(), t("1m"));
+    EXPECT_TRUE(hand.hasUnknown());
+    EXPECT_FALSE(Tiles("1m2m").hasUnknown());
+
+    hand.sort();
+    EXPECT_EQ(hand.toString(), "1m5m5M9p7zxx");
+    EXPECT_EQ(hand[6], nullptr); // a missing entry sorts last
+    EXPECT_TRUE(std::is_sorted(hand.begin(), hand.end(), tileLess));
+    EXPECT_EQ(*std::lower_bound(hand.begin(), hand.end(), t("9p"), tileLess), t("9p"));
+}
+
 TEST(TilesList, AddUniqueUsesExactRecords)
 {
     TilesList list;
