@@ -157,8 +157,8 @@ void checkSeats(benchmark::State& state, std::size_t seatCount)
     }
     benchmark::DoNotOptimize(wins);
     state.SetItemsProcessed(state.iterations() * static_cast<long>(seats));
-    state.counters["time/hand"] = benchmark::Counter(
-        static_cast<double>(seats), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["time/hand"] = benchmark::Counter(static_cast<double>(seats),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["hands/s"]
         = benchmark::Counter(static_cast<double>(seats), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["wins/hand"]

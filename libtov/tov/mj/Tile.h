@@ -1,10 +1,10 @@
 #pragma once
 
 // One immutable record per tile face, owned by a fixed table that is built
-// at compile time and never changes. Tiles are always handled as `const Tile*`; the
-// absence of a tile is a null pointer, and two pointers name the same tile
-// exactly when they point at the same record. The hidden tile ("xx") stands
-// for a face the client does not know.
+// at compile time and never changes. Tiles are always handled as
+// `const Tile*`; the absence of a tile is a null pointer, and two pointers
+// name the same tile exactly when they point at the same record. The hidden
+// tile ("xx") stands for a face the client does not know.
 
 #include <cstdint>
 #include <string>

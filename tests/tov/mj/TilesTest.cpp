@@ -169,8 +169,8 @@ TEST(Tiles, ReadsAsRecordPointersThroughStandardAlgorithms)
     EXPECT_EQ(*(hand.end() - 1), nullptr);
     EXPECT_EQ(std::count(hand.begin(), hand.end(), t("5m")), 1);
     EXPECT_EQ(std::find(hand.begin(), hand.end(), t("7z")) - hand.begin(), 4);
-    const std::vector<const Tile*> reversed(std::make_reverse_iterator(hand.end()),
-        std::make_reverse_iterator(hand.begin()));
+    const std::vector<const Tile*> reversed(
+        std::make_reverse_iterator(hand.end()), std::make_reverse_iterator(hand.begin()));
     EXPECT_EQ(reversed.front(), nullptr);
     EXPECT_EQ(reversed.back(), t("1m"));
     EXPECT_TRUE(hand.hasUnknown());
