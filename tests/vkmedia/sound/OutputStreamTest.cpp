@@ -45,6 +45,14 @@ struct Rig {
     int opened = 0;
 };
 
+// The left sample of frame f of 16-bit stereo output.
+std::int16_t leftAt(const std::vector<std::uint8_t>& played, int f)
+{
+    std::int16_t left;
+    std::memcpy(&left, played.data() + f * 4, 2);
+    return left;
+}
+
 std::vector<std::int16_t> stereo(int frames, std::int16_t l, std::int16_t r)
 {
     std::vector<std::int16_t> out;
@@ -152,9 +160,7 @@ TEST(OutputStream, AShortRingIsPaddedWithSilenceAndAnEmptyOneReleasesSilence)
     const auto played = rig.play(2);
     ASSERT_EQ(played.size(), std::size_t(2 * kPeriod) * 4);
     for (int f = 0; f < 2 * kPeriod; ++f) {
-        std::int16_t left;
-        std::memcpy(&left, played.data() + f * 4, 2);
-        EXPECT_EQ(left, f < 100 ? 3000 : 0) << f;
+        EXPECT_EQ(leftAt(played, f), f < 100 ? 3000 : 0) << f;
     }
     EXPECT_FALSE(rig.stream.isBusy());
 }
@@ -172,10 +178,8 @@ TEST(OutputStream, SilenceAfterAShortRingReachesOnlyTheLatency)
     const auto played = rig.play(4);
     ASSERT_EQ(played.size(), std::size_t(4 * kPeriod) * 4);
     for (int f = 0; f < 4 * kPeriod; ++f) {
-        std::int16_t left;
-        std::memcpy(&left, played.data() + f * 4, 2);
         const std::int16_t expected = f < 100 ? 3000 : f >= 2 * kPeriod && f < 2 * kPeriod + 100 ? -2000 : 0;
-        ASSERT_EQ(left, expected) << f;
+        ASSERT_EQ(leftAt(played, f), expected) << f;
     }
 }
 
@@ -209,9 +213,7 @@ TEST(OutputStream, AStreamWithNothingToPlayIsHeldSilentUntilTheNextQueue)
         ASSERT_EQ(played.size(), std::size_t(4 * kPeriod) * 4);
         // The silence the buffer held (none of the old sound), then the sound.
         for (int f = 0; f < 4 * kPeriod; ++f) {
-            std::int16_t left;
-            std::memcpy(&left, played.data() + f * 4, 2);
-            ASSERT_EQ(left, f >= 2 * kPeriod && f < 2 * kPeriod + 100 ? 3000 : 0)
+            ASSERT_EQ(leftAt(played, f), f >= 2 * kPeriod && f < 2 * kPeriod + 100 ? 3000 : 0)
                 << "held " << held << ", frame " << f;
         }
     }
