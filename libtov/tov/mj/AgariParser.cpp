@@ -32,23 +32,6 @@ constexpr std::array<std::uint64_t, Tile::kKindCount> kSuitTileSteps = [] {
     return steps;
 }();
 
-// Each kind's plain and red records; the hidden kind has no red one.
-const std::array<std::array<const Tile*, 2>, Tile::kKindCount>& kindRecords()
-{
-    static const auto records = [] {
-        std::array<std::array<const Tile*, 2>, Tile::kKindCount> all {};
-        for (int k = 0; k < Tile::kKindCount; ++k) {
-            for (int red = 0; red < 2; ++red) {
-                all[static_cast<std::size_t>(k)][static_cast<std::size_t>(red)] = k == Tile::kHiddenKind
-                    ? (red == 0 ? unknownTile() : nullptr)
-                    : getTile(k / SuitShapes::kNumbers, k % SuitShapes::kNumbers + 1, red != 0);
-            }
-        }
-        return all;
-    }();
-    return records;
-}
-
 // Bit k set where kind k is a terminal or honour.
 constexpr std::uint64_t kOrphanKindSet = [] {
     std::uint64_t set = 0;
@@ -379,10 +362,9 @@ void AgariParser::tryStandardReading()
     // already in tile order.
     std::array<std::uint8_t, Tile::kKindCount> taken;
     clearArray(taken);
-    const auto& records = kindRecords();
     const auto record = [&](int kind) {
         const auto k = static_cast<std::size_t>(kind);
-        return records[k][taken[k]++ < m_plainHeld[k] ? 0 : 1];
+        return kindRecord(kind, taken[k]++ >= m_plainHeld[k]);
     };
     AgariResult& candidate = freshCandidate();
     candidate.groups.reserve(m_seat->groups().size() + 1 + m_blockCount);

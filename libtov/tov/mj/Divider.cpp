@@ -17,18 +17,8 @@ bool isNumberTile(const Tile* t)
     return t->suit() >= Tile::kCharacters && t->suit() <= Tile::kBamboo;
 }
 
-// The plain record of each table kind, in kind order.
-const std::array<const Tile*, 34>& plainRecords()
-{
-    static const std::array<const Tile*, 34> records = [] {
-        std::array<const Tile*, 34> all {};
-        for (std::size_t k = 0; k < all.size(); ++k) {
-            all[k] = getTile(static_cast<std::int32_t>(k / 9), static_cast<std::int32_t>(k % 9) + 1, false);
-        }
-        return all;
-    }();
-    return records;
-}
+// Kinds of the table records: 4 suits of 9 numbers, the hidden kind aside.
+constexpr std::size_t kTableKinds = 34;
 
 static_assert(Tile::kKindCount <= 64, "a kind set is one 64-bit word");
 
@@ -141,18 +131,17 @@ void Divider::fillPlain(const std::uint8_t* counts, std::uint64_t present)
 {
     m_tiles.clear();
     // Kind order is tile order for plain records.
-    const std::array<const Tile*, 34>& records = plainRecords();
     // A local copy: the caller's bytes might alias this object, which would
     // keep the compiler from widening them in one pass.
     std::array<std::uint8_t, 40> held;
     clearArray(held);
-    std::memcpy(held.data(), counts, records.size());
+    std::memcpy(held.data(), counts, kTableKinds);
     for (std::size_t k = 0; k < m_unplaced.size(); ++k) {
         m_unplaced[k] = held[k];
     }
     for (; present != 0; present &= present - 1) {
         const auto k = static_cast<std::size_t>(std::countr_zero(present));
-        m_tiles.addCopies(records[k], held[k]);
+        m_tiles.addCopies(kindRecord(static_cast<int>(k)), held[k]);
     }
     m_inDivision = m_unplaced;
 }

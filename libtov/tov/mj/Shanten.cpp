@@ -195,7 +195,7 @@ struct HandCounts {
         for (std::uint64_t rest = thrice; rest != 0; rest &= rest - 1) {
             const int k = std::countr_zero(rest);
             const bool red = (plainHeld & (std::uint64_t { 1 } << k)) == 0;
-            out.add(getTile(k / SuitShapes::kNumbers, k % SuitShapes::kNumbers + 1, red));
+            out.add(kindRecord(k, red));
         }
     }
 

@@ -115,6 +115,13 @@ inline const Tile* tileOfCode(std::uint8_t code)
     return code == kNoTileCode ? nullptr : TileTable::records() + code;
 }
 
+// The plain or red record of a kind: a record's code is its kind times two,
+// plus one for red. The hidden kind has its plain record only.
+inline const Tile* kindRecord(int kind, bool red = false)
+{
+    return TileTable::records() + kind * 2 + (red ? 1 : 0);
+}
+
 // What hot loops read of a kind without touching a record: the same
 // answers as the records' own tests, from the kind number alone.
 struct KindFacts {

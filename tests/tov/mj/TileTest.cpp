@@ -150,6 +150,9 @@ TEST(Tile, CodesNameEveryRecordAndSortInTileOrder)
     }
     for (const Tile* a : records) {
         EXPECT_EQ(tileOfCode(tileCode(a)), a) << (a ? a->text() : "none");
+        if (a != nullptr) {
+            EXPECT_EQ(kindRecord(a->kind(), a->isRed()), a) << a->text();
+        }
         for (const Tile* b : records) {
             EXPECT_EQ(tileLess(a, b), tileCode(a) < tileCode(b))
                 << (a ? a->text() : "none") << " " << (b ? b->text() : "none");
