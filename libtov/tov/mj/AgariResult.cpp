@@ -186,7 +186,8 @@ struct HandSummary {
     int windWeight = 0;
     // Value-tile entries held as triplets or quads.
     int valueTriplets = 0;
-    // What the groups add to the fu: see `groupsFu`.
+    // What the groups add to the fu: each group's own, and 2 for every
+    // value-tile entry of a pair's kind (a pair of a double wind adds 4).
     int groupFu = 0;
 
     // Sequences and triplets with exactly one pair; a quad disqualifies.
@@ -203,20 +204,6 @@ std::array<std::uint8_t, 10> tilesPerNumber(const std::vector<Mentsu>& groups)
         }
     }
     return count;
-}
-
-// What the groups add to the fu: each group's own, and 2 for every
-// value-tile entry of a pair's kind (a pair of a double wind adds 4).
-int groupsFu(const std::vector<Mentsu>& groups, const AgariSeat& seat)
-{
-    int fu = 0;
-    for (const Mentsu& group : groups) {
-        fu += group.fu();
-        if (group.isPair()) {
-            fu += 2 * seat.valueEntries[static_cast<std::size_t>(group.tiles()[0]->kind())];
-        }
-    }
-    return fu;
 }
 
 // The dora list holds the dora tiles themselves: each counts the tiles of
@@ -551,7 +538,7 @@ void AgariResult::applyLimit(const AgariSeat& seat)
     if (isYakuman()) {
         fu = rawFu = 0;
     } else {
-        computeFu(isOpen(), groupsFu(groups, seat));
+        computeFu(isOpen(), HandSummary(groups, seat).groupFu);
     }
     applyPoints();
 }

@@ -85,6 +85,20 @@ TEST(AgariResult, ReEvaluationStartsFromNothing)
     EXPECT_FALSE(result.hasYaku());
 }
 
+// A result built by hand gets its fu from its own groups: a concealed
+// terminal triplet 8, a dragon pair 2, on 30 for a concealed ron.
+TEST(AgariResult, EvaluationCountsTheGroupsFu)
+{
+    Player seat;
+    AgariResult result;
+    result.groups = { group("5z5z"), group("1m1m1m"), group("2p3p4p"), group("5s6s7s"), group("2s3s4s") };
+    result.groups.back().setWinning(parseTile("4s"), true);
+    result.winningTile = parseTile("4s");
+    result.evaluate(seat);
+    EXPECT_EQ(result.rawFu, 40);
+    EXPECT_EQ(result.fu, 40);
+}
+
 TEST(AgariResult, BestReadingOrder)
 {
     struct Side {
