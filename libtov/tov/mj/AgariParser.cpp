@@ -17,7 +17,7 @@ namespace {
 constexpr std::size_t kCompleteHand = 14;
 constexpr std::size_t kOrphanKinds = 13;
 constexpr std::size_t kPairsInSevenPairs = 7;
-constexpr std::size_t kTableKinds = 34;
+constexpr std::size_t kTableKinds = Tile::kFaceKinds;
 
 // A hand's tiles per suit, counted in one word: 8 bits per suit (a parsed
 // hand holds at most Shanten::kMaxTiles tiles), kind k / 9 being the suit

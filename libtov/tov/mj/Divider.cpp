@@ -17,9 +17,6 @@ bool isNumberTile(const Tile* t)
     return t->suit() >= Tile::kCharacters && t->suit() <= Tile::kBamboo;
 }
 
-// Kinds of the table records: 4 suits of 9 numbers, the hidden kind aside.
-constexpr std::size_t kTableKinds = 34;
-
 static_assert(Tile::kKindCount <= 64, "a kind set is one 64-bit word");
 
 } // namespace
@@ -135,7 +132,7 @@ void Divider::fillPlain(const std::uint8_t* counts, std::uint64_t present)
     // keep the compiler from widening them in one pass.
     std::array<std::uint8_t, 40> held;
     clearArray(held);
-    std::memcpy(held.data(), counts, kTableKinds);
+    std::memcpy(held.data(), counts, Tile::kFaceKinds);
     for (std::size_t k = 0; k < m_unplaced.size(); ++k) {
         m_unplaced[k] = held[k];
     }

@@ -23,7 +23,7 @@ const Tiles& orphanKinds()
     return kinds;
 }
 
-constexpr int kTableKinds = 34;
+constexpr int kTableKinds = Tile::kFaceKinds;
 constexpr std::size_t kTableHand = 14;
 constexpr std::array<int, 13> kOrphanKinds { 0, 8, 9, 17, 18, 26, 27, 28, 29, 30, 31, 32, 33 };
 

@@ -27,6 +27,8 @@ public:
     // suit * 9 + number - 1 for the table records, kHiddenKind for "xx".
     static constexpr int kHiddenKind = 36;
     static constexpr int kKindCount = 37;
+    // The kinds of real faces come first: 0 to 33 (honours take numbers 1-7).
+    static constexpr int kFaceKinds = 34;
 
     Tile(const Tile&) = delete;
     Tile& operator=(const Tile&) = delete;
