@@ -10,7 +10,7 @@
 // only complete divisions, 0.3 to 0.48 M before the seat kept one parser per
 // thread and numbers were kept inline, 0.6 to 1.1 M before the readings were
 // scored from per-kind tables, built without sorting and kept without
-// copying, 0.8 to 1.7 M before tile lists kept one-byte codes). The 4000
+// copying, 0.7 to 2.5 M before tile lists kept one-byte codes). The 4000
 // seats are not in cache when their turn comes, so a check's cost is mostly
 // the cache lines it touches, and varies with the host's memory traffic;
 // "checkAgariInCache" runs the same checks on the first 64 seats only, which
