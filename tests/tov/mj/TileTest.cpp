@@ -8,6 +8,26 @@
 
 using namespace tov::mj;
 
+namespace {
+
+// Every record of a face, plain and red.
+std::vector<const Tile*> faceRecords()
+{
+    std::vector<const Tile*> records;
+    for (int suit = Tile::kCharacters; suit <= Tile::kHonors; ++suit) {
+        for (int number = 1; number <= 9; ++number) {
+            for (bool red : { false, true }) {
+                if (const Tile* t = getTile(suit, number, red)) {
+                    records.push_back(t);
+                }
+            }
+        }
+    }
+    return records;
+}
+
+} // namespace
+
 TEST(Tile, ParsesNotation)
 {
     struct Case {
@@ -138,16 +158,9 @@ TEST(Tile, CodesNameEveryRecordAndSortInTileOrder)
 {
     // Lists keep a record by its code: each record has its own code, the code
     // gives the record back, and codes order as the records do.
-    std::vector<const Tile*> records { nullptr, unknownTile() };
-    for (int suit = Tile::kCharacters; suit <= Tile::kHonors; ++suit) {
-        for (int number = 1; number <= 9; ++number) {
-            for (bool red : { false, true }) {
-                if (const Tile* t = getTile(suit, number, red)) {
-                    records.push_back(t);
-                }
-            }
-        }
-    }
+    std::vector<const Tile*> records = faceRecords();
+    records.push_back(unknownTile());
+    records.push_back(nullptr);
     for (const Tile* a : records) {
         EXPECT_EQ(tileOfCode(tileCode(a)), a) << (a ? a->text() : "none");
         if (a != nullptr) {
@@ -162,16 +175,8 @@ TEST(Tile, CodesNameEveryRecordAndSortInTileOrder)
 
 TEST(Tile, KindFactsAnswerAsTheRecords)
 {
-    std::vector<const Tile*> records { unknownTile() };
-    for (int suit = Tile::kCharacters; suit <= Tile::kHonors; ++suit) {
-        for (int number = 1; number <= 9; ++number) {
-            for (bool red : { false, true }) {
-                if (const Tile* t = getTile(suit, number, red)) {
-                    records.push_back(t);
-                }
-            }
-        }
-    }
+    std::vector<const Tile*> records = faceRecords();
+    records.push_back(unknownTile());
     ASSERT_EQ(records.size(), 1u + 2 * 34);
     for (const Tile* t : records) {
         const KindFacts facts = kindFacts(t->kind());
