@@ -19,6 +19,56 @@ std::shared_ptr<Bitmap> makeZeroed(glm::ivec2 size)
     return bitmap;
 }
 
+// stb_image adds up a JPEG Huffman table's sixteen code counts without
+// checking that they fit the table's 256 entries, and writes past them when
+// they do not. Every table of a JPEG is checked before the decoder reads one:
+// the segments by their lengths, the coded data after a scan byte by byte to
+// its next marker (tables can come between scans). Not a JPEG: nothing to check.
+bool jpegTablesFit(const uint8_t* data, size_t size)
+{
+    // What the decoder takes for a JPEG: its start marker, after any fill bytes.
+    size_t start = 0;
+    while (start < size && data[start] == 0xFF) {
+        ++start;
+    }
+    if (start == 0 || start == size || data[start] != 0xD8) {
+        return true;
+    }
+    // The decoder reads zeros past the end.
+    const auto byteAt = [&](size_t at) -> size_t { return at < size ? data[at] : 0; };
+    constexpr size_t maxTableEntries = 256;
+    size_t at = start + 1;
+    while (at + 1 < size) {
+        const uint8_t marker = data[at + 1];
+        const bool standalone
+            = marker == 0x00 || marker == 0x01 || marker == 0xFF || (marker >= 0xD0 && marker <= 0xD8);
+        if (data[at] != 0xFF || standalone) {
+            ++at; // coded data, a stuffed or fill byte, a restart
+            continue;
+        }
+        if (marker == 0xD9) {
+            return true;
+        }
+        const size_t length = byteAt(at + 2) << 8 | byteAt(at + 3);
+        const size_t end = at + 2 + length;
+        if (marker == 0xC4) {
+            // Tables follow each other while the segment has bytes left, as the decoder reads them.
+            for (size_t table = at + 4; table < end;) {
+                size_t entries = 0;
+                for (size_t i = 1; i <= 16; ++i) {
+                    entries += byteAt(table + i);
+                }
+                if (entries > maxTableEntries) {
+                    return false;
+                }
+                table += 17 + entries;
+            }
+        }
+        at = std::max(end, at + 2);
+    }
+    return true;
+}
+
 } // namespace
 
 std::shared_ptr<Bitmap> makeBitmap(glm::ivec2 size)
@@ -45,7 +95,7 @@ std::shared_ptr<Bitmap> decodeImage(const void* bytes, size_t length)
     int width = 0;
     int height = 0;
     int channels = 0;
-    if (stbi_info_from_memory(data, size, &width, &height, &channels) == 0) {
+    if (!jpegTablesFit(data, length) || stbi_info_from_memory(data, size, &width, &height, &channels) == 0) {
         return {};
     }
     if (width <= 0 || height <= 0 || width > maxDecodedEdge || height > maxDecodedEdge

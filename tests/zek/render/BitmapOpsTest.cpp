@@ -31,6 +31,18 @@ std::vector<uint8_t> encodePng(int w, int h, int channels, const void* pixels)
     return out;
 }
 
+std::vector<uint8_t> encodeJpeg(int w, int h, const void* rgb)
+{
+    std::vector<uint8_t> out;
+    stbi_write_jpg_to_func(
+        [](void* context, void* data, int size) {
+            auto* bytes = static_cast<std::vector<uint8_t>*>(context);
+            bytes->insert(bytes->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+        },
+        &out, w, h, 3, rgb, 90);
+    return out;
+}
+
 TEST(BitmapOps, MakeBitmapRefusesSizesBeyondThirtyTwoBitsOfBytes)
 {
     EXPECT_THROW(makeBitmap({ 65536, 16384 }), std::bad_alloc);
@@ -73,6 +85,46 @@ TEST(BitmapOps, DecodeImageRefusesGarbageTruncationAndOversizedPictures)
     std::vector<uint8_t> wide(size_t(maxDecodedEdge + 1), 0);
     const auto tooWide = encodePng(maxDecodedEdge + 1, 1, 1, wide.data());
     EXPECT_EQ(decodeImage(tooWide.data(), tooWide.size()), nullptr);
+}
+
+// A JPEG Huffman table whose code counts add up past its 256 entries is
+// refused before the decoder reads it: the decoder would write past the table.
+TEST(BitmapOps, DecodeImageRefusesAJpegTableWithMoreCodesThanEntries)
+{
+    std::vector<uint8_t> rgb(8 * 8 * 3, 0);
+    for (size_t i = 0; i < rgb.size(); ++i) {
+        rgb[i] = static_cast<uint8_t>(i * 7);
+    }
+    const auto jpeg = encodeJpeg(8, 8, rgb.data());
+    ASSERT_NE(decodeImage(jpeg.data(), jpeg.size()), nullptr) << "a sound JPEG still decodes";
+    std::vector<uint8_t> withFill(jpeg);
+    withFill.insert(withFill.begin(), 0xFF); // a fill byte before the start marker
+    ASSERT_NE(decodeImage(withFill.data(), withFill.size()), nullptr);
+
+    // The first table's last code count, raised until the counts exceed 256.
+    std::vector<uint8_t> bad(jpeg);
+    size_t table = 0;
+    for (size_t i = 2; i + 1 < bad.size(); ++i) {
+        if (bad[i] == 0xFF && bad[i + 1] == 0xC4) {
+            table = i + 4;
+            break;
+        }
+    }
+    ASSERT_NE(table, 0u) << "the encoder writes a table segment";
+    int entries = 0;
+    for (size_t i = 1; i <= 16; ++i) {
+        entries += bad[table + i];
+    }
+    bad[table + 16] = static_cast<uint8_t>(bad[table + 16] + 257 - entries);
+    EXPECT_EQ(decodeImage(bad.data(), bad.size()), nullptr);
+
+    // The fuzzer's find: fill bytes, padded segments, then such a table.
+    const uint8_t found[] = { 0xff, 0xff, 0xd8, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+        0xff, 0xff, 0xff, 0xff, 0xff, 0xee, 0x00, 0x03, 0x08, 0x00, 0x5d, 0x00, 0x5b, 0x81, 0x00, 0xff, 0xff,
+        0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xee, 0x00, 0x03, 0x08, 0x00, 0x00,
+        0x5b, 0x81, 0x00, 0xff, 0xff, 0xff, 0xc4, 0x05, 0x01, 0x00, 0x70, 0x60, 0x00, 0x00, 0x53, 0x74, 0x39,
+        0x74, 0x1f, 0xd8, 0x79, 0x70, 0x65, 0x5f, 0x69, 0x6e, 0x66, 0x6f };
+    EXPECT_EQ(decodeImage(found, sizeof found), nullptr);
 }
 
 TEST(BitmapOps, SmoothAlphaEdgesOnNarrowBitmapsIsAllZero)
