@@ -6,7 +6,9 @@
 //   the window thread once per finished frame; the idle pass marks the frame
 //   and asks for a repaint, and the paint renders and swaps. Baseline: 16 to
 //   37 % of a core while the idle handler kept asking for idle events; target
-//   under 5 %.
+//   under 5 %. Beside it, the shares of that CPU spent in the render step and
+//   in the buffer swap within it, so that the GL driver's part can be told
+//   from the frame loop's and the toolkit's.
 //
 // Under Xvfb the GL is the software rasterizer, whose swap hands the frame to
 // helper threads (one per processor unless LP_NUM_THREADS says otherwise): at
@@ -28,6 +30,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <sys/resource.h>
 #include <wx/evtloop.h>
 #include <wx/frame.h>
@@ -104,6 +107,39 @@ public:
     }
 };
 
+double threadCpuSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// Times the buffer swap, which is the GL driver's work: under Xvfb the
+// software rasterizer finishes and copies the whole frame on the calling
+// thread there, work a GPU does itself.
+class TimedCanvas : public platform::wx::Canvas {
+public:
+    using Canvas::Canvas;
+
+    bool SwapBuffers() override
+    {
+        const double before = threadCpuSeconds();
+        const bool swapped = Canvas::SwapBuffers();
+        swapSeconds += threadCpuSeconds() - before;
+        return swapped;
+    }
+
+    void render() override
+    {
+        const double before = threadCpuSeconds();
+        Canvas::render();
+        renderSeconds += threadCpuSeconds() - before;
+    }
+
+    double swapSeconds = 0;
+    double renderSeconds = 0;
+};
+
 struct ThreadUsage {
     double cpuSeconds = 0; // user plus system
     long wakeUps = 0; // voluntary context switches: each sleep ends in one wake-up
@@ -159,7 +195,7 @@ void BM_WindowThreadCpuAt60(benchmark::State& state)
     wxGLContextAttrs attributes;
     attributes.PlatformDefaults().CompatibilityProfile().MajorVersion(2).MinorVersion(1).EndList();
     auto* frame = new wxFrame(nullptr, wxID_ANY, "bench", wxDefaultPosition, wxSize(640, 360));
-    auto* canvas = new platform::wx::Canvas(
+    auto* canvas = new TimedCanvas(
         frame, platform::wx::Canvas::supportedAttributes(wanted, plain), attributes, &app, wxSize(640, 360));
     frame->Show();
     canvas->start(60, true);
@@ -169,9 +205,13 @@ void BM_WindowThreadCpuAt60(benchmark::State& state)
     double cpu = 0;
     double wakeUps = 0;
     double frames = 0;
+    double swap = 0;
+    double renderShare = 0;
     for (auto _ : state) {
         const int before = context.updates.load();
         const ThreadUsage usageBefore = threadUsage();
+        const double swapBefore = canvas->swapSeconds;
+        const double renderBefore = canvas->renderSeconds;
         const auto wallBefore = std::chrono::steady_clock::now();
         runLoop(measureMs);
         const double wall
@@ -179,6 +219,8 @@ void BM_WindowThreadCpuAt60(benchmark::State& state)
         const ThreadUsage usageAfter = threadUsage();
         cpu = (usageAfter.cpuSeconds - usageBefore.cpuSeconds) / wall;
         wakeUps = double(usageAfter.wakeUps - usageBefore.wakeUps) / wall;
+        swap = (canvas->swapSeconds - swapBefore) / wall;
+        renderShare = (canvas->renderSeconds - renderBefore) / wall;
         frames = (context.updates.load() - before) / wall;
         state.SetIterationTime(wall);
     }
@@ -188,6 +230,8 @@ void BM_WindowThreadCpuAt60(benchmark::State& state)
     state.counters["window_thread_cpu_percent"] = cpu * 100.0;
     state.counters["window_thread_cpu_percent_baseline"] = 16.0; // the low end of 16 to 37
     state.counters["window_thread_cpu_percent_target"] = 5.0;
+    state.counters["window_thread_cpu_percent_in_swap"] = swap * 100.0;
+    state.counters["window_thread_cpu_percent_in_render"] = renderShare * 100.0;
     state.counters["window_thread_wakeups_per_second"] = wakeUps;
     state.counters["frames_per_second"] = frames;
 }
