@@ -147,10 +147,10 @@ struct ThreadUsage {
 
 ThreadUsage threadUsage()
 {
+    // The CPU on the same clock as the swap and render shares, so they add up.
     rusage usage {};
     getrusage(RUSAGE_THREAD, &usage);
-    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
-    return { seconds(usage.ru_utime) + seconds(usage.ru_stime), usage.ru_nvcsw };
+    return { threadCpuSeconds(), usage.ru_nvcsw };
 }
 
 bool startToolkit()
