@@ -322,18 +322,14 @@ void AgariResult::evaluate(const Player& seat)
 
 void AgariResult::evaluate(const AgariSeat& seat)
 {
-    creditYaku(seat, isOpen());
-    applyLimit(seat);
+    // `applyLimit` would read the groups' fu again; the yaku pass has it.
+    evaluateForOrder(seat, isOpen());
+    applyPoints();
 }
 
 void AgariResult::evaluateForOrder(const AgariSeat& seat, bool open)
 {
-    const int groupFu = creditYaku(seat, open);
-    if (isYakuman()) {
-        fu = rawFu = 0;
-    } else {
-        computeFu(open, groupFu);
-    }
+    computeFu(open, creditYaku(seat, open));
 }
 
 void AgariResult::assignScore(const AgariResult& other)
@@ -506,6 +502,10 @@ bool AgariResult::isWorseThan(const AgariResult& other) const
 
 void AgariResult::computeFu(bool open, int groupFu)
 {
+    if (isYakuman()) {
+        fu = rawFu = 0;
+        return;
+    }
     const bool ron = winningTile != nullptr;
     if (hanOf(Yaku::SevenPairs) > 0) {
         fu = rawFu = 25;
@@ -535,11 +535,7 @@ void AgariResult::applyLimit(const Player& seat)
 
 void AgariResult::applyLimit(const AgariSeat& seat)
 {
-    if (isYakuman()) {
-        fu = rawFu = 0;
-    } else {
-        computeFu(isOpen(), HandSummary(groups, seat).groupFu);
-    }
+    computeFu(isOpen(), HandSummary(groups, seat).groupFu);
     applyPoints();
 }
 

@@ -119,7 +119,7 @@ private:
     // The same but the points.
     void clearCounts();
     // `open`: `isOpen`, which the caller has read; `groupFu`: what the
-    // groups add (their own fu, and the value-tile pairs').
+    // groups add (their own fu, and the value-tile pairs'). A yakuman has none.
     void computeFu(bool open, int groupFu);
     // The yaku and dora of `evaluate`; gives what the groups add to the fu.
     int creditYaku(const AgariSeat& seat, bool open);

@@ -97,6 +97,17 @@ TEST(AgariResult, EvaluationCountsTheGroupsFu)
     result.evaluate(seat);
     EXPECT_EQ(result.rawFu, 40);
     EXPECT_EQ(result.fu, 40);
+
+    // The limit step alone, on the yaku already credited, reads the same fu and points.
+    AgariResult limited = result;
+    limited.fu = limited.rawFu = 0;
+    limited.points = tov::Bignum(0);
+    limited.limitName = "-";
+    limited.applyLimit(seat);
+    EXPECT_EQ(limited.rawFu, 40);
+    EXPECT_EQ(limited.fu, 40);
+    EXPECT_EQ(limited.points, result.points);
+    EXPECT_EQ(limited.limitName, result.limitName);
 }
 
 TEST(AgariResult, BestReadingOrder)
