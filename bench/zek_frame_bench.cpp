@@ -205,7 +205,7 @@ void BM_WindowThreadCpuAt60(benchmark::State& state)
     double cpu = 0;
     double wakeUps = 0;
     double frames = 0;
-    double swap = 0;
+    double swapShare = 0;
     double renderShare = 0;
     for (auto _ : state) {
         const int before = context.updates.load();
@@ -219,7 +219,7 @@ void BM_WindowThreadCpuAt60(benchmark::State& state)
         const ThreadUsage usageAfter = threadUsage();
         cpu = (usageAfter.cpuSeconds - usageBefore.cpuSeconds) / wall;
         wakeUps = double(usageAfter.wakeUps - usageBefore.wakeUps) / wall;
-        swap = (canvas->swapSeconds - swapBefore) / wall;
+        swapShare = (canvas->swapSeconds - swapBefore) / wall;
         renderShare = (canvas->renderSeconds - renderBefore) / wall;
         frames = (context.updates.load() - before) / wall;
         state.SetIterationTime(wall);
@@ -230,7 +230,7 @@ void BM_WindowThreadCpuAt60(benchmark::State& state)
     state.counters["window_thread_cpu_percent"] = cpu * 100.0;
     state.counters["window_thread_cpu_percent_baseline"] = 16.0; // the low end of 16 to 37
     state.counters["window_thread_cpu_percent_target"] = 5.0;
-    state.counters["window_thread_cpu_percent_in_swap"] = swap * 100.0;
+    state.counters["window_thread_cpu_percent_in_swap"] = swapShare * 100.0;
     state.counters["window_thread_cpu_percent_in_render"] = renderShare * 100.0;
     state.counters["window_thread_wakeups_per_second"] = wakeUps;
     state.counters["frames_per_second"] = frames;
