@@ -1,6 +1,7 @@
 #include "engine/crypto/PayloadCheck.h"
 
 #include "engine/crypto/Md5.h"
+#include "engine/util/ThreadName.h"
 
 #include <algorithm>
 #include <cstring>
@@ -34,7 +35,10 @@ void decipherInSlices(const BlockCipher& cipher, std::uint8_t* bytes, std::size_
         std::uint8_t* from = bytes + at;
         try {
             helpers.emplace_back(
-                [&cipher, from, slice] { cipher.processBuffer(from, slice, &BlockCipher::decryptBlock); });
+                [&cipher, from, slice] {
+                    util::nameCurrentThread("zek_decipher");
+                    cipher.processBuffer(from, slice, &BlockCipher::decryptBlock);
+                });
         } catch (const std::system_error&) {
             cipher.processBuffer(from, slice, &BlockCipher::decryptBlock);
         }

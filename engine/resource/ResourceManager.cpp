@@ -5,6 +5,7 @@
 #include "engine/level/LevelResource.h"
 #include "engine/render/ImageResource.h"
 #include "engine/resource/Resource.h"
+#include "engine/util/ThreadName.h"
 
 #include <exception>
 #include <future>
@@ -28,6 +29,7 @@ ResourceManager::ResourceManager(file::FileManager* fileManager, Pacing pacing)
     std::promise<void> started;
     std::future<void> running = started.get_future();
     m_loader = std::thread([this, &started] {
+        util::nameCurrentThread("zek_loader");
         started.set_value();
         runLoader();
     });

@@ -2,6 +2,7 @@
 
 #include "engine/crypto/Md5.h"
 #include "tov/socket/HostLookup.h"
+#include "tov/thread/ThreadName.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -386,7 +387,10 @@ bool manager::start(const std::string& host, std::uint16_t basePort, const Setti
         std::lock_guard lock(m_workMutex);
         m_accepting = true;
     }
-    m_worker = std::thread([this] { workerLoop(); });
+    m_worker = std::thread([this] {
+        tov::thread::nameCurrentThread("kren_bincache");
+        workerLoop();
+    });
     m_started = true;
     return randomOk;
 }

@@ -16,6 +16,7 @@
 #include "kren/server/Curl.h"
 #include "kren/server/ErrorInfo.h"
 #include "tov/FormatTime.h"
+#include "tov/thread/ThreadName.h"
 
 #include <cstdio>
 #include <thread>
@@ -97,6 +98,7 @@ bool RixClient::retryPause(std::chrono::milliseconds delay)
 
 void RixClient::run()
 {
+    tov::thread::nameCurrentThread("kren_web");
     const auto drain = [this] {
         std::shared_ptr<RixJob> job;
         while (m_jobs.pop(job)) {

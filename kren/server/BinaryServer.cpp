@@ -1,10 +1,10 @@
 #include "kren/server/BinaryServer.h"
 
 #include "tov/FormatTime.h"
+#include "tov/thread/ThreadName.h"
 
 #include <chrono>
 #include <cstdio>
-#include <pthread.h>
 #include <thread>
 
 namespace kren::server {
@@ -75,7 +75,7 @@ void BinaryServer::run()
 {
     // The thread keeps the object alive; not owned by a shared pointer throws bad_weak_ptr.
     std::shared_ptr<BinaryServer> self(weak_from_this());
-    pthread_setname_np(pthread_self(), "BinaryServerCli");
+    tov::thread::nameCurrentThread("BinaryServerCli");
     m_running = true;
     while (!isStopping()) {
         if (m_enabled && m_running && !m_stopping)

@@ -4,6 +4,7 @@
 #include "engine/framework/Context.h"
 #include "engine/platform/wx/Application.h"
 #include "engine/util/Signal.h"
+#include "engine/util/ThreadName.h"
 
 #include <cmath>
 #include <wx/dcclient.h>
@@ -79,7 +80,10 @@ void Canvas::start(float framesPerSecond, bool threaded)
     if (threaded) {
         m_updatedSignal = std::make_unique<util::Signal>();
         m_paintedSignal = std::make_unique<util::Signal>();
-        m_frameThread = std::thread([this] { frameLoop(); });
+        m_frameThread = std::thread([this] {
+            util::nameCurrentThread("zek_frame");
+            frameLoop();
+        });
     }
     Bind(wxEVT_IDLE, &Canvas::onIdle, this);
     if (!m_mouseBound) {

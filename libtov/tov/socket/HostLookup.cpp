@@ -1,5 +1,7 @@
 #include "tov/socket/HostLookup.h"
 
+#include "tov/thread/ThreadName.h"
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -72,6 +74,7 @@ LookupResult lookUpHost(const std::string& host, int family, int timeoutMs, Sock
     const auto lookup = std::make_shared<Lookup>();
     try {
         std::thread([lookup, resolve, host, hints] {
+            thread::nameCurrentThread("tov_lookup");
             addrinfo* found = nullptr;
             const int status = resolve(host.c_str(), &hints, &found);
             const std::lock_guard lock(lookup->mutex);

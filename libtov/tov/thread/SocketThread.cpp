@@ -1,6 +1,7 @@
 #include "tov/thread/SocketThread.h"
 
 #include "tov/FormatTime.h"
+#include "tov/thread/ThreadName.h"
 
 #include <cstdio>
 #include <exception>
@@ -170,6 +171,7 @@ void SocketThread::run()
 {
     // The run holds the owner's reference (taken when the thread was made) so the
     // object outlives this body; see Thread::setKeepAlive.
+    nameCurrentThread("tov_socket");
     m_runThread = std::this_thread::get_id();
     {
         std::lock_guard lock(m_timingMutex);

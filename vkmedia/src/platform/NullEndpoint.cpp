@@ -1,5 +1,7 @@
 #include "platform/NullEndpoint.h"
 
+#include "sound/util/ThreadName.h"
+
 #include <chrono>
 
 namespace vk::platform {
@@ -18,6 +20,7 @@ NullEndpoint::~NullEndpoint()
 
 void NullEndpoint::run()
 {
+    sound::util::setCurrentThreadName("vkmedia_null");
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     long long played = 0;
