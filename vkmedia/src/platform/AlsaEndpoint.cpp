@@ -1,8 +1,12 @@
 #include "platform/AlsaEndpoint.h"
 
+#include "sound/util/ThreadName.h"
+
 #include <alsa/asoundlib.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <mutex>
 #include <vector>
 
 namespace vk::platform {
@@ -11,19 +15,38 @@ namespace {
 
 constexpr unsigned kLatencyUs = 80000;
 
+void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) { }
+
+// Process-wide in ALSA; set before the first call that may complain.
+void quietAlsaErrors()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { snd_lib_error_set_handler(ignoreAlsaError); });
+}
+
 } // namespace
 
-std::unique_ptr<AlsaPcm> AlsaPcm::open(const char* name, int* periodFrames)
+std::unique_ptr<AlsaPcm> AlsaPcm::open(const char* name, int* periodFrames, int* error)
 {
-    if (!name || !*name)
+    if (!name || !*name) {
+        if (error)
+            *error = -EINVAL;
         return nullptr;
+    }
+    quietAlsaErrors();
     snd_pcm_t* pcm = nullptr;
-    if (snd_pcm_open(&pcm, name, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0)
+    int result = snd_pcm_open(&pcm, name, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+    if (result < 0) {
+        if (error)
+            *error = result;
         return nullptr;
-    if (snd_pcm_set_params(
-            pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 2, AlsaEndpoint::kRate, 1, kLatencyUs)
-        < 0) {
+    }
+    result = snd_pcm_set_params(
+        pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 2, AlsaEndpoint::kRate, 1, kLatencyUs);
+    if (result < 0) {
         snd_pcm_close(pcm);
+        if (error)
+            *error = result;
         return nullptr;
     }
     if (periodFrames) {
@@ -59,10 +82,10 @@ int AlsaPcm::recover(int error)
     return snd_pcm_recover(m_pcm, error, 1);
 }
 
-std::shared_ptr<AlsaEndpoint> AlsaEndpoint::open(const char* name)
+std::shared_ptr<AlsaEndpoint> AlsaEndpoint::open(const char* name, int* error)
 {
     int period = 0;
-    std::unique_ptr<AlsaPcm> pcm = AlsaPcm::open(name, &period);
+    std::unique_ptr<AlsaPcm> pcm = AlsaPcm::open(name, &period, error);
     if (!pcm)
         return nullptr;
     std::string device(name);
@@ -98,6 +121,7 @@ AlsaEndpoint::~AlsaEndpoint()
 
 void AlsaEndpoint::run()
 {
+    sound::util::setCurrentThreadName("vkmedia_alsa");
     using Clock = std::chrono::steady_clock;
     const int period = device().periodFrames();
     const int blockAlign = device().format().blockAlign;

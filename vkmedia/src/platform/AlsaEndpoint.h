@@ -10,6 +10,10 @@
 // on it fail their acquires (device invalidated), and the thread re-opens the
 // device every kReopenInterval; once it is back the default device changes
 // (a new id) and every notice is told, so the output re-opens its streams.
+//
+// ALSA's library would print its own error lines on standard error (eight of
+// them when there is no sound card); they are kept quiet, since every failure
+// is also a result here, which the endpoint factory reports in one line.
 
 #include "platform/PcmPeriodWriter.h"
 #include "platform/SharedModeEndpoint.h"
@@ -28,8 +32,9 @@ namespace vk::platform {
 // A PCM opened by name with the back end's parameters.
 class AlsaPcm final : public IPcm {
 public:
-    // Empty when the device cannot be opened; periodFrames receives its period.
-    static std::unique_ptr<AlsaPcm> open(const char* name, int* periodFrames = nullptr);
+    // Empty when the device cannot be opened; periodFrames receives its period
+    // and error ALSA's (negative) error code of a failed open.
+    static std::unique_ptr<AlsaPcm> open(const char* name, int* periodFrames = nullptr, int* error = nullptr);
     explicit AlsaPcm(_snd_pcm* pcm);
     ~AlsaPcm() override;
     AlsaPcm(const AlsaPcm&) = delete;
@@ -50,8 +55,9 @@ public:
     static constexpr int kKeptPeriods = 4;
     using PcmOpener = std::function<std::unique_ptr<IPcm>()>;
 
-    // An endpoint on the PCM named name, or empty when it cannot be opened.
-    static std::shared_ptr<AlsaEndpoint> open(const char* name);
+    // An endpoint on the PCM named name, or empty when it cannot be opened
+    // (error then receives ALSA's error code).
+    static std::shared_ptr<AlsaEndpoint> open(const char* name, int* error = nullptr);
 
     AlsaEndpoint(_snd_pcm* pcm, int periodFrames, const char* name);
     // Over any PCM: reopen is called (on the device thread) after the PCM vanished.

@@ -4,6 +4,10 @@
 #include "platform/MemoryEndpoint.h"
 #include "platform/NullEndpoint.h"
 
+#include <alsa/asoundlib.h>
+
+#include <cstdio>
+#include <ctime>
 #include <mutex>
 
 namespace vk::platform {
@@ -22,6 +26,19 @@ Selection& selection()
 {
     static Selection instance;
     return instance;
+}
+
+// One line on standard error in the game's log form ("%F %T", level, " | "), written whether or
+// not the debug log is on: the game turns that on only once the device has been chosen.
+void logNoSoundDevice(const std::string& name, int error)
+{
+    char stamp[32] = "";
+    const std::time_t now = std::time(nullptr);
+    std::tm local {};
+    if (localtime_r(&now, &local))
+        std::strftime(stamp, sizeof stamp, "%F %T", &local);
+    std::fprintf(stderr, "%s WARN | sound: no sound device (ALSA \"%s\": %s), sound off\n", stamp, name.c_str(),
+        snd_strerror(error));
 }
 
 } // namespace
@@ -53,8 +70,10 @@ std::shared_ptr<IAudioEndpoint> EndpointFactory::create()
         return s.fixed;
     if (s.kind == EndpointKind::kAlsa || s.kind == EndpointKind::kAutomatic) {
         const std::string name = s.alsaDevice.empty() ? "default" : s.alsaDevice;
-        if (auto alsa = AlsaEndpoint::open(name.c_str()))
+        int error = 0;
+        if (auto alsa = AlsaEndpoint::open(name.c_str(), &error))
             return alsa;
+        logNoSoundDevice(name, error);
     }
     return std::make_shared<NullEndpoint>();
 }

@@ -3,7 +3,8 @@
 // Which audio endpoint the sound output opens: chosen once per process before
 // the output starts (the sound manager's initialisation), kept until changed.
 // Automatic tries ALSA's "default" PCM and falls back to the null back end,
-// so a machine without sound still plays sounds to their end.
+// so a machine without sound still plays sounds to their end; that fallback
+// is said in one line on standard error.
 
 #include "platform/IAudioEndpoint.h"
 
