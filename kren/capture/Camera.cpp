@@ -1,6 +1,9 @@
 #include "kren/capture/Camera.h"
 
+#include <opencv2/core/utils/logger.hpp>
 #include <opencv2/videoio.hpp>
+
+#include <mutex>
 
 namespace kren::capture {
 
@@ -67,6 +70,10 @@ private:
 
 std::shared_ptr<Camera> createV4l2Camera()
 {
+    // The video library warns on standard error about every index it cannot open, which without a
+    // camera is every search; the capture reports a missing camera itself, once.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR); });
     return std::make_shared<V4l2Camera>();
 }
 

@@ -30,7 +30,8 @@ public:
     virtual void release() = 0;
 };
 
-// The system's video devices /dev/video<index> through OpenCV's V4L2 back end.
+// The system's video devices /dev/video<index> through OpenCV's V4L2 back end. The
+// library's own warnings are turned off (errors remain).
 std::shared_ptr<Camera> createV4l2Camera();
 
 } // namespace kren::capture

@@ -13,6 +13,7 @@
 #include "kren/framework/Option.h"
 #include "kren/render/ImageBridge.h"
 #include "tov/Logger.h"
+#include "tov/thread/ThreadName.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -76,6 +77,7 @@ std::int64_t Capture::now() const
 
 void Capture::run()
 {
+    tov::thread::nameCurrentThread("kren_capture");
     // An older capture may still hold the camera until its object is gone.
     while (s_instanceCount.load() > 1) {
         if (!sleep(10))
@@ -118,6 +120,8 @@ void Capture::begin()
         option.runFlags.fetch_or(kCaptureRunning);
     }
     createFilters();
+    m_quickSearchesLeft = kQuickSearches;
+    m_searchPeriodMs = kFirstSearchPeriodMs;
     enumerateCameras();
     m_frameCountdown = 0;
     m_sendCountdown = 0;
@@ -181,7 +185,7 @@ void Capture::cycle()
             if ((before & kStillPictureSent) != 0)
                 m_sendCountdown = 0;
         } else if (pictureFilterOn) {
-            if (m_cameraCount.load() < 1) {
+            if (m_cameraCount.load() < 1 && nanoseconds >= m_nextSearchNanoseconds) {
                 enumerateCameras();
                 if (m_cameraCount.load() > 0)
                     return;
@@ -349,8 +353,27 @@ void Capture::enumerateCameras()
         context->getOption().maxCameraIndex = last;
     const int count = last + 1;
     m_cameraCount = count;
-    if (count > 0)
+    if (count > 0) {
         m_cameraIndex = std::max(m_cameraIndex.load(), 0) % count;
+        m_quickSearchesLeft = kQuickSearches;
+        m_searchPeriodMs = kFirstSearchPeriodMs;
+        m_saidNoCamera = false;
+        return;
+    }
+    // Every search opens each index and may wake the devices; a missing camera is looked for
+    // less and less often.
+    if (m_quickSearchesLeft > 0) {
+        --m_quickSearchesLeft;
+        m_nextSearchNanoseconds = now();
+    } else {
+        m_nextSearchNanoseconds = now() + std::int64_t { m_searchPeriodMs } * 1'000'000;
+        m_searchPeriodMs = std::min(m_searchPeriodMs * 2, kMaxSearchPeriodMs);
+    }
+    if (!m_saidNoCamera) {
+        m_saidNoCamera = true;
+        tov::Logger(tov::Logger::kInfo)
+            .write(tov::Logger::kInfo, "capture: no camera found; looking again now and then");
+    }
 }
 
 void Capture::releaseCamera()

@@ -9,6 +9,10 @@
 // chosen the camera is closed and the profile picture (or the built-in still
 // picture) stands in, sent once and then every 10 s. A camera that cannot be
 // read posts a FailCaptureEvent to the context (about once a second).
+// Without any camera the cameras are searched again on a back-off: on the
+// first kQuickSearches frame cycles (a camera just plugged in may take a
+// moment), then after 2 s, 4 s, ... up to every kMaxSearchPeriodMs; one log
+// line says that none was found.
 //
 // A loop cycle runs every 20 ms; the countdowns follow an injected monotonic
 // clock. The camera, the clock and the face detector are seams: the program
@@ -68,6 +72,9 @@ public:
     static constexpr int kSendPeriodMs = 2000;
     static constexpr int kStillSendPeriodMs = 10000;
     static constexpr int kCyclePeriodMs = 20;
+    static constexpr int kQuickSearches = 5;
+    static constexpr int kFirstSearchPeriodMs = 2000;
+    static constexpr int kMaxSearchPeriodMs = 32000;
     static constexpr const char* kCascadeResource = "resource/capture/haarcascade_frontalface_alt.xml";
 
     struct Devices {
@@ -145,6 +152,10 @@ private:
     cv::Point m_sendPoint;
     std::int64_t m_previousNanoseconds = 0;
     bool m_filterOn = false; // the last frame cycle had a picture filter
+    std::int64_t m_nextSearchNanoseconds = 0; // no camera: when the cameras are searched again
+    int m_quickSearchesLeft = kQuickSearches; // searches without a wait before the back-off
+    int m_searchPeriodMs = kFirstSearchPeriodMs; // the wait after the next search that finds none
+    bool m_saidNoCamera = false; // the missing camera was logged
 
     static std::atomic<int> s_instanceCount;
 };
