@@ -9,11 +9,32 @@
 // The lock file is opened close-on-exec, so programs the game starts do not
 // keep the lock after it ends.
 //
+// The lock lives in the settings folder. When that folder cannot be written
+// (or made), the lock moves to the runtime folder ($XDG_RUNTIME_DIR, else a
+// private folder of the user's below /tmp), so a second instance is still
+// refused; makeAppMutex says so in one log line.
+//
 // Threads: made and asked on the window thread during start-up.
 
 #include "kren/platform/AppMutex.h"
 
+#include <string>
+#include <sys/types.h>
+
 namespace kren::platform::linux {
+
+// Where the lock of a start goes.
+struct LockPlace {
+    std::string folder; // empty when no usable folder was found
+    bool settingsWritable = false; // the settings folder could be made and written
+};
+
+// The settings folder when it can be made and written; else `runtimeFolder`
+// when it is an absolute path to a folder; else `fallbackBase` followed by
+// "/vosk-Quorvane-<uid>", made with mode 0700 and used only when it is a
+// real folder (not a link) owned by `uid` that no one else may enter.
+LockPlace chooseLockPlace(const std::string& settingsFolder, const std::string& runtimeFolder,
+    const std::string& fallbackBase, uid_t uid);
 
 class AppMutex : public platform::AppMutex {
 public:

@@ -7,7 +7,9 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -160,6 +162,70 @@ TEST(AppMutexTest, NamesThatAreNotPlainFileNamesTakeNoLock)
         EXPECT_FALSE(lock.isHeld()) << name;
     }
     EXPECT_FALSE(std::filesystem::exists(dir.path().parent_path() / "escape.lock"));
+}
+
+TEST(AppMutexTest, AnUnwritableSettingsFolderMovesTheLockToTheRuntimeFolder)
+{
+    qvtest::TempDir dir;
+    const uid_t uid = ::getuid();
+    const std::string settings = (dir.path() / "config/vosk/Quorvane").string();
+    // A settings folder that can be made holds the lock.
+    LockPlace place = chooseLockPlace(settings, dir.str(), dir.str(), uid);
+    EXPECT_EQ(place.folder, settings);
+    EXPECT_TRUE(place.settingsWritable);
+
+    // One that cannot be made (a file stands in the way): the runtime folder.
+    dir.write("blocked", "a file");
+    const std::string blocked = (dir.path() / "blocked/vosk/Quorvane").string();
+    const std::string runtime = (dir.path() / "run").string();
+    std::filesystem::create_directories(runtime);
+    place = chooseLockPlace(blocked, runtime, dir.str(), uid);
+    EXPECT_EQ(place.folder, runtime);
+    EXPECT_FALSE(place.settingsWritable);
+
+    // Without a runtime folder (unset, relative or missing): the user's own folder below the base.
+    const std::string own = dir.str() + "/vosk-Quorvane-" + std::to_string(uid);
+    for (const std::string& none : { std::string(), std::string("run"), runtime + "/missing" }) {
+        place = chooseLockPlace(blocked, none, dir.str(), uid);
+        EXPECT_EQ(place.folder, own) << none;
+        EXPECT_FALSE(place.settingsWritable);
+        struct stat status { };
+        ASSERT_EQ(::lstat(own.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0700U);
+    }
+    // Two starts in the same state share the lock.
+    AppMutex first("com.vosk.Quorvane", place.folder);
+    AppMutex second("com.vosk.Quorvane", chooseLockPlace(blocked, "", dir.str(), uid).folder);
+    EXPECT_TRUE(first.isHeld());
+    EXPECT_TRUE(second.alreadyExists());
+}
+
+TEST(AppMutexTest, AFallbackFolderThatOthersCouldReachIsNotUsed)
+{
+    qvtest::TempDir dir;
+    const uid_t uid = ::getuid();
+    dir.write("blocked", "a file");
+    const std::string blocked = (dir.path() / "blocked/settings").string();
+    const std::string own = dir.str() + "/vosk-Quorvane-" + std::to_string(uid);
+
+    // Open to the group and others.
+    ASSERT_EQ(::mkdir(own.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(own.c_str(), 0777), 0);
+    EXPECT_TRUE(chooseLockPlace(blocked, "", dir.str(), uid).folder.empty());
+    ASSERT_EQ(::rmdir(own.c_str()), 0);
+
+    // A link planted in its place, even to a private folder.
+    const std::string elsewhere = dir.str() + "/elsewhere";
+    ASSERT_EQ(::mkdir(elsewhere.c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(elsewhere.c_str(), own.c_str()), 0);
+    EXPECT_TRUE(chooseLockPlace(blocked, "", dir.str(), uid).folder.empty());
+    ::unlink(own.c_str());
+
+    // Owned by someone else: made here for the next user id.
+    const uid_t other = uid + 1;
+    const std::string theirs = dir.str() + "/vosk-Quorvane-" + std::to_string(other);
+    ASSERT_EQ(::mkdir(theirs.c_str(), 0700), 0);
+    EXPECT_TRUE(chooseLockPlace(blocked, "", dir.str(), other).folder.empty());
 }
 
 } // namespace
