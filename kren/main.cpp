@@ -1,9 +1,20 @@
 // The game program's entry: the toolkit's entry with the process's command line, assertions off and
 // the toolkit's log at the info level, as a release build runs it.
+//
+// Before the toolkit starts, the quit signals are caught (so a logout during start-up still ends the
+// game through its quit path) and the single-instance lock is taken: a second instance ends at
+// once, before the toolkit, the web engine or any thread of the game has started.
 
+#include "kren/framework/ApplicationId.h"
+#include "kren/platform/AppMutex.h"
+#include "kren/platform/linux/QuitSignals.h"
 #include "kren/platform/wx/Application.h"
 
 #include <wx/log.h>
+
+#include <cstdio>
+#include <memory>
+#include <string_view>
 
 wxIMPLEMENT_APP_NO_MAIN(kren::platform::wx::Application);
 
@@ -26,9 +37,39 @@ extern "C" __attribute__((used, visibility("default"))) const char* __lsan_defau
            "leak:libcairo\n";
 }
 
+namespace {
+
+// The toolkit's help switch: its usage is printed whether or not another instance runs.
+bool asksForHelp(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--")
+            break;
+        if (argument == "-h" || argument == "--help")
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    kren::platform::linux::QuitSignals::install();
+    // Held until the process ends, after the settings were saved.
+    std::unique_ptr<kren::platform::AppMutex> lock;
+    if (!asksForHelp(argc, argv)) {
+        lock = kren::platform::makeAppMutex(kren::framework::kApplicationId);
+        if (lock && lock->alreadyExists()) {
+            std::fputs("kren: the game is already running\n", stderr);
+            return -1;
+        }
+    }
     wxSetAssertHandler(nullptr);
     wxLog::SetLogLevel(wxLOG_Info);
-    return wxEntry(argc, argv);
+    const int code = wxEntry(argc, argv);
+    if (const int refused = kren::platform::wx::Application::commandLineExitCode())
+        return refused;
+    return code;
 }

@@ -3,23 +3,26 @@
 // "u"/"tov-server" and "p"/"port" the game server), the single-instance lock, the one game context
 // and the main frame.
 //
-// Start-up takes the lock before anything else, so a second instance ends at once: no context, no
-// threads, no sound library, no binary server, and the first instance's settings file is left alone.
+// The program's entry takes the single-instance lock before the toolkit starts (kren/main.cpp), so a
+// second instance never gets here: no context, no threads, no sound library, no binary server, and
+// the first instance's settings file is left alone.
+//
+// A quit signal (SIGTERM, SIGINT, SIGHUP) reaches the main loop through the quit signals' pipe and
+// closes the main frame as the menu's quit does.
 //
 // Threads: everything here runs on the window thread.
 
 #include "engine/platform/wx/Application.h"
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <wx/evtloopsrc.h>
+#include <wx/weakref.h>
 
 namespace kren::framework {
 class Context;
 }
-namespace kren::platform {
-class AppMutex;
-}
-
 namespace kren::platform::wx {
 
 class MainFrame;
@@ -37,20 +40,42 @@ public:
 
     // The game context, made on the first call.
     std::shared_ptr<framework::Context> gameContext();
-    MainFrame* mainFrame() const { return m_mainFrame; }
-    // Whether start-up found another instance holding the lock.
-    bool anotherInstanceRuns() const { return m_anotherInstance; }
+    // Empty once the frame is gone.
+    MainFrame* mainFrame() const { return m_mainFrame.get(); }
+    // The exit code of a start that the command line refused, 0 otherwise.
+    static int commandLineExitCode() { return s_commandLineExitCode; }
 
     // The file manager's data root for a root directory: UTF-8, "/" for every backslash, and a "/" at
     // the end.
     static std::string dataRootFor(const wxString& rootDirectory);
     // The port text as the command line gives it: its leading decimal number, 0 without one.
     static int32_t portFromText(const std::string& text);
+    // The game-server port of the option text; nothing when it is outside 1-65535, which a
+    // connection would otherwise wrap to 16 bits.
+    static std::optional<uint16_t> portOption(const std::string& text);
+
+    // A quit signal: the main frame closes as the menu's quit closes it.
+    void quitOnSignal();
 
 private:
-    std::unique_ptr<platform::AppMutex> m_lock;
-    MainFrame* m_mainFrame = nullptr; // owned by the toolkit's window tree
-    bool m_anotherInstance = false;
+    class QuitSignalHandler : public wxEventLoopSourceHandler {
+    public:
+        explicit QuitSignalHandler(Application& application)
+            : m_application(application)
+        {
+        }
+        void OnReadWaiting() override;
+        void OnWriteWaiting() override { }
+        void OnExceptionWaiting() override { }
+
+    private:
+        Application& m_application;
+    };
+
+    wxWeakRef<MainFrame> m_mainFrame; // owned by the toolkit's window tree
+    QuitSignalHandler m_quitHandler { *this };
+    std::unique_ptr<wxEventLoopSource> m_quitSource;
+    static int s_commandLineExitCode;
 };
 
 } // namespace kren::platform::wx

@@ -55,3 +55,24 @@ TEST(CommandLine, DataRootEndsWithASlashAndHasNoBackslash)
     EXPECT_EQ(Application::dataRootFor("C:\\games\\q"), "C:/games/q/");
     EXPECT_EQ(Application::dataRootFor(wxString::FromUTF8("/home/é")), "/home/\xC3\xA9/");
 }
+
+TEST(CommandLine, APortOutsideOneTo65535IsRefusedRatherThanWrapped)
+{
+    using kren::platform::wx::Application;
+    const std::pair<const char*, std::optional<uint16_t>> rows[] = {
+        { "1", 1 },
+        { "7001", 7001 },
+        { " 42x", 42 }, // the leading number, as before
+        { "65535", 65535 },
+        { "65536", std::nullopt },
+        { "70000", std::nullopt }, // would connect to 4464
+        { "-1", std::nullopt }, // would connect to 65535
+        { "0", std::nullopt },
+        { "abc", std::nullopt },
+        { "", std::nullopt },
+        { "99999999999", std::nullopt },
+    };
+    for (const auto& [text, port] : rows) {
+        EXPECT_EQ(Application::portOption(text), port) << text;
+    }
+}
