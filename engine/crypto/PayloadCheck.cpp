@@ -34,11 +34,10 @@ void decipherInSlices(const BlockCipher& cipher, std::uint8_t* bytes, std::size_
     for (std::size_t i = 1; i < slices; ++i, at += slice) {
         std::uint8_t* from = bytes + at;
         try {
-            helpers.emplace_back(
-                [&cipher, from, slice] {
-                    util::nameCurrentThread("zek_decipher");
-                    cipher.processBuffer(from, slice, &BlockCipher::decryptBlock);
-                });
+            helpers.emplace_back([&cipher, from, slice] {
+                util::nameCurrentThread("zek_decipher");
+                cipher.processBuffer(from, slice, &BlockCipher::decryptBlock);
+            });
         } catch (const std::system_error&) {
             cipher.processBuffer(from, slice, &BlockCipher::decryptBlock);
         }

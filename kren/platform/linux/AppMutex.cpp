@@ -95,7 +95,8 @@ std::unique_ptr<AppMutex> makeAppMutex(std::string_view name)
 {
     const std::string settings = linux::appConfigDir();
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    const linux::LockPlace place = linux::chooseLockPlace(settings, runtime ? runtime : "", "/tmp", ::getuid());
+    const linux::LockPlace place
+        = linux::chooseLockPlace(settings, runtime ? runtime : "", "/tmp", ::getuid());
     if (!place.settingsWritable) {
         const std::string where = place.folder.empty()
             ? std::string("no single-instance lock can be taken")

@@ -55,7 +55,8 @@ struct NoCameraRig {
     krentest::CaptureClock clock;
     std::shared_ptr<krentest::FakeCamera> camera = std::make_shared<krentest::FakeCamera>(0);
     std::shared_ptr<std::vector<cv::Rect>> faces = std::make_shared<std::vector<cv::Rect>>();
-    std::shared_ptr<krentest::RecordingListener> listener = std::make_shared<krentest::RecordingListener>(clock);
+    std::shared_ptr<krentest::RecordingListener> listener
+        = std::make_shared<krentest::RecordingListener>(clock);
     std::unique_ptr<Capture> capture;
 };
 

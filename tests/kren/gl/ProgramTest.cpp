@@ -66,8 +66,8 @@ struct Launch {
 void start(Child& child, const qvtest::TempDir& home, const std::vector<std::string>& arguments,
     const Launch& launch = {})
 {
-    std::map<std::string, std::string> variables = { { "XDG_CONFIG_HOME", home.str() + "/config" },
-        { "XDG_DATA_HOME", home.str() + "/data" } };
+    std::map<std::string, std::string> variables
+        = { { "XDG_CONFIG_HOME", home.str() + "/config" }, { "XDG_DATA_HOME", home.str() + "/data" } };
     for (const auto& [name, value] : launch.environment) {
         variables[name] = value;
     }
@@ -304,7 +304,8 @@ std::filesystem::path settingsFile(const qvtest::TempDir& home)
 bool waitForFirstSave(const qvtest::TempDir& home)
 {
     return qvtest::waitFor(
-        [&] { return readFile(settingsFile(home)).find("WINDOW_WIDTH=") != std::string::npos; }, kStartDeadline);
+        [&] { return readFile(settingsFile(home)).find("WINDOW_WIDTH=") != std::string::npos; },
+        kStartDeadline);
 }
 
 bool waitForEnd(Child& game)
@@ -362,7 +363,8 @@ TEST_P(ProgramSignalTest, EndsThroughTheQuitPathAndKeepsASizeSetJustBefore)
     ASSERT_TRUE(WIFEXITED(game.status)) << "ended by signal " << WTERMSIG(game.status);
     EXPECT_EQ(WEXITSTATUS(game.status), 0);
     const std::string settings = readFile(settingsFile(home));
-    EXPECT_NE(settings.find("WINDOW_WIDTH=" + std::to_string(fitted->width) + "\n"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("WINDOW_WIDTH=" + std::to_string(fitted->width) + "\n"), std::string::npos)
+        << settings;
     EXPECT_NE(settings.find("WINDOW_HEIGHT=" + std::to_string(fitted->height) + "\n"), std::string::npos)
         << settings;
 }
@@ -387,7 +389,8 @@ TEST_F(ProgramTest, APortOutsideOneTo65535IsRefusedWithCodeOne)
         ASSERT_TRUE(WIFEXITED(game.status)) << port;
         EXPECT_EQ(WEXITSTATUS(game.status), 1) << port;
         const std::string error = readFile(launch.standardError);
-        EXPECT_EQ(linesWith(error, "port must be a number from 1 to 65535").size(), 1U) << port << ": " << error;
+        EXPECT_EQ(linesWith(error, "port must be a number from 1 to 65535").size(), 1U)
+            << port << ": " << error;
         EXPECT_NE(error.find(std::string("\"") + port + "\""), std::string::npos) << error;
     }
     // Refused before the context exists: nothing was written.
@@ -455,7 +458,8 @@ TEST_F(ProgramTest, AnUnwritableSettingsFolderIsSaidOnceAndASecondInstanceIsStil
     ASSERT_TRUE(waitForEnd(second));
     ASSERT_TRUE(WIFEXITED(second.status));
     EXPECT_EQ(WEXITSTATUS(second.status), 255);
-    EXPECT_NE(readFile(secondLaunch.standardError).find("kren: the game is already running"), std::string::npos)
+    EXPECT_NE(
+        readFile(secondLaunch.standardError).find("kren: the game is already running"), std::string::npos)
         << readFile(secondLaunch.standardError);
     EXPECT_TRUE(std::filesystem::exists(home.path() / "run/com.vosk.Quorvane.lock"));
 

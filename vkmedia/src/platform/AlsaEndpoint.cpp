@@ -15,7 +15,9 @@ namespace {
 
 constexpr unsigned kLatencyUs = 80000;
 
-void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) { }
+void ignoreAlsaError(const char*, int, const char*, int, const char*, ...)
+{
+}
 
 // Process-wide in ALSA; set before the first call that may complain.
 void quietAlsaErrors()

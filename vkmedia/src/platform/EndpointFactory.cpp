@@ -37,8 +37,8 @@ void logNoSoundDevice(const std::string& name, int error)
     std::tm local {};
     if (localtime_r(&now, &local))
         std::strftime(stamp, sizeof stamp, "%F %T", &local);
-    std::fprintf(stderr, "%s WARN | sound: no sound device (ALSA \"%s\": %s), sound off\n", stamp, name.c_str(),
-        snd_strerror(error));
+    std::fprintf(stderr, "%s WARN | sound: no sound device (ALSA \"%s\": %s), sound off\n", stamp,
+        name.c_str(), snd_strerror(error));
 }
 
 } // namespace
