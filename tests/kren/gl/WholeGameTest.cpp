@@ -1,7 +1,7 @@
 // Whole games as the program plays them: the game context with its central client over the secure
 // game-server socket, the main frame and its canvas running the frame loop on the display, the
 // content pack the build compiled, against the scripted game server on loopback (whole_game.peer,
-// whole_game_quads.peer). The client logs in, the "battle" message takes it to the table, and it
+// whole_game_loss.peer, whole_game_quads.peer). The client logs in, the "battle" message takes it to the table, and it
 // follows every hand to the final standings. The local player answers as a player does: every
 // button, tile and panel is clicked through the window's mouse handling, at the place the screen
 // shows it. The peer checks every answer it expects. At each stage the test reads what the screen
@@ -251,7 +251,8 @@ struct Picture {
     }
 };
 
-// The test's output folder: QV_TEST_OUTPUT_DIR when set, else one below the build folder.
+// The test's output folder: QV_TEST_OUTPUT_DIR when set, else one below the build folder; a
+// folder of its own for each game.
 std::filesystem::path outputFolder()
 {
     const char* given = std::getenv("QV_TEST_OUTPUT_DIR");
@@ -259,6 +260,10 @@ std::filesystem::path outputFolder()
         ? std::filesystem::path(given)
         : std::filesystem::path(QV_BINARY_DIR) / "test-output";
     folder /= "WholeGame";
+    // One folder a game, as each runs in a process of its own.
+    if (const auto* test = ::testing::UnitTest::GetInstance()->current_test_info()) {
+        folder /= test->name();
+    }
     std::filesystem::create_directories(folder);
     return folder;
 }
@@ -339,16 +344,18 @@ protected:
         return std::dynamic_pointer_cast<BattleSight>(m_client->getCurrentSight());
     }
 
-    // The middle of the design-frame points (y up) that the player's hand hit test takes for the
-    // tile; (-1, -1) when none does. Frame thread; the hover it leaves is cleared.
+    // The middle of the design-frame points (y up) in the bottom band that the player's hand hit
+    // test takes for the tile; (-1, -1) when none does. Frame thread; the hover it leaves is cleared.
     static glm::ivec2 designPointOf(kren::battle::Player& player, const tov::mj::Tile* tile)
     {
         const auto& hand = player.handObjects();
         long sumX = 0;
         long sumY = 0;
         long hits = 0;
-        for (int y = 0; y < 720; y += 4) {
-            for (int x = 0; x < 1280; x += 4) {
+        // The local hand stands along the bottom of the frame; a hit test is costly enough that
+        // the scan keeps to that band.
+        for (int y = 0; y < 240; y += 4) {
+            for (int x = 0; x < 1280; x += 8) {
                 player.hitTest({ x, y });
                 const int index = player.hoverIndex();
                 if (index >= 0 && static_cast<std::size_t>(index) < hand.size()
@@ -471,11 +478,8 @@ protected:
     // Logs in with the script and follows the "battle" message to the table.
     void startGame(const std::string& scriptFile)
     {
-        const auto& settings = kren::server::ServerSettings::defaults();
         const std::string script = readFile(std::filesystem::path(QV_SOURCE_DIR) / "tests/kren/gl" / scriptFile);
         ASSERT_NE(script.find("gameend"), std::string::npos) << "the game's script is missing";
-        m_peer = std::make_unique<qvtest::SecurePeer>(qvtest::SecurePeer::header(settings) + script);
-        ASSERT_NE(m_peer->port(), 0) << m_peer->errors();
 
         // Player 17, a member, signed in to the web service; every answer is the player's own click.
         auto& option = m_context->getOption();
@@ -483,8 +487,6 @@ protected:
         option.battleTenpai = 0;
         m_context->web->playerId = 17;
         m_context->web->key = qvtest::securePeerKey().publicPem;
-        m_client->addresses().gameServerHost = "127.0.0.1";
-        m_client->addresses().gameServerPort = m_peer->port();
         auto& application = krentest::app();
         m_frame = new kren::platform::wx::MainFrame(&application, m_context);
         m_frame->Show();
@@ -499,6 +501,13 @@ protected:
             }
             return m_client->getCurrentSight() == lobby;
         }));
+        // The server starts once the program is up, so that its wait for the connection does not
+        // run while a busy machine starts the window.
+        const auto& settings = kren::server::ServerSettings::defaults();
+        m_peer = std::make_unique<qvtest::SecurePeer>(qvtest::SecurePeer::header(settings) + script);
+        ASSERT_NE(m_peer->port(), 0) << m_peer->errors();
+        m_client->addresses().gameServerHost = "127.0.0.1";
+        m_client->addresses().gameServerPort = m_peer->port();
         // The start of the run signed the client out; the web service's sign-in comes back with the
         // own record.
         ASSERT_TRUE(onFrameUntil(
@@ -744,8 +753,9 @@ protected:
         }));
     }
 
-    // Grabs, saves and checks a frame: real pixels, every element inside the frame.
-    Picture shoot(const std::string& name)
+    // Grabs and checks a frame: real pixels, every element inside the frame. Saving it (keep) is
+    // left to the caller: a result's confirmation runs out on its own, so the click goes first.
+    Picture look(const std::string& name)
     {
         std::string outside;
         onFrame([&](BattleSight&) { outside = outsideFrame(); });
@@ -756,6 +766,13 @@ protected:
         EXPECT_EQ(picture.height, 720);
         EXPECT_GT(picture.distinctColours(), 200u);
         EXPECT_LT(picture.darkShare(), 0.6);
+        return picture;
+    }
+
+    // Grabs, checks and saves a frame.
+    Picture shoot(const std::string& name)
+    {
+        Picture picture = look(name);
         keep(picture, name);
         return picture;
     }
@@ -784,7 +801,7 @@ protected:
     kren::platform::wx::MainFrame* m_frame = nullptr;
 };
 
-TEST_F(WholeGame, ThreeHandsFromTheLoginToTheFinalStandings)
+TEST_F(WholeGame, TwoHandsFromTheLoginToTheFinalStandings)
 {
     startGame("whole_game.peer");
     if (HasFatalFailure()) {
@@ -847,8 +864,9 @@ TEST_F(WholeGame, ThreeHandsFromTheLoginToTheFinalStandings)
         // The hand that won, the drawn tile apart, then the chi and the pon.
         EXPECT_EQ(tilesText(agariTiles(*sight.battleUi()->result())), "4p5p6p5s7s8s9s5s4m3m5m1z1z1z");
     });
-    shoot("hand-1-result");
+    const Picture firstResult = look("hand-1-result");
     clickConfirmation();
+    keep(firstResult, "hand-1-result");
 
     // --- hand 2: riichi with 9m, the draw goes by itself, ron on C0's 9s with two ura-dora.
     waitForPrompt(23);
@@ -878,32 +896,51 @@ TEST_F(WholeGame, ThreeHandsFromTheLoginToTheFinalStandings)
             EXPECT_LT(glm::length(tile->colour() - expected), 1e-4f) << tile->tile()->text();
         }
     });
-    shoot("hand-2-result");
+    const Picture secondResult = look("hand-2-result");
     clickConfirmation();
+    keep(secondResult, "hand-2-result");
 
-    // --- hand 3: A0's 7p goes by (cancel), B0 discards 3s and D0 wins on it.
-    waitForPrompt(38);
+    // --- the final standings, in their order, with points and final points.
+    EXPECT_EQ(waitForResult(Result::kindGameEnd, 0, 4),
+        (std::vector<std::string> {
+            "1位 Kaede 33800< G> +28<.8 p>",
+            "2位 Ayame 24700< G> +9<.7 p>",
+            "3位 Daigo 24700< G> -10<.3 p>",
+            "4位 Chika 16800< G> -28<.2 p>",
+        }));
+    shoot("final-standings");
+    finish();
+}
+
+TEST_F(WholeGame, AHandTheLocalPlayerLoses)
+{
+    startGame("whole_game_loss.peer");
+    if (HasFatalFailure()) {
+        return;
+    }
+    // A0's 7p goes by (cancel), B0 discards 3s and D0 wins on it.
+    waitForPrompt(5);
     clickButton(buttonCancel);
-    waitForPrompt(39);
+    waitForPrompt(6);
     EXPECT_EQ(restingHand(), "1m2m3m4m5m6m9m9m7p7p3s4s2z8s ok");
     clickTile("3s");
-    EXPECT_EQ(waitForResult(Result::kindWin, 44, 2),
+    EXPECT_EQ(waitForResult(Result::kindWin, 11, 2),
         (std::vector<std::string> { "北家 Daigo +2600", "南家 Kaede -2600" }));
     onFrame([&](BattleSight& sight) {
         // D0's hand as it was shown, then the tile it won on; the local hand is not touched.
         EXPECT_EQ(tilesText(agariTiles(*sight.battleUi()->result())), "1p2p3p4p5p6p7p8p9p1s2s5s5s3s");
         EXPECT_EQ(tilesText(sight.getPlayer(sight.localSeat())->handObjects()), "1m2m3m4m5m6m9m9m7p7p4s8s2z");
     });
-    shoot("hand-3-result");
+    const Picture lostResult = look("lost-hand-result");
     clickConfirmation();
+    keep(lostResult, "lost-hand-result");
 
-    // --- the final standings, in their order, with points and final points.
     EXPECT_EQ(waitForResult(Result::kindGameEnd, 0, 4),
         (std::vector<std::string> {
-            "1位 Kaede 31200< G> +26<.2 p>",
-            "2位 Daigo 27300< G> +12<.3 p>",
-            "3位 Ayame 24700< G> -10<.3 p>",
-            "4位 Chika 16800< G> -28<.2 p>",
+            "1位 Daigo 27600< G> +22<.6 p>",
+            "2位 Ayame 25000< G> +10<.0 p>",
+            "3位 Chika 25000< G> -10<.0 p>",
+            "4位 Kaede 22400< G> -22<.6 p>",
         }));
     shoot("final-standings");
     finish();
@@ -959,8 +996,9 @@ TEST_F(WholeGame, QuadsTheirReplacementTilesAndAnExhaustiveDraw)
     clickButton(buttonTenpai);
     EXPECT_EQ(waitForResult(Result::kindDraw, 26, 4),
         (std::vector<std::string> { "北家 Kaede +3000", "西家 Ayame -1000", "東家 Chika -1000", "南家 Daigo -1000" }));
-    shoot("draw-result");
+    const Picture drawResult = look("draw-result");
     clickConfirmation();
+    keep(drawResult, "draw-result");
     EXPECT_EQ(waitForResult(Result::kindGameEnd, 0, 4),
         (std::vector<std::string> {
             "1位 Kaede 28000< G> +23<.0 p>",
