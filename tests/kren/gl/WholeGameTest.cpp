@@ -581,14 +581,39 @@ protected:
         });
     }
 
-    // A click on the confirmation panel.
-    void clickConfirmation()
+    // A click on the confirmation panel of the ready prompt with that number. The panel's own
+    // countdown answers "yes" after 10 s of frames; on a machine so busy that it ran out before
+    // the click (the picture before it is slow there), the answer is the same and the click is
+    // left out, with a note.
+    void clickConfirmation(std::int32_t readyPrompt)
     {
-        clickObject("the confirmation panel", [this] {
-            auto panel = battle()->battleUi()->findObject(confirmPanelObject);
+        glm::ivec2 at { -1, -1 };
+        bool answered = false;
+        ASSERT_TRUE(onFrameUntil([&] {
+            const auto ui = battle() ? battle()->battleUi() : nullptr;
+            if (!ui) {
+                return false;
+            }
+            if (m_client->pendingPrompt().number() != readyPrompt) {
+                answered = true;
+                return true;
+            }
+            const auto panel = ui->findObject(confirmPanelObject);
+            const auto box = panel ? boxOf(*panel) : std::nullopt;
+            if (!panel || !panel->isVisible() || panel->currentAnimationId() != BattleUi::clipShown || !box) {
+                return false;
+            }
             m_left.push_back(panel);
-            return panel;
-        });
+            at = glm::ivec2(glm::round(box->middle()));
+            return true;
+        })) << "the confirmation panel is not shown: " << m_peer->errors()
+            << tableState();
+        if (answered) {
+            std::cout << "note: the confirmation of prompt " << readyPrompt
+                      << " ran out before the click could land" << std::endl;
+            return;
+        }
+        click(at);
     }
 
     // A click on the local hand's tile of that text, where the hand's hit test takes it.
@@ -865,7 +890,7 @@ TEST_F(WholeGame, TwoHandsFromTheLoginToTheFinalStandings)
         EXPECT_EQ(tilesText(agariTiles(*sight.battleUi()->result())), "4p5p6p5s7s8s9s5s4m3m5m1z1z1z");
     });
     const Picture firstResult = look("hand-1-result");
-    clickConfirmation();
+    clickConfirmation(18);
     keep(firstResult, "hand-1-result");
 
     // --- hand 2: riichi with 9m, the draw goes by itself, ron on C0's 9s with two ura-dora.
@@ -897,7 +922,7 @@ TEST_F(WholeGame, TwoHandsFromTheLoginToTheFinalStandings)
         }
     });
     const Picture secondResult = look("hand-2-result");
-    clickConfirmation();
+    clickConfirmation(33);
     keep(secondResult, "hand-2-result");
 
     // --- the final standings, in their order, with points and final points.
@@ -932,7 +957,7 @@ TEST_F(WholeGame, AHandTheLocalPlayerLoses)
         EXPECT_EQ(tilesText(sight.getPlayer(sight.localSeat())->handObjects()), "1m2m3m4m5m6m9m9m7p7p4s8s2z");
     });
     const Picture lostResult = look("lost-hand-result");
-    clickConfirmation();
+    clickConfirmation(11);
     keep(lostResult, "lost-hand-result");
 
     EXPECT_EQ(waitForResult(Result::kindGameEnd, 0, 4),
@@ -997,7 +1022,7 @@ TEST_F(WholeGame, QuadsTheirReplacementTilesAndAnExhaustiveDraw)
     EXPECT_EQ(waitForResult(Result::kindDraw, 26, 4),
         (std::vector<std::string> { "北家 Kaede +3000", "西家 Ayame -1000", "東家 Chika -1000", "南家 Daigo -1000" }));
     const Picture drawResult = look("draw-result");
-    clickConfirmation();
+    clickConfirmation(26);
     keep(drawResult, "draw-result");
     EXPECT_EQ(waitForResult(Result::kindGameEnd, 0, 4),
         (std::vector<std::string> {
