@@ -866,9 +866,9 @@ TEST_F(WholeGame, TwoHandsFromTheLoginToTheFinalStandings)
     // Chi on A0's 4m: two sets are possible, the click on 3m picks 3m5m.
     waitForPrompt(8);
     clickButton(buttonChi);
-    onFrameUntil([&] {
+    ASSERT_TRUE(onFrameUntil([&] {
         return battle()->getPlayer(battle()->localSeat())->callSelection() != nullptr;
-    });
+    })) << "the chi button opened no pick";
     clickTile("3m");
     waitForPrompt(10);
     onFrame([&](BattleSight& sight) {
@@ -901,7 +901,8 @@ TEST_F(WholeGame, TwoHandsFromTheLoginToTheFinalStandings)
     });
     EXPECT_EQ(restingHand(), "1m2m3m5m9m4p5p6p2s3s4s7s8s5m ok");
     clickButton(buttonRiichi);
-    onFrameUntil([&] { return battle()->battleUi()->isRiichiToggleOn(); });
+    ASSERT_TRUE(onFrameUntil([&] { return battle()->battleUi()->isRiichiToggleOn(); }))
+        << "the riichi button did not switch on";
     clickTile("9m");
     waitForPrompt(27);
     clickButton(buttonRon);
