@@ -466,6 +466,26 @@ void BattleUi::onClick(const Object& clicked, const std::shared_ptr<zek::event::
     }
 }
 
+std::shared_ptr<zek::level::LevelNode> BattleUi::layoutAnchorOf(const std::shared_ptr<zek::level::LevelNode>& parent,
+    const std::shared_ptr<zek::level::LevelNode>& element, std::uint32_t anchorId)
+{
+    // Anchors inside the element are its own (the confirmation group carries the countdown's
+    // anchors): taking one of them would place the element by its own content. The element's
+    // anchor is the first one below the parent outside it.
+    std::vector<std::shared_ptr<zek::level::LevelNode>> inside { element };
+    element->forEachNode([&](const std::shared_ptr<zek::level::LevelNode>& node) { inside.push_back(node); });
+    if (parent->nodeId() == anchorId && parent != element) {
+        return parent;
+    }
+    std::shared_ptr<zek::level::LevelNode> found;
+    parent->forEachNode([&](const std::shared_ptr<zek::level::LevelNode>& node) {
+        if (!found && node->nodeId() == anchorId && std::find(inside.begin(), inside.end(), node) == inside.end()) {
+            found = node;
+        }
+    });
+    return found;
+}
+
 void BattleUi::applyLayout()
 {
     const std::int32_t current = layout();
@@ -488,7 +508,7 @@ void BattleUi::applyLayout()
             continue;
         }
         const auto element = parent->findNode(0, row.element);
-        const auto placed = parent->findNode(0, anchorId);
+        const auto placed = element ? layoutAnchorOf(parent, element, anchorId) : nullptr;
         if (element && placed) {
             element->locator().setMatrix(placed->locator().getMatrix());
             placeNode(element, parent);
@@ -505,7 +525,9 @@ void BattleUi::applyLayout()
     layoutButtons();
     if (m_tipGroup && m_tipBalloon) {
         if (const auto child = m_tipGroup->findNode(0, anchorId)) {
-            m_tipBalloon->locator().setPosition(child->locator().getPosition());
+            // The balloon is drawn in the design frame; its anchors sit in the centred tip group,
+            // as the balloon's own node does, so the place is the anchor's laid-out one.
+            m_tipBalloon->locator().setPosition(glm::vec3(child->worldMatrix()[3]));
         }
     }
     if (m_cameraPanel) {

@@ -233,6 +233,9 @@ public:
     std::size_t announcementCount() const { return m_announcements.size(); }
 
 private:
+    // The anchor for the layout value below the parent, outside the element it places.
+    static std::shared_ptr<zek::level::LevelNode> layoutAnchorOf(const std::shared_ptr<zek::level::LevelNode>& parent,
+        const std::shared_ptr<zek::level::LevelNode>& element, std::uint32_t anchorId);
     Object object(std::uint32_t id);
     std::shared_ptr<zek::level::LevelNode> node(std::uint32_t id);
     std::int32_t layout();

@@ -11,6 +11,7 @@
 #include "tov/bignum.h"
 #include "tov/mj/Game.h"
 
+#include "engine/cluster/Cluster.h"
 #include "engine/cluster/ClusterManager.h"
 #include "engine/cluster/ClusterObject.h"
 #include "engine/level/LevelGroup.h"
@@ -438,7 +439,15 @@ void BattleUi::placeRoundInfo()
     for (const auto& [id, drop] : places) {
         if (const Object placed = object(id)) {
             glm::vec3 position = placed->locator().getPosition();
-            position.y = (height + 960.0f - 240.0f) * 0.5f - drop;
+            // The height is where the element's top edge goes, a little below the top of the
+            // design frame; the element's own origin is its middle, so it stands half its height
+            // lower (its model's upper bound, scaled as drawn).
+            float top = 0.0f;
+            if (const auto model = placed->cluster();
+                model && (model->boundsFlags() & zek::model::Model::maximumFlag) != 0) {
+                top = model->boundsMaximum().y * placed->locator().getScale().y;
+            }
+            position.y = (height + 960.0f - 240.0f) * 0.5f - drop - top;
             placed->locator().setPosition(position);
         }
     }

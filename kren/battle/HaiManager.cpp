@@ -8,9 +8,11 @@
 #include "kren/model/ModelResource.h"
 #include "kren/resource/ResourcePaths.h"
 #include "tov/mj/Config.h"
+#include "tov/FormatTime.h"
 #include "tov/mj/Game.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <glm/ext/matrix_transform.hpp>
 #include <numbers>
 
@@ -112,11 +114,13 @@ std::shared_ptr<HaiObject> HaiManager::wallTile(std::int32_t index) const
 void HaiManager::resetWall()
 {
     removeAllChildren();
+    m_taken.clear();
     const std::int32_t n = totalTiles();
     const std::int32_t p = seatCount();
     if (n <= 0 || p <= 0) {
         return;
     }
+    m_taken.assign(static_cast<std::size_t>(n), false);
     const bool hidden = layout() == 2;
     const std::shared_ptr<BattleSight> sight = battleSight();
     const std::int32_t local = sight ? sight->localSeat() : 0;
@@ -157,25 +161,54 @@ void HaiManager::setWallBreak(std::int32_t dealer, std::int32_t dice)
     layoutDeadWall();
 }
 
+bool HaiManager::isTaken(std::int32_t index) const
+{
+    return index >= 0 && static_cast<std::size_t>(index) < m_taken.size() && m_taken[static_cast<std::size_t>(index)];
+}
+
+bool HaiManager::markTaken(std::int32_t index)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= m_taken.size()) {
+        return true; // no wall built: nothing to keep apart
+    }
+    if (m_taken[static_cast<std::size_t>(index)]) {
+        return false;
+    }
+    m_taken[static_cast<std::size_t>(index)] = true;
+    return true;
+}
+
 std::shared_ptr<HaiObject> HaiManager::takeTileObject(bool fromDeadWall)
 {
     const std::int32_t n = totalTiles();
     if (n <= 0) {
         return nullptr;
     }
-    std::shared_ptr<HaiObject> tile;
-    if (fromDeadWall) {
-        m_deadWallPointer = wrap(static_cast<std::int64_t>(m_deadWallPointer) + n - 1, n);
-        // The other tile of the stack: the upper one comes first.
-        tile = wallTile(m_deadWallPointer ^ 1);
-    } else {
-        tile = wallTile(wrap(m_drawPointer, n));
-        m_drawPointer = wrap(static_cast<std::int64_t>(m_drawPointer) + 1, n);
+    // Each step is the ordinary draw; a tile already out of the wall is passed over, at most once
+    // round the wall.
+    for (std::int32_t tries = 0; tries < n; ++tries) {
+        std::int32_t index = 0;
+        if (fromDeadWall) {
+            m_deadWallPointer = wrap(static_cast<std::int64_t>(m_deadWallPointer) + n - 1, n);
+            // The other tile of the stack: the upper one comes first.
+            index = m_deadWallPointer ^ 1;
+        } else {
+            index = wrap(m_drawPointer, n);
+            m_drawPointer = wrap(static_cast<std::int64_t>(m_drawPointer) + 1, n);
+        }
+        if (!markTaken(index)) {
+            std::fprintf(stderr, "%s WARN | tiles: wall tile %d is already out of the wall; taking the next\n",
+                tov::formatTime("%F %T").c_str(), index);
+            continue;
+        }
+        std::shared_ptr<HaiObject> tile = wallTile(index);
+        if (tile && layout() == 2) {
+            tile->setHidden(false);
+        }
+        return tile;
     }
-    if (tile && layout() == 2) {
-        tile->setHidden(false);
-    }
-    return tile;
+    std::fprintf(stderr, "%s WARN | tiles: no tile is left in the wall\n", tov::formatTime("%F %T").c_str());
+    return nullptr;
 }
 
 void HaiManager::showDora(const tov::mj::Tile* tile)

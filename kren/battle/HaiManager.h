@@ -4,6 +4,9 @@
 // indicators. The wall's tile objects are the manager's children (child index = wall index);
 // copies made for calls follow them. Every wall index is taken modulo the tile count, so draws
 // past the end wrap; a table without tiles or seats builds no wall and hands out nothing.
+// A tile object is handed out once a hand: a draw that lands on one already out of the wall (a
+// server that dealt before the dice) is logged and takes the next one still in the wall, so that
+// no tile is pulled out of a hand or a river.
 //
 // Frame thread; the children are drawn with the scene on the window thread.
 
@@ -12,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <vector>
 
 namespace tov::mj {
 class Tile;
@@ -39,8 +43,10 @@ public:
 
     void resetWall();
     void setWallBreak(std::int32_t dealer, std::int32_t dice);
-    // Empty when the wall has no tile there.
+    // The next tile object still in the wall, in draw order; empty when none is left.
     std::shared_ptr<HaiObject> takeTileObject(bool fromDeadWall);
+    // The wall index has been handed out since the wall was built.
+    bool isTaken(std::int32_t index) const;
     void showDora(const tov::mj::Tile* tile);
     void showUraDora(const tov::mj::Tile* tile);
 
@@ -60,12 +66,16 @@ public:
 
 private:
     void layoutDeadWall();
+    // Marks the index handed out; false when it was already.
+    bool markTaken(std::int32_t index);
 
     std::shared_ptr<model::ModelResource> m_tileModel;
     std::int32_t m_wallBreak = 0;
     std::int32_t m_drawPointer = 0;
     std::int32_t m_deadWallPointer = 0;
     std::int32_t m_doraPointer = 0;
+    // One entry a wall index: handed out since resetWall.
+    std::vector<bool> m_taken;
     std::mt19937 m_generator;
 };
 

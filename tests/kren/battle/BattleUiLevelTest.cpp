@@ -166,14 +166,25 @@ TEST(BattleUiLevel, ALayoutSettingPlacesEveryLayoutElementOnItsAnchor)
             ASSERT_TRUE(parent) << row.element;
             const auto element = parent->findNode(0, row.element);
             ASSERT_TRUE(element) << row.element;
-            EXPECT_EQ(element->locator().getMatrix(), parent->findNode(0, anchor)->locator().getMatrix())
+            // The parent's anchor for the layout, not one of the element's own (the confirmation
+            // group holds the countdown's anchors, which would throw it off the frame).
+            std::vector<std::shared_ptr<zek::level::LevelNode>> own;
+            element->forEachNode([&](const auto& node) { own.push_back(node); });
+            std::shared_ptr<zek::level::LevelNode> expected;
+            parent->forEachNode([&](const auto& node) {
+                if (!expected && node->nodeId() == anchor && std::find(own.begin(), own.end(), node) == own.end()) {
+                    expected = node;
+                }
+            });
+            ASSERT_TRUE(expected) << row.element;
+            EXPECT_EQ(element->locator().getMatrix(), expected->locator().getMatrix())
                 << "layout " << layout << ", element " << row.element;
         }
         // The buttons follow: the lone button sits on the one-button row's place for the layout.
         EXPECT_TRUE(table.level->buttons()[0]->element(layout)->isVisible());
-        // So does the tip balloon.
+        // So does the tip balloon, to where the anchor stands laid out in the design frame.
         EXPECT_EQ(table.object(2087924172)->locator().getPosition(),
-            table.level->findGroup(1769286588)->findNode(0, anchor)->locator().getPosition());
+            glm::vec3(table.level->findGroup(1769286588)->findNode(0, anchor)->worldMatrix()[3]));
     }
 }
 

@@ -3,6 +3,8 @@
 
 #include "BattleUiFixture.h"
 
+#include "engine/cluster/Cluster.h"
+#include "engine/cluster/ClusterObject.h"
 #include "kren/battle/BattleConstants.h"
 #include "tov/bignum.h"
 #include "tov/mj/Game.h"
@@ -19,6 +21,13 @@ constexpr std::uint32_t counterMesh = 74312468;
 constexpr std::uint32_t deposit = 2008729600;
 constexpr std::uint32_t wallCounter = 124358254;
 constexpr std::uint32_t wallCounterMate = 687512691;
+
+// The height of an element's top edge: its origin plus its model's upper bound.
+float topOf(const std::shared_ptr<zek::cluster::ClusterObject>& object)
+{
+    const auto model = object->cluster();
+    return object->locator().getPosition().y + (model ? model->boundsMaximum().y : 0.0f);
+}
 
 TEST(RoundInfo, TheLabelCounterSticksAndDepositByGame)
 {
@@ -91,8 +100,13 @@ TEST(RoundInfo, PlacingKeepsXAndZAndSetsTheHeightFromTheDesignHeight)
     label->locator().setPosition(before);
     table.level->placeRoundInfo();
     const float height = table.ui.context->designHeight();
-    EXPECT_EQ(label->locator().getPosition(), glm::vec3(before.x, (height + 720.0f) * 0.5f - 8.0f, 5.0f));
-    EXPECT_EQ(table.object(deposit)->locator().getPosition().y, (height + 720.0f) * 0.5f - 64.0f);
+    // The heights are those of the top edges; x and z stay.
+    EXPECT_EQ(label->locator().getPosition().x, before.x);
+    EXPECT_EQ(label->locator().getPosition().z, 5.0f);
+    EXPECT_FLOAT_EQ(topOf(label), (height + 720.0f) * 0.5f - 8.0f);
+    EXPECT_FLOAT_EQ(topOf(table.object(deposit)), (height + 720.0f) * 0.5f - 64.0f);
+    // The label stands inside the 1280 x 720 frame, not across its top edge.
+    EXPECT_LE(topOf(label), 720.0f);
 }
 
 TEST(RoundInfo, AWindowSizeChangePlacesTheLabelAgainWithinOneFrame)
@@ -107,7 +121,8 @@ TEST(RoundInfo, AWindowSizeChangePlacesTheLabelAgainWithinOneFrame)
     table.ui.context->zek::framework::Context::renderFrame({ 0, 0, 1600, 900 });
     table.level->update(0.0);
     const float height = table.ui.context->designHeight();
-    EXPECT_EQ(label->locator().getPosition(), glm::vec3(placed.x, (height + 720.0f) * 0.5f - 8.0f, placed.z));
+    EXPECT_FLOAT_EQ(topOf(label), (height + 720.0f) * 0.5f - 8.0f);
+    EXPECT_EQ(label->locator().getPosition().x, placed.x);
     label->locator().setPosition({ placed.x, 1.0f, placed.z });
     table.level->update(0.0);
     EXPECT_EQ(label->locator().getPosition().y, 1.0f) << "placed once per change";

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <glm/gtc/quaternion.hpp>
 #include <numbers>
+#include <set>
 
 namespace {
 
@@ -202,11 +203,49 @@ TEST(BattleWall, BreakDeadWallDrawsAndWrapping)
         EXPECT_EQ(tiles.doraPointer(), (c.wallBreak + 130) % 136);
     }
     // Draws past the end come round to the start of the wall.
+    tiles.resetWall();
     tiles.setWallBreak(0, 5); // break 10
     for (int i = 0; i < 126; ++i) {
         tiles.takeTileObject(false);
     }
     EXPECT_EQ(tiles.takeTileObject(false), tiles.wallTile(0));
+}
+
+// A server that deals before it sends the dice: the deal takes the wall from index 0, then the
+// break moves the pointers into the dealt tiles. No draw may hand out a tile object again, or a
+// tile would leave the hand (or the river) it stands in.
+TEST(BattleWall, DrawsPassOverTilesAlreadyOutOfTheWall)
+{
+    BattleTable table;
+    auto& tiles = *table.sight->scene->tiles();
+    tiles.resetWall();
+    std::set<std::shared_ptr<HaiObject>> handedOut;
+    for (int i = 0; i < 52; ++i) {
+        handedOut.insert(tiles.takeTileObject(false));
+    }
+    EXPECT_TRUE(tiles.isTaken(0));
+    EXPECT_TRUE(tiles.isTaken(51));
+    EXPECT_FALSE(tiles.isTaken(52));
+    tiles.setWallBreak(0, 5); // break 10, inside the dealt tiles
+    // The live wall goes on after the dealt run, the dead wall from below the break round to the end.
+    EXPECT_EQ(tiles.takeTileObject(false).get(), tiles.wallTile(52).get());
+    EXPECT_EQ(tiles.takeTileObject(true).get(), tiles.wallTile(134).get());
+    EXPECT_EQ(tiles.takeTileObject(true).get(), tiles.wallTile(135).get());
+    EXPECT_EQ(tiles.takeTileObject(false).get(), tiles.wallTile(53).get());
+    for (const std::int32_t index : { 52, 53, 134, 135 }) {
+        handedOut.insert(tiles.wallTile(index));
+    }
+    // Every tile once, then nothing.
+    while (const auto tile = tiles.takeTileObject(handedOut.size() % 2 == 0)) {
+        EXPECT_TRUE(handedOut.insert(tile).second) << "a tile object was handed out twice";
+    }
+    EXPECT_EQ(handedOut.size(), 136u);
+    EXPECT_FALSE(tiles.takeTileObject(true));
+    // A new wall starts with every tile in it.
+    tiles.resetWall();
+    tiles.setWallBreak(0, 5);
+    EXPECT_FALSE(tiles.isTaken(10));
+    EXPECT_EQ(tiles.takeTileObject(false).get(), tiles.wallTile(10).get());
 }
 
 TEST(BattleWall, DoraAndUraDoraIndicators)

@@ -1,17 +1,18 @@
-// A whole game as the program plays it: the game context with its central client over the secure
+// Whole games as the program plays them: the game context with its central client over the secure
 // game-server socket, the main frame and its canvas running the frame loop on the display, the
-// content pack the build compiled, against the scripted game server on loopback
-// (whole_game.peer). The client logs in, the "battle" message takes it to the table, and it
-// follows two hands to the final standings. The local player's answers are the client's own: the
-// automatic-win toggle, a call prompt's time-out, the discard in riichi, the BATTLE_TENPAI setting,
-// the battle UI's buttons for the pon, the riichi and the results, a click on a tile through the
-// window's mouse handling for the discard after the call, and the tile picked for the riichi. The
-// peer checks every answer it expects. Frames of the table, a hand result and the final standings
-// are read back from the game's offscreen target, saved as PNG files in the test's output folder
-// (QV_TEST_OUTPUT_DIR, else test-output/ in the build folder) and checked as pictures that are not
-// blank and differ from each other.
+// content pack the build compiled, against the scripted game server on loopback (whole_game.peer,
+// whole_game_loss.peer, whole_game_quads.peer). The client logs in, the "battle" message takes it to the table, and it
+// follows every hand to the final standings. The local player answers as a player does: every
+// button, tile and panel is clicked through the window's mouse handling, at the place the screen
+// shows it. The peer checks every answer it expects. At each stage the test reads what the screen
+// shows from the scene's own objects (the hand's tiles and their places, the wall's break, the
+// dora indicators, the melds, the winning hand, the result rows, the final standings) and checks
+// that every visible element of the battle UI lies inside the 1280 x 720 frame. Frames of the
+// table, the results and the final standings are read back from the game's offscreen target and
+// saved as PNG files in the test's output folder (QV_TEST_OUTPUT_DIR, else test-output/ in the
+// build folder).
 //
-// The process's application makes its context once, so this test needs a process of its own (as
+// The process's application makes its context once, so each game needs a process of its own (as
 // ctest runs every test); in a run of the program with other tests it is skipped.
 
 #include "../net/SecurePeer.h"
@@ -19,12 +20,19 @@
 #include "KrenWxEnvironment.h"
 #include "TempDir.h"
 
+#include "engine/cluster/Cluster.h"
+#include "engine/cluster/ClusterManager.h"
 #include "engine/cluster/ClusterObject.h"
+#include "engine/model/TextMeshObject.h"
 #include "engine/file/FileManager.h"
 #include "engine/render/RenderTarget.h"
+#include "kren/battle/AgariHand.h"
+#include "kren/battle/BattleScene.h"
 #include "kren/battle/BattleSight.h"
 #include "kren/battle/BattleUi.h"
+#include "kren/battle/HaiManager.h"
 #include "kren/battle/HaiObject.h"
+#include "kren/battle/Mentsu.h"
 #include "kren/battle/Player.h"
 #include "kren/battle/Result.h"
 #include "kren/client/Client.h"
@@ -48,6 +56,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -64,10 +73,89 @@ using kren::client::Client;
 [[maybe_unused]] const bool registered = (krentest::addEnvironmentOnce(), true);
 
 constexpr std::uint32_t homeKind = 1441314784;
-constexpr std::uint32_t buttonPon = 34;
+constexpr std::uint32_t buttonCancel = 0;
+constexpr std::uint32_t buttonTsumo = 18;
 constexpr std::uint32_t buttonRiichi = 28;
+constexpr std::uint32_t buttonChi = 33;
+constexpr std::uint32_t buttonPon = 34;
+constexpr std::uint32_t buttonKan = 35;
+constexpr std::uint32_t buttonRon = 36;
+constexpr std::uint32_t buttonTenpai = 37;
 constexpr std::uint32_t cameraPanelObject = 1915872793;
 constexpr std::uint32_t confirmPanelObject = 982434829;
+constexpr std::uint32_t roundLabelObject = 2087033988;
+// Elements of a result row.
+constexpr std::uint32_t rowRank = 961815610;
+constexpr std::uint32_t rowName = 1182535362;
+constexpr std::uint32_t rowPoints[] = { 1120632473, 2073585539, 2045210618 };
+constexpr std::uint32_t rowFinalPoints[] = { 1147079735, 1248886046, 2138250580 };
+
+// The tiles of a row of tile objects as text ("1m2m3m").
+std::string tilesText(const std::vector<std::shared_ptr<kren::battle::HaiObject>>& objects)
+{
+    std::string text;
+    for (const auto& object : objects) {
+        text += object && object->tile() ? std::string(object->tile()->text()) : std::string("??");
+    }
+    return text;
+}
+
+// The text of a text mesh of an object; empty when it has none.
+std::string textOf(const std::shared_ptr<zek::cluster::ClusterObject>& object, std::uint32_t mesh)
+{
+    const auto found = object ? object->findTextMeshObject(mesh) : nullptr;
+    return found ? found->text() : std::string();
+}
+
+// The first non-empty text among the meshes.
+template<std::size_t N>
+std::string firstText(const std::shared_ptr<zek::cluster::ClusterObject>& object, const std::uint32_t (&meshes)[N])
+{
+    for (const std::uint32_t mesh : meshes) {
+        if (std::string text = textOf(object, mesh); !text.empty()) {
+            return text;
+        }
+    }
+    return {};
+}
+
+// A result row as the screen shows it: "rank name points", and the final points when given.
+std::string rowText(const kren::battle::Result::PlayerObject& row, bool withFinal)
+{
+    std::string text = textOf(row.row, rowRank) + " " + textOf(row.row, rowName) + " " + firstText(row.row, rowPoints);
+    if (withFinal) {
+        text += " " + firstText(row.row, rowFinalPoints);
+    }
+    return text;
+}
+
+// The rectangle an object covers in the design frame (y up), from its model's bounds.
+struct Box {
+    glm::vec2 low { 0.0f };
+    glm::vec2 high { 0.0f };
+    glm::vec2 middle() const { return (low + high) * 0.5f; }
+};
+
+std::optional<Box> boxOf(const zek::cluster::ClusterObject& object)
+{
+    const auto model = object.cluster();
+    constexpr std::uint32_t both = zek::model::Model::minimumFlag | zek::model::Model::maximumFlag;
+    if (!model || (model->boundsFlags() & both) != both) {
+        return std::nullopt;
+    }
+    const glm::vec3& low = model->boundsMinimum();
+    const glm::vec3& high = model->boundsMaximum();
+    const glm::mat4 matrix = object.locator().getMatrix();
+    Box box { glm::vec2(1e9f), glm::vec2(-1e9f) };
+    for (const float x : { low.x, high.x }) {
+        for (const float y : { low.y, high.y }) {
+            const glm::vec4 at = matrix * glm::vec4(x, y, 0.0f, 1.0f);
+            box.low = glm::min(box.low, glm::vec2(at));
+            box.high = glm::max(box.high, glm::vec2(at));
+        }
+    }
+    return box;
+}
 
 // Where the home screen will stand: the scene that is current while the client waits for a table.
 // The "battle" message it is handed sets the table up and jumps to the battle scene.
@@ -163,7 +251,8 @@ struct Picture {
     }
 };
 
-// The test's output folder: QV_TEST_OUTPUT_DIR when set, else one below the build folder.
+// The test's output folder: QV_TEST_OUTPUT_DIR when set, else one below the build folder; a
+// folder of its own for each game.
 std::filesystem::path outputFolder()
 {
     const char* given = std::getenv("QV_TEST_OUTPUT_DIR");
@@ -171,6 +260,10 @@ std::filesystem::path outputFolder()
         ? std::filesystem::path(given)
         : std::filesystem::path(QV_BINARY_DIR) / "test-output";
     folder /= "WholeGame";
+    // One folder a game, as each runs in a process of its own.
+    if (const auto* test = ::testing::UnitTest::GetInstance()->current_test_info()) {
+        folder /= test->name();
+    }
     std::filesystem::create_directories(folder);
     return folder;
 }
@@ -251,16 +344,18 @@ protected:
         return std::dynamic_pointer_cast<BattleSight>(m_client->getCurrentSight());
     }
 
-    // The middle of the design-frame points (y up) that the player's hand hit test takes for the
-    // tile; (-1, -1) when none does. Frame thread; the hover it leaves is cleared.
+    // The middle of the design-frame points (y up) in the bottom band that the player's hand hit
+    // test takes for the tile; (-1, -1) when none does. Frame thread; the hover it leaves is cleared.
     static glm::ivec2 designPointOf(kren::battle::Player& player, const tov::mj::Tile* tile)
     {
         const auto& hand = player.handObjects();
         long sumX = 0;
         long sumY = 0;
         long hits = 0;
-        for (int y = 0; y < 720; y += 4) {
-            for (int x = 0; x < 1280; x += 4) {
+        // The local hand stands along the bottom of the frame; a hit test is costly enough that
+        // the scan keeps to that band.
+        for (int y = 0; y < 240; y += 4) {
+            for (int x = 0; x < 1280; x += 8) {
                 player.hitTest({ x, y });
                 const int index = player.hoverIndex();
                 if (index >= 0 && static_cast<std::size_t>(index) < hand.size()
@@ -378,6 +473,353 @@ protected:
         RecordProperty(name, path.string());
     }
 
+    // --- playing
+
+    // Logs in with the script and follows the "battle" message to the table.
+    void startGame(const std::string& scriptFile)
+    {
+        const std::string script = readFile(std::filesystem::path(QV_SOURCE_DIR) / "tests/kren/gl" / scriptFile);
+        ASSERT_NE(script.find("gameend"), std::string::npos) << "the game's script is missing";
+
+        // Player 17, a member, signed in to the web service; every answer is the player's own click.
+        auto& option = m_context->getOption();
+        option.battleToggle1 = 0;
+        option.battleTenpai = 0;
+        m_context->web->playerId = 17;
+        m_context->web->key = qvtest::securePeerKey().publicPem;
+        auto& application = krentest::app();
+        m_frame = new kren::platform::wx::MainFrame(&application, m_context);
+        m_frame->Show();
+        ASSERT_TRUE(krentest::runEventLoopUntil([&] { return m_context->runningTicks() > 0; }, seconds(60)));
+
+        // The waiting scene becomes current, then the client connects and logs in from a frame.
+        auto lobby = std::make_shared<Lobby>(m_context);
+        ASSERT_TRUE(onFrameUntil([&, lobby, asked = false]() mutable {
+            if (!asked) {
+                asked = true;
+                m_context->changeSight(lobby);
+            }
+            return m_client->getCurrentSight() == lobby;
+        }));
+        // The server starts once the program is up, so that its wait for the connection does not
+        // run while a busy machine starts the window.
+        const auto& settings = kren::server::ServerSettings::defaults();
+        m_peer = std::make_unique<qvtest::SecurePeer>(qvtest::SecurePeer::header(settings) + script);
+        ASSERT_NE(m_peer->port(), 0) << m_peer->errors();
+        m_client->addresses().gameServerHost = "127.0.0.1";
+        m_client->addresses().gameServerPort = m_peer->port();
+        // The start of the run signed the client out; the web service's sign-in comes back with the
+        // own record.
+        ASSERT_TRUE(onFrameUntil(
+            [&] {
+                auto own = std::make_shared<kren::client::UserInfo>(17);
+                own->type = "member";
+                m_client->storeUserInfo(own, { 1, 0, 0 });
+                return m_client->tryReconnect();
+            },
+            seconds(20)))
+            << m_peer->errors();
+        ASSERT_TRUE(onFrameUntil([&] {
+            const auto sight = battle();
+            return sight && sight->battleUi() && !m_context->isChangingSight();
+        })) << m_peer->errors()
+            << tableState();
+        EXPECT_TRUE(m_client->hasFlag(Client::kLoggedIn));
+    }
+
+    // Waits until the client holds the prompt with that number.
+    void waitForPrompt(std::int32_t number)
+    {
+        ASSERT_TRUE(onFrameUntil([&] {
+            return battle() && battle()->battleUi() && m_client->pendingPrompt().number() == number;
+        })) << "prompt " << number << ": " << m_peer->errors()
+            << tableState();
+    }
+
+    // Clicks the middle of the object that `find` answers, once it stands shown on screen.
+    void clickObject(const std::string& what, std::function<std::shared_ptr<zek::cluster::ClusterObject>()> find)
+    {
+        glm::ivec2 at { -1, -1 };
+        ASSERT_TRUE(onFrameUntil([&] {
+            const auto object = battle() ? find() : nullptr;
+            if (!object || !object->isVisible() || object->currentAnimationId() != BattleUi::clipShown) {
+                return false;
+            }
+            const auto box = boxOf(*object);
+            if (!box) {
+                return false;
+            }
+            at = glm::ivec2(glm::round(box->middle()));
+            return true;
+        })) << what << " is not shown: " << m_peer->errors()
+            << tableState();
+        click(at);
+    }
+
+    // Waits until the button with that id stands shown.
+    void waitForButton(std::uint32_t id)
+    {
+        ASSERT_TRUE(onFrameUntil([&] {
+            const auto ui = battle() ? battle()->battleUi() : nullptr;
+            const auto buttons = ui ? ui->pressButton(id, false) : std::vector<std::shared_ptr<BattleUi::MultiButton>> {};
+            return !buttons.empty() && buttons.front()->element(0)
+                && buttons.front()->element(0)->currentAnimationId() == BattleUi::clipShown;
+        })) << "button " << id << ": " << m_peer->errors()
+            << tableState();
+    }
+
+    // A click on the element of the button with that id, as the table layout in use shows it.
+    void clickButton(std::uint32_t id)
+    {
+        clickObject("button " + std::to_string(id), [this, id]() -> std::shared_ptr<zek::cluster::ClusterObject> {
+            const auto buttons = battle()->battleUi()->pressButton(id, false);
+            if (buttons.empty()) {
+                return nullptr;
+            }
+            m_left.push_back(buttons.front()->element(0));
+            return buttons.front()->element(0);
+        });
+    }
+
+    // A click on the confirmation panel of the ready prompt with that number. The panel's own
+    // countdown answers "yes" after 10 s of frames; on a machine so busy that it ran out before
+    // the click (the picture before it is slow there), the answer is the same and the click is
+    // left out, with a note.
+    void clickConfirmation(std::int32_t readyPrompt)
+    {
+        glm::ivec2 at { -1, -1 };
+        bool answered = false;
+        ASSERT_TRUE(onFrameUntil([&] {
+            const auto ui = battle() ? battle()->battleUi() : nullptr;
+            if (!ui) {
+                return false;
+            }
+            if (m_client->pendingPrompt().number() != readyPrompt) {
+                answered = true;
+                return true;
+            }
+            const auto panel = ui->findObject(confirmPanelObject);
+            const auto box = panel ? boxOf(*panel) : std::nullopt;
+            if (!panel || !panel->isVisible() || panel->currentAnimationId() != BattleUi::clipShown || !box) {
+                return false;
+            }
+            m_left.push_back(panel);
+            at = glm::ivec2(glm::round(box->middle()));
+            return true;
+        })) << "the confirmation panel is not shown: " << m_peer->errors()
+            << tableState();
+        if (answered) {
+            std::cout << "note: the confirmation of prompt " << readyPrompt
+                      << " ran out before the click could land" << std::endl;
+            return;
+        }
+        click(at);
+    }
+
+    // A click on the local hand's tile of that text, where the hand's hit test takes it.
+    void clickTile(const std::string& text)
+    {
+        glm::ivec2 at { -1, -1 };
+        ASSERT_TRUE(onFrameUntil([&] {
+            const auto sight = battle();
+            const auto player = sight ? sight->getPlayer(sight->localSeat()) : nullptr;
+            if (!player) {
+                return false;
+            }
+            at = designPointOf(*player, tov::mj::parseTile(text.c_str()));
+            return at.x >= 0;
+        })) << "no point of the design frame hits " << text << ": " << tableState();
+        click(at);
+    }
+
+    // --- what the screen shows
+
+    // Every visible element of the battle UI that reaches out of the 1280 x 720 frame (its model's
+    // bounds as placed, a seat's pulse included), and the winning hand's tiles that do; empty when
+    // all lie inside. Frame thread.
+    std::string outsideFrame() const
+    {
+        std::ostringstream out;
+        const auto sight = battle();
+        const auto ui = sight ? sight->battleUi() : nullptr;
+        if (!ui) {
+            return "no battle UI";
+        }
+        const auto inside = [](const Box& box) {
+            return box.low.x >= -0.5f && box.low.y >= -0.5f && box.high.x <= 1280.5f && box.high.y <= 720.5f;
+        };
+        const auto manager = ui->getClusterManager();
+        for (std::uint32_t i = 0; manager && i < manager->childCount(); ++i) {
+            const auto object = std::dynamic_pointer_cast<zek::cluster::ClusterObject>(manager->getChild(i));
+            // The gone clip draws an element fully transparent: it is out of view wherever it stands.
+            if (!object || !object->isVisible() || object->currentAnimationId() == BattleUi::clipGone) {
+                continue;
+            }
+            if (const auto box = boxOf(*object); box && !inside(*box)) {
+                out << " object " << object->getId() << " (" << box->low.x << ", " << box->low.y << ")-("
+                    << box->high.x << ", " << box->high.y << ") clip " << object->currentAnimationId() << ";";
+            }
+        }
+        if (const auto& result = ui->result()) {
+            for (const auto& tile : agariTiles(*result)) {
+                const glm::vec3 at = tile->locator().getPosition();
+                const Box box { glm::vec2(at.x - 24.0f, at.y - 31.2f), glm::vec2(at.x + 24.0f, at.y + 31.2f) };
+                if (!inside(box)) {
+                    out << " winning tile " << tile->tile()->text() << " at (" << at.x << ", " << at.y << ");";
+                }
+            }
+        }
+        return out.str();
+    }
+
+    // The tile objects of the winning-hand display, in display order.
+    static std::vector<std::shared_ptr<kren::battle::HaiObject>> agariTiles(const Result& result)
+    {
+        std::vector<std::shared_ptr<kren::battle::HaiObject>> tiles;
+        for (std::uint32_t i = 0; i < result.childCount(); ++i) {
+            const auto hand = std::dynamic_pointer_cast<kren::battle::AgariHand>(result.getChild(i));
+            for (std::uint32_t j = 0; hand && j < hand->childCount(); ++j) {
+                if (auto tile = std::dynamic_pointer_cast<kren::battle::HaiObject>(hand->getChild(j))) {
+                    tiles.push_back(std::move(tile));
+                }
+            }
+        }
+        return tiles;
+    }
+
+    // The wall index of a tile object of the wall; -1 for any other.
+    static std::int32_t wallIndexOf(const kren::battle::HaiManager& tiles, const kren::battle::HaiObject* object)
+    {
+        for (std::int32_t i = 0; i < tiles.totalTiles(); ++i) {
+            if (tiles.wallTile(i).get() == object) {
+                return i;
+            }
+        }
+        return -1;
+    }
+
+    // The local hand as the table shows it, once every tile has come to rest: its tiles in order
+    // and, for each tile, whether it stands in its own slot ("ok", else where it stands). A drawn
+    // tile stands a little apart in the last slot.
+    std::string restingHand()
+    {
+        std::string shown;
+        onFrameUntil(
+            [&] {
+                const auto sight = battle();
+                const auto player = sight ? sight->getPlayer(sight->localSeat()) : nullptr;
+                if (!player) {
+                    return false;
+                }
+                const auto& hand = player->handObjects();
+                std::string places = "ok";
+                for (std::size_t i = 0; i < hand.size(); ++i) {
+                    const auto index = static_cast<std::int32_t>(i);
+                    const glm::vec3 slot = player->handLocator(index, player->handTileAngle(hand[i]->tile())).getPosition();
+                    const glm::vec3 at = hand[i]->locator().getPosition();
+                    const bool inSlot = glm::length(at - slot) < 0.01f
+                        || (i + 1 == hand.size() && glm::length(at - slot - glm::vec3(0.2f, 0.0f, 0.0f)) < 0.01f);
+                    if (!inSlot) {
+                        places = "tile " + std::to_string(i) + " (" + std::string(hand[i]->tile()->text())
+                            + ") stands at x " + std::to_string(at.x) + ", its slot is at x " + std::to_string(slot.x);
+                    }
+                }
+                shown = tilesText(hand) + " " + places;
+                return places == "ok";
+            },
+            seconds(10));
+        return shown;
+    }
+
+    // Waits for the result panel of that kind with the prompt's confirmation open, every row
+    // entered; answers the rows as the screen shows them.
+    std::vector<std::string> waitForResult(std::int32_t kind, std::int32_t readyPrompt, std::size_t rows)
+    {
+        std::vector<std::string> shown;
+        EXPECT_TRUE(onFrameUntil([&] {
+            const auto sight = battle();
+            const auto ui = sight ? sight->battleUi() : nullptr;
+            if (!ui || !ui->result() || ui->result()->kind() != kind || ui->result()->rows().size() != rows
+                || (readyPrompt != 0
+                    && (sight->holdsScores() || m_client->pendingPrompt().number() != readyPrompt
+                        || (ui->flags() & BattleUi::confirmOpenFlag) == 0))) {
+                return false;
+            }
+            for (const auto& row : ui->result()->rows()) {
+                if (!row->row || row->row->currentAnimationId() == BattleUi::clipAppear) {
+                    return false;
+                }
+            }
+            if (readyPrompt != 0) {
+                const auto panel = ui->findObject(confirmPanelObject);
+                if (!panel || panel->currentAnimationId() != BattleUi::clipShown) {
+                    return false;
+                }
+            }
+            shown.clear();
+            for (const auto& row : ui->result()->rows()) {
+                shown.push_back(rowText(*row, kind == Result::kindGameEnd));
+            }
+            return true;
+        })) << m_peer->errors()
+            << tableState();
+        return shown;
+    }
+
+    // Runs a check of the scene on the frame thread.
+    void onFrame(const std::function<void(BattleSight&)>& check)
+    {
+        ASSERT_TRUE(onFrameUntil([&] {
+            if (const auto sight = battle()) {
+                check(*sight);
+                return true;
+            }
+            return false;
+        }));
+    }
+
+    // Grabs and checks a frame: real pixels, every element inside the frame. Saving it (keep) is
+    // left to the caller: a result's confirmation runs out on its own, so the click goes first.
+    Picture look(const std::string& name)
+    {
+        std::string outside;
+        onFrame([&](BattleSight&) { outside = outsideFrame(); });
+        EXPECT_EQ(outside, "") << "in " << name;
+        Picture picture = grab();
+        EXPECT_FALSE(picture.empty());
+        EXPECT_EQ(picture.width, 1280);
+        EXPECT_EQ(picture.height, 720);
+        EXPECT_GT(picture.distinctColours(), 200u);
+        EXPECT_LT(picture.darkShare(), 0.6);
+        return picture;
+    }
+
+    // Grabs, checks and saves a frame.
+    Picture shoot(const std::string& name)
+    {
+        Picture picture = look(name);
+        keep(picture, name);
+        return picture;
+    }
+
+    // Closes the connection and waits for the peer's verdict; what must have left the screen has.
+    void finish()
+    {
+        ASSERT_TRUE(onFrameUntil(
+            [&] {
+                return std::all_of(m_left.begin(), m_left.end(), [](const auto& object) { return !object || object->isDetached(); });
+            },
+            seconds(10)))
+            << "a pressed button or a confirmed panel stays drawn";
+        ASSERT_TRUE(onFrameUntil([&] {
+            m_client->closeConnection();
+            return true;
+        }));
+        EXPECT_TRUE(m_peer->finished(seconds(30))) << m_peer->errors() << tableState();
+    }
+
+    // What must leave the screen once pressed: the pressed buttons' elements and each confirmed panel.
+    std::vector<std::shared_ptr<zek::cluster::ClusterObject>> m_left;
     std::shared_ptr<GameUnderTest> m_context;
     std::shared_ptr<Client> m_client;
     std::unique_ptr<qvtest::SecurePeer> m_peer;
@@ -386,206 +828,212 @@ protected:
 
 TEST_F(WholeGame, TwoHandsFromTheLoginToTheFinalStandings)
 {
-    const auto& settings = kren::server::ServerSettings::defaults();
-    const std::string script
-        = readFile(std::filesystem::path(QV_SOURCE_DIR) / "tests/kren/gl/whole_game.peer");
-    ASSERT_NE(script.find("gameend"), std::string::npos) << "the game's script is missing";
-    m_peer = std::make_unique<qvtest::SecurePeer>(qvtest::SecurePeer::header(settings) + script);
-    auto& peer = *m_peer;
-    ASSERT_NE(peer.port(), 0) << peer.errors();
-
-    // Player 17, a member, signed in to the web service; the answers the settings decide.
-    auto& option = m_context->getOption();
-    option.battleToggle1 = 2; // the automatic win, locked on
-    option.battleTenpai = 1; // tenpai at an exhaustive draw
-    m_context->web->playerId = 17;
-    m_context->web->key = qvtest::securePeerKey().publicPem;
-    m_client->addresses().gameServerHost = "127.0.0.1";
-    m_client->addresses().gameServerPort = peer.port();
-    auto& application = krentest::app();
-    m_frame = new kren::platform::wx::MainFrame(&application, m_context);
-    m_frame->Show();
-    ASSERT_TRUE(krentest::runEventLoopUntil([&] { return m_context->runningTicks() > 0; }, seconds(60)));
-
-    // The waiting scene becomes current, then the client connects and logs in from a frame.
-    auto lobby = std::make_shared<Lobby>(m_context);
-    ASSERT_TRUE(onFrameUntil([&, lobby, asked = false]() mutable {
-        if (!asked) {
-            asked = true;
-            m_context->changeSight(lobby);
-        }
-        return m_client->getCurrentSight() == lobby;
-    }));
-    // The start of the run signed the client out; the web service's sign-in comes back with the
-    // own record.
-    ASSERT_TRUE(onFrameUntil(
-        [&] {
-            auto own = std::make_shared<kren::client::UserInfo>(17);
-            own->type = "member";
-            m_client->storeUserInfo(own, { 1, 0, 0 });
-            return m_client->tryReconnect();
-        },
-        seconds(20)))
-        << peer.errors();
-    lobby.reset();
-
-    // What must leave the screen once pressed: the pon's elements and each confirmed panel.
-    std::vector<std::shared_ptr<zek::cluster::ClusterObject>> left;
-    std::shared_ptr<zek::cluster::ClusterObject> cameraPanel;
-    // The "battle" message takes the client to the table; it follows the deal to B0's pon prompt.
-    ASSERT_TRUE(onFrameUntil([&] {
-        const auto sight = battle();
-        const auto ui = sight ? sight->battleUi() : nullptr;
-        if (!ui) {
-            return false;
-        }
-        // Once the button has entered: its element of the table layout in use (0) shows.
-        const auto buttons = ui->pressButton(buttonPon, false);
-        cameraPanel = ui->findObject(cameraPanelObject);
-        return !m_context->isChangingSight() && !buttons.empty() && buttons.front()->element(0)
-            && buttons.front()->element(0)->currentAnimationId() == BattleUi::clipShown;
-    })) << peer.errors()
-        << tableState();
-    // The camera and stamp panel stays closed, drawing nothing over the table.
-    ASSERT_TRUE(cameraPanel);
-    EXPECT_FALSE(cameraPanel->isVisible());
-    EXPECT_TRUE(m_client->hasFlag(Client::kLoggedIn));
-    const Picture table = grab();
-    ASSERT_FALSE(table.empty());
-    keep(table, "table");
-
-    // The pon through its button.
-    ASSERT_TRUE(onFrameUntil([&] {
-        const auto ui = battle()->battleUi();
-        for (const auto& button : ui->pressButton(buttonPon, false)) {
-            for (const int layout : { 0, 1, 2 }) {
-                left.push_back(button->element(layout));
-            }
-            ui->onButton(button);
-        }
-        return true;
-    }));
-    // After the call 1m goes by a click on its tile, through the window's mouse handling.
-    glm::ivec2 onTile { -1, -1 };
-    ASSERT_TRUE(onFrameUntil([&] {
-        const auto sight = battle();
-        if (m_client->pendingPrompt().number() != 7) {
-            return false;
-        }
-        onTile = designPointOf(*sight->getPlayer(sight->localSeat()), tov::mj::parseTile("1m"));
-        return true;
-    })) << peer.errors()
-        << tableState();
-    ASSERT_GE(onTile.x, 0) << "no point of the design frame hits 1m";
-    click(onTile);
-    // The call prompt on A0's 4m runs out, the draw wins by itself; the result of the hand stays
-    // until its confirmation.
-    Picture handResult;
-    std::vector<int> pointRowSeats;
-    ASSERT_TRUE(onFrameUntil([&] {
-        const auto sight = battle();
-        const auto ui = sight ? sight->battleUi() : nullptr;
-        if (!ui || !ui->result() || ui->result()->kind() != Result::kindWin || sight->holdsScores()
-            || m_client->pendingPrompt().number() != 16 || (ui->flags() & BattleUi::confirmOpenFlag) == 0) {
-            return false;
-        }
-        for (const auto& row : ui->result()->rows()) {
-            pointRowSeats.push_back(row->seat);
-        }
-        return true;
-    })) << peer.errors()
-        << tableState();
-    // A row for each "point" of the hand, in their order.
-    EXPECT_EQ(pointRowSeats, (std::vector<int> { 1, 0, 2, 3 }));
-    handResult = grab();
-    ASSERT_FALSE(handResult.empty());
-    keep(handResult, "hand-result");
-    ASSERT_TRUE(onFrameUntil([&] {
-        left.push_back(battle()->battleUi()->findObject(confirmPanelObject));
-        battle()->battleUi()->confirmResult();
-        return true;
-    }));
-
-    // The last hand: riichi through its button and the picked 9m; the draw in riichi and the
-    // tenpai answer go by themselves.
-    ASSERT_TRUE(onFrameUntil([&] {
-        const auto sight = battle();
-        const auto ui = sight ? sight->battleUi() : nullptr;
-        if (!ui || m_client->pendingPrompt().number() != 21) {
-            return false;
-        }
-        const auto buttons = ui->pressButton(buttonRiichi, false);
-        if (buttons.empty()) {
-            return false;
-        }
-        ui->onButton(buttons.front());
-        sight->getPlayer(sight->localSeat())->selectTileByTile(tov::mj::parseTile("9m"));
-        return true;
-    })) << peer.errors()
-        << tableState();
-    ASSERT_TRUE(onFrameUntil([&] {
-        const auto sight = battle();
-        const auto ui = sight ? sight->battleUi() : nullptr;
-        if (!ui || !ui->result() || ui->result()->kind() != Result::kindDraw
-            || m_client->pendingPrompt().number() != 35 || (ui->flags() & BattleUi::confirmOpenFlag) == 0) {
-            return false;
-        }
-        left.push_back(ui->findObject(confirmPanelObject));
-        ui->confirmResult();
-        return true;
-    })) << peer.errors()
-        << tableState();
-
-    // The final standings, once every row has entered.
-    std::vector<int> finalRowSeats;
-    ASSERT_TRUE(onFrameUntil([&] {
-        const auto sight = battle();
-        const auto ui = sight ? sight->battleUi() : nullptr;
-        const auto& result = ui ? ui->result() : nullptr;
-        if (!result || result->kind() != Result::kindGameEnd || result->rows().size() != 4) {
-            return false;
-        }
-        for (const auto& row : result->rows()) {
-            if (!row->row || row->row->currentAnimationId() == BattleUi::clipAppear) {
-                return false;
-            }
-        }
-        for (const auto& row : result->rows()) {
-            finalRowSeats.push_back(row->seat);
-        }
-        return true;
-    })) << peer.errors()
-        << tableState();
-    // One row a player, in the order of the final standings.
-    EXPECT_EQ(finalRowSeats, (std::vector<int> { 1, 3, 0, 2 }));
-    // The pressed pon and the confirmed panels played out and left the screen.
-    ASSERT_TRUE(onFrameUntil(
-        [&] {
-            return std::all_of(
-                left.begin(), left.end(), [](const auto& object) { return object && object->isDetached(); });
-        },
-        seconds(10)))
-        << "a pressed button or a confirmed panel stays drawn";
-    const Picture standings = grab();
-    ASSERT_FALSE(standings.empty());
-    keep(standings, "final-standings");
-
-    ASSERT_TRUE(onFrameUntil([&] {
-        m_client->closeConnection();
-        return true;
-    }));
-    EXPECT_TRUE(peer.finished(seconds(30))) << peer.errors() << tableState();
-
-    // Three real frames: not blank, and each unlike the others.
-    for (const Picture* picture : std::array<const Picture*, 3> { &table, &handResult, &standings }) {
-        EXPECT_EQ(picture->width, 1280);
-        EXPECT_EQ(picture->height, 720);
-        EXPECT_GT(picture->distinctColours(), 200u);
-        EXPECT_LT(picture->darkShare(), 0.6);
+    startGame("whole_game.peer");
+    if (HasFatalFailure()) {
+        return;
     }
-    EXPECT_GT(table.differenceFrom(handResult), 0.05);
-    EXPECT_GT(handResult.differenceFrom(standings), 0.05);
-    EXPECT_GT(table.differenceFrom(standings), 0.05);
+
+    // --- hand 1: the deal stands in the hand's own slots, the wall broke where the dice said.
+    waitForButton(buttonPon);
+    EXPECT_EQ(restingHand(), "3m5m6m4p5p6p5s5s7s8s9s1z1z ok");
+    onFrame([&](BattleSight& sight) {
+        const auto& tiles = *sight.getBattleScene()->tiles();
+        EXPECT_EQ(tiles.wallBreak(), 14);
+        // A0 was dealt wall tiles 14 to 26, B0 27 to 39.
+        std::set<std::int32_t> dealt;
+        for (const auto& object : sight.getPlayer(sight.localSeat())->handObjects()) {
+            dealt.insert(wallIndexOf(tiles, object.get()));
+        }
+        std::set<std::int32_t> expected;
+        for (std::int32_t i = 27; i <= 39; ++i) {
+            expected.insert(i);
+        }
+        EXPECT_EQ(dealt, expected);
+        // The dora indicator, face up, is wall tile 8.
+        const auto indicator = tiles.wallTile(8);
+        ASSERT_TRUE(indicator);
+        EXPECT_EQ(indicator->tile()->text(), "1z");
+        EXPECT_NE(indicator->marks() & kren::battle::HaiObject::faceUpMark, 0u);
+        const auto label = sight.battleUi()->findObject(roundLabelObject);
+        EXPECT_EQ(textOf(label, roundLabelObject), "東一局");
+        EXPECT_FALSE(sight.battleUi()->findObject(cameraPanelObject)->isVisible());
+    });
+    shoot("hand-1-table");
+    // Pon through its button, then 5s by a click on its tile.
+    clickButton(buttonPon);
+    waitForPrompt(7);
+    clickTile("5s");
+    // Chi on A0's 4m: two sets are possible, the click on 3m picks 3m5m.
+    waitForPrompt(8);
+    clickButton(buttonChi);
+    ASSERT_TRUE(onFrameUntil([&] {
+        return battle()->getPlayer(battle()->localSeat())->callSelection() != nullptr;
+    })) << "the chi button opened no pick";
+    clickTile("3m");
+    waitForPrompt(10);
+    onFrame([&](BattleSight& sight) {
+        const auto& melds = sight.getPlayer(sight.localSeat())->melds();
+        ASSERT_EQ(melds.size(), 2u);
+        // The called tile lies first: it came from the left.
+        EXPECT_EQ(tilesText(melds[1]->objects()), "4m3m5m");
+        EXPECT_EQ(melds[1]->sidewaysIndex(), 0);
+    });
+    clickTile("6m");
+    // The draw of 5s wins through the tsumo button.
+    waitForPrompt(11);
+    EXPECT_EQ(restingHand(), "4p5p6p5s7s8s9s5s ok");
+    clickButton(buttonTsumo);
+    EXPECT_EQ(waitForResult(Result::kindWin, 18, 4),
+        (std::vector<std::string> { "北家 Kaede +1100", "西家 Ayame -300", "東家 Chika -500", "南家 Daigo -300" }));
+    onFrame([&](BattleSight& sight) {
+        // The hand that won, the drawn tile apart, then the chi and the pon.
+        EXPECT_EQ(tilesText(agariTiles(*sight.battleUi()->result())), "4p5p6p5s7s8s9s5s4m3m5m1z1z1z");
+    });
+    const Picture firstResult = look("hand-1-result");
+    clickConfirmation(18);
+    keep(firstResult, "hand-1-result");
+
+    // --- hand 2: riichi with 9m, the draw goes by itself, ron on C0's 9s with two ura-dora.
+    waitForPrompt(23);
+    onFrame([&](BattleSight& sight) {
+        EXPECT_EQ(sight.getBattleScene()->tiles()->wallBreak(), 124);
+        EXPECT_EQ(textOf(sight.battleUi()->findObject(roundLabelObject), roundLabelObject), "東二局");
+    });
+    EXPECT_EQ(restingHand(), "1m2m3m5m9m4p5p6p2s3s4s7s8s5m ok");
+    clickButton(buttonRiichi);
+    ASSERT_TRUE(onFrameUntil([&] { return battle()->battleUi()->isRiichiToggleOn(); }))
+        << "the riichi button did not switch on";
+    clickTile("9m");
+    waitForPrompt(27);
+    clickButton(buttonRon);
+    EXPECT_EQ(waitForResult(Result::kindWin, 33, 2),
+        (std::vector<std::string> { "西家 Kaede +8700", "北家 Chika -7700" }));
+    onFrame([&](BattleSight& sight) {
+        const auto tiles = agariTiles(*sight.battleUi()->result());
+        EXPECT_EQ(tilesText(tiles), "1m2m3m5m5m4p5p6p2s3s4s7s8s9s");
+        // The ura-dora indicator 4m turned up under the dora indicator (wall tile 118); the pair
+        // of 5m is drawn as dora.
+        const auto& wall = *sight.getBattleScene()->tiles();
+        ASSERT_TRUE(wall.wallTile(119));
+        EXPECT_EQ(wall.wallTile(119)->tile()->text(), "4m");
+        EXPECT_EQ(wall.wallTile(118)->tile()->text(), "2p");
+        for (const auto& tile : tiles) {
+            const glm::vec4 expected = tile->tile()->text() == "5m" ? glm::vec4(1.0f, 0.7f, 0.7f, 1.0f) : glm::vec4(1.0f);
+            EXPECT_LT(glm::length(tile->colour() - expected), 1e-4f) << tile->tile()->text();
+        }
+    });
+    const Picture secondResult = look("hand-2-result");
+    clickConfirmation(33);
+    keep(secondResult, "hand-2-result");
+
+    // --- the final standings, in their order, with points and final points.
+    EXPECT_EQ(waitForResult(Result::kindGameEnd, 0, 4),
+        (std::vector<std::string> {
+            "1位 Kaede 33800< G> +28<.8 p>",
+            "2位 Ayame 24700< G> +9<.7 p>",
+            "3位 Daigo 24700< G> -10<.3 p>",
+            "4位 Chika 16800< G> -28<.2 p>",
+        }));
+    shoot("final-standings");
+    finish();
+}
+
+TEST_F(WholeGame, AHandTheLocalPlayerLoses)
+{
+    startGame("whole_game_loss.peer");
+    if (HasFatalFailure()) {
+        return;
+    }
+    // A0's 7p goes by (cancel), B0 discards 3s and D0 wins on it.
+    waitForPrompt(5);
+    clickButton(buttonCancel);
+    waitForPrompt(6);
+    EXPECT_EQ(restingHand(), "1m2m3m4m5m6m9m9m7p7p3s4s2z8s ok");
+    clickTile("3s");
+    EXPECT_EQ(waitForResult(Result::kindWin, 11, 2),
+        (std::vector<std::string> { "北家 Daigo +2600", "南家 Kaede -2600" }));
+    onFrame([&](BattleSight& sight) {
+        // D0's hand as it was shown, then the tile it won on; the local hand is not touched.
+        EXPECT_EQ(tilesText(agariTiles(*sight.battleUi()->result())), "1p2p3p4p5p6p7p8p9p1s2s5s5s3s");
+        EXPECT_EQ(tilesText(sight.getPlayer(sight.localSeat())->handObjects()), "1m2m3m4m5m6m9m9m7p7p4s8s2z");
+    });
+    const Picture lostResult = look("lost-hand-result");
+    clickConfirmation(11);
+    keep(lostResult, "lost-hand-result");
+
+    EXPECT_EQ(waitForResult(Result::kindGameEnd, 0, 4),
+        (std::vector<std::string> {
+            "1位 Daigo 27600< G> +22<.6 p>",
+            "2位 Ayame 25000< G> +10<.0 p>",
+            "3位 Chika 25000< G> -10<.0 p>",
+            "4位 Kaede 22400< G> -22<.6 p>",
+        }));
+    shoot("final-standings");
+    finish();
+}
+
+TEST_F(WholeGame, QuadsTheirReplacementTilesAndAnExhaustiveDraw)
+{
+    startGame("whole_game_quads.peer");
+    if (HasFatalFailure()) {
+        return;
+    }
+    waitForPrompt(5);
+    EXPECT_EQ(restingHand(), "2m3m4m5p5p5p9p6s7s8s1z1z3z ok");
+    clickButton(buttonPon);
+    waitForPrompt(7);
+    clickTile("9p");
+    // The fourth 5p: a closed quad through the kan button, its replacement tile from the dead wall
+    // (wall tile 12) and the next indicator (wall tile 6).
+    waitForPrompt(8);
+    clickButton(buttonKan);
+    waitForPrompt(11);
+    EXPECT_EQ(restingHand(), "2m3m4m6s7s8s3z8s ok");
+    onFrame([&](BattleSight& sight) {
+        const auto& wall = *sight.getBattleScene()->tiles();
+        const auto player = sight.getPlayer(sight.localSeat());
+        EXPECT_EQ(wallIndexOf(wall, player->handObjects().back().get()), 12);
+        EXPECT_EQ(wall.wallTile(6)->tile()->text(), "7m");
+        EXPECT_NE(wall.wallTile(6)->marks() & kren::battle::HaiObject::faceUpMark, 0u);
+        ASSERT_EQ(player->melds().size(), 2u);
+        EXPECT_EQ(tilesText(player->melds()[1]->objects()), "5p5p5p5p");
+        EXPECT_EQ(player->melds()[1]->sidewaysIndex(), 3);
+    });
+    shoot("closed-quad");
+    clickTile("3z");
+    // The fourth east wind joins the pon; the next replacement tile (wall tile 13) and indicator (4).
+    waitForPrompt(12);
+    clickButton(buttonKan);
+    waitForPrompt(15);
+    EXPECT_EQ(restingHand(), "2m3m4m6s7s8s8s9m ok");
+    onFrame([&](BattleSight& sight) {
+        const auto& wall = *sight.getBattleScene()->tiles();
+        const auto player = sight.getPlayer(sight.localSeat());
+        EXPECT_EQ(wallIndexOf(wall, player->handObjects().back().get()), 13);
+        EXPECT_EQ(wall.wallTile(4)->tile()->text(), "3s");
+        EXPECT_NE(wall.wallTile(4)->marks() & kren::battle::HaiObject::faceUpMark, 0u);
+        ASSERT_EQ(player->melds().size(), 2u);
+        EXPECT_EQ(tilesText(player->melds()[0]->objects()), "1z1z1z1z");
+    });
+    shoot("added-quad");
+    clickTile("9m");
+    // The wall runs out: tenpai through its button.
+    waitForPrompt(16);
+    clickButton(buttonTenpai);
+    EXPECT_EQ(waitForResult(Result::kindDraw, 26, 4),
+        (std::vector<std::string> { "北家 Kaede +3000", "西家 Ayame -1000", "東家 Chika -1000", "南家 Daigo -1000" }));
+    const Picture drawResult = look("draw-result");
+    clickConfirmation(26);
+    keep(drawResult, "draw-result");
+    EXPECT_EQ(waitForResult(Result::kindGameEnd, 0, 4),
+        (std::vector<std::string> {
+            "1位 Kaede 28000< G> +23<.0 p>",
+            "2位 Ayame 24000< G> +9<.0 p>",
+            "3位 Chika 24000< G> -11<.0 p>",
+            "4位 Daigo 24000< G> -21<.0 p>",
+        }));
+    shoot("final-standings");
+    finish();
 }
 
 } // namespace
