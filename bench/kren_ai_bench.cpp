@@ -256,7 +256,8 @@ std::unique_ptr<MidGame> makeTable(const Deal& deal, int strategy, std::uint32_t
 
     own->setHand(deal.hand);
     feed(*table, "0 haipai A0 " + deal.hand.toString());
-    const Tile* dora = deal.doraIndicator->next(1) != nullptr ? deal.doraIndicator->next(1) : deal.doraIndicator;
+    const Tile* dora
+        = deal.doraIndicator->next(1) != nullptr ? deal.doraIndicator->next(1) : deal.doraIndicator;
     table->game->addDora(dora);
     feed(*table, std::string("0 dora ") + table->game->dora().toString() + " " + deal.doraIndicator->c_str());
     for (int i = 0; i < 4; ++i) {
@@ -335,7 +336,8 @@ void discardGentleman(benchmark::State& state)
 
 void discardBase(benchmark::State& state)
 {
-    measure(state, true, 2, 0, kDiscardBase, [](MidGame& t) { return t.base->answerDiscard(t.discardPrompt); });
+    measure(
+        state, true, 2, 0, kDiscardBase, [](MidGame& t) { return t.base->answerDiscard(t.discardPrompt); });
 }
 
 // Forced calls make every decision choose among the candidates.

@@ -78,8 +78,9 @@ void FontResource::parseFonts()
         logLine("font " + path() + " is damaged or no font file (" + std::to_string(bytes.size())
             + " bytes); it has no faces, so its texts draw nothing");
     } else if (m_fonts.size() < offsets.size()) {
-        logLine("font " + path() + " is damaged (cut short?): " + std::to_string(offsets.size() - m_fonts.size())
-            + " of its " + std::to_string(offsets.size()) + " faces cannot be read and are left out");
+        logLine("font " + path()
+            + " is damaged (cut short?): " + std::to_string(offsets.size() - m_fonts.size()) + " of its "
+            + std::to_string(offsets.size()) + " faces cannot be read and are left out");
     }
 }
 

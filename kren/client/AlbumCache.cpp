@@ -84,9 +84,9 @@ bool AlbumCache::openOnce()
     // empty one.
     zek::file::remove(m_path);
     zek::file::remove(m_path + "-journal");
-    logWarning((m_path + " is damaged or not a cache of this game; it is deleted and the cache starts over "
-                         "empty")
-                   .c_str());
+    const std::string what
+        = m_path + " is damaged or not a cache of this game; it is deleted and the cache starts over empty";
+    logWarning(what.c_str());
     return false;
 }
 

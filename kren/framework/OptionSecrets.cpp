@@ -136,7 +136,8 @@ bincache::Settings Option::binaryCacheSettings()
     readSetting(*this, "BINCACHE_LENGTH_BIG_ENDIAN", [&](const std::string& text) {
         if (text != "0" && text != "1")
             return false;
-        settings.lengthOrder = text == "1" ? bincache::LengthOrder::BigEndian : bincache::LengthOrder::LittleEndian;
+        settings.lengthOrder
+            = text == "1" ? bincache::LengthOrder::BigEndian : bincache::LengthOrder::LittleEndian;
         return true;
     });
     readSetting(*this, "BINCACHE_MAX_BLOB_BYTES", [&](const std::string& text) {

@@ -140,7 +140,11 @@ std::string takeSoundLines(std::string& text)
     std::size_t brokenLines = 0;
     std::string sound;
     sound.reserve(text.size());
-    std::size_t at = 0;
+    // A byte-order mark is the text conversion's to read, not part of the first line.
+    constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+    std::size_t at
+        = std::string_view(text).substr(0, byteOrderMark.size()) == byteOrderMark ? byteOrderMark.size() : 0;
+    sound.append(text, 0, at);
     while (at < text.size()) {
         std::size_t end = text.find('\n', at);
         if (end == std::string::npos)
@@ -155,9 +159,7 @@ std::string takeSoundLines(std::string& text)
         }
     }
     std::string damage;
-    const auto add = [&](const std::string& phrase) {
-        damage += damage.empty() ? phrase : ", " + phrase;
-    };
+    const auto add = [&](const std::string& phrase) { damage += damage.empty() ? phrase : ", " + phrase; };
     if (brokenLines != 0)
         add(std::to_string(brokenLines) + (brokenLines == 1 ? " line is" : " lines are") + " no setting");
     if (!text.empty() && text.back() != '\n')
@@ -189,9 +191,9 @@ Option::Option(std::string filePath, framework::SaveTimer::Now now)
         std::optional<std::string> read = linux::readFileCapped(m_filePath, kMaxFileBytes);
         // The toolkit's reader ends a text at a NUL byte: every key after it would be lost, and
         // then written over with its default. Such a file is not read at all.
-        const char* unreadable = !read ? "it cannot be read"
+        const char* unreadable = !read              ? "it cannot be read"
             : read->find('\0') != std::string::npos ? "it holds a NUL byte"
-                                                     : nullptr;
+                                                    : nullptr;
         if (unreadable != nullptr) {
             read.reset();
             if (const std::optional<std::string> aside = moveAside(m_filePath)) {

@@ -128,7 +128,8 @@ TEST(AlbumCacheTest, ADamagedFileIsNamedInOneLogLineWhenItIsReplaced)
         std::string bytes;
     };
     // A file cut short inside its header, and a file of plain garbage.
-    const Case cases[] = { { "cut short", std::string("SQLite format", 13) }, { "garbage", std::string(5000, 'x') } };
+    const Case cases[]
+        = { { "cut short", std::string("SQLite format", 13) }, { "garbage", std::string(5000, 'x') } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         qvtest::TempDir dir;

@@ -1,9 +1,9 @@
+#include "kren/bincache/Settings.h"
 #include "kren/client/BattleRecord.h"
 #include "kren/client/GuideRecord.h"
 #include "kren/framework/MemoryOption.h"
 #include "kren/server/Base64.h"
 #include "kren/server/ServerSettings.h"
-#include "kren/bincache/Settings.h"
 
 #include <gtest/gtest.h>
 

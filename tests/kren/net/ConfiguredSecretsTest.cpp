@@ -10,8 +10,8 @@
 #include "kren/bincache/Settings.h"
 #include "kren/client/Client.h"
 #include "kren/client/GameContext.h"
-#include "kren/server/BinaryServer.h"
 #include "kren/server/Base64.h"
+#include "kren/server/BinaryServer.h"
 #include "kren/server/ServerSettings.h"
 #include "kren/server/socket/SecureSocket.h"
 
@@ -164,23 +164,25 @@ std::pair<int, int> storeAndFetch(kren::server::BinaryServer& store, std::vector
     bincache::Key key;
     key.assign({ 'T', 'E', 'S', 'T' }, 1, 2, 3);
     const std::vector<std::uint8_t> blob(3000, 0x5a);
-    store.setData(key, blob, [&](std::int32_t result, const bincache::Key&, std::shared_ptr<bincache::Binary>) {
-        std::lock_guard lock(mutex);
-        stored = result;
-    });
+    store.setData(
+        key, blob, [&](std::int32_t result, const bincache::Key&, std::shared_ptr<bincache::Binary>) {
+            std::lock_guard lock(mutex);
+            stored = result;
+        });
     qvtest::waitFor(
         [&] {
             std::lock_guard lock(mutex);
             return stored != 1;
         },
         30s);
-    store.getData(key, [&](std::int32_t result, const bincache::Key&, std::shared_ptr<bincache::Binary> data) {
-        std::lock_guard lock(mutex);
-        got = result;
-        if (data) {
-            fetched = data->data;
-        }
-    });
+    store.getData(
+        key, [&](std::int32_t result, const bincache::Key&, std::shared_ptr<bincache::Binary> data) {
+            std::lock_guard lock(mutex);
+            got = result;
+            if (data) {
+                fetched = data->data;
+            }
+        });
     qvtest::waitFor(
         [&] {
             std::lock_guard lock(mutex);

@@ -72,8 +72,8 @@ TEST_F(FontFiles, ADamagedFontIsNamedInOneLogLine)
         size_t faces;
         const char* says;
     };
-    for (const Case c : { Case { "cut.ttf", 0, "1 of its 1 faces" }, Case { "cutpair.ttc", 1, "1 of its 2 faces" },
-             Case { "text.ttf", 0, "no faces" } }) {
+    for (const Case c : { Case { "cut.ttf", 0, "1 of its 1 faces" },
+             Case { "cutpair.ttc", 1, "1 of its 2 faces" }, Case { "text.ttf", 0, "no faces" } }) {
         SCOPED_TRACE(c.name);
         testing::internal::CaptureStderr();
         const auto font = FontResource::loadNow(files, c.name);

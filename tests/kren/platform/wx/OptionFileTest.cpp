@@ -309,8 +309,8 @@ TEST(OptionFileTest, AFileWithANulByteIsKeptAsideAndTheGameStartsOnDefaults)
 {
     XdgConfigHome home;
     const fs::path file = home.settingsFile();
-    const std::string damaged = std::string("[vosk/Quorvane]\nACCESS_ID=77\nSECURITY_CODE=s3cr3t") + '\0'
-        + "C0de\nBGM=70\nSE=20\n";
+    const std::string damaged
+        = std::string("[vosk/Quorvane]\nACCESS_ID=77\nSECURITY_CODE=s3cr3t") + '\0' + "C0de\nBGM=70\nSE=20\n";
     fs::create_directories(file.parent_path());
     {
         std::ofstream out(file, std::ios::binary);
@@ -387,8 +387,10 @@ TEST(OptionFileTest, AGarbageOrCutFileSaysWhatWasDamagedAndKeepsACopy)
         int bgm; // what loads
     };
     const Case cases[] = {
-        { "lines of garbage", "[vosk/Quorvane]\nBGM=70\nthis is not a setting\n[half a group\n", "2 lines", 70 },
-        { "cut inside its last line", "[vosk/Quorvane]\nSE=20\nBGM=70\nSECURITY_CO", "ends inside a line", 70 },
+        { "lines of garbage", "[vosk/Quorvane]\nBGM=70\nthis is not a setting\n[half a group\n", "2 lines",
+            70 },
+        { "cut inside its last line", "[vosk/Quorvane]\nSE=20\nBGM=70\nSECURITY_CO", "ends inside a line",
+            70 },
         { "not UTF-8 text", "[vosk/Quorvane]\nBGM=70\nSECURITY_CODE=\xff\xfe\n", "UTF-8", 70 },
     };
     for (const Case& c : cases) {
@@ -418,13 +420,18 @@ TEST(OptionFileTest, AGarbageOrCutFileSaysWhatWasDamagedAndKeepsACopy)
         EXPECT_EQ(keptAside(file).size(), 1u);
     }
 
-    // A sound file says nothing and makes no copy.
-    qvtest::TempDir dir;
-    const fs::path file = dir.write("settings", "[vosk/Quorvane]\n; a comment\n\nBGM=70\n");
-    testing::internal::CaptureStderr();
-    Option option(file.string());
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_TRUE(keptAside(file).empty());
+    // A sound file says nothing and makes no copy, also with a byte-order mark before its first line.
+    for (const std::string bytes : { std::string("[vosk/Quorvane]\n; a comment\n\nBGM=70\n"),
+             std::string("\xEF\xBB\xBF[vosk/Quorvane]\nBGM=70\n") }) {
+        qvtest::TempDir dir;
+        const fs::path file = dir.write("settings", bytes);
+        testing::internal::CaptureStderr();
+        Option option(file.string());
+        option.load();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_TRUE(keptAside(file).empty());
+        EXPECT_EQ(option.volumes[0], 70);
+    }
 }
 
 TEST(OptionFileTest, AFailedFlushMakesSaveAnswerFalseAndLeavesNoTemporaryFile)
