@@ -2,7 +2,29 @@
 
 #include "engine/text/FontCheck.h"
 
+#include <cstdio>
+#include <ctime>
+#include <string>
+
 namespace zek::text {
+
+namespace {
+
+// One line on standard error with the local time stamp, written at once so lines of several threads
+// do not interleave.
+void logLine(const std::string& text)
+{
+    char stamp[32] = {};
+    const std::time_t now = std::time(nullptr);
+    std::tm local {};
+    if (localtime_r(&now, &local) != nullptr) {
+        std::strftime(stamp, sizeof stamp, "%F %T", &local);
+    }
+    const std::string line = std::string(stamp) + " text: " + text + "\n";
+    std::fputs(line.c_str(), stderr);
+}
+
+} // namespace
 
 FontResource::FontResource(std::string path)
     : Resource(std::move(path))
@@ -45,10 +67,20 @@ void FontResource::parseFonts()
     if (!bytes.empty() && data() == this->bytes()->data()) {
         owner = this->bytes();
     }
-    for (const uint32_t offset : findFaceOffsets(bytes)) {
+    const std::vector<uint32_t> offsets = findFaceOffsets(bytes);
+    for (const uint32_t offset : offsets) {
         if (std::shared_ptr<Font> face = Font::create(bytes, offset, owner)) {
             m_fonts.push_back(std::move(face));
         }
+    }
+    // The texts of a face that is left out draw nothing; say so once, at the load.
+    if (offsets.empty()) {
+        logLine("font " + path() + " is damaged or no font file (" + std::to_string(bytes.size())
+            + " bytes); it has no faces, so its texts draw nothing");
+    } else if (m_fonts.size() < offsets.size()) {
+        logLine("font " + path()
+            + " is damaged (cut short?): " + std::to_string(offsets.size() - m_fonts.size()) + " of its "
+            + std::to_string(offsets.size()) + " faces cannot be read and are left out");
     }
 }
 

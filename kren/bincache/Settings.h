@@ -3,8 +3,8 @@
 // The constants the binary cache's packets are sealed and checked with, which
 // the cache server must hold identically, and the cap on a fetched blob. They
 // are settings: defaults() holds the values this project generated (see
-// SettingsDefaults.cpp), and the game passes its configured ones. Never print
-// or log them.
+// SettingsDefaults.cpp), and the game passes the ones of its settings store
+// (kren::framework::Option::binaryCacheSettings). Never print or log them.
 
 #include "engine/crypto/BlockCipher.h"
 

@@ -80,9 +80,13 @@ bool AlbumCache::openOnce()
     // Held by another connection: the file is sound, only not ours now.
     if (error == SQLITE_BUSY || error == SQLITE_LOCKED)
         return false;
-    // Not a database of this scrambling: start over with an empty one.
+    // Not a database of this scrambling (damaged, or scrambled with other keys): start over with an
+    // empty one.
     zek::file::remove(m_path);
     zek::file::remove(m_path + "-journal");
+    const std::string what
+        = m_path + " is damaged or not a cache of this game; it is deleted and the cache starts over empty";
+    logWarning(what.c_str());
     return false;
 }
 

@@ -14,6 +14,7 @@
 #include "kren/framework/ApplicationId.h"
 #include "kren/framework/Context.h"
 #include "kren/framework/FileManager.h"
+#include "kren/framework/Option.h"
 #include "kren/server/BinaryServer.h"
 #include "kren/server/ErrorInfo.h"
 #include "kren/sight/Sight.h"
@@ -22,13 +23,23 @@
 
 namespace kren::client {
 
+namespace {
+
+// The cache's constants are settings; a client without a context keeps the defaults.
+bincache::Settings binaryCacheSettingsOf(framework::Option* settings)
+{
+    return settings ? settings->binaryCacheSettings() : bincache::Settings::defaults();
+}
+
+} // namespace
+
 void Client::startBinaryServer()
 {
     if (m_binaryServer) {
         return;
     }
-    m_binaryServer
-        = std::make_shared<server::BinaryServer>(addresses().binaryServerHost, addresses().binaryServerPort);
+    m_binaryServer = std::make_shared<server::BinaryServer>(
+        addresses().binaryServerHost, addresses().binaryServerPort, binaryCacheSettingsOf(option()));
     setFlags(kBinaryServerMade);
 }
 
@@ -83,8 +94,8 @@ bool Client::tryReconnect()
             if (hasFlag(kBinaryServerMade) && !hasFlag(kBinaryServerRunning) && m_binaryServer) {
                 // A stopped store does not begin again; its successor takes the same address.
                 if (m_binaryServer->isStopping()) {
-                    m_binaryServer = std::make_shared<server::BinaryServer>(
-                        addresses().binaryServerHost, addresses().binaryServerPort);
+                    m_binaryServer = std::make_shared<server::BinaryServer>(addresses().binaryServerHost,
+                        addresses().binaryServerPort, binaryCacheSettingsOf(option()));
                 }
                 setFlags(kBinaryServerRunning);
                 m_binaryServer->begin();

@@ -2,14 +2,18 @@
 
 #include "kren/battle/BattleSight.h"
 #include "kren/client/Client.h"
+#include "kren/framework/Option.h"
+#include "kren/server/ServerSettings.h"
 #include "kren/server/socket/SecureSocket.h"
 
 namespace kren::client {
 
 std::shared_ptr<framework::ContextClient> GameContext::createClient()
 {
+    // The socket and the login share the connection's settings with the game server.
+    const server::ServerSettings settings = getOption().serverSettings();
     return std::make_shared<Client>(std::static_pointer_cast<framework::Context>(self()),
-        std::make_shared<server::socket::SecureSocket>());
+        std::make_shared<server::socket::SecureSocket>(settings), Client::WebServiceFactory {}, settings);
 }
 
 std::shared_ptr<zek::sight::Sight> GameContext::createSight(SightKind kind, int32_t area)

@@ -35,6 +35,14 @@
 #include <string_view>
 #include <vector>
 
+namespace bincache {
+struct Settings;
+}
+
+namespace kren::server {
+struct ServerSettings;
+}
+
 namespace kren::client {
 struct BattleRecord;
 struct GuideRecord;
@@ -157,6 +165,20 @@ public:
         std::vector<std::uint8_t> constant;
     };
     VcdKeyTables vcdKeyTables() const;
+
+    // What the game-server connection shares with the server, the defaults
+    // with every value the store holds in its place: "SERVER_KEY_STREAM_SEED"
+    // and "SERVER_KEY_STREAM_LENGTH" (decimal, the length at most 1048576),
+    // "SERVER_INITIAL_PASSPHRASE" (16 printable ASCII characters),
+    // "SERVER_KEY_SALT" (16 hex digits) and "SERVER_REQUIRE_LOGIN_KEY" ("0"
+    // or "1"). Read anew at every call; save never writes them and nothing
+    // prints them.
+    server::ServerSettings serverSettings();
+    // The binary cache's constants in the same way: "BINCACHE_CIPHER_TABLE"
+    // (base64 of 256 bytes), "BINCACHE_DIGEST_TEXT" (91 printable ASCII
+    // characters), "BINCACHE_LENGTH_BIG_ENDIAN" ("0" or "1") and
+    // "BINCACHE_MAX_BLOB_BYTES" (decimal, 1 to 268435456).
+    bincache::Settings binaryCacheSettings();
 
     // The stored texts of the two record lists: base64 of compact JSON.
     std::string serializeBattleRecords() const;

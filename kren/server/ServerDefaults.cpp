@@ -1,6 +1,7 @@
 // The connection's own constants, chosen once from a random source and kept
-// here, and only here. They are defaults that configuration replaces, so
-// nothing prints them.
+// here, and only here. They are defaults that the settings store's SERVER_*
+// keys replace (kren::framework::Option::serverSettings), so nothing prints
+// them.
 
 #include "kren/server/ServerSettings.h"
 

@@ -4,8 +4,8 @@
 // key stream that scrambles the stream before login, the pass phrase the
 // AES cipher starts with, the salt of the key derivation and the version text
 // of the login. They are settings: defaults() holds the values this project
-// chose, and the game context passes the ones of its settings store. Never
-// print or log them.
+// chose, and the game context passes the ones of its settings store
+// (kren::framework::Option::serverSettings). Never print or log them.
 
 #include <array>
 #include <cstdint>

@@ -40,32 +40,64 @@ public:
     }
 };
 
-// Runs the toolkit's own event loop until `deadline` passes.
-inline void runEventLoop(std::chrono::milliseconds deadline)
+// Ends `loop` from a timer of its own. Modal dialogs run loops nested inside it: while one of them is
+// the active loop, `loop.Exit()` cannot end `loop` (the toolkit asserts and does nothing), so every
+// loop above it is asked to end too, newest first, one per tick, until `loop` is the active one.
+inline bool unwindTo(wxEventLoopBase& loop)
 {
-    wxGUIEventLoop loop;
-    wxTimer timer;
-    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { loop.Exit(); });
-    timer.StartOnce(static_cast<int>(deadline.count()));
-    loop.Run();
+    wxEventLoopBase* const active = wxEventLoopBase::GetActive();
+    if (active != nullptr && active != &loop) {
+        active->ScheduleExit();
+        return false;
+    }
+    loop.ScheduleExit();
+    return true;
 }
 
-// Runs the toolkit's event loop until `done` answers true (checked every few milliseconds) or `deadline`
-// passes; answers `done`'s last value.
-inline bool runEventLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline)
+// Runs the toolkit's own event loop until `deadline` passes; loops that dialogs left running inside it
+// are ended then too.
+inline void runEventLoop(std::chrono::milliseconds deadline)
 {
     const auto until = std::chrono::steady_clock::now() + deadline;
     wxGUIEventLoop loop;
     wxTimer timer;
+    bool ending = false;
     timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        if (done() || std::chrono::steady_clock::now() >= until) {
-            loop.Exit();
+        if (!ending && std::chrono::steady_clock::now() >= until) {
+            ending = unwindTo(loop);
         }
     });
     timer.Start(5);
     loop.Run();
     timer.Stop();
-    return done();
+}
+
+// Runs the toolkit's event loop until `done` answers true (checked every few milliseconds) or
+// `deadline` passes. Past the deadline the loop ends even when a dialog's loop still runs inside it (it
+// is ended as well), so a test that waits for something that never happens fails instead of hanging.
+// Answers whether `done` answered true before the deadline.
+inline bool runEventLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline)
+{
+    const auto until = std::chrono::steady_clock::now() + deadline;
+    wxGUIEventLoop loop;
+    wxTimer timer;
+    bool timedOut = false;
+    bool ending = false;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (ending) {
+            return;
+        }
+        if (!timedOut && done()) {
+            ending = unwindTo(loop);
+        } else if (timedOut || std::chrono::steady_clock::now() >= until) {
+            timedOut = true;
+            ending = unwindTo(loop);
+        }
+    });
+    timer.Start(5);
+    loop.Run();
+    timer.Stop();
+    return !timedOut && done();
 }
 
 } // namespace qvtest

@@ -8,9 +8,15 @@
 // is flushed to the disk and renamed over the settings file, so a crash
 // during a save leaves the old file or the new one.
 //
-// A settings file that exists but cannot be read is never overwritten: the
-// backend then starts from the defaults and refuses every flush, so nothing
-// of the player's file is lost.
+// A settings file that cannot be read whole (unreadable, too big, or holding
+// a NUL byte, where the toolkit's reader would stop) is moved aside to
+// "<file>.damaged" (or "-2", "-3" ... when that name is taken), one line
+// names it, and the backend starts from the defaults. A file that reads but
+// is damaged (lines that are no setting, a last line cut short, text that is
+// not UTF-8) gives its readable keys, one line says what was damaged, and a
+// copy is kept aside before the next save rewrites it. Where the settings
+// file cannot be moved aside, or is no file at all, the backend refuses
+// every flush, so nothing of the player's file is lost.
 //
 // Threads: markDirty comes from the update and the window threads, tick and
 // save from the update thread, setAccount's save from the web-service

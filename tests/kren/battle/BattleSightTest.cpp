@@ -583,7 +583,7 @@ TEST(BattleSightHooks, RequestsAndErrorsActOnlyUnderAResultPanel)
         EXPECT_EQ(t.sight().inputLockCount(), result ? 1 : 0);
         t.sight().onErrorDialogClosed();
         const auto& sights = t.table.context->sightsAsked;
-        EXPECT_EQ(sights.size(), asked + (result ? 1 : 0));
+        ASSERT_EQ(sights.size(), asked + (result ? 1 : 0));
         if (result) {
             EXPECT_EQ(sights.back().first, kren::framework::Context::SightKind::home);
         }

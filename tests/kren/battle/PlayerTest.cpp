@@ -693,6 +693,7 @@ TEST(BattleInput, HoldingATileMarksItsKindUntilItLeavesTheHand)
     EXPECT_TRUE(table.sight->effects.empty() || table.sight->effects.back() != Player::markSound);
     hold(1.0f);
     EXPECT_EQ(own->callFilter().size(), 2u);
+    ASSERT_FALSE(table.sight->effects.empty());
     EXPECT_EQ(table.sight->effects.back(), Player::markSound);
     hold(0.0f);
     EXPECT_EQ(own->callFilter().size(), 1u);

@@ -253,6 +253,7 @@ TEST(ResultLevelTest, CrossingUpRaisesTheLevelUnlessAtTheTop)
     EXPECT_EQ(run.progress.cursor.state, 4) << "waits while the banner enters";
     run.display.bannerEntering = false;
     run.run(0.1);
+    ASSERT_FALSE(run.display.banners.empty());
     EXPECT_EQ(run.display.banners.back(), "30 final");
 
     LevelRun top(30, 30, 118, 125);

@@ -103,6 +103,7 @@ TEST(CaptureLoop, WithOnlyStampsTheCameraNeverOpensAndTheStillPictureIsSentEvery
         EXPECT_EQ(frame.picture->getSize(), glm::ivec2(320, 240));
         EXPECT_EQ(frame.point, cv::Point(160, 120));
     }
+    ASSERT_FALSE(rig.listener->sends.empty());
     EXPECT_EQ(rig.listener->sends.front().point, cv::Point(160, 120));
     EXPECT_NE(rig.capture->flags() & Capture::kStillPictureShown, 0U);
 }
@@ -121,6 +122,7 @@ TEST(CaptureLoop, TheProfilePictureStandsInForTheCameraAndANewOneIsTakenWhenAske
     auto newer = std::make_shared<kren::render::Image>(cv::Mat(60, 80, CV_8UC3, cv::Scalar(4, 5, 6)));
     rig.context->captureClient->setProfileImage(newer);
     rig.runFor(1000);
+    ASSERT_FALSE(rig.listener->frames.empty());
     EXPECT_EQ(rig.listener->frames.back().picture, profile);
     rig.capture->refreshStillPicture();
     rig.runFor(1000);
@@ -142,6 +144,7 @@ TEST(CaptureLoop, AFilterChosenFromTheStartOpensTheCameraThenSendsAtOnceAndEvery
     EXPECT_EQ(rig.frameTimes(), (std::vector<std::int64_t> { 1000, 2000, 3000, 4000, 5000, 6000 }));
     EXPECT_EQ(rig.sendTimes(), (std::vector<std::int64_t> { 1000, 3000, 5000 }));
     EXPECT_EQ(rig.camera->readCount(), 6);
+    ASSERT_FALSE(rig.listener->frames.empty());
     EXPECT_EQ(rig.listener->frames[0].picture->picture().type(), CV_8UC3);
     EXPECT_EQ(rig.listener->frames[0].picture->getSize(), glm::ivec2(320, 240));
 }
@@ -155,10 +158,12 @@ TEST(CaptureLoop, AFilterChosenAfterTheStillPictureSendsTheFirstCameraPictureAtO
     rig.context->getOption().setFilter(3, false);
 
     rig.runFor(1000); // 4 s: the camera opens, nothing shown or sent
+    ASSERT_FALSE(rig.listener->frames.empty());
     EXPECT_EQ(rig.frameTimes().back(), 3000);
     EXPECT_EQ(rig.camera->openDevice(), 0);
     rig.runFor(5000);
     EXPECT_EQ(rig.sendTimes(), (std::vector<std::int64_t> { 0, 5000, 7000, 9000 }));
+    ASSERT_GE(rig.listener->sends.size(), 2U);
     EXPECT_EQ(rig.listener->sends[1].picture->picture().type(), CV_8UC3);
     EXPECT_EQ(rig.capture->flags() & (Capture::kStillPictureShown | Capture::kStillPictureSent), 0U);
 
@@ -166,6 +171,7 @@ TEST(CaptureLoop, AFilterChosenAfterTheStillPictureSendsTheFirstCameraPictureAtO
     rig.context->getOption().setFilter(0, false);
     rig.runFor(1000);
     EXPECT_EQ(rig.camera->openDevice(), -1);
+    ASSERT_FALSE(rig.listener->sends.empty());
     EXPECT_EQ(rig.sendTimes().back(), 10000);
     EXPECT_EQ(rig.listener->sends.back().picture->picture().type(), CV_8UC4);
 }
@@ -241,6 +247,7 @@ TEST(CaptureLoop, TheSendPointIsTheFirstFaceAndFacesStayWhereTheyWereLastSeen)
     rig.runFor(1000);
     ASSERT_EQ(rig.listener->sends.size(), 1U);
     EXPECT_EQ(rig.listener->sends[0].point, cv::Point(120, 80));
+    ASSERT_FALSE(rig.listener->frames.empty());
     EXPECT_EQ(rig.listener->frames[0].point, cv::Point(160, 120));
 
     rig.faces->clear(); // the face is lost: the last detection stays
@@ -288,7 +295,7 @@ TEST(CaptureLoop, AReadFailureKeepsTheLastPictureAndReopensTheCamera)
     EXPECT_EQ(rig.camera->openDevice(), 0);
     EXPECT_EQ(rig.listener->frames.size(), 2U);
     rig.runFor(1000);
-    EXPECT_EQ(rig.listener->frames.size(), 3U);
+    ASSERT_EQ(rig.listener->frames.size(), 3U);
     EXPECT_NE(rig.listener->frames[2].picture, last);
 }
 

@@ -18,6 +18,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -118,6 +119,39 @@ TEST(AlbumCacheTest, AFileOfAnotherScramblingIsDeletedAndMadeAnew)
     ASSERT_TRUE(store(cache, 2, 3, "h", picture(40, 30, 2)));
     cv::Size size;
     EXPECT_TRUE(load(cache, 2, 3, 0, size));
+}
+
+TEST(AlbumCacheTest, ADamagedFileIsNamedInOneLogLineWhenItIsReplaced)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    // A file cut short inside its header, and a file of plain garbage.
+    const Case cases[]
+        = { { "cut short", std::string("SQLite format", 13) }, { "garbage", std::string(5000, 'x') } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qvtest::TempDir dir;
+        const std::string path = dir.write("album.db", c.bytes).string();
+        AlbumCache cache(dir.str(), kSeed, kLength);
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(cache.ensureOpen());
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        EXPECT_NE(log.find(path + " is damaged"), std::string::npos) << log;
+        EXPECT_NE(log.find("deleted"), std::string::npos) << log;
+    }
+    // A sound cache opens without a word.
+    qvtest::TempDir dir;
+    {
+        AlbumCache cache(dir.str(), kSeed, kLength);
+        ASSERT_TRUE(store(cache, 1, 1, "h", picture(40, 30, 1)));
+    }
+    AlbumCache cache(dir.str(), kSeed, kLength);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(cache.ensureOpen());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(AlbumCacheTest, AThumbnailIs160By120AndTheFullPictureIsAsReceived)

@@ -96,6 +96,7 @@ TEST(ClientUpdate, BattleMessageStopsTheDrainForTheFrame)
     EXPECT_EQ(client.incoming().size(), 1u);
     client.clearFlags(Client::kCommandDrainPaused);
     client.update();
+    ASSERT_FALSE(harness.sight->seen.empty());
     EXPECT_EQ(harness.sight->seen.back(), "gametime");
 }
 

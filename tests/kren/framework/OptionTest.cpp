@@ -1,10 +1,14 @@
+#include "kren/bincache/Settings.h"
 #include "kren/client/BattleRecord.h"
 #include "kren/client/GuideRecord.h"
 #include "kren/framework/MemoryOption.h"
 #include "kren/server/Base64.h"
+#include "kren/server/ServerSettings.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -508,6 +512,109 @@ TEST(OptionPayloadTest, TheEnginesPayloadConstantsComeFromTheStoreWhenItHoldsThe
     MemoryOption wrong(Texts { { "PAYLOAD_TABLE", server::base64Encode(table.data(), table.size() - 4) } });
     wrong.load();
     EXPECT_EQ(wrong.payloadSettings().table, zek::crypto::PayloadSettings::defaults().table);
+}
+
+TEST(OptionSecretsTest, TheServersValuesComeFromTheStoreAndBadOnesKeepTheirDefaults)
+{
+    const server::ServerSettings& serverDefaults = server::ServerSettings::defaults();
+    const bincache::Settings& cacheDefaults = bincache::Settings::defaults();
+    {
+        MemoryOption plain;
+        plain.load();
+        plain.save();
+        const server::ServerSettings read = plain.serverSettings();
+        EXPECT_EQ(read.keyStreamSeed, serverDefaults.keyStreamSeed);
+        EXPECT_EQ(read.keyStreamLength, serverDefaults.keyStreamLength);
+        EXPECT_EQ(read.initialPassphrase, serverDefaults.initialPassphrase);
+        EXPECT_EQ(read.keySalt, serverDefaults.keySalt);
+        EXPECT_EQ(read.requireLoginKey, serverDefaults.requireLoginKey);
+        const bincache::Settings cache = plain.binaryCacheSettings();
+        EXPECT_EQ(cache.cipherTable, cacheDefaults.cipherTable);
+        EXPECT_EQ(cache.digestText, cacheDefaults.digestText);
+        EXPECT_EQ(cache.lengthOrder, cacheDefaults.lengthOrder);
+        EXPECT_EQ(cache.maxBlobBytes, cacheDefaults.maxBlobBytes);
+        // The store never writes them into the settings file.
+        for (const auto& [key, text] : plain.texts())
+            EXPECT_TRUE(key.rfind("SERVER_", 0) != 0 && key.rfind("BINCACHE_", 0) != 0) << key;
+    }
+
+    std::array<std::uint8_t, 256> table {};
+    for (std::size_t i = 0; i < table.size(); ++i)
+        table[i] = static_cast<std::uint8_t>(255 - i);
+    const std::string digest(91, 'D');
+    MemoryOption configured(Texts {
+        { "SERVER_KEY_STREAM_SEED", "4294967295" },
+        { "SERVER_KEY_STREAM_LENGTH", "0" },
+        { "SERVER_INITIAL_PASSPHRASE", "0123456789abcdef" },
+        { "SERVER_KEY_SALT", "00ff10ef20df30cf" },
+        { "SERVER_REQUIRE_LOGIN_KEY", "1" },
+        { "BINCACHE_CIPHER_TABLE", server::base64Encode(table.data(), table.size()) },
+        { "BINCACHE_DIGEST_TEXT", digest },
+        { "BINCACHE_LENGTH_BIG_ENDIAN", "1" },
+        { "BINCACHE_MAX_BLOB_BYTES", "65536" },
+    });
+    configured.load();
+    const server::ServerSettings read = configured.serverSettings();
+    EXPECT_EQ(read.keyStreamSeed, 4294967295u);
+    EXPECT_EQ(read.keyStreamLength, 0u);
+    EXPECT_EQ(read.initialPassphrase, "0123456789abcdef");
+    EXPECT_EQ(read.keySalt, (std::array<std::uint8_t, 8> { 0x00, 0xff, 0x10, 0xef, 0x20, 0xdf, 0x30, 0xcf }));
+    EXPECT_TRUE(read.requireLoginKey);
+    EXPECT_EQ(read.version, serverDefaults.version);
+    const bincache::Settings cache = configured.binaryCacheSettings();
+    EXPECT_EQ(cache.cipherTable, table);
+    EXPECT_EQ(cache.digestText, digest);
+    EXPECT_EQ(cache.lengthOrder, bincache::LengthOrder::BigEndian);
+    EXPECT_EQ(cache.maxBlobBytes, 65536u);
+    EXPECT_EQ(cache.cipherInitial, cacheDefaults.cipherInitial);
+
+    // Each bad text keeps its default, and one line names the key but never shows the text.
+    const struct {
+        const char* key;
+        std::string text;
+    } bad[] = {
+        { "SERVER_KEY_STREAM_SEED", "4294967296" },
+        { "SERVER_KEY_STREAM_SEED", " 77" },
+        { "SERVER_KEY_STREAM_SEED", "-77" },
+        { "SERVER_KEY_STREAM_LENGTH", "1048577" },
+        { "SERVER_KEY_STREAM_LENGTH", "12x" },
+        { "SERVER_INITIAL_PASSPHRASE", "0123456789abcde" },
+        { "SERVER_INITIAL_PASSPHRASE", "0123456789abcdef0" },
+        { "SERVER_INITIAL_PASSPHRASE", "0123456789abcd\te" },
+        { "SERVER_KEY_SALT", "00ff10ef20df30c" },
+        { "SERVER_KEY_SALT", "00ff10ef20df30cg" },
+        { "SERVER_REQUIRE_LOGIN_KEY", "yes" },
+        { "BINCACHE_CIPHER_TABLE", server::base64Encode(table.data(), 255) },
+        { "BINCACHE_CIPHER_TABLE", "not base64 at all" },
+        { "BINCACHE_DIGEST_TEXT", std::string(90, 'D') },
+        { "BINCACHE_DIGEST_TEXT", std::string(90, 'D') + "\x80" },
+        { "BINCACHE_LENGTH_BIG_ENDIAN", "2" },
+        { "BINCACHE_MAX_BLOB_BYTES", "0" },
+        { "BINCACHE_MAX_BLOB_BYTES", "268435457" },
+    };
+    for (const auto& c : bad) {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.text);
+        MemoryOption option(Texts { { c.key, c.text } });
+        option.load();
+        testing::internal::CaptureStderr();
+        const server::ServerSettings s = option.serverSettings();
+        const bincache::Settings b = option.binaryCacheSettings();
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(s.keyStreamSeed, serverDefaults.keyStreamSeed);
+        EXPECT_EQ(s.keyStreamLength, serverDefaults.keyStreamLength);
+        EXPECT_EQ(s.initialPassphrase, serverDefaults.initialPassphrase);
+        EXPECT_EQ(s.keySalt, serverDefaults.keySalt);
+        EXPECT_EQ(s.requireLoginKey, serverDefaults.requireLoginKey);
+        EXPECT_EQ(b.cipherTable, cacheDefaults.cipherTable);
+        EXPECT_EQ(b.digestText, cacheDefaults.digestText);
+        EXPECT_EQ(b.lengthOrder, cacheDefaults.lengthOrder);
+        EXPECT_EQ(b.maxBlobBytes, cacheDefaults.maxBlobBytes);
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        EXPECT_NE(log.find(c.key), std::string::npos) << log;
+        // Past the time stamp ("%F %T" and a blank), nothing of the text shows.
+        ASSERT_GT(log.size(), 20u);
+        EXPECT_EQ(log.substr(20).find(c.text), std::string::npos) << log;
+    }
 }
 
 } // namespace

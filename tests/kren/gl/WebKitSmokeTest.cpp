@@ -13,6 +13,7 @@
 #include "kren/platform/wx/webview/WebView.h"
 
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <wx/webview.h>
 
 using krentest::ModalScript;
@@ -104,6 +105,10 @@ protected:
     kren::platform::wx::WebView& view()
     {
         EXPECT_EQ(context->views.size(), 1u);
+        // A reference cannot be answered without a view: the test ends here instead of crashing.
+        if (context->views.empty()) {
+            throw std::runtime_error("no web view was made");
+        }
         return *context->views.back();
     }
     std::string run(const std::string& script)

@@ -82,6 +82,7 @@ TEST(Behavior, FollowsTheArcAndEndsExactlyOnTheTargetWithOneSound)
         EXPECT_EQ(played.sounds.size(), step.sounds) << step.progress;
     }
     EXPECT_EQ(out.getPosition(), behavior.to.getPosition());
+    ASSERT_FALSE(played.sounds.empty());
     EXPECT_EQ(played.sounds[0], std::make_pair(42u, 1.0f));
     EXPECT_EQ(behavior.endSoundId, 0u);
     EXPECT_FLOAT_EQ(out.getUniformScale(), 3.0f);

@@ -482,7 +482,7 @@ TEST_F(AchievementShopReplies, AnAlbumEntryWithMoreThanFiveRaritiesFillsFiveSlot
     ASSERT_EQ(loaded.size(), 1u);
     ASSERT_EQ(loaded[0]->albumList->size(), 1u);
     const auto& slots = (*loaded[0]->albumList)[0].slots;
-    EXPECT_EQ(slots.size(), 5u);
+    ASSERT_EQ(slots.size(), 5u);
     EXPECT_EQ(slots[4].piece, 5);
     EXPECT_EQ(slots[4].hash, "h5");
     EXPECT_EQ(owner.count<ErrorEvent>(), 0u);

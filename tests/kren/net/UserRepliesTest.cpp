@@ -258,7 +258,7 @@ TEST_F(UserReplies, GetUserInfoFillsTheRecordsFromTheirUserObjects)
     EXPECT_DOUBLE_EQ(owner.user(7)->getRating(), 1523.49);
 
     // Each record is stored with the list's attribute and its icon key goes to the icon store.
-    EXPECT_EQ(owner.stored.size(), 4u);
+    ASSERT_EQ(owner.stored.size(), 4u);
     EXPECT_EQ(owner.stored[2], std::make_pair(6u, kren::client::UserInfoAttr { 1, 0, 1 }));
     EXPECT_EQ(owner.iconRequests.load(), 1);
 }

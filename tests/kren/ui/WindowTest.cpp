@@ -73,6 +73,8 @@ TEST(Window, HearsEveryPressAndClickThatReachesItsScene)
         EXPECT_EQ(window->presses.size(), c.presses) << c.kind;
         EXPECT_EQ(window->clicks.size(), c.clicks) << c.kind;
     }
+    ASSERT_FALSE(window->presses.empty());
+    ASSERT_FALSE(window->clicks.empty());
     EXPECT_EQ(window->presses.back(), foreign);
     EXPECT_EQ(window->clicks.back(), foreign);
 }

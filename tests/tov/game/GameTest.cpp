@@ -437,7 +437,7 @@ TEST(Game, DestructionDetachesSeats)
     {
         Table table;
         table.game->setPlayer(0, seat);
-        EXPECT_EQ(seat->previousGames.size(), 1u);
+        ASSERT_EQ(seat->previousGames.size(), 1u);
         EXPECT_EQ(seat->previousGames[0], nullptr);
     }
     EXPECT_EQ(seat->game(), nullptr);

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace zektest;
 using zek::text::FontResource;
 
@@ -54,6 +56,39 @@ TEST_F(FontFiles, LoadNowParsesEveryFaceInFileOrder)
         EXPECT_EQ(font->fonts().size(), c.faces) << c.name;
     }
     EXPECT_EQ(FontResource::loadNow(files, "missing.ttf"), nullptr);
+}
+
+TEST_F(FontFiles, ADamagedFontIsNamedInOneLogLine)
+{
+    // Cut inside its tables, so the face fails the check; a collection whose second face starts
+    // inside the first one's tables; no font at all.
+    write("cut.ttf", Bytes(dejaVu.begin(), dejaVu.begin() + static_cast<std::ptrdiff_t>(dejaVu.size() / 3)));
+    Bytes pair = collectionOf(dejaVu, 2);
+    set32(pair, 16, get32(pair, 12) + 1000);
+    write("cutpair.ttc", pair);
+    write("text.ttf", Bytes { 'h', 'e', 'l', 'l', 'o', '\n' });
+    struct Case {
+        const char* name;
+        size_t faces;
+        const char* says;
+    };
+    for (const Case c : { Case { "cut.ttf", 0, "1 of its 1 faces" },
+             Case { "cutpair.ttc", 1, "1 of its 2 faces" }, Case { "text.ttf", 0, "no faces" } }) {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStderr();
+        const auto font = FontResource::loadNow(files, c.name);
+        const std::string log = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(font);
+        EXPECT_EQ(font->fonts().size(), c.faces);
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        EXPECT_NE(log.find(std::string("font ") + c.name + " is damaged"), std::string::npos) << log;
+        EXPECT_NE(log.find(c.says), std::string::npos) << log;
+    }
+    // A sound font says nothing.
+    write("sans.ttf", dejaVu);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(FontResource::loadNow(files, "sans.ttf"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST_F(FontFiles, FaceMetricsComeFromTheHorizontalHeader)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -279,6 +280,158 @@ TEST(OptionFileTest, ASettingsFileThatCannotBeReadIsNeverOverwritten)
     }
     EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot read"), std::string::npos);
     EXPECT_TRUE(fs::is_directory(file / "inside"));
+}
+
+// The files beside the settings file whose names start with its own and a dot: the copies kept aside.
+std::vector<fs::path> keptAside(const fs::path& file)
+{
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(file.filename().string() + ".", 0) == 0)
+            found.push_back(entry.path());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// The lines of a captured log that mention `what`.
+int linesWith(const std::string& log, std::string_view what)
+{
+    int count = 0;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+        count += line.find(what) != std::string::npos ? 1 : 0;
+    return count;
+}
+
+TEST(OptionFileTest, AFileWithANulByteIsKeptAsideAndTheGameStartsOnDefaults)
+{
+    XdgConfigHome home;
+    const fs::path file = home.settingsFile();
+    const std::string damaged
+        = std::string("[vosk/Quorvane]\nACCESS_ID=77\nSECURITY_CODE=s3cr3t") + '\0' + "C0de\nBGM=70\nSE=20\n";
+    fs::create_directories(file.parent_path());
+    {
+        std::ofstream out(file, std::ios::binary);
+        out.write(damaged.data(), static_cast<std::streamsize>(damaged.size()));
+    }
+    testing::internal::CaptureStderr();
+    {
+        const auto option = framework::createOption();
+        const std::string log = testing::internal::GetCapturedStderr();
+        // Nothing of the file is taken for a setting: not the keys before the NUL byte either.
+        EXPECT_EQ(option->accessId, 0u);
+        EXPECT_EQ(option->volumes[0], 50);
+        EXPECT_EQ(option->volumes[1], 50);
+        const std::vector<fs::path> aside = keptAside(file);
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(fileText(aside[0]), damaged);
+        EXPECT_FALSE(fs::exists(file));
+        // One line names the file and where it went, and shows nothing of its content.
+        EXPECT_EQ(linesWith(log, aside[0].string()), 1) << log;
+        EXPECT_EQ(log.find("s3cr3t"), std::string::npos) << log;
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        option->volumes[0] = 30;
+        EXPECT_TRUE(option->save());
+        EXPECT_EQ(fileText(aside[0]), damaged);
+    }
+    // The next start reads the new file and leaves the copy alone.
+    const auto again = framework::createOption();
+    EXPECT_EQ(again->volumes[0], 30);
+    ASSERT_EQ(keptAside(file).size(), 1u);
+
+    // A second damaged file does not replace the first copy.
+    {
+        std::ofstream out(file, std::ios::binary);
+        out.write(damaged.data(), static_cast<std::streamsize>(damaged.size()));
+    }
+    testing::internal::CaptureStderr();
+    framework::createOption();
+    testing::internal::GetCapturedStderr();
+    const std::vector<fs::path> both = keptAside(file);
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_EQ(fileText(both[0]), damaged);
+    EXPECT_EQ(fileText(both[1]), damaged);
+}
+
+TEST(OptionFileTest, AFileTooBigToReadWholeIsKeptAside)
+{
+    qvtest::TempDir dir;
+    const std::string start = "[vosk/Quorvane]\nBGM=70\n";
+    const fs::path file = dir.write("settings", start);
+    // Sparse: far past what a settings file is read to, without writing the bytes.
+    fs::resize_file(file, 17u << 20);
+    testing::internal::CaptureStderr();
+    {
+        Option option(file.string());
+        option.load();
+        EXPECT_EQ(option.volumes[0], 50);
+        EXPECT_TRUE(option.save());
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    const std::vector<fs::path> aside = keptAside(file);
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(linesWith(log, aside[0].string()), 1) << log;
+    EXPECT_EQ(fs::file_size(aside[0]), 17u << 20);
+    EXPECT_EQ(fileText(aside[0]).substr(0, start.size()), start);
+    EXPECT_NE(fileText(file).find("BGM=50"), std::string::npos);
+}
+
+TEST(OptionFileTest, AGarbageOrCutFileSaysWhatWasDamagedAndKeepsACopy)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* damage; // a word of the log line
+        int bgm; // what loads
+    };
+    const Case cases[] = {
+        { "lines of garbage", "[vosk/Quorvane]\nBGM=70\nthis is not a setting\n[half a group\n", "2 lines",
+            70 },
+        { "cut inside its last line", "[vosk/Quorvane]\nSE=20\nBGM=70\nSECURITY_CO", "ends inside a line",
+            70 },
+        { "not UTF-8 text", "[vosk/Quorvane]\nBGM=70\nSECURITY_CODE=\xff\xfe\n", "UTF-8", 70 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qvtest::TempDir dir;
+        const fs::path file = dir.write("settings", c.bytes);
+        testing::internal::CaptureStderr();
+        Option option(file.string());
+        option.load();
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(option.volumes[0], c.bgm);
+        const std::vector<fs::path> aside = keptAside(file);
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(fileText(aside[0]), c.bytes);
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        EXPECT_EQ(linesWith(log, file.string()), 1) << log;
+        EXPECT_EQ(linesWith(log, aside[0].string()), 1) << log;
+        EXPECT_EQ(linesWith(log, c.damage), 1) << log;
+        EXPECT_EQ(log.find("not a setting"), std::string::npos) << log;
+        // The save writes only what was read, so the next start finds nothing to report.
+        EXPECT_TRUE(option.save());
+        testing::internal::CaptureStderr();
+        Option again(file.string());
+        again.load();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(again.volumes[0], c.bgm);
+        EXPECT_EQ(keptAside(file).size(), 1u);
+    }
+
+    // A sound file says nothing and makes no copy, also with a byte-order mark before its first line.
+    for (const std::string bytes : { std::string("[vosk/Quorvane]\n; a comment\n\nBGM=70\n"),
+             std::string("\xEF\xBB\xBF[vosk/Quorvane]\nBGM=70\n") }) {
+        qvtest::TempDir dir;
+        const fs::path file = dir.write("settings", bytes);
+        testing::internal::CaptureStderr();
+        Option option(file.string());
+        option.load();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_TRUE(keptAside(file).empty());
+        EXPECT_EQ(option.volumes[0], 70);
+    }
 }
 
 TEST(OptionFileTest, AFailedFlushMakesSaveAnswerFalseAndLeavesNoTemporaryFile)
