@@ -32,9 +32,10 @@ struct SecurePeerKey {
 inline const SecurePeerKey& securePeerKey(unsigned bits = 2048)
 {
     static std::mutex mutex;
-    static std::map<unsigned, const SecurePeerKey*> keys;
+    // Never destroyed, as the keys it holds: the temporary folders outlive every test.
+    static auto* keys = new std::map<unsigned, const SecurePeerKey*>;
     std::lock_guard lock(mutex);
-    const SecurePeerKey*& key = keys[bits];
+    const SecurePeerKey*& key = (*keys)[bits];
     if (key == nullptr) {
         auto* made = new SecurePeerKey;
         EVP_PKEY* pair = EVP_RSA_gen(bits);
