@@ -621,12 +621,14 @@ class Connection:
     # Sending -----------------------------------------------------------------
 
     def send_bytes(self, data):
+        # Stamped before the bytes leave, so that the client's replies are
+        # never measured as sooner than they came.
+        self.track_bytes(data)
         if self.secure:
             self.sock.sendall(self.seal(data))
         else:
             scrambled, self.send_position = self.xor(data, self.send_position)
             self.sock.sendall(scrambled)
-        self.track_bytes(data)
 
     def send_line(self, text):
         self.send_bytes(text.encode("utf-8") + b"\r\n")
@@ -960,14 +962,14 @@ class Peer:
             if not self.conn.secure:
                 raise ScriptError("frames need secure mode")
             data = unescape(rest)
-            self.conn.sock.sendall(self.conn.seal(data))
             self.conn.track_bytes(data)
+            self.conn.sock.sendall(self.conn.seal(data))
         elif word == "send-split":
             cut, _, data = rest.partition(" ")
             data = unescape(data)
             cut = int(cut)
-            self.conn.sock.sendall(self.conn.seal(data[:cut]) + self.conn.seal(data[cut:]))
             self.conn.track_bytes(data)
+            self.conn.sock.sendall(self.conn.seal(data[:cut]) + self.conn.seal(data[cut:]))
         elif word == "expect":
             line = self.next_line()
             if line != rest.encode("utf-8"):
