@@ -19,6 +19,7 @@ using kren::battle::BattleUi;
 
 // The table of seat A0 (player 17, a member); the numbered lines make the sight react.
 constexpr const char* kHand = R"(acks reply
+timeout 30000
 expect-login 17 member pc 2.05.00.009
 send 0 _ex_ loginok
 secure
@@ -67,8 +68,8 @@ struct NetTable {
     NetTable()
     {
         context->getFileManager().setRootDirectory(dir.str() + "/");
-        for (const char* entry : { "system/dialog.db", "ui/dialog/dialog.tmclsx", "ui/battle2d/battle2d.tmlvlx",
-                 "ui/battle2d/battle2d.tmclsx" }) {
+        for (const char* entry : { "system/dialog.db", "ui/dialog/dialog.tmclsx",
+                 "ui/battle2d/battle2d.tmlvlx", "ui/battle2d/battle2d.tmclsx" }) {
             krentest::compilePackEntry(dir.path(), entry);
         }
         context->texts = krentest::SightTable::texts();
@@ -93,7 +94,10 @@ struct NetTable {
     NetTable(const NetTable&) = delete;
     NetTable& operator=(const NetTable&) = delete;
 
-    bool settle() { return zektest::settleResources(context->getResourceManager(), context, context->getRenderer()); }
+    bool settle()
+    {
+        return zektest::settleResources(context->getResourceManager(), context, context->getRenderer());
+    }
 
     // Player 17 signs in as a member through the client's own connection step.
     bool connect(int port)
@@ -112,21 +116,23 @@ struct NetTable {
     // created, loaded and entered on the way, as the scene change would.
     bool framesUntil(const std::function<bool()>& done)
     {
-        return qvtest::waitFor([&] {
-            context->onUpdate(context);
-            if (!sight && context->battle) {
-                sight = context->battle;
-                context->clearSights();
-                sight->create();
-                settle();
-                sight->load();
-                sight->entered();
-            }
-            if (sight) {
-                sight->onUpdate(context);
-            }
-            return done();
-        });
+        return qvtest::waitFor(
+            [&] {
+                context->onUpdate(context);
+                if (!sight && context->battle) {
+                    sight = context->battle;
+                    context->clearSights();
+                    sight->create();
+                    settle();
+                    sight->load();
+                    sight->entered();
+                }
+                if (sight) {
+                    sight->onUpdate(context);
+                }
+                return done();
+            },
+            std::chrono::seconds(30));
     }
     // Frames until the prompt numbered `number` has reached the sight.
     bool prompted(int number)
@@ -169,8 +175,9 @@ TEST(BattleSightNet, OneHandAnsweredByTheSightsOwnPaths)
     ASSERT_TRUE(table.ui().countDown());
     table.ui().countDown()->advance(7.1);
 
-    ASSERT_TRUE(table.framesUntil([&] { return table.client->pendingPrompt().number() == 43; })) << peer.errors();
-    EXPECT_TRUE(peer.finished()) << peer.errors();
+    ASSERT_TRUE(table.framesUntil([&] { return table.client->pendingPrompt().number() == 43; }))
+        << peer.errors();
+    EXPECT_TRUE(peer.finished(std::chrono::seconds(30))) << peer.errors();
     table.client->closeConnection();
 }
 

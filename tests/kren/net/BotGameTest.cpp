@@ -34,7 +34,8 @@ using kren::server::ai::IAI;
 class BotClient : public kren::server::Client {
 public:
     BotClient(std::uint32_t seed, bool gentleman)
-        : Client(std::make_shared<kren::server::socket::SecureSocket>(kren::server::ServerSettings::defaults()))
+        : Client(
+            std::make_shared<kren::server::socket::SecureSocket>(kren::server::ServerSettings::defaults()))
         , m_seed(seed)
         , m_gentleman(gentleman)
     {
@@ -129,8 +130,9 @@ private:
 // The table: the bots' heartbeat every 200 ms, answered by the peer.
 std::string tableScript(int hands, int seed)
 {
-    return qvtest::SecurePeer::header(kren::server::ServerSettings::defaults()) + "acks reply\nheartbeat 200 5000\ntable "
-        + std::to_string(hands) + " " + std::to_string(seed) + "\n";
+    return qvtest::SecurePeer::header(kren::server::ServerSettings::defaults())
+        + "acks reply\nheartbeat 200 5000\ntable " + std::to_string(hands) + " " + std::to_string(seed)
+        + "\n";
 }
 
 struct Game {

@@ -263,9 +263,9 @@ TEST(TableServer, RefusesEveryBrokenRule)
 {
     const struct {
         const char* name;
-        std::string setUp;           // after the session, before "0 _ex_ ready"
+        std::string setUp; // after the session, before "0 _ex_ ready"
         std::vector<std::string> lines; // what the client then sends
-        const char* reason;          // in the peer's error
+        const char* reason; // in the peer's error
         const char* after = "expect-silence 3000\n"; // where the broken line comes
     } cases[] = {
         // Numbering.
@@ -275,54 +275,62 @@ TEST(TableServer, RefusesEveryBrokenRule)
         { "second answer", std::string(kDealt) + "send 12 sutehai?\n",
             { "12 sutehai 9m tsumogiri", "12 sutehai 1m" }, "second answer to prompt 12",
             "expect 12 sutehai 9m tsumogiri\nexpect-silence 3000\n" },
-        { "replaced prompt", std::string(kDealt) + "send 12 naki? 1z pon no\nsend 13 say C0 tsumo\n", { "12 no" },
-            "which a later line replaced" },
+        { "replaced prompt", std::string(kDealt) + "send 12 naki? 1z pon no\nsend 13 say C0 tsumo\n",
+            { "12 no" }, "which a later line replaced" },
         { "numbered named message", kDealt, { "4 _ex_ voice" }, "named message numbered 4" },
         { "answer of another prompt", std::string(kDealt) + "send 12 sutehai?\n", { "12 yes" },
             "yes is no answer to sutehai?" },
         // Discards.
-        { "tile not held", std::string(kDealt) + "send 12 sutehai?\n", { "12 sutehai 2p" }, "2p is not in the hand" },
-        { "tsumogiri of a held tile", std::string(kDealt) + "send 12 sutehai?\n", { "12 sutehai 1m tsumogiri" },
-            "tsumogiri of 1m, but the drawn tile is 9m" },
-        { "riichi not ready", std::string(kDealt) + "send 12 sutehai? richi=9m\n", { "12 sutehai 9m tsumogiri richi" },
-            "not ready after the discard" },
-        { "riichi not offered", std::string(kReady) + "send 12 sutehai?\n", { "12 sutehai 1z tsumogiri richi" },
-            "riichi was not offered" },
+        { "tile not held", std::string(kDealt) + "send 12 sutehai?\n", { "12 sutehai 2p" },
+            "2p is not in the hand" },
+        { "tsumogiri of a held tile", std::string(kDealt) + "send 12 sutehai?\n",
+            { "12 sutehai 1m tsumogiri" }, "tsumogiri of 1m, but the drawn tile is 9m" },
+        { "riichi not ready", std::string(kDealt) + "send 12 sutehai? richi=9m\n",
+            { "12 sutehai 9m tsumogiri richi" }, "not ready after the discard" },
+        { "riichi not offered", std::string(kReady) + "send 12 sutehai?\n",
+            { "12 sutehai 1z tsumogiri richi" }, "riichi was not offered" },
         { "riichi on an open hand",
-            std::string(kReady) + "send 0 sutehai A0 1z tsumogiri\nsend 0 sutehai B0 5s\n"
-                                  "send 0 open A0 (5s5s) 5s\nsend 12 sutehai? richi=9p\n",
+            std::string(kReady)
+                + "send 0 sutehai A0 1z tsumogiri\nsend 0 sutehai B0 5s\n"
+                  "send 0 open A0 (5s5s) 5s\nsend 12 sutehai? richi=9p\n",
             { "12 sutehai 9p richi" }, "riichi on an open hand" },
         { "in riichi another tile",
-            std::string(kReady) + "send 0 sutehai A0 1z tsumogiri richi\nsend 0 tsumo A0 60 9p\nsend 12 sutehai?\n",
+            std::string(kReady)
+                + "send 0 sutehai A0 1z tsumogiri richi\nsend 0 tsumo A0 60 9p\nsend 12 sutehai?\n",
             { "12 sutehai 4m" }, "in riichi only the drawn tile 9p may go" },
         // Wins, calls and quads.
-        { "tsumo not offered", std::string(kDealt) + "send 12 sutehai?\n", { "12 tsumo" }, "tsumo was not offered" },
+        { "tsumo not offered", std::string(kDealt) + "send 12 sutehai?\n", { "12 tsumo" },
+            "tsumo was not offered" },
         { "tsumo on an incomplete hand", std::string(kDealt) + "send 12 sutehai? tsumo\n", { "12 tsumo" },
             "tsumo on a hand that is not complete" },
-        { "ron on an incomplete hand", std::string(kDealt) + "send 0 sutehai A0 9m tsumogiri\nsend 12 naki? 7p ron no\n",
-            { "12 ron" }, "ron on a hand that 7p does not complete" },
-        { "pon of other tiles", std::string(kDealt) + "send 0 sutehai A0 9m tsumogiri\nsend 12 naki? 5s pon no\n",
+        { "ron on an incomplete hand",
+            std::string(kDealt) + "send 0 sutehai A0 9m tsumogiri\nsend 12 naki? 7p ron no\n", { "12 ron" },
+            "ron on a hand that 7p does not complete" },
+        { "pon of other tiles",
+            std::string(kDealt) + "send 0 sutehai A0 9m tsumogiri\nsend 12 naki? 5s pon no\n",
             { "12 pon 1z2z" }, "pon needs 2 tiles of the offered kind" },
-        { "chi without a sequence", std::string(kDealt) + "send 0 sutehai A0 9m tsumogiri\nsend 12 naki? 3p chi no\n",
+        { "chi without a sequence",
+            std::string(kDealt) + "send 0 sutehai A0 9m tsumogiri\nsend 12 naki? 3p chi no\n",
             { "12 chi 4p6p" }, "chi tiles do not make a sequence with 3p" },
         { "pon in riichi",
-            std::string(kReady) + "send 0 sutehai A0 1z tsumogiri richi\nsend 12 naki? 5s pon no\n", { "12 pon 5s5s" },
-            "pon in riichi" },
+            std::string(kReady) + "send 0 sutehai A0 1z tsumogiri richi\nsend 12 naki? 5s pon no\n",
+            { "12 pon 5s5s" }, "pon in riichi" },
         { "closed quad of three", std::string(kReady) + "send 12 sutehai? ankan\n", { "12 ankan 9p9p9p1z" },
             "not four of a kind" },
         { "added quad without a triplet", std::string(kDealt) + "send 12 sutehai? kakan\n", { "12 kakan 5s" },
             "no own triplet of 5s" },
         // The draw.
         { "tenpai on a hand that is not ready",
-            std::string(kDealt) + "send 0 sutehai A0 9m tsumogiri\nsend 12 tenpai? tenpai noten\n", { "12 tenpai" },
-            "tenpai on a hand that is not ready" },
+            std::string(kDealt) + "send 0 sutehai A0 9m tsumogiri\nsend 12 tenpai? tenpai noten\n",
+            { "12 tenpai" }, "tenpai on a hand that is not ready" },
         { "noten on a ready hand",
-            std::string(kReady) + "send 0 sutehai A0 1z tsumogiri\nsend 12 tenpai? tenpai noten\n", { "12 noten" },
-            "noten on a ready hand" },
+            std::string(kReady) + "send 0 sutehai A0 1z tsumogiri\nsend 12 tenpai? tenpai noten\n",
+            { "12 noten" }, "noten on a ready hand" },
         // Heartbeat (this client has none of its own).
         { "early heartbeat", "acks reply\nheartbeat 2000\n", { "0 ack", "0 ack" },
             "within the interval of 2000 ms" },
-        { "unanswered heartbeat", "acks ignore\n", { "0 ack", "0 ack" }, "ack while the previous one is unanswered" },
+        { "unanswered heartbeat", "acks ignore\n", { "0 ack", "0 ack" },
+            "ack while the previous one is unanswered" },
         { "stray ackreply", "", { "0 ackreply" }, "ackreply without an ack from the peer" },
         { "numbered heartbeat", "", { "3 ack" }, "heartbeat line" },
     };
@@ -354,19 +362,21 @@ TEST(TableServer, RefusesALateOrMissingHeartbeatAndAStrayLine)
     const struct {
         const char* name;
         std::string script;
-        bool heartbeat;              // the client's own, every 100 ms
-        std::vector<std::string> lines; // sent by the test once "ready" came
+        bool heartbeat; // the client's own, every 100 ms
+        std::vector<std::string> lines; // sent by the test once "ready" came, or before the login
         const char* reason;
+        bool beforeLogin = false;
     } cases[] = {
         { "heartbeat before the session", "heartbeat off\n" + login, false, { "0 ack" },
-            "ack before the session was established" },
+            "ack before the session was established", true },
         { "no heartbeat", "heartbeat 100 300\n" + login + "send 0 _ex_ beginsessionok\nexpect-silence 3000\n",
             false, {}, "heartbeat is overdue" },
         { "a stray line after the script",
-            "heartbeat off\n" + login + "send 0 _ex_ beginsessionok\nsend 0 _ex_ ready\nend-wait 3000\n", false,
-            { "0 _ex_ late" }, "stray line" },
+            "heartbeat off\n" + login + "send 0 _ex_ beginsessionok\nsend 0 _ex_ ready\nend-wait 3000\n",
+            false, { "0 _ex_ late" }, "stray line" },
         // The same with a client that keeps its heartbeat and answers the peer's.
-        { "heartbeat kept", "acks reply\nheartbeat 100 4000\n" + login
+        { "heartbeat kept",
+            "acks reply\nheartbeat 100 4000\n" + login
                 + "send 0 _ex_ beginsessionok\nsend 0 ack\nexpect-acks 4\nsend 0 _ex_ ready\n",
             true, {}, nullptr },
     };
@@ -382,10 +392,12 @@ TEST(TableServer, RefusesALateOrMissingHeartbeatAndAStrayLine)
             client->setTiming(timing);
         }
         ASSERT_TRUE(client->connect("127.0.0.1", peer.port()));
-        if (c.lines == std::vector<std::string> { "0 ack" })
-            client->post(parsed("0 ack")); // before the login
+        if (c.beforeLogin) {
+            for (const std::string& text : c.lines)
+                client->post(parsed(text));
+        }
         ASSERT_TRUE(client->login(17, "guest", qvtest::securePeerKey().publicPem));
-        if (c.lines != std::vector<std::string> { "0 ack" }) {
+        if (!c.beforeLogin) {
             ASSERT_TRUE(qvtest::waitFor([&] { return client->ready.load() || !client->isConnected(); }))
                 << peer.errors();
             for (const std::string& text : c.lines)
@@ -405,7 +417,8 @@ TEST(TableServer, RefusesAClientThatLeavesItsAckUnanswered)
 {
     // A bare socket: the scrambled stream, and nobody answers the peer's ack.
     const ServerSettings& settings = ServerSettings::defaults();
-    qvtest::SecurePeer peer(qvtest::SecurePeer::header(settings) + "timeout 300\nsend 0 ack\nexpect-silence 3000\n");
+    qvtest::SecurePeer peer(
+        qvtest::SecurePeer::header(settings) + "timeout 300\nsend 0 ack\nexpect-silence 3000\n");
     ASSERT_NE(peer.port(), 0);
     SecureSocket socket(settings);
     ASSERT_TRUE(socket.connect("127.0.0.1", peer.port()));
