@@ -63,7 +63,9 @@ Script directives (blank lines and lines starting with # are skipped):
   expect-close [<ms>]          the client closes the connection; lines that
                                come first are still checked
   acks reply|ignore|keep       "0 ack" lines: answer "0 ackreply" and skip,
-                               skip, or treat as ordinary lines (default)
+                               skip, or treat as ordinary lines (default);
+                               the client's "0 ackreply" never reaches the
+                               script
   expect-acks <n>              at least <n> heartbeats have come on this
                                connection (lines meanwhile stay queued)
   heartbeat <ms> [<slack ms>]  the client's heartbeat interval (default 5000)
@@ -77,8 +79,9 @@ Script directives (blank lines and lines starting with # are skipped):
   table <hands> <seed>         accept three more connections and play a whole
                                game for four seats (below)
 
-"table": the connection already accepted and the next three take seats A0 to
-D0 in that order. Each logs in (any user and account type, encrypted fields
+"table" (after "acks reply": the peer answers every seat's heartbeat while
+it waits for any one of them): the connection already accepted and the next
+three take seats A0 to D0 in that order. Each logs in (any user and account type, encrypted fields
 checked against the private key), gets "loginok", switches to frames, sends
 "beginsession" and gets "beginsessionok"; then the peer greets each with a
 numbered "hello", seats the four players and plays <hands> deals from a wall
