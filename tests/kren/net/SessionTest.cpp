@@ -259,15 +259,39 @@ send 0 haipai A0 4m5m4p5p6p7s8s9s5s5s9p9p9p
 send 0 tsumo A0 69 1z
 )";
 
-TEST(TableServer, RefusesEveryBrokenRule)
+// One broken rule: the client sends `lines` where the peer expects `after`; the peer must end
+// with `reason`.
+struct Refusal {
+    const char* name;
+    std::string setUp; // after the session, before "0 _ex_ ready"
+    std::vector<std::string> lines; // what the client then sends
+    const char* reason; // in the peer's error
+    const char* after = "expect-silence 3000\n"; // where the broken line comes
+};
+
+void expectRefused(const Refusal& c)
 {
-    const struct {
-        const char* name;
-        std::string setUp; // after the session, before "0 _ex_ ready"
-        std::vector<std::string> lines; // what the client then sends
-        const char* reason; // in the peer's error
-        const char* after = "expect-silence 3000\n"; // where the broken line comes
-    } cases[] = {
+    const ServerSettings& settings = ServerSettings::defaults();
+    SCOPED_TRACE(c.name);
+    qvtest::SecurePeer peer(qvtest::SecurePeer::header(settings) + "heartbeat off\n"
+        + "expect-login 17 guest linux 2.05.00.009\nsend 0 _ex_ loginok\nsecure\n"
+          "expect 0 _ex_ beginsession\nsend 0 _ex_ beginsessionok\n"
+        + c.setUp + "send 0 _ex_ ready\n" + c.after);
+    ASSERT_NE(peer.port(), 0);
+    auto client = std::make_shared<LineClient>(std::make_shared<SecureSocket>(settings), settings);
+    ASSERT_TRUE(client->connect("127.0.0.1", peer.port()));
+    ASSERT_TRUE(client->login(17, "guest", qvtest::securePeerKey().publicPem));
+    ASSERT_TRUE(qvtest::waitFor([&] { return client->ready.load(); })) << peer.errors();
+    for (const std::string& text : c.lines)
+        client->post(parsed(text));
+    EXPECT_FALSE(peer.finished());
+    EXPECT_NE(peer.errors().find(c.reason), std::string::npos) << peer.errors();
+    client->close();
+}
+
+TEST(TableServer, RefusesAnswersOutOfTurnOrNumber)
+{
+    const Refusal cases[] = {
         // Numbering.
         { "wrong number", std::string(kDealt) + "send 12 sutehai?\n", { "13 sutehai 9m tsumogiri" },
             "answer numbered 13 to prompt 12" },
@@ -280,6 +304,14 @@ TEST(TableServer, RefusesEveryBrokenRule)
         { "numbered named message", kDealt, { "4 _ex_ voice" }, "named message numbered 4" },
         { "answer of another prompt", std::string(kDealt) + "send 12 sutehai?\n", { "12 yes" },
             "yes is no answer to sutehai?" },
+    };
+    for (const Refusal& c : cases)
+        expectRefused(c);
+}
+
+TEST(TableServer, RefusesDiscardsTheHandDoesNotAllow)
+{
+    const Refusal cases[] = {
         // Discards.
         { "tile not held", std::string(kDealt) + "send 12 sutehai?\n", { "12 sutehai 2p" },
             "2p is not in the hand" },
@@ -298,6 +330,14 @@ TEST(TableServer, RefusesEveryBrokenRule)
             std::string(kReady)
                 + "send 0 sutehai A0 1z tsumogiri richi\nsend 0 tsumo A0 60 9p\nsend 12 sutehai?\n",
             { "12 sutehai 4m" }, "in riichi only the drawn tile 9p may go" },
+    };
+    for (const Refusal& c : cases)
+        expectRefused(c);
+}
+
+TEST(TableServer, RefusesWinsCallsAndQuadsTheHandDoesNotAllow)
+{
+    const Refusal cases[] = {
         // Wins, calls and quads.
         { "tsumo not offered", std::string(kDealt) + "send 12 sutehai?\n", { "12 tsumo" },
             "tsumo was not offered" },
@@ -315,10 +355,30 @@ TEST(TableServer, RefusesEveryBrokenRule)
         { "pon in riichi",
             std::string(kReady) + "send 0 sutehai A0 1z tsumogiri richi\nsend 12 naki? 5s pon no\n",
             { "12 pon 5s5s" }, "pon in riichi" },
+        { "riichi twice",
+            std::string(kReady)
+                + "send 0 sutehai A0 1z tsumogiri richi\nsend 0 tsumo A0 60 9p\nsend 12 sutehai? richi=9p\n",
+            { "12 sutehai 9p tsumogiri richi" }, "riichi declared twice" },
+        { "open quad of two",
+            std::string(kDealt) + "send 0 sutehai A0 9m tsumogiri\nsend 12 naki? 5s kan no\n",
+            { "12 kan 5s5s" }, "kan needs 3 tiles of the offered kind" },
+        { "closed quad in riichi that changes the wait",
+            "send 0 seat A0\nsend 0 kyokustart 0 A0 0 0 1z 1z 2z 3z 4z\n"
+            "send 0 haipai A0 1m1m1m2m3m4p5p6p7s8s9s5s5s\nsend 0 tsumo A0 69 9p\n"
+            "send 0 sutehai A0 9p tsumogiri richi\nsend 0 tsumo A0 60 1m\nsend 12 sutehai? ankan\n",
+            { "12 ankan 1m1m1m1m" }, "the quad changes the wait" },
         { "closed quad of three", std::string(kReady) + "send 12 sutehai? ankan\n", { "12 ankan 9p9p9p1z" },
             "not four of a kind" },
         { "added quad without a triplet", std::string(kDealt) + "send 12 sutehai? kakan\n", { "12 kakan 5s" },
             "no own triplet of 5s" },
+    };
+    for (const Refusal& c : cases)
+        expectRefused(c);
+}
+
+TEST(TableServer, RefusesAFalseDeclarationAndABrokenHeartbeat)
+{
+    const Refusal cases[] = {
         // The draw.
         { "tenpai on a hand that is not ready",
             std::string(kDealt) + "send 0 sutehai A0 9m tsumogiri\nsend 12 tenpai? tenpai noten\n",
@@ -334,24 +394,8 @@ TEST(TableServer, RefusesEveryBrokenRule)
         { "stray ackreply", "", { "0 ackreply" }, "ackreply without an ack from the peer" },
         { "numbered heartbeat", "", { "3 ack" }, "heartbeat line" },
     };
-    const ServerSettings& settings = ServerSettings::defaults();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        qvtest::SecurePeer peer(qvtest::SecurePeer::header(settings) + "heartbeat off\n"
-            + "expect-login 17 guest linux 2.05.00.009\nsend 0 _ex_ loginok\nsecure\n"
-              "expect 0 _ex_ beginsession\nsend 0 _ex_ beginsessionok\n"
-            + c.setUp + "send 0 _ex_ ready\n" + c.after);
-        ASSERT_NE(peer.port(), 0);
-        auto client = std::make_shared<LineClient>(std::make_shared<SecureSocket>(settings), settings);
-        ASSERT_TRUE(client->connect("127.0.0.1", peer.port()));
-        ASSERT_TRUE(client->login(17, "guest", qvtest::securePeerKey().publicPem));
-        ASSERT_TRUE(qvtest::waitFor([&] { return client->ready.load(); })) << peer.errors();
-        for (const std::string& text : c.lines)
-            client->post(parsed(text));
-        EXPECT_FALSE(peer.finished());
-        EXPECT_NE(peer.errors().find(c.reason), std::string::npos) << peer.errors();
-        client->close();
-    }
+    for (const Refusal& c : cases)
+        expectRefused(c);
 }
 
 TEST(TableServer, RefusesALateOrMissingHeartbeatAndAStrayLine)
