@@ -116,7 +116,9 @@ Command AIBot::answerDiscard(const Command& prompt)
 
 Command AIBot::answerTenpai(const Command& /*prompt*/)
 {
-    return reply(tov::kCmdTenpai);
+    // Declaring tenpai on a hand that is not ready is a false declaration the
+    // server refuses.
+    return reply(m_player->isTenpai() ? tov::kCmdTenpai : tov::kCmdNoten);
 }
 
 int AIBot::doraValue(const Tile* tile)

@@ -129,12 +129,15 @@ TEST(AIBot, OpenKanWithinTheGroupBias)
     EXPECT_EQ(said(bot.answerCall(line("7 naki? 7m kan pon no"))), "no");
 }
 
-TEST(AIBot, AlwaysAnswersTenpai)
+TEST(AIBot, AnswersTenpaiByTheHand)
 {
     qvtest::BotTable table;
     table.deal("1m4m7m1p4p7p1s4s7s1z2z3z4z");
     qvtest::FixedBot bot(table.own());
-    EXPECT_EQ(said(bot.answerTenpai(line("9 tenpai? tenpai noten"))), "tenpai");
+    EXPECT_EQ(said(bot.answerTenpai(line("9 tenpai? tenpai noten"))), "noten");
+    table.deal("1m2m3m4m5m6m7m8m9m1p2p5s5s");
+    qvtest::FixedBot ready(table.own());
+    EXPECT_EQ(said(ready.answerTenpai(line("9 tenpai? tenpai noten"))), "tenpai");
 }
 
 TEST(AIBot, WeightedChancesFireAtTheirRates)

@@ -1,13 +1,16 @@
-// Four computer players, each behind its own protocol client, play whole
-// deals over loopback against the four-seat peer, which checks every answer
-// against what it offered and what the seat holds.
+// Four computer players, each behind its own game-server client with the
+// secure socket, log in and play whole deals over loopback against the table
+// of the strict game-server peer, which checks every answer's number against
+// its prompt and its legality against the seat's hand, and the heartbeat.
 
+#include "kren/server/Client.h"
+#include "kren/server/ServerSettings.h"
 #include "kren/server/ai/AIGentleMan.h"
+#include "kren/server/socket/SecureSocket.h"
 
-#include "tov/client/Client.h"
 #include "tov/server/Config.h"
 
-#include "TablePeer.h"
+#include "SecurePeer.h"
 #include "WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -25,16 +28,24 @@ using kren::server::ai::IAI;
 
 // Drives one computer player the way the battle does, without the delays:
 // table commands go to the player after the client has applied them, and
-// each prompt is answered at once. Everything runs on the socket thread; the
-// test reads the counters only after the run has ended.
-class BotClient : public tov::client::Client {
+// each prompt is answered at once, numbered by the client after its pending
+// prompt. Everything runs on the socket thread; the test reads the counters
+// only after the run has ended.
+class BotClient : public kren::server::Client {
 public:
     BotClient(std::uint32_t seed, bool gentleman)
-        : Client(std::make_shared<tov::socket::TcpSocket>())
+        : Client(
+            std::make_shared<kren::server::socket::SecureSocket>(kren::server::ServerSettings::defaults()))
         , m_seed(seed)
         , m_gentleman(gentleman)
     {
+        setOption(kOptionHeartbeat, true);
+        Timing timing;
+        timing.heartbeatInterval = std::chrono::milliseconds(200);
+        setTiming(timing);
     }
+
+    std::shared_ptr<kren::server::BinaryServer> getBinaryServer() override { return nullptr; }
 
     void onPlayerAdded(const std::shared_ptr<tov::mj::Player>& player) override
     {
@@ -105,10 +116,10 @@ public:
     int answers = 0;
 
 private:
-    void answer(const tov::Command& reply, const tov::Command& prompt)
+    void answer(const tov::Command& reply, const tov::Command& /*prompt*/)
     {
         ++answers;
-        send(reply, prompt);
+        sendCommand(reply);
     }
 
     std::uint32_t m_seed;
@@ -116,12 +127,20 @@ private:
     std::unique_ptr<IAI> m_bot;
 };
 
+// The table: the bots' heartbeat every 200 ms, answered by the peer.
+std::string tableScript(int hands, int seed)
+{
+    return qvtest::SecurePeer::header(kren::server::ServerSettings::defaults())
+        + "acks reply\nheartbeat 200 5000\ntable " + std::to_string(hands) + " " + std::to_string(seed)
+        + "\n";
+}
+
 struct Game {
-    qvtest::TablePeer peer;
+    qvtest::SecurePeer peer;
     std::vector<std::shared_ptr<BotClient>> clients;
 
     Game(int hands, int seed, bool gentlemen)
-        : peer(hands, seed)
+        : peer(tableScript(hands, seed))
     {
         for (int i = 0; i < 4; ++i) {
             auto client = std::make_shared<BotClient>(static_cast<std::uint32_t>(seed * 10 + i), gentlemen);
@@ -139,14 +158,16 @@ struct Game {
         }
     }
 
-    // Each client learns its seat from the peer's "seat" line.
+    // Each client logs in and learns its seat from the peer's "seat" line.
     bool connect()
     {
         if (peer.port() == 0) {
             return false;
         }
+        std::uint32_t player = 100;
         for (auto& client : clients) {
-            if (!client->connect("127.0.0.1", peer.port())) {
+            if (!client->connect("127.0.0.1", peer.port())
+                || !client->login(player++, "bot", qvtest::securePeerKey().publicPem)) {
                 return false;
             }
         }

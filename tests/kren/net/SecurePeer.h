@@ -2,8 +2,8 @@
 
 // The scripted secure game-server peer (tests/peers/secure_game_server.py):
 // its own key stream, AES frames and RSA, driven by a script like the plain
-// game-server peer. The RSA pair is made once per test program: the public
-// half goes to the client, the private file to the peer.
+// game-server peer. An RSA pair is made once per test program and key size:
+// the public half goes to the client, the private file to the peer.
 
 #include "kren/server/ServerSettings.h"
 
@@ -15,6 +15,8 @@
 #include <openssl/pem.h>
 
 #include <cstdio>
+#include <map>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -27,11 +29,16 @@ struct SecurePeerKey {
     std::string privatePath;
 };
 
-inline const SecurePeerKey& securePeerKey()
+inline const SecurePeerKey& securePeerKey(unsigned bits = 2048)
 {
-    static const SecurePeerKey* key = [] {
+    static std::mutex mutex;
+    // Never destroyed, as the keys it holds: the temporary folders outlive every test.
+    static auto* keys = new std::map<unsigned, const SecurePeerKey*>;
+    std::lock_guard lock(mutex);
+    const SecurePeerKey*& key = (*keys)[bits];
+    if (key == nullptr) {
         auto* made = new SecurePeerKey;
-        EVP_PKEY* pair = EVP_RSA_gen(2048);
+        EVP_PKEY* pair = EVP_RSA_gen(bits);
         BIO* out = BIO_new(BIO_s_mem());
         PEM_write_bio_PUBKEY(out, pair);
         char* data = nullptr;
@@ -45,8 +52,8 @@ inline const SecurePeerKey& securePeerKey()
             = made->dir.write("server.pem", std::string_view(data, static_cast<std::size_t>(size))).string();
         BIO_free(out);
         EVP_PKEY_free(pair);
-        return made;
-    }();
+        key = made;
+    }
     return *key;
 }
 
@@ -57,8 +64,9 @@ public:
     {
     }
 
-    // The peer's set-up lines for the given settings, to put before a script.
-    static std::string header(const kren::server::ServerSettings& settings)
+    // The peer's set-up lines for the given settings (and the private half of
+    // the key of that size), to put before a script.
+    static std::string header(const kren::server::ServerSettings& settings, unsigned keyBits = 2048)
     {
         std::ostringstream out;
         out << "key-stream " << settings.keyStreamSeed << " " << settings.keyStreamLength << "\n"
@@ -68,7 +76,7 @@ public:
             std::snprintf(two, sizeof two, "%02x", byte);
             out << two;
         }
-        out << "\nprivate-key " << securePeerKey().privatePath << "\n";
+        out << "\nprivate-key " << securePeerKey(keyBits).privatePath << "\n";
         return out.str();
     }
 };
