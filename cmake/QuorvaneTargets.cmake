@@ -23,14 +23,15 @@ endfunction()
 
 # qv_test_suite(NAME <lib> DIR <tests folder> LIBS <targets...>)
 # One executable per label folder: DIR itself (label unit) and its
-# sub-folders gl, net, thread (label of the same name). Tests in thread/ and
-# net/ are the ones the ThreadSanitizer build runs.
+# sub-folders gl, net, thread, slow (label of the same name). Tests in thread/
+# and net/ are the ones the ThreadSanitizer build runs; those in slow/ take too
+# long under the sanitizers and run from a release build (target qv_slow_tests).
 function(qv_test_suite)
   cmake_parse_arguments(A "" "NAME;DIR" "LIBS" ${ARGN})
-  foreach(label unit gl net thread)
+  foreach(label unit gl net thread slow)
     if(label STREQUAL "unit")
       file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
-      list(FILTER srcs EXCLUDE REGEX "${A_DIR}/(gl|net|thread)/")
+      list(FILTER srcs EXCLUDE REGEX "${A_DIR}/(gl|net|thread|slow)/")
       set(exe ${A_NAME}_tests)
     else()
       file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${A_DIR}/${label}/*.cpp)
@@ -49,6 +50,8 @@ function(qv_test_suite)
     add_dependencies(qv_all_tests ${exe})
     if(label STREQUAL "thread" OR label STREQUAL "net")
       add_dependencies(qv_threaded_tests ${exe})
+    elseif(label STREQUAL "slow")
+      add_dependencies(qv_slow_tests ${exe})
     endif()
   endforeach()
 endfunction()

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <utility>
 #include <vkmedia/IMovieClip.h>
 #include <vkmedia/MovieManager.h>
 
@@ -102,8 +103,16 @@ void MoviePlayer::releaseManager()
 void MoviePlayer::update()
 {
     if (m_state == running || m_state == stopping) {
+        // A clip's answers change only when the manager steps, and every question a movie asks is a
+        // command in the manager's ring of 29. Asked at each update while the ticks come 16 ms
+        // apart, the questions filled the ring, and the manager then dropped the clips' own
+        // advance and ready-count commands, so movies stalled unready. So the movies ask once per
+        // step; one without a clip asks nothing and finishes at once.
+        const bool stepped = std::exchange(m_managerStepped, false);
         for (const auto& movie : m_movies) {
-            movie->update();
+            if (stepped || movie->clip() == nullptr) {
+                movie->update();
+            }
         }
     }
     switch (m_state) {
@@ -167,6 +176,7 @@ void MoviePlayer::tick(zek::render::Renderer& renderer)
         renderer.acquireTextureUnit();
     }
     manager->update(static_cast<float>(static_cast<double>(elapsed) / 1e9));
+    m_managerStepped = true;
 }
 
 void MoviePlayer::shutdown()

@@ -51,7 +51,8 @@ public:
     std::shared_ptr<MovieObject> createMovie(const std::string& path, bool autoPlay);
     // Running only: stops every movie; the manager goes once they have all finished.
     void stopAll();
-    // Frame thread, every frame.
+    // Frame thread, every frame. The movies look at their clips once per tick that advanced the
+    // manager, as their answers change only then.
     void update();
     // Window thread, every rendered frame: closes finished clips and advances the manager.
     void tick(zek::render::Renderer& renderer);
@@ -74,6 +75,7 @@ private:
     std::list<std::shared_ptr<MovieObject>> m_movies;
     State m_state = idle;
     std::int64_t m_lastTick = 0;
+    bool m_managerStepped = false; // a tick advanced the manager since the movies last looked
 };
 
 } // namespace kren::movie

@@ -183,6 +183,35 @@ TEST_F(MoviePlayerTest, StopAllWaitsForThePlayingMovieAndFinishesOneThatDoesNotP
     EXPECT_EQ(MovieManager::getInstance(), nullptr);
 }
 
+// The frame thread may update more often than the window thread ticks (a window that is not
+// painted for a while, a slow paint). What the movies ask their clips between two manager steps
+// must not crowd the manager's own commands out of its ring, or the clip never gets ready.
+TEST_F(MoviePlayerTest, AMovieStillPlaysToItsEndWhenUpdatesOutpaceTicks)
+{
+    player->start();
+    player->update();
+    const auto movie = player->createMovie("resource/movie/clip.ogv", true);
+    ASSERT_NE(movie, nullptr);
+    // More updates between two ticks than the manager's ring holds commands.
+    constexpr int updatesPerTick = 40;
+    std::set<int> seen;
+    ASSERT_TRUE(qvtest::waitFor(
+        [&] {
+            for (int i = 0; i < updatesPerTick; ++i) {
+                player->update();
+            }
+            clock.advanceNanoseconds(20 * millisecond);
+            player->tick(*renderer);
+            seen.insert(movie->state());
+            return player->movies().empty();
+        },
+        kWait))
+        << "last state " << movie->state();
+    EXPECT_TRUE(seen.count(MovieObject::playing)) << "the movie played before it finished";
+    EXPECT_EQ(movie->state(), MovieObject::finished);
+    player->shutdown();
+}
+
 TEST_F(MoviePlayerTest, TicksCloserThanSixteenMillisecondsDoNothing)
 {
     player->start();

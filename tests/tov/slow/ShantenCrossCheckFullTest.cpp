@@ -1,0 +1,32 @@
+// The evaluator's random cross-checks, each over its whole set of hands (some
+// twenty thousand for the fast paths). The sanitized builds run a seeded
+// subset of each instead (tests/tov/mj/ShantenCrossCheckTest.cpp).
+
+#include "../mj/ShantenCrossCheck.h"
+
+#include <gtest/gtest.h>
+
+using namespace qvtest::shanten;
+
+TEST(ShantenCrossCheckFull, ConcealedHandsMatchTheReference)
+{
+    EXPECT_GT(checkConcealedHands(20240607u, 1.0), 200);
+}
+
+TEST(ShantenCrossCheckFull, RiichiDiscardsLeaveReadyHands)
+{
+    EXPECT_GT(checkRiichiDiscards(31337u, 1.0), 100);
+}
+
+TEST(ShantenCrossCheckFull, SkippingHopelessDivisionsChangesNoResult)
+{
+    EXPECT_EQ(checkSkippingHopelessDivisions(4242u, 1.0), 6800);
+}
+
+TEST(ShantenCrossCheckFull, FastPathsMatchTheFullEnumerationOnEverySeat)
+{
+    const FastPathRun run = compareFastPathsOnEverySeat(20261226u, 1.0);
+    EXPECT_EQ(run.hands, 20400);
+    EXPECT_GT(run.fourOfAKind, 300);
+    EXPECT_GT(run.ready, 500);
+}
