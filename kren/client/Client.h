@@ -24,13 +24,13 @@
 
 #include "kren/client/IconStore.h"
 #include "kren/client/InviteBattle.h"
-#include "kren/client/LockedQueue.h"
 #include "kren/client/LoginParam.h"
 #include "kren/client/RankingStore.h"
 #include "kren/client/RixOwner.h"
 #include "kren/client/UserInfo.h"
 #include "kren/client/WebService.h"
 #include "kren/framework/ContextClient.h"
+#include "kren/framework/LockedQueue.h"
 #include "kren/server/Client.h"
 #include "kren/server/ServerSettings.h"
 #include "tov/Command.h"
@@ -213,10 +213,11 @@ public:
     void clearReturnCallback() { m_returnCallback = nullptr; }
 
     // --- queues
+    using InviteQueue = framework::LockedQueue<std::shared_ptr<InviteBattle>>;
     MessageQueue& incoming() { return m_incoming; }
-    LockedQueue<InviteBattle>& inviteQueue() { return m_inviteQueue; }
-    LockedQueue<InviteBattle>& matchQueue() { return m_matchQueue; }
-    LockedQueue<InviteBattle>& notMatchQueue() { return m_notMatchQueue; }
+    InviteQueue& inviteQueue() { return m_inviteQueue; }
+    InviteQueue& matchQueue() { return m_matchQueue; }
+    InviteQueue& notMatchQueue() { return m_notMatchQueue; }
 
     // --- table players
     std::shared_ptr<TablePlayer> getPlayerBySeat(int seat) const;
@@ -556,13 +557,16 @@ private:
     int64_t m_gameStart = 0;
     int64_t m_gameEnd = 0;
     double m_ratingBeforeGame = 0.0;
+    mutable std::mutex m_binaryServerMutex; // guards the pointer, not the store
     std::shared_ptr<server::BinaryServer> m_binaryServer;
     std::array<Marker, kMarkerCount> m_markers {};
     std::shared_ptr<Tournament> m_tournament;
     std::atomic<uint32_t> m_flags { 0 };
-    LockedQueue<InviteBattle> m_inviteQueue;
-    LockedQueue<InviteBattle> m_matchQueue;
-    LockedQueue<InviteBattle> m_notMatchQueue;
+    // Invitations, matches and no-match notices: filled and taken on the frame thread (the named messages
+    // and the scenes' dialogs), cleared by the session reset.
+    InviteQueue m_inviteQueue;
+    InviteQueue m_matchQueue;
+    InviteQueue m_notMatchQueue;
     ReturnCallback m_returnCallback;
     std::shared_ptr<BattleRecord> m_pendingRecord;
     std::set<uint32_t> m_tableUserIds;

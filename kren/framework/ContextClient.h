@@ -95,6 +95,8 @@ protected:
 private:
     std::weak_ptr<Context> m_context;
     Addresses m_addresses;
+    // The client's events: posted from any thread (the web worker, the socket thread), dispatched by
+    // `update` on the frame thread.
     LockedQueue<std::shared_ptr<zek::event::Event>> m_events;
     bool m_binaryServerStarted = false;
 };
