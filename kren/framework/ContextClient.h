@@ -42,6 +42,7 @@ public:
         std::string accountPage;
         std::string infoPage;
         std::string inquiryPage;
+        std::string pageFive; // the fifth page of the text table's list, kept as the others are
         std::string violatorReportPage;
         std::string profilePage;
         std::string gameRecordPattern;

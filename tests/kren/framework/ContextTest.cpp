@@ -348,6 +348,7 @@ TEST(ContextTexts, LoadTextsFillsAddressesAndKeepsAGivenHost)
         EXPECT_EQ(addresses.binaryServerHost, "bin.example");
         EXPECT_EQ(addresses.infoPage, "https://info/");
         EXPECT_EQ(addresses.gameRecordPattern, "https://rec/{1}/{2}");
+        EXPECT_EQ(addresses.pageFive, "https://page5/");
     }
 }
 
