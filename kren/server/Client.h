@@ -19,13 +19,14 @@
 //
 // Named messages are posted unnumbered; only `sendCommand` numbers.
 //
-// Threads: `login`, `onLoginOk`, `sendBeginSession` and `onBeginSessionOk`
-// run on the socket thread (the derived client's reconnect step and
-// listener); `onCommand`, `sendCommand`, `sendVoice` and `sendStart` on the
-// update thread; `storeBinary` on the webcam capture thread, its completion
-// on the binary server's. The pass phrase, the pending prompt and the own
-// keys are guarded, the upload flag is atomic. Always owned through a
-// shared pointer (as the library client).
+// Threads: `login` runs on the thread that connects (the derived client's
+// reconnect step), `onLoginOk`, `sendBeginSession` and `onBeginSessionOk` on
+// the socket thread (its listener), as do `onStart` and `onStop`;
+// `onCommand`, `sendCommand`, `sendVoice` and `sendStart` on the update
+// thread; `storeBinary` on the webcam capture thread, its completion on the
+// binary server's. The pass phrase, the pending prompt and the own keys are
+// guarded, the upload flag and the connection number are atomic. Always
+// owned through a shared pointer (as the library client).
 
 #include "kren/bincache/Key.h"
 #include "kren/server/ServerSettings.h"
