@@ -73,32 +73,40 @@ std::optional<uint32_t> parseId(std::string_view text)
 
 // --- the incoming queue
 
-bool Client::MessageQueue::push(const tov::Command& command)
+bool Client::MessageQueue::push(const tov::Command& command, uint64_t connection)
 {
     std::lock_guard lock(m_mutex);
     if (m_commands.size() >= kMaxIncomingCommands) {
         return false;
     }
-    m_commands.push_back(command);
+    m_commands.push_back({ command, connection });
     m_count.store(m_commands.size());
     return true;
 }
 
 tov::Command Client::MessageQueue::popMessage()
 {
+    uint64_t connection = 0;
+    return popMessage(connection);
+}
+
+tov::Command Client::MessageQueue::popMessage(uint64_t& connection)
+{
+    connection = 0;
     std::lock_guard lock(m_mutex);
     if (m_commands.empty()) {
         return tov::Command(tov::kCmdNull, 0);
     }
-    tov::Command front = std::move(m_commands.front());
+    Entry front = std::move(m_commands.front());
     m_commands.pop_front();
     m_count.store(m_commands.size());
-    return front;
+    connection = front.connection;
+    return std::move(front.command);
 }
 
 void Client::MessageQueue::clear()
 {
-    std::deque<tov::Command> dropped;
+    std::deque<Entry> dropped;
     std::lock_guard lock(m_mutex);
     dropped.swap(m_commands);
     m_count.store(0);
@@ -110,6 +118,7 @@ Client::Client(std::weak_ptr<framework::Context> context, std::shared_ptr<tov::s
     const WebServiceFactory& webService, const server::ServerSettings& settings)
     : server::Client(socket, settings)
     , framework::ContextClient(std::move(context))
+    , m_connector(makeConnector())
     , m_steadyClock(systemSteadyNow)
     , m_fallbackOption(std::make_unique<framework::MemoryOption>())
 {
@@ -154,14 +163,20 @@ Client::Client(std::weak_ptr<framework::Context> context, std::shared_ptr<tov::s
 
 Client::~Client()
 {
-    // The socket thread calls back into this object; end it before any member goes.
+    // The connector and the socket thread call back into this object; end them before any member goes.
     setFlags(kClosedByClient);
+    stopConnector();
     tov::thread::SocketThread::close();
-    if (m_binaryServer && hasFlag(kBinaryServerRunning)) {
-        clearFlags(kBinaryServerRunning);
-        m_binaryServer->stop();
+    std::shared_ptr<server::BinaryServer> store;
+    {
+        std::lock_guard lock(m_binaryServerMutex);
+        store = std::move(m_binaryServer);
     }
-    m_binaryServer.reset();
+    if (store && hasFlag(kBinaryServerRunning)) {
+        clearFlags(kBinaryServerRunning);
+        store->stop();
+    }
+    store.reset();
     clearFlags(kBinaryServerMade);
     m_web.reset();
 }
@@ -234,12 +249,22 @@ void Client::update()
 void Client::drainCommands(const std::shared_ptr<sight::Sight>& sight)
 {
     while (!m_incoming.empty()) {
-        tov::Command command = m_incoming.popMessage();
-        if (!sight->onServerMessage(command)) {
+        uint64_t connection = 0;
+        tov::Command command = m_incoming.popMessage(connection);
+        // A prompt handled now belongs to the connection that sent it, which may have ended meanwhile.
+        m_handledConnection = connection;
+        const bool goOn = sight->onServerMessage(command);
+        m_handledConnection = 0;
+        if (!goOn) {
             // The command replaced the scene; the rest waits for the next one.
             return;
         }
     }
+}
+
+std::uint64_t Client::handledCommandConnection() const
+{
+    return m_handledConnection != 0 ? m_handledConnection : connectionNumber();
 }
 
 // --- scenes
@@ -396,7 +421,11 @@ void Client::resetSession()
         m_pendingStatusQuery.clear();
     }
     setFlags(kClosedByClient);
-    tov::client::Client::close();
+    {
+        // A reconnection under way ends before the close, so it cannot outlive it.
+        const auto attempt = abandonReconnect();
+        tov::client::Client::close();
+    }
     // The socket thread may have queued more before it stopped.
     m_incoming.clear();
     {
@@ -407,15 +436,20 @@ void Client::resetSession()
             user->setStatus(UserInfo::kOffered, false);
         }
     }
-    if (hasFlag(kBinaryServerMade) && hasFlag(kBinaryServerRunning) && m_binaryServer) {
-        clearFlags(kBinaryServerRunning);
-        m_binaryServer->stop();
+    if (hasFlag(kBinaryServerMade) && hasFlag(kBinaryServerRunning)) {
+        if (const auto store = getBinaryServer()) {
+            clearFlags(kBinaryServerRunning);
+            store->stop();
+        }
     }
     resetReconnectCounters();
     clearFlags(kLoginSent | kReconnecting | kLoggedIn | kRestoringGame | kClosedByClient);
     if (auto* settings = option()) {
         settings->runFlags.fetch_and(~uint32_t { 4 });
     }
+    // The seats first: each is let go only from the game it joined, so one cleared afterwards (at the
+    // next table or the mirror's end) would no longer match the emptied game id.
+    clearPlayers();
     setGameId({});
     clearFlags(kBattleRecordDiscarded | kBattleSetUp);
     m_request = {};

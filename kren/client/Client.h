@@ -11,10 +11,13 @@
 //
 // Threads:
 // - frame thread: `update`, `handleMessage` and every handler reached from it, `setCurrentSight`,
-//   `tryReconnect`, the requests, the accessors;
+//   the requests, the accessors;
 // - socket thread: `onCommand` (the session replies, turn marks, then the incoming queue) and `onClose`
-//   (drop handling; the reconnection itself is left to the frame thread's next `update`, so the socket
-//   thread never restarts itself from inside its own run);
+//   (drop handling, which asks the connector for the first attempt);
+// - connector thread: the reconnection attempts after a drop and the timed ones that `update` starts,
+//   so that the connect's wait for a silent host never holds a frame (and the socket thread never
+//   restarts itself from inside its own run). `tryReconnect` called directly runs on the caller's
+//   thread and waits for the connect; one attempt runs at a time;
 // - web worker: `postEvent`, `setMarkerRecord`, `getMarkerRecord`, `storeUserInfoEntry`, `getOwnUser`,
 //   `setFollowList`, `requestIcons`, the tournament, the icon and ranking stores, `closeConnection`.
 // The flags word is atomic; the user, follow, offer, marker and tournament state is guarded by one lock,
@@ -24,13 +27,13 @@
 
 #include "kren/client/IconStore.h"
 #include "kren/client/InviteBattle.h"
-#include "kren/client/LockedQueue.h"
 #include "kren/client/LoginParam.h"
 #include "kren/client/RankingStore.h"
 #include "kren/client/RixOwner.h"
 #include "kren/client/UserInfo.h"
 #include "kren/client/WebService.h"
 #include "kren/framework/ContextClient.h"
+#include "kren/framework/LockedQueue.h"
 #include "kren/server/Client.h"
 #include "kren/server/ServerSettings.h"
 #include "tov/Command.h"
@@ -100,7 +103,7 @@ public:
     static constexpr int32_t kMaxReconnectAttempts = 100;
     // Delay before the next timed attempt, by the attempts counted so far (the last entry repeats).
     static constexpr std::array<int64_t, 5> kReconnectDelaysMs { 120, 500, 1000, 2000, 3000 };
-    // A silent host costs a frame no more than this per attempt.
+    // A silent host costs an attempt no more than this.
     static constexpr int kConnectTimeoutMs = 3000;
     static constexpr int64_t kNoAttempt = std::numeric_limits<int64_t>::min();
     // The achievement that opens matching with other players.
@@ -127,20 +130,27 @@ public:
     // A server that sends this many commands while no scene takes them is not followed any further.
     static constexpr size_t kMaxIncomingCommands = 65536;
 
-    // Incoming commands: pushed by the socket thread, popped by the frame thread.
+    // Incoming commands: pushed by the socket thread, popped by the frame thread. Each keeps the number
+    // of the connection it came in on.
     class MessageQueue {
     public:
         // False, and nothing queued, when the queue holds kMaxIncomingCommands already.
-        bool push(const tov::Command& command);
+        bool push(const tov::Command& command, uint64_t connection = 0);
         // The front, removed; an empty command when none.
         tov::Command popMessage();
+        // The same, with the connection the command came in on (0 when none).
+        tov::Command popMessage(uint64_t& connection);
         void clear();
         bool empty() const { return m_count.load() == 0; }
         size_t size() const { return m_count.load(); }
 
     private:
+        struct Entry {
+            tov::Command command;
+            uint64_t connection = 0;
+        };
         mutable std::mutex m_mutex;
-        std::deque<tov::Command> m_commands;
+        std::deque<Entry> m_commands;
         std::atomic<size_t> m_count { 0 };
     };
 
@@ -213,10 +223,11 @@ public:
     void clearReturnCallback() { m_returnCallback = nullptr; }
 
     // --- queues
+    using InviteQueue = framework::LockedQueue<std::shared_ptr<InviteBattle>>;
     MessageQueue& incoming() { return m_incoming; }
-    LockedQueue<InviteBattle>& inviteQueue() { return m_inviteQueue; }
-    LockedQueue<InviteBattle>& matchQueue() { return m_matchQueue; }
-    LockedQueue<InviteBattle>& notMatchQueue() { return m_notMatchQueue; }
+    InviteQueue& inviteQueue() { return m_inviteQueue; }
+    InviteQueue& matchQueue() { return m_matchQueue; }
+    InviteQueue& notMatchQueue() { return m_notMatchQueue; }
 
     // --- table players
     std::shared_ptr<TablePlayer> getPlayerBySeat(int seat) const;
@@ -259,8 +270,10 @@ public:
     int32_t getLastCommandNumber() const { return m_lastCommandNumber; }
 
     // --- connection
-    // One attempt (also the first connection); frame thread.
+    // One attempt (also the first connection), on the calling thread, which waits for the connect.
     bool tryReconnect();
+    // Whether an attempt is asked of the connector or running there.
+    bool isReconnectPending() const;
     void closeConnection() override;
     std::string readServerPublicKey(uint32_t playerId) const;
     void resetSession();
@@ -477,6 +490,15 @@ private:
     void applyPendingName();
     void updateReconnect();
     void resetReconnectCounters();
+    // Asks the connector thread for one attempt (any thread); nothing when one is asked or running.
+    void requestReconnect();
+    // The close paths: no asked attempt runs any more, and a running one has ended when this returns
+    // (the caller then holds the attempt lock it returns).
+    [[nodiscard]] std::unique_lock<std::recursive_mutex> abandonReconnect();
+    void stopConnector();
+    // The connector's attempt, unless a close came after it was asked (generation).
+    void runRequestedAttempt(uint64_t generation);
+    std::uint64_t handledCommandConnection() const override;
     void onSeatPlayerCommand(const tov::Command& command);
     void onInvite(const tov::Command& command);
     void onMatch(const tov::Command& command);
@@ -528,7 +550,12 @@ private:
     mutable std::mutex m_reconnectMutex; // guards the two counters below
     int32_t m_reconnectAttempts = 0;
     int64_t m_lastReconnectAttempt = kNoAttempt;
-    std::atomic<bool> m_reconnectDue { false }; // a drop asks the next update for an attempt at once
+    // The connector thread and what it is asked; shared with the thread, which outlives a client
+    // destroyed on it.
+    struct Connector;
+    static std::shared_ptr<Connector> makeConnector();
+    std::shared_ptr<Connector> m_connector;
+    std::recursive_mutex m_attemptMutex; // held for a whole attempt, and by the close paths
     SteadyClock m_steadyClock;
     mutable std::mutex m_sightMutex; // guards the current scene
     std::weak_ptr<sight::Sight> m_currentSight;
@@ -538,6 +565,7 @@ private:
     std::map<int32_t, int32_t> m_areaModes;
     int32_t m_lastCommandNumber = 0;
     MessageQueue m_incoming;
+    uint64_t m_handledConnection = 0; // frame thread: the connection of the command being handed on
     // Made before the web-service client, whose worker fills them.
     std::unique_ptr<IconStore> m_iconStore;
     RankingOwner m_rankingOwner { *this };
@@ -556,13 +584,16 @@ private:
     int64_t m_gameStart = 0;
     int64_t m_gameEnd = 0;
     double m_ratingBeforeGame = 0.0;
+    mutable std::mutex m_binaryServerMutex; // guards the pointer, not the store
     std::shared_ptr<server::BinaryServer> m_binaryServer;
     std::array<Marker, kMarkerCount> m_markers {};
     std::shared_ptr<Tournament> m_tournament;
     std::atomic<uint32_t> m_flags { 0 };
-    LockedQueue<InviteBattle> m_inviteQueue;
-    LockedQueue<InviteBattle> m_matchQueue;
-    LockedQueue<InviteBattle> m_notMatchQueue;
+    // Invitations, matches and no-match notices: filled and taken on the frame thread (the named messages
+    // and the scenes' dialogs), cleared by the session reset.
+    InviteQueue m_inviteQueue;
+    InviteQueue m_matchQueue;
+    InviteQueue m_notMatchQueue;
     ReturnCallback m_returnCallback;
     std::shared_ptr<BattleRecord> m_pendingRecord;
     std::set<uint32_t> m_tableUserIds;

@@ -193,6 +193,8 @@ void Client::storeRatingBeforeGame()
 void Client::resetRankings()
 {
     clearPlayers();
+    // Ratings move with every game; the next home screen asks again.
+    m_rankingStore->removeType(RankingStore::kRatingType);
 }
 
 } // namespace kren::client

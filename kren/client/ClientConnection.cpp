@@ -2,9 +2,11 @@
 // sent right after each connection, the client's own close, the server's public-key file and the binary
 // store that starts and stops with the session.
 //
-// Every attempt runs on the frame thread with the socket's connect time-out: a drop seen on the socket
-// thread only marks the attempt as due, so the socket thread never starts its successor from inside its
-// own run.
+// The attempts after a drop run on the connector thread, which waits out the socket's connect time-out
+// for a silent host while the frames go on: the drop (socket thread) asks it for the first attempt at
+// once, and `update` asks it for each timed one. The socket thread never starts its successor from
+// inside its own run. The close paths first void any attempt asked and wait for a running one to end,
+// so no connection outlives them.
 
 #include "kren/client/Client.h"
 
@@ -19,7 +21,11 @@
 #include "kren/server/ErrorInfo.h"
 #include "kren/sight/Sight.h"
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <condition_variable>
+#include <thread>
 
 namespace kren::client {
 
@@ -33,8 +39,24 @@ bincache::Settings binaryCacheSettingsOf(framework::Option* settings)
 
 } // namespace
 
+struct Client::Connector {
+    std::mutex mutex; // guards the fields below
+    std::condition_variable changed;
+    bool asked = false; // an attempt waits to run
+    bool running = false; // an attempt runs
+    bool stopping = false;
+    uint64_t generation = 0; // raised by every close: an attempt asked before it does not run
+    std::thread thread;
+};
+
+std::shared_ptr<Client::Connector> Client::makeConnector()
+{
+    return std::make_shared<Connector>();
+}
+
 void Client::startBinaryServer()
 {
+    std::lock_guard lock(m_binaryServerMutex);
     if (m_binaryServer) {
         return;
     }
@@ -45,7 +67,11 @@ void Client::startBinaryServer()
 
 std::shared_ptr<server::BinaryServer> Client::getBinaryServer()
 {
-    return hasFlag(kBinaryServerRunning) ? m_binaryServer : nullptr;
+    if (!hasFlag(kBinaryServerRunning)) {
+        return nullptr;
+    }
+    std::lock_guard lock(m_binaryServerMutex);
+    return m_binaryServer;
 }
 
 int32_t Client::getReconnectAttempts() const
@@ -65,18 +91,112 @@ void Client::resetReconnectCounters()
     std::lock_guard lock(m_reconnectMutex);
     m_reconnectAttempts = 0;
     m_lastReconnectAttempt = kNoAttempt;
-    m_reconnectDue = false;
 }
+
+// --- the connector thread
+
+bool Client::isReconnectPending() const
+{
+    std::lock_guard lock(m_connector->mutex);
+    return m_connector->asked || m_connector->running;
+}
+
+void Client::requestReconnect()
+{
+    Connector& connector = *m_connector;
+    std::lock_guard lock(connector.mutex);
+    if (connector.stopping || connector.asked || connector.running) {
+        return;
+    }
+    connector.asked = true;
+    if (!connector.thread.joinable()) {
+        // The thread holds the connector, and the client only while an attempt runs.
+        connector.thread = std::thread(
+            [shared = m_connector, weak = tov::mj::Game::weak_from_this()] {
+                pthread_setname_np(pthread_self(), "Reconnect");
+                Connector& state = *shared;
+                std::unique_lock hold(state.mutex);
+                for (;;) {
+                    state.changed.wait(hold, [&] { return state.stopping || state.asked; });
+                    if (state.stopping) {
+                        return;
+                    }
+                    state.asked = false;
+                    state.running = true;
+                    const uint64_t generation = state.generation;
+                    hold.unlock();
+                    if (auto game = weak.lock()) {
+                        static_cast<Client&>(*game).runRequestedAttempt(generation);
+                        // The last owner may let go here; its destructor then leaves this thread be.
+                    }
+                    hold.lock();
+                    state.running = false;
+                    state.changed.notify_all();
+                }
+            });
+    }
+    connector.changed.notify_all();
+}
+
+void Client::runRequestedAttempt(uint64_t generation)
+{
+    // Nothing escapes the thread: a failed attempt is a failed attempt.
+    try {
+        std::lock_guard attempt(m_attemptMutex);
+        {
+            std::lock_guard lock(m_connector->mutex);
+            if (m_connector->generation != generation) {
+                return;
+            }
+        }
+        tryReconnect();
+    } catch (...) {
+    }
+}
+
+std::unique_lock<std::recursive_mutex> Client::abandonReconnect()
+{
+    {
+        std::lock_guard lock(m_connector->mutex);
+        m_connector->asked = false;
+        ++m_connector->generation;
+    }
+    return std::unique_lock(m_attemptMutex);
+}
+
+void Client::stopConnector()
+{
+    std::thread thread;
+    {
+        std::lock_guard lock(m_connector->mutex);
+        m_connector->stopping = true;
+        m_connector->asked = false;
+        thread = std::move(m_connector->thread);
+    }
+    m_connector->changed.notify_all();
+    if (!thread.joinable()) {
+        return;
+    }
+    if (thread.get_id() == std::this_thread::get_id()) {
+        // Destroyed by the connector's own last reference: it stops by itself, on the shared state.
+        thread.detach();
+    } else {
+        thread.join();
+    }
+}
+
+// --- attempts
 
 bool Client::tryReconnect()
 {
+    // One attempt at a time, whichever thread makes it.
+    std::lock_guard attempt(m_attemptMutex);
     if (isConnected()) {
         return true;
     }
     if (hasFlag(kClosedByClient)) {
         return false;
     }
-    m_reconnectDue = false;
     const uint32_t playerId = m_web->playerId();
     if (playerId != 0 && connect(addresses().gameServerHost, addresses().gameServerPort)) {
         {
@@ -91,15 +211,22 @@ bool Client::tryReconnect()
         }
         const std::optional<std::string> publicKey = key.empty() ? std::nullopt : std::optional(key);
         if (login(playerId, accountType, publicKey)) {
-            if (hasFlag(kBinaryServerMade) && !hasFlag(kBinaryServerRunning) && m_binaryServer) {
-                // A stopped store does not begin again; its successor takes the same address.
-                if (m_binaryServer->isStopping()) {
-                    m_binaryServer = std::make_shared<server::BinaryServer>(addresses().binaryServerHost,
-                        addresses().binaryServerPort, binaryCacheSettingsOf(option()));
+            if (hasFlag(kBinaryServerMade) && !hasFlag(kBinaryServerRunning)) {
+                std::shared_ptr<server::BinaryServer> store;
+                {
+                    std::lock_guard lock(m_binaryServerMutex);
+                    // A stopped store does not begin again; its successor takes the same address.
+                    if (m_binaryServer && m_binaryServer->isStopping()) {
+                        m_binaryServer = std::make_shared<server::BinaryServer>(addresses().binaryServerHost,
+                            addresses().binaryServerPort, binaryCacheSettingsOf(option()));
+                    }
+                    store = m_binaryServer;
                 }
-                setFlags(kBinaryServerRunning);
-                m_binaryServer->begin();
-                m_binaryServer->waitStarted();
+                if (store) {
+                    setFlags(kBinaryServerRunning);
+                    store->begin();
+                    store->waitStarted();
+                }
             }
             setFlags(kLoginSent);
             return true;
@@ -144,8 +271,12 @@ void Client::updateReconnect()
         m_lastReconnectAttempt = kNoAttempt;
         return;
     }
-    bool due = m_reconnectDue.load();
-    if (!due) {
+    // The connector is on it; the next attempt is timed from that one's failure.
+    if (isReconnectPending()) {
+        return;
+    }
+    bool due = false;
+    {
         std::lock_guard lock(m_reconnectMutex);
         if (m_lastReconnectAttempt != kNoAttempt) {
             const size_t index = static_cast<size_t>(std::clamp<int32_t>(
@@ -154,7 +285,7 @@ void Client::updateReconnect()
         }
     }
     if (due) {
-        tryReconnect();
+        requestReconnect();
     }
 }
 
@@ -180,13 +311,14 @@ void Client::onClose()
     if (const auto sight = getCurrentSight()) {
         sight->onConnectionLost();
     }
-    // The first attempt is made by the next frame at once; a failure there starts the timed ones.
-    m_reconnectDue = true;
+    // The first attempt at once, on the connector; a failure there starts the timed ones.
+    requestReconnect();
 }
 
 void Client::closeConnection()
 {
     setFlags(kClosedByClient);
+    const auto attempt = abandonReconnect();
     tov::client::Client::close();
     m_incoming.clear();
     resetReconnectCounters();

@@ -80,7 +80,7 @@ void Client::onCommand(tov::Command& command)
     if (id == tov::kCmdKyokuEnd || id == tov::kCmdAgari || id == tov::kCmdRyukyoku) {
         clearTurnMarks();
     }
-    if (!m_incoming.push(command)) {
+    if (!m_incoming.push(command, connectionNumber())) {
         // Dropping a command would leave the mirrored table wrong; the connection ends instead and the
         // drop handling takes over.
         if (const auto& held = socket()) {

@@ -304,7 +304,7 @@ private:
     Session m_session;
     std::string m_baseAddress;
     std::mutex m_sendMutex; // one request at a time
-    framework::LockedQueue<std::shared_ptr<RixJob>> m_jobs;
+    framework::LockedQueue<std::shared_ptr<RixJob>> m_jobs; // queued from any thread, run by the worker
     std::atomic<int32_t> m_busy { 0 };
     const std::unique_ptr<AlbumCache> m_albumCache;
     const std::unique_ptr<AchievementStore> m_achievementStore;

@@ -59,6 +59,7 @@ constexpr uint32_t gameRecordBaseText = 0x44f0fd7d;
 constexpr uint32_t accountPageText = 0x0355d177;
 constexpr uint32_t infoPageText = 0x6bf1352a;
 constexpr uint32_t inquiryPageText = 0x2a0586d3;
+constexpr uint32_t pageFiveText = 0x35f8f5ed;
 constexpr uint32_t violatorReportPageText = 0x6a2bb07a;
 constexpr uint32_t profilePageText = 0x3d54f883;
 constexpr uint32_t gameRecordPatternText = 0x1c7687ed;
@@ -328,6 +329,7 @@ void Context::loadTexts()
     addresses.accountPage = getText(accountPageText);
     addresses.infoPage = getText(infoPageText);
     addresses.inquiryPage = getText(inquiryPageText);
+    addresses.pageFive = getText(pageFiveText);
     addresses.violatorReportPage = getText(violatorReportPageText);
     addresses.profilePage = getText(profilePageText);
     addresses.gameRecordPattern = getText(gameRecordPatternText);

@@ -256,10 +256,11 @@ private:
     std::shared_ptr<Overlay> m_overlays[4];
     std::shared_ptr<zek::render::RenderTarget> m_offscreenTarget;
     std::shared_ptr<zek::camera::OrthoCamera> m_offscreenCamera;
-    LockedQueue<std::shared_ptr<zek::event::Event>> m_events;
-    LockedQueue<Task> m_uiTasks;
-    LockedQueue<Task> m_updateTasks;
-    LockedQueue<Task> m_renderTasks;
+    // Each queue is filled from any thread; its consumer is named beside it.
+    LockedQueue<std::shared_ptr<zek::event::Event>> m_events; // drained by the tick, frame thread
+    LockedQueue<Task> m_uiTasks; // drained by idle, window thread
+    LockedQueue<Task> m_updateTasks; // drained by the tick, frame thread
+    LockedQueue<Task> m_renderTasks; // drained by render, window thread
     std::atomic<RunState> m_runState { RunState::waitingForResources };
     std::atomic<uint32_t> m_sceneBits { 0 };
     std::atomic<uint64_t> m_runningTicks { 0 };

@@ -42,6 +42,7 @@ public:
         std::string accountPage;
         std::string infoPage;
         std::string inquiryPage;
+        std::string pageFive; // the fifth page of the text table's list, kept as the others are
         std::string violatorReportPage;
         std::string profilePage;
         std::string gameRecordPattern;
@@ -95,6 +96,8 @@ protected:
 private:
     std::weak_ptr<Context> m_context;
     Addresses m_addresses;
+    // The client's events: posted from any thread (the web worker, the socket thread), dispatched by
+    // `update` on the frame thread.
     LockedQueue<std::shared_ptr<zek::event::Event>> m_events;
     bool m_binaryServerStarted = false;
 };

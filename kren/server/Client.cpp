@@ -50,6 +50,18 @@ void Client::onThread()
     tov::client::Client::onThread();
 }
 
+void Client::onStart()
+{
+    tov::client::Client::onStart();
+    m_connection.fetch_add(1);
+}
+
+void Client::onStop()
+{
+    m_connection.fetch_add(1);
+    tov::client::Client::onStop();
+}
+
 bool Client::login(
     std::uint32_t playerId, const std::string& accountType, const std::optional<std::string>& publicKey)
 {
@@ -165,14 +177,29 @@ void Client::onCommand(tov::Command& command)
         readOwnKeys(command);
     tov::client::Client::onCommand(command);
     if (command.number() != 0) {
+        const std::uint64_t connection = handledCommandConnection();
         std::lock_guard lock(m_mutex);
         m_pendingPrompt = command;
+        m_promptConnection = connection;
     }
+}
+
+bool Client::promptIsStale() const
+{
+    return m_promptConnection != 0 && m_promptConnection != m_connection.load();
 }
 
 bool Client::sendCommand(const tov::Command& command)
 {
-    return send(command, pendingPrompt());
+    tov::Command prompt;
+    {
+        std::lock_guard lock(m_mutex);
+        // The server that asked is gone; the next session has not asked.
+        if (promptIsStale())
+            return false;
+        prompt = m_pendingPrompt;
+    }
+    return send(command, prompt);
 }
 
 bool Client::sendVoice(std::int32_t dirno, std::int32_t type)
@@ -217,7 +244,7 @@ bool Client::storeBinary(std::shared_ptr<std::vector<std::uint8_t>> bytes,
 tov::Command Client::pendingPrompt() const
 {
     std::lock_guard lock(m_mutex);
-    return m_pendingPrompt;
+    return promptIsStale() ? tov::Command(tov::kCmdNull, 0) : m_pendingPrompt;
 }
 
 bool Client::hasSessionPassphrase() const

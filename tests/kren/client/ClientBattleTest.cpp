@@ -261,4 +261,44 @@ TEST(ClientBattle, ResetRankingsDropsTheSeats)
     EXPECT_EQ(harness.client->playerCount(), 0);
 }
 
+TEST(ClientBattle, ResetRankingsDropsTheSeatsAndTheRatingRankingsOnly)
+{
+    krentest::ClientHarness harness;
+    harness.enterSight();
+    auto& client = *harness.client;
+    seatFourPlayers(client);
+    ASSERT_EQ(client.playerCount(), 4);
+    auto& rankings = client.getRankingStore();
+    for (const int32_t type : { 0, 1, 3, kren::client::RankingStore::kRatingType }) {
+        rankings.store(std::make_shared<kren::client::Ranking>(2, type));
+    }
+    // A rating ranking holds for every area.
+    ASSERT_TRUE(rankings.has(7, kren::client::RankingStore::kRatingType));
+    client.resetRankings();
+    EXPECT_EQ(client.playerCount(), 0);
+    for (const int32_t area : { 2, 7 }) {
+        EXPECT_FALSE(rankings.has(area, kren::client::RankingStore::kRatingType)) << area;
+        EXPECT_TRUE(rankings.has(area, 3)) << area;
+    }
+    EXPECT_TRUE(rankings.has(2, 0));
+    EXPECT_TRUE(rankings.has(2, 1));
+}
+
+TEST(ClientBattle, ShutdownAfterAGameLetsEverySeatGoQuietly)
+{
+    testing::internal::CaptureStderr();
+    {
+        krentest::ClientHarness harness;
+        harness.enterSight();
+        auto& client = *harness.client;
+        seatFourPlayers(client);
+        ASSERT_EQ(client.playerCount(), 4);
+        ASSERT_EQ(client.getLocalPlayer()->gameId(), "G-7");
+        client.shutdown();
+        // The harness lets the context, the client and its table go here.
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log.find("clearGame() failed"), std::string::npos) << log;
+}
+
 } // namespace

@@ -339,7 +339,7 @@ TEST(ContextTexts, LoadTextsFillsAddressesAndKeepsAGivenHost)
         context->startAddresses.gameServerHost = row.givenHost;
         context->texts = { { 0x5fcb12bf, "table.example" }, { 0x607ff888, " 7001abc" },
             { 0x0f145674, row.binaryPort }, { 0x37814790, "bin.example" }, { 0x6bf1352a, "https://info/" },
-            { 0x1c7687ed, "https://rec/{1}/{2}" } };
+            { 0x1c7687ed, "https://rec/{1}/{2}" }, { 0x35f8f5ed, "https://page5/" } };
         context->initialize();
         const auto& addresses = context->getClient()->addresses();
         EXPECT_EQ(addresses.gameServerHost, row.expectedHost);
@@ -348,6 +348,7 @@ TEST(ContextTexts, LoadTextsFillsAddressesAndKeepsAGivenHost)
         EXPECT_EQ(addresses.binaryServerHost, "bin.example");
         EXPECT_EQ(addresses.infoPage, "https://info/");
         EXPECT_EQ(addresses.gameRecordPattern, "https://rec/{1}/{2}");
+        EXPECT_EQ(addresses.pageFive, "https://page5/");
     }
 }
 

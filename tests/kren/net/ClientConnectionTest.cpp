@@ -1,6 +1,7 @@
 // The central client's connection: the timed reconnection against a closed loopback port with an
-// injected clock (500, 1000, 2000, 3000, 3000 ms apart, giving up after 100), and a real login against
-// the scripted secure game server, a dropped connection and the renewed session.
+// injected clock (500, 1000, 2000, 3000, 3000 ms apart, giving up after 100), frames that go on while
+// an attempt waits for a silent host, and a real login against the scripted secure game server, a
+// dropped connection and the renewed session, which never answers a prompt of the dropped one.
 
 #include "../support/ClientFixture.h"
 
@@ -23,6 +24,7 @@
 #include <unistd.h>
 
 #include "ClosedPort.h"
+#include "SilentHost.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +63,19 @@ struct Unreachable {
     ManualSteadyClock clock;
 };
 
+// The attempts run off the frame thread: waits until the one asked (if any) has ended.
+void settle(Client& client)
+{
+    ASSERT_TRUE(qvtest::waitFor([&] { return !client.isReconnectPending(); }));
+}
+
+// One frame, then the end of the attempt it may have started.
+void frameAndSettle(Client& client)
+{
+    client.update();
+    settle(client);
+}
+
 TEST(ClientReconnect, RetriesFollowTheDelayTableAndGiveUpAfterAHundred)
 {
     Unreachable u;
@@ -71,26 +86,26 @@ TEST(ClientReconnect, RetriesFollowTheDelayTableAndGiveUpAfterAHundred)
     EXPECT_TRUE(client.hasFlag(Client::kReconnecting));
     EXPECT_FALSE(client.hasFlag(Client::kLoggedIn));
     EXPECT_EQ(u.harness.sight->connectionLost.load(), 1);
-    // The first attempt runs at the next frame.
-    client.update();
+    // The first attempt runs at once, off the frame thread.
+    settle(client);
     EXPECT_EQ(client.getReconnectAttempts(), 1);
     for (const int64_t delay : { 500, 1000, 2000, 3000, 3000, 3000 }) {
         const int before = client.getReconnectAttempts();
         u.clock.advanceMs(delay - 1);
-        client.update();
+        frameAndSettle(client);
         EXPECT_EQ(client.getReconnectAttempts(), before) << "early after " << delay - 1 << " ms";
         u.clock.advanceMs(1);
-        client.update();
+        frameAndSettle(client);
         EXPECT_EQ(client.getReconnectAttempts(), before + 1) << "after " << delay << " ms";
     }
     while (client.getReconnectAttempts() < Client::kMaxReconnectAttempts) {
         u.clock.advanceMs(3000);
-        client.update();
+        frameAndSettle(client);
     }
     EXPECT_EQ(u.errorEvents(), 0);
     // The failure that finds a hundred attempts counted gives up instead of counting.
     u.clock.advanceMs(3000);
-    client.update();
+    frameAndSettle(client);
     client.update();
     EXPECT_EQ(u.errorEvents(), 1);
     EXPECT_FALSE(client.hasFlag(Client::kReconnecting));
@@ -107,9 +122,42 @@ TEST(ClientReconnect, RetriesFollowTheDelayTableAndGiveUpAfterAHundred)
         }
     }
     u.clock.advanceMs(60'000);
-    client.update();
+    frameAndSettle(client);
     EXPECT_EQ(client.getReconnectAttempts(), 0);
     EXPECT_EQ(u.errorEvents(), 1);
+}
+
+TEST(ClientReconnect, FramesGoOnWhileAnAttemptWaitsForASilentHost)
+{
+    qvtest::SilentHost host;
+    ASSERT_NE(host.port(), 0) << "no loopback host that stays silent";
+    Unreachable u;
+    auto& client = *u.harness.client;
+    client.addresses().gameServerPort = host.port();
+    // Longer than the frames below take, however slow the machine: the connect is still waiting
+    // whenever they look.
+    u.harness.context->socket->setConnectTimeout(20'000);
+    client.setFlags(Client::kLoggedIn);
+    client.onClose();
+    ASSERT_TRUE(client.isReconnectPending());
+    // A second of frames on the injected clock: each returns while the connect waits, and the
+    // client's events still reach the scene meanwhile.
+    for (int frame = 0; frame < 60; ++frame) {
+        u.clock.advanceMs(16);
+        client.postEvent(std::make_shared<kren::event::TovLoginEvent>(false));
+        client.update();
+        ASSERT_TRUE(client.isReconnectPending()) << "frame " << frame;
+        ASSERT_EQ(client.getReconnectAttempts(), 0) << "frame " << frame;
+    }
+    EXPECT_EQ(u.harness.context->front().count<kren::event::TovLoginEvent>(), 60);
+    EXPECT_TRUE(client.hasFlag(Client::kReconnecting));
+    // The host goes away: the waiting connect is refused, and counts as the first attempt, timed
+    // from its end on the frames' clock.
+    host.release();
+    ASSERT_TRUE(qvtest::waitFor([&] { return !client.isReconnectPending(); }, 30s));
+    EXPECT_EQ(client.getReconnectAttempts(), 1);
+    EXPECT_EQ(client.getLastReconnectAttempt(), u.clock.now->load());
+    EXPECT_EQ(u.errorEvents(), 0);
 }
 
 TEST(ClientReconnect, FirstFailedConnectionIsNotRetriedUntilTheSecond)
@@ -342,6 +390,52 @@ expect 13 sutehai 4p
     ASSERT_TRUE(framesUntil(client, [&] { return sawLast("ready"); })) << peer.errors();
     client.sendAutoDiscard();
     ASSERT_TRUE(framesUntil(client, [&] { return sawLast("again"); })) << peer.errors();
+    client.sendAutoDiscard();
+    EXPECT_TRUE(peer.finished()) << peer.errors();
+}
+
+TEST(ClientSession, APromptOfTheDroppedConnectionIsNotAnsweredOnTheNext)
+{
+    const auto& settings = kren::server::ServerSettings::defaults();
+    qvtest::SecurePeer peer(qvtest::SecurePeer::header(settings) + kMemberLogin + R"(
+send 0 seat A0
+send 0 player A0 me
+send 0 haipai A0 1m2m3m4m5m6m7m8m9m1p2p3p4p
+send 0 tsumo A0 69 5s
+send 12 sutehai? 5s
+send 0 _ex_ ready
+close
+accept
+expect-login 17 member pc 2.05.00.009
+send 0 _ex_ loginok
+secure
+expect 0 _ex_ beginsession
+send 0 _ex_ beginsessionok
+send 0 _ex_ back
+expect 0 _ex_ abortgamereq
+send 13 sutehai? 4p
+send 0 _ex_ again
+expect 13 sutehai 5s tsumogiri
+)");
+    ASSERT_NE(peer.port(), 0);
+    krentest::ClientHarness harness(std::make_shared<kren::server::socket::SecureSocket>(settings));
+    auto& client = *harness.client;
+    ASSERT_TRUE(connectAsMember(harness, peer.port()));
+    // No frames while the first session plays: its prompt is still queued when the drop comes, and
+    // the renewed session is in place before the frame thread hands that prompt on.
+    ASSERT_TRUE(qvtest::waitFor([&] { return harness.sight->reconnected.load() == 1; })) << peer.errors();
+    const auto sawLast = [&](const char* name) {
+        return !harness.sight->seen.empty() && harness.sight->seen.back() == name;
+    };
+    ASSERT_TRUE(framesUntil(client, [&] { return sawLast("back"); })) << peer.errors();
+    ASSERT_TRUE(client.getLocalPlayer());
+    EXPECT_EQ(client.pendingPrompt().id(), tov::kCmdNull);
+    // The discard the old prompt asked for is not sent: the next line the server sees is the abort.
+    client.sendAutoDiscard();
+    client.sendAbortRequest();
+    // The new session's own prompt is answered.
+    ASSERT_TRUE(framesUntil(client, [&] { return sawLast("again"); })) << peer.errors();
+    EXPECT_EQ(client.pendingPrompt().number(), 13);
     client.sendAutoDiscard();
     EXPECT_TRUE(peer.finished()) << peer.errors();
 }

@@ -470,4 +470,55 @@ TEST(TableServer, RefusesAClientThatLeavesItsAckUnanswered)
     EXPECT_NE(peer.errors().find("no ackreply to the peer's ack"), std::string::npos) << peer.errors();
 }
 
+TEST(Session, APromptDiesWithItsConnection)
+{
+    const ServerSettings& settings = ServerSettings::defaults();
+    qvtest::SecurePeer peer(qvtest::SecurePeer::header(settings) + R"(
+acks reply
+expect-login 8 guest linux 2.05.00.009
+send 0 _ex_ loginok
+secure
+expect 0 _ex_ beginsession
+send 0 _ex_ beginsessionok
+send 15 naki? 1m
+send 0 _ex_ asked
+close
+accept
+expect-login 8 guest linux 2.05.00.009
+send 0 _ex_ loginok
+secure
+expect 0 _ex_ beginsession
+send 0 _ex_ beginsessionok
+send 0 _ex_ back
+expect 0 _ex_ start
+send 16 naki? 2m
+send 0 _ex_ again
+expect 16 no
+)");
+    ASSERT_NE(peer.port(), 0);
+    auto client = makeClient(settings);
+    const auto sawLast = [&](const char* name) {
+        const auto names = client->seen();
+        return !names.empty() && names.back() == name;
+    };
+    ASSERT_TRUE(client->connect("127.0.0.1", peer.port()));
+    ASSERT_TRUE(client->login(8, "guest", qvtest::securePeerKey().publicPem));
+    ASSERT_TRUE(qvtest::waitFor([&] { return client->closed.load(); })) << peer.errors();
+    EXPECT_TRUE(sawLast("asked"));
+    // Gone with the connection that asked it (once that connection's run has ended).
+    EXPECT_TRUE(qvtest::waitFor([&] { return client->pendingPrompt().id() == tov::kCmdNull; }));
+    client->closed = false;
+    ASSERT_TRUE(client->connect("127.0.0.1", peer.port()));
+    ASSERT_TRUE(client->login(8, "guest", qvtest::securePeerKey().publicPem));
+    ASSERT_TRUE(qvtest::waitFor([&] { return sawLast("back"); })) << peer.errors();
+    // The new session asked nothing yet: the answer is not sent, and the server's next line is "start".
+    EXPECT_FALSE(client->sendCommand(tov::Command(tov::kCmdNo)));
+    client->sendStart();
+    ASSERT_TRUE(qvtest::waitFor([&] { return sawLast("again"); })) << peer.errors();
+    EXPECT_EQ(client->pendingPrompt().number(), 16);
+    EXPECT_TRUE(client->sendCommand(tov::Command(tov::kCmdNo)));
+    EXPECT_TRUE(peer.finished()) << peer.errors();
+    client->close();
+}
+
 } // namespace
