@@ -2,9 +2,15 @@
 
 #include "kren/battle/BattleSight.h"
 #include "kren/client/Client.h"
+#include "kren/framework/Option.h"
 #include "kren/server/socket/SecureSocket.h"
 
 namespace kren::client {
+
+GameContext::GameContext(std::unique_ptr<framework::Option> option, SteadyClock steadyClock)
+    : Context(std::move(option), std::move(steadyClock))
+{
+}
 
 std::shared_ptr<framework::ContextClient> GameContext::createClient()
 {
