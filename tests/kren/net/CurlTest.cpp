@@ -240,7 +240,7 @@ TEST(CurlTest, ThePeerRefusesWhatTheWebServiceRefuses)
                 curl.request()["body"]["a"] = 1;
             },
             "another-key", 101 },
-        { "a repeated number",
+        { "a number the peer did not hand out",
             [](Curl& curl) {
                 apiHeader(curl, 5);
             },
@@ -336,6 +336,20 @@ TEST(CurlTest, ASilentPeerIsLeftAtTheTransferTimeOut)
     // The client hung up, not the peer after its silence.
     ASSERT_TRUE(qvtest::waitFor([&] { return !peer.events().empty(); }, std::chrono::seconds(20)));
     EXPECT_EQ(peer.events()[0]["silent"], "client");
+}
+
+TEST(CurlTest, ASlowReplyWithinTheTimeOutArrives)
+{
+    WebPeer peer(
+        json::array({ json { { "delay_ms", 400 }, { "json", { { "header", { { "status", 0 }, { "no", 4 } } } } } } }),
+        keyed());
+    ASSERT_NE(peer.port(), 0) << peer.errors();
+    CurlSettings settings = trusting(peer);
+    settings.transferTimeout = std::chrono::seconds(20);
+    Curl curl(peer.url("/main/app"), settings);
+    apiHeader(curl, 0);
+    EXPECT_EQ(curl.post(kKey).kind, ErrorInfo::kKindNone);
+    EXPECT_EQ(curl.no(), 4);
 }
 
 TEST(CurlTest, AnInterruptEndsATransferInFlightAtOnce)
