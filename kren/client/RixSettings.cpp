@@ -76,7 +76,8 @@ RixSettings readRixSettings(framework::Option& option, const EnvironmentReader& 
         if (std::chrono::milliseconds(*window) >= kMinRetryWindow)
             settings.curl.retryWindow = std::chrono::milliseconds(*window);
         else
-            std::fprintf(stderr, "%s WARN | WEB_RETRY_MS below %lld ms is refused; the retry window stays %lld ms\n",
+            std::fprintf(stderr,
+                "%s WARN | WEB_RETRY_MS below %lld ms is refused; the retry window stays %lld ms\n",
                 tov::formatTime("%F %T").c_str(), static_cast<long long>(kMinRetryWindow.count()),
                 static_cast<long long>(settings.curl.retryWindow.count()));
     }

@@ -187,7 +187,8 @@ TEST(CurlTest, RepliesBecomeErrorRecords)
             { { "json", { { "header", { { "status", 0 } } }, { "body", { { "code", 5 } } } } } }, 0, 0, 5, 0,
             0, "", "" },
         { "maintenance from the peer's own notice",
-            { { "maintenance", { { "message_title", "点検" }, { "message_body", "正午まで" } } }, { "code", 4 } },
+            { { "maintenance", { { "message_title", "点検" }, { "message_body", "正午まで" } } },
+                { "code", 4 } },
             0, 2, 4, 3, 0, "正午まで", "点検" },
         { "maintenance without members gets the default texts",
             { { "json",
@@ -240,11 +241,7 @@ TEST(CurlTest, ThePeerRefusesWhatTheWebServiceRefuses)
                 curl.request()["body"]["a"] = 1;
             },
             "another-key", 101 },
-        { "a number the peer did not hand out",
-            [](Curl& curl) {
-                apiHeader(curl, 5);
-            },
-            kKey, 102 },
+        { "a number the peer did not hand out", [](Curl& curl) { apiHeader(curl, 5); }, kKey, 102 },
         { "a header member missing",
             [](Curl& curl) {
                 apiHeader(curl, 0);
@@ -340,8 +337,8 @@ TEST(CurlTest, ASilentPeerIsLeftAtTheTransferTimeOut)
 
 TEST(CurlTest, ASlowReplyWithinTheTimeOutArrives)
 {
-    WebPeer peer(
-        json::array({ json { { "delay_ms", 400 }, { "json", { { "header", { { "status", 0 }, { "no", 4 } } } } } } }),
+    WebPeer peer(json::array({ json {
+                     { "delay_ms", 400 }, { "json", { { "header", { { "status", 0 }, { "no", 4 } } } } } } }),
         keyed());
     ASSERT_NE(peer.port(), 0) << peer.errors();
     CurlSettings settings = trusting(peer);

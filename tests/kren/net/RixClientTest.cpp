@@ -190,7 +190,8 @@ TEST_F(RixClientNet, EveryFailingReplyPostsOneErrorEvent)
             "", "", 0 },
         { "not json", { { "text", "<html>" } }, { 0, 9, 0 }, "", "", 0 },
         { "the peer's maintenance notice",
-            { { "maintenance", { { "message_title", "工事" }, { "message_body", "夜まで" } } }, { "code", 3 } },
+            { { "maintenance", { { "message_title", "工事" }, { "message_body", "夜まで" } } },
+                { "code", 3 } },
             { 0, 2, 3 }, "夜まで", "工事", 0 },
         { "empty", { { "text", "" } }, { 2, 0, 0 }, "", "", 1 },
     };

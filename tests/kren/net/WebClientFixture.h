@@ -61,7 +61,8 @@ protected:
     }
     // The peer with `script` and a client for it, not signed in; the album cache lives in the test's folder.
     // `adjust` changes the client's settings before it is made.
-    void startPeer(const nlohmann::json& script, qvtest::WebPeer::Trust trust = qvtest::WebPeer::Trust::Trusted,
+    void startPeer(const nlohmann::json& script,
+        qvtest::WebPeer::Trust trust = qvtest::WebPeer::Trust::Trusted,
         const std::function<void(kren::client::RixSettings&)>& adjust = {})
     {
         peer = std::make_unique<qvtest::WebPeer>(

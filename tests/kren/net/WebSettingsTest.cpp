@@ -77,10 +77,7 @@ public:
         return nullptr;
     }
 
-    kren::client::Client& client()
-    {
-        return dynamic_cast<kren::client::Client&>(*getClient());
-    }
+    kren::client::Client& client() { return dynamic_cast<kren::client::Client&>(*getClient()); }
     kren::client::RixClient& rix()
     {
         return dynamic_cast<kren::client::RixWebService&>(client().webService()).rixClient();
@@ -121,14 +118,16 @@ private:
 json accepted(json body, int no)
 {
     body["code"] = 0;
-    return { { "json", { { "header", { { "status", 0 }, { "no", no }, { "time", 1000 } } }, { "body", body } } } };
+    return { { "json",
+        { { "header", { { "status", 0 }, { "no", no }, { "time", 1000 } } }, { "body", body } } } };
 }
 
 json loginReply()
 {
     const std::string key = "-----BEGIN PUBLIC KEY-----\nAAAA\n-----END PUBLIC KEY-----\n";
-    return accepted({ { "pid", "123" }, { "transaction_id", "tok" },
-                        { "key", kren::server::base64Encode(reinterpret_cast<const uint8_t*>(key.data()), key.size()) } },
+    return accepted(
+        { { "pid", "123" }, { "transaction_id", "tok" },
+            { "key", kren::server::base64Encode(reinterpret_cast<const uint8_t*>(key.data()), key.size()) } },
         7);
 }
 
@@ -147,8 +146,9 @@ protected:
     Texts configured(bool withAuthority = true) const
     {
         Texts texts { { "ACCESS_ID", "77" }, { "SECURITY_CODE", "sc" }, { "WEB_APP_KEY", kAppKey },
-            { "WEB_SESSION_DIVISOR", std::to_string(kDivisor) }, { "WEB_SESSION_MASK", std::to_string(kMask) },
-            { "WEB_PLATFORM", kPlatform }, { "WEB_RETRY_MS", "2000" } };
+            { "WEB_SESSION_DIVISOR", std::to_string(kDivisor) },
+            { "WEB_SESSION_MASK", std::to_string(kMask) }, { "WEB_PLATFORM", kPlatform },
+            { "WEB_RETRY_MS", "2000" } };
         if (withAuthority)
             texts["WEB_CA_FILE"] = peer->caFile();
         return texts;
@@ -161,8 +161,8 @@ protected:
     bool logIn()
     {
         context->client().login(kren::client::LoginParam());
-        return qvtest::waitFor([&] { return context->client().webService().playerId() == 123; },
-            std::chrono::seconds(20));
+        return qvtest::waitFor(
+            [&] { return context->client().webService().playerId() == 123; }, std::chrono::seconds(20));
     }
     void TearDown() override
     {
@@ -298,7 +298,8 @@ TEST(RixSettingsLimits, ValuesOutsideTheirRangeKeepTheDefault)
         SCOPED_TRACE(std::string(c.key) + "=" + c.text);
         auto option = storeWith({ { c.key, c.text } });
         ::testing::internal::CaptureStderr();
-        const RixSettings read = kren::client::readRixSettings(*option, [](const char*) { return std::string(); });
+        const RixSettings read
+            = kren::client::readRixSettings(*option, [](const char*) { return std::string(); });
         ::testing::internal::GetCapturedStderr();
         if (std::string(c.key) == "WEB_RETRY_MS")
             EXPECT_EQ(read.curl.retryWindow == defaults.curl.retryWindow, c.kept);
