@@ -324,12 +324,14 @@ TEST(CurlTest, ASilentPeerIsLeftAtTheTransferTimeOut)
     WebPeer peer(json::array({ json { { "silent_ms", 15000 } } }), keyed());
     ASSERT_NE(peer.port(), 0) << peer.errors();
     CurlSettings settings = trusting(peer);
-    settings.transferTimeout = std::chrono::milliseconds(300);
+    // Long enough for the handshake on a loaded machine, far shorter than the peer's silence.
+    settings.transferTimeout = std::chrono::milliseconds(3000);
     Curl curl(peer.url("/main/app"), settings);
     apiHeader(curl, 0);
     const ErrorInfo result = curl.post(kKey);
     EXPECT_EQ(result.kind, ErrorInfo::kKindNoReply);
     EXPECT_FALSE(curl.wasAborted());
+    EXPECT_EQ(peer.requests().size(), 1u) << "the request itself was waiting for its reply";
     // The client hung up, not the peer after its silence.
     ASSERT_TRUE(qvtest::waitFor([&] { return !peer.events().empty(); }, std::chrono::seconds(20)));
     EXPECT_EQ(peer.events()[0]["silent"], "client");
