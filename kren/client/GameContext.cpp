@@ -8,6 +8,11 @@
 
 namespace kren::client {
 
+GameContext::GameContext(std::unique_ptr<framework::Option> option, SteadyClock steadyClock)
+    : Context(std::move(option), std::move(steadyClock))
+{
+}
+
 std::shared_ptr<framework::ContextClient> GameContext::createClient()
 {
     // The socket and the login share the connection's settings with the game server.

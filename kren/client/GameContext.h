@@ -10,6 +10,10 @@ namespace kren::client {
 
 class GameContext : public framework::Context {
 public:
+    GameContext() = default;
+    // The settings given instead of the settings file's (the program uses the default).
+    GameContext(std::unique_ptr<framework::Option> option, SteadyClock steadyClock);
+
     std::shared_ptr<framework::ContextClient> createClient() override;
     // The battle scene for the table's area; the other screens have no scene yet.
     std::shared_ptr<zek::sight::Sight> createSight(SightKind kind, int32_t area) override;

@@ -18,6 +18,7 @@
 #include "tov/FormatTime.h"
 #include "tov/thread/ThreadName.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <thread>
 
@@ -27,6 +28,8 @@ namespace {
 
 constexpr int kIdlePollMilliseconds = 100;
 constexpr auto kStopGrace = std::chrono::milliseconds(200);
+// The logout that stopping sends may not hold the end of the program for long.
+constexpr auto kClosingTransferTimeout = std::chrono::milliseconds(2000);
 
 // Counts a request or job in progress for isBusy, also when it throws.
 class BusyScope {
@@ -68,6 +71,7 @@ RixClient::RixClient(RixOwner& owner, RixSettings settings)
 RixClient::~RixClient()
 {
     beginClosing();
+    abortTransfers();
     m_jobs.clear();
     Thread::stop();
     server::freeCurlShare();
@@ -76,6 +80,7 @@ RixClient::~RixClient()
 void RixClient::stop()
 {
     beginClosing();
+    abortTransfers();
     reset(false);
     std::this_thread::sleep_for(kStopGrace);
     Thread::stop();
@@ -88,6 +93,20 @@ void RixClient::beginClosing()
         m_closing = true;
     }
     m_closingChanged.notify_all();
+}
+
+bool RixClient::isClosing()
+{
+    std::lock_guard lock(m_closingMutex);
+    return m_closing;
+}
+
+void RixClient::abortTransfers()
+{
+    m_transferGeneration.fetch_add(1);
+    std::lock_guard lock(m_inFlightMutex);
+    for (server::Curl* request : m_inFlight)
+        request->interrupt();
 }
 
 bool RixClient::retryPause(std::chrono::milliseconds delay)
@@ -334,8 +353,14 @@ void RixClient::postEvent(std::shared_ptr<zek::event::Event> event)
 
 RixClient::Request RixClient::makeRequest(const std::string& address)
 {
-    auto request = std::make_shared<server::Curl>(address, m_settings.curl);
+    server::CurlSettings carriage = m_settings.curl;
+    if (isClosing())
+        carriage.transferTimeout = std::min(carriage.transferTimeout,
+            std::chrono::duration_cast<std::chrono::milliseconds>(kClosingTransferTimeout));
+    auto request = std::make_shared<server::Curl>(address, carriage);
     request->setPause([this](std::chrono::milliseconds delay) { return retryPause(delay); });
+    const uint64_t generation = m_transferGeneration.load();
+    request->setAbort([this, generation] { return m_transferGeneration.load() != generation; });
     request->request()["header"] = { { "no", 0 }, { "platform", m_settings.platform } };
     return request;
 }
@@ -378,7 +403,15 @@ template<typename MakeKey> bool RixClient::sendSigned(server::Curl& request, Mak
         request.request()["header"]["no"] = m_session.sequence;
         key = makeKey(m_session);
     }
+    {
+        std::lock_guard lock(m_inFlightMutex);
+        m_inFlight.push_back(&request);
+    }
     const server::ErrorInfo result = request.post(key);
+    {
+        std::lock_guard lock(m_inFlightMutex);
+        std::erase(m_inFlight, &request);
+    }
     key.clear();
     {
         std::lock_guard lock(m_sessionMutex);
@@ -393,7 +426,8 @@ template<typename MakeKey> bool RixClient::sendSigned(server::Curl& request, Mak
         context->setServerTime(request.time());
     if (!result.isValid())
         return true;
-    if (result.kind == server::ErrorInfo::kKindNoReply && result.code == 0 && result.detail == 0)
+    if (result.kind == server::ErrorInfo::kKindNoReply && result.code == 0 && result.detail == 0
+        && !request.wasAborted())
         m_owner.closeConnection();
     postError(result);
     return false;
@@ -495,6 +529,8 @@ bool RixClient::AlbumImageJob::run(RixClient& client)
 bool RixClient::WebImageJob::run(RixClient& client)
 {
     auto image = std::make_shared<WebImage>(address);
+    const uint64_t generation = client.m_transferGeneration.load();
+    image->setAbort([&client, generation] { return client.m_transferGeneration.load() != generation; });
     if (!image->downloadImage())
         return false;
     client.postEvent(std::make_shared<event::WebImageEvent>(key, std::move(image)));

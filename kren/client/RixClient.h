@@ -20,9 +20,12 @@
 // queries; the update thread runs the two synchronous account requests
 // (getMigrationCode, useMigrationCode). The session fields are guarded by one
 // mutex, and requests are sent one at a time (the sequence number of a
-// request and of its session key is the one its reply answers). Stopping cuts
-// the pauses between retries short, so it never waits for a queue of
-// retrying requests.
+// request and of its session key is the one its reply answers). Stopping ends
+// every request made before it at once (a transfer in flight too, without
+// waiting for the server) and cuts the pauses between retries short; the
+// logout it sends gets a short transfer time-out of its own. A request ended
+// that way posts its no-connection error but does not close the game-server
+// connection: the stop is no network failure.
 
 #include "kren/client/LoginParam.h"
 #include "kren/client/RixJob.h"
@@ -297,6 +300,9 @@ private:
     // The pause between retries: false once the client is closing.
     bool retryPause(std::chrono::milliseconds delay);
     void beginClosing();
+    bool isClosing();
+    // Ends every request made so far, in flight or not yet sent.
+    void abortTransfers();
 
     RixOwner& m_owner;
     const RixSettings m_settings;
@@ -313,6 +319,11 @@ private:
     std::mutex m_closingMutex;
     std::condition_variable m_closingChanged;
     bool m_closing = false; // under m_closingMutex
+
+    // A request is wanted while the generation it was made in is current.
+    std::atomic<uint64_t> m_transferGeneration { 0 };
+    std::mutex m_inFlightMutex;
+    std::vector<server::Curl*> m_inFlight; // requests being posted, under m_inFlightMutex
 };
 
 // A shared API job: the request is sent with the session key and dispatched;

@@ -5,8 +5,11 @@
 #include "kren/client/RixSettings.h"
 
 #include "kren/framework/Option.h"
+#include "tov/FormatTime.h"
 
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 namespace kren::client {
@@ -39,13 +42,19 @@ RixSettings makeDefaults()
 
 } // namespace
 
+std::string readProcessEnvironment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value == nullptr ? std::string() : std::string(value);
+}
+
 const RixSettings& RixSettings::defaults()
 {
     static const RixSettings settings = makeDefaults();
     return settings;
 }
 
-RixSettings readRixSettings(framework::Option& option)
+RixSettings readRixSettings(framework::Option& option, const EnvironmentReader& environment)
 {
     RixSettings settings = RixSettings::defaults();
     if (std::string key = option.readString("WEB_APP_KEY"); !key.empty())
@@ -59,8 +68,22 @@ RixSettings readRixSettings(framework::Option& option)
         settings.platform = std::move(platform);
     if (std::string caFile = option.readString("WEB_CA_FILE"); !caFile.empty())
         settings.curl.caFile = std::move(caFile);
-    if (const auto window = readDecimal(option.readString("WEB_RETRY_MS")); window && *window <= 600000)
-        settings.curl.retryWindow = std::chrono::milliseconds(*window);
+    else if (std::string bundle = environment("CURL_CA_BUNDLE"); !bundle.empty())
+        settings.curl.caFile = std::move(bundle);
+    else if (std::string certFile = environment("SSL_CERT_FILE"); !certFile.empty())
+        settings.curl.caFile = std::move(certFile);
+    if (const auto window = readDecimal(option.readString("WEB_RETRY_MS")); window && *window <= 600000) {
+        if (std::chrono::milliseconds(*window) >= kMinRetryWindow)
+            settings.curl.retryWindow = std::chrono::milliseconds(*window);
+        else
+            std::fprintf(stderr,
+                "%s WARN | WEB_RETRY_MS below %lld ms is refused; the retry window stays %lld ms\n",
+                tov::formatTime("%F %T").c_str(), static_cast<long long>(kMinRetryWindow.count()),
+                static_cast<long long>(settings.curl.retryWindow.count()));
+    }
+    if (const auto cap = readDecimal(option.readString("WEB_MAX_REPLY_BYTES"));
+        cap && *cap >= 1024 && *cap <= 268435456)
+        settings.curl.maxReplyBytes = static_cast<std::size_t>(*cap);
     if (const auto seed = readDecimal(option.readString("ALBUM_KEY_SEED")); seed && *seed <= UINT32_MAX)
         settings.albumKeySeed = static_cast<uint32_t>(*seed);
     if (const auto length = readDecimal(option.readString("ALBUM_KEY_LENGTH"));

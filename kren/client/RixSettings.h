@@ -9,7 +9,9 @@
 
 #include "kren/server/Curl.h"
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace kren::framework {
@@ -36,12 +38,25 @@ struct RixSettings {
     static const RixSettings& defaults();
 };
 
+// The shortest retry window the settings may ask for: below it the first
+// pause already ends the window, and 0 would send nothing at all.
+inline constexpr std::chrono::milliseconds kMinRetryWindow { 1000 };
+
+// Reads one variable of the process environment; empty when unset.
+using EnvironmentReader = std::function<std::string(const char* name)>;
+std::string readProcessEnvironment(const char* name);
+
 // The defaults, with every value the settings store holds in its place:
 // "WEB_APP_KEY", "WEB_SESSION_DIVISOR", "WEB_SESSION_MASK" (decimal),
-// "WEB_PLATFORM", "WEB_CA_FILE" (an extra authority file) and
-// "WEB_RETRY_MS" (the retry window), "ALBUM_KEY_SEED" and "ALBUM_KEY_LENGTH"
-// (decimal, the length 1 to 65536). A value that does not read keeps its
-// default; the store never writes these keys.
-RixSettings readRixSettings(framework::Option& option);
+// "WEB_PLATFORM", "WEB_CA_FILE" (the authority file), "WEB_RETRY_MS" (the
+// retry window, 1000 to 600000), "WEB_MAX_REPLY_BYTES" (the reply cap, 1024
+// to 268435456), "ALBUM_KEY_SEED" and "ALBUM_KEY_LENGTH" (decimal, the length
+// 1 to 65536). A value that does not read keeps its default, and a retry
+// window below the minimum says so in one log line; the store never writes
+// these keys. Without WEB_CA_FILE the authority file comes from the
+// environment as libcurl's own tool takes it: CURL_CA_BUNDLE, else
+// SSL_CERT_FILE; with none of them, libcurl's default store.
+RixSettings readRixSettings(
+    framework::Option& option, const EnvironmentReader& environment = readProcessEnvironment);
 
 } // namespace kren::client

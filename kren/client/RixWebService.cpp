@@ -3,11 +3,13 @@
 #include "kren/client/AchievementModel.h"
 #include "kren/client/AlbumImage.h"
 #include "kren/client/RixClient.h"
+#include "kren/client/RixOwner.h"
+#include "kren/client/RixSettings.h"
 
 namespace kren::client {
 
 RixWebService::RixWebService(RixOwner& owner)
-    : m_rix(std::make_unique<RixClient>(owner))
+    : m_rix(std::make_unique<RixClient>(owner, readRixSettings(owner.getRixOption())))
 {
 }
 

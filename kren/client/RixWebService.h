@@ -16,7 +16,8 @@ class RixOwner;
 
 class RixWebService : public WebService {
 public:
-    // Starts the web-service client's worker; `owner` outlives this object.
+    // Starts the web-service client's worker on the settings `owner`'s store holds (and the process
+    // environment's authority file); `owner` outlives this object.
     explicit RixWebService(RixOwner& owner);
     ~RixWebService() override;
 

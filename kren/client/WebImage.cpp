@@ -27,6 +27,14 @@ WebImage::WebImage(const std::string& url)
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxBodyBytes));
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(
+        handle, CURLOPT_XFERINFOFUNCTION,
+        +[](void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
+            const auto& abort = static_cast<WebImage*>(self)->m_abort;
+            return abort && abort() ? 1 : 0;
+        });
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, this);
 }
 
 WebImage::~WebImage()

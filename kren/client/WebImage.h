@@ -6,12 +6,14 @@
 // when it is a 2xx reply whose body decodes.
 //
 // Threads: one WebImage is used by one thread at a time (the worker); a
-// download blocks for at most the transfer time limit.
+// download blocks for at most the transfer time limit, or until the abort
+// check answers true (libcurl asks it about once a second while idle).
 
 #include "kren/render/Image.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +45,9 @@ public:
 
     static std::size_t writeCallback(char* data, std::size_t size, std::size_t count, void* self);
 
+    // Asked on the downloading thread during the transfer; true ends it as a failure.
+    void setAbort(std::function<bool()> abort) { m_abort = std::move(abort); }
+
 private:
     void* m_handle = nullptr; // CURL*, owned
     std::string m_url;
@@ -50,6 +55,7 @@ private:
     long m_responseCode = 0;
     std::shared_ptr<render::Image> m_picture;
     bool m_tooLarge = false;
+    std::function<bool()> m_abort;
 };
 
 // An engine texture over a shared texture image (linear filtering, repeat

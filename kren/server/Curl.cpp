@@ -5,9 +5,11 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <array>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 
 namespace kren::server {
 
@@ -108,6 +110,7 @@ Curl::Curl(const std::string& url, const CurlSettings& settings)
     : m_url(url)
     , m_request({ { "body", nlohmann::json::object() }, { "header", nlohmann::json::object() } })
     , m_retryWindow(settings.retryWindow)
+    , m_maxReplyBytes(settings.maxReplyBytes)
     , m_clock([] { return std::chrono::steady_clock::now(); })
     , m_pause(sleepFor)
 {
@@ -129,9 +132,18 @@ Curl::Curl(const std::string& url, const CurlSettings& settings)
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!settings.caFile.empty())
         curl_easy_setopt(easy, CURLOPT_CAINFO, settings.caFile.c_str());
-    // Only web addresses: a redirect or a URL of another scheme is refused.
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https,http");
+    // The request carries the security code and the session token: https
+    // only, and no redirect to anything else.
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.transferTimeout.count()));
+    // A declared length past the cap ends the transfer before the body; the
+    // write callback cuts off a body without one.
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_maxReplyBytes));
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Curl::onProgress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+    m_multi = curl_multi_init();
     m_headers = curl_slist_append(m_headers, "Content-Type: application/json");
     m_headers = curl_slist_append(m_headers, "Accept: application/json");
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, m_headers);
@@ -139,6 +151,8 @@ Curl::Curl(const std::string& url, const CurlSettings& settings)
 
 Curl::~Curl()
 {
+    if (m_multi != nullptr)
+        curl_multi_cleanup(static_cast<CURLM*>(m_multi));
     if (m_easy != nullptr)
         curl_easy_cleanup(static_cast<CURL*>(m_easy));
     curl_slist_free_all(m_headers);
@@ -146,9 +160,73 @@ Curl::~Curl()
 
 std::size_t Curl::onWrite(char* data, std::size_t size, std::size_t count, void* self)
 {
+    Curl& curl = *static_cast<Curl*>(self);
     const std::size_t length = size * count;
-    static_cast<Curl*>(self)->m_replyText.append(data, length);
+    if (length > curl.m_maxReplyBytes - std::min(curl.m_maxReplyBytes, curl.m_replyText.size())) {
+        curl.m_tooLarge = true;
+        return 0; // ends the transfer with a write error
+    }
+    curl.m_replyText.append(data, length);
     return length;
+}
+
+static_assert(std::is_same_v<curl_off_t, std::int64_t>, "the progress callback's counters are curl_off_t");
+
+int Curl::onProgress(void* self, std::int64_t, std::int64_t, std::int64_t, std::int64_t)
+{
+    // Non-zero ends the transfer with CURLE_ABORTED_BY_CALLBACK.
+    return static_cast<Curl*>(self)->abortRequested() ? 1 : 0;
+}
+
+bool Curl::abortRequested() const
+{
+    return m_interrupted.load() || (m_abort && m_abort());
+}
+
+void Curl::interrupt()
+{
+    m_interrupted.store(true);
+    if (m_multi != nullptr)
+        curl_multi_wakeup(static_cast<CURLM*>(m_multi));
+}
+
+int Curl::transferOnce()
+{
+    CURL* easy = static_cast<CURL*>(m_easy);
+    CURLM* multi = static_cast<CURLM*>(m_multi);
+    if (multi == nullptr)
+        return curl_easy_perform(easy);
+    if (curl_multi_add_handle(multi, easy) != CURLM_OK)
+        return CURLE_FAILED_INIT;
+    CURLcode result = CURLE_ABORTED_BY_CALLBACK;
+    for (;;) {
+        if (abortRequested())
+            break;
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+        bool done = false;
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+            if (message->msg == CURLMSG_DONE && message->easy_handle == easy) {
+                result = message->data.result;
+                done = true;
+            }
+        }
+        if (done)
+            break;
+        // The wait ends early for socket activity, libcurl's own timers (the
+        // transfer time-out among them) and interrupt().
+        if (curl_multi_poll(multi, nullptr, 0, 1000, nullptr) != CURLM_OK) {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+    }
+    // Removing a handle mid-transfer ends it and closes its connection.
+    curl_multi_remove_handle(multi, easy);
+    return result;
 }
 
 std::string Curl::compact(const nlohmann::json& document)
@@ -187,6 +265,8 @@ ErrorInfo Curl::perform()
     m_time = 0;
     m_replyText.clear();
     m_reply = nullptr;
+    m_tooLarge = false;
+    m_aborted = false;
     try {
         const auto header = m_request.find("header");
         if (header != m_request.end() && header->is_object())
@@ -205,14 +285,32 @@ ErrorInfo Curl::perform()
     const auto start = m_clock();
     CURLcode result = CURLE_OK;
     int attempt = 0;
-    while (m_clock() - start < m_retryWindow) {
+    // The first attempt goes out whatever the window: a window too short for
+    // any attempt would fail every request unsent.
+    bool first = true;
+    while (first || m_clock() - start < m_retryWindow) {
+        first = false;
         m_replyText.clear();
-        result = curl_easy_perform(easy);
+        result = static_cast<CURLcode>(transferOnce());
+        if (result == CURLE_ABORTED_BY_CALLBACK) {
+            m_aborted = true;
+            break;
+        }
         if (!isRetryable(result))
             break;
         ++attempt;
-        if (!m_pause(retryDelay(attempt)))
+        if (!m_pause(retryDelay(attempt)) || abortRequested()) {
+            m_aborted = true;
             break;
+        }
+    }
+    if (m_aborted) {
+        m_replyText.clear();
+        return ErrorInfo(ErrorInfo::kKindNoReply, 0, 0);
+    }
+    if (m_tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
+        m_replyText.clear();
+        return ErrorInfo(ErrorInfo::kKindTransport, 9, 0);
     }
     if (result != CURLE_OK || m_replyText.empty())
         return ErrorInfo(ErrorInfo::kKindNoReply, 0, 0);

@@ -8,20 +8,31 @@
 // text of the body and sends its MD5 as header "req"; perform() sends the
 // whole document and turns the answer into an ErrorInfo (kind 5 is success).
 //
-// Only connection-level failures (proxy or host not resolved, no connection)
-// are tried again, within the retry window; nothing is retried once a reply
-// has arrived. TLS peer and host verification stay on: the system's trusted
-// authorities, plus an authority file when the settings name one.
+// Only https addresses are fetched: the security code and the session token
+// never travel in clear. Only connection-level failures (proxy or host not
+// resolved, no connection) are tried again, within the retry window (at least
+// one attempt is always made); nothing is retried once a reply has arrived.
+// TLS peer and host verification stay on, against the authority file the
+// settings name (else libcurl's default store). A reply body past the cap is
+// cut off and the request fails as an unreadable reply.
 //
-// Threads: a Curl is used by one thread (the web-service worker). Every Curl
-// of the process shares one libcurl share handle (cookies and name lookups), made by initCurlShare and
-// freed by freeCurlShare; a Curl made while there is none does not share.
+// A transfer can be ended from outside: interrupt() (any thread) wakes the
+// transfer's wait at once, and the abort check set with setAbort is asked by
+// libcurl's progress callback and between waits. An ended transfer gives the
+// no-reply record and wasAborted() tells it apart.
+//
+// Threads: a Curl is used by one thread (the web-service worker), except
+// interrupt(). Every Curl of the process shares one libcurl share handle
+// (cookies and name lookups), made by initCurlShare and freed by
+// freeCurlShare; a Curl made while there is none does not share.
 
 #include "kren/server/ErrorInfo.h"
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -35,7 +46,8 @@ namespace kren::server {
 struct CurlSettings {
     std::chrono::milliseconds transferTimeout { 30000 }; // one transfer, start to end
     std::chrono::milliseconds retryWindow { 30000 }; // connection-level retries stop after this
-    std::string caFile; // extra trusted authorities (PEM); empty: none
+    std::string caFile; // trusted authorities (PEM); empty: libcurl's default store
+    std::size_t maxReplyBytes = 8 * 1024 * 1024; // a longer reply body is unreadable
 
     static const CurlSettings& defaults();
 };
@@ -46,6 +58,9 @@ public:
     // Waits between retries; answers false when the wait was cut short
     // because the request is no longer wanted.
     using Pause = std::function<bool(std::chrono::milliseconds)>;
+    // Answers true once the request is no longer wanted; asked on the
+    // transfer's thread, so it reads only what is safe from there.
+    using Abort = std::function<bool()>;
 
     explicit Curl(const std::string& url, const CurlSettings& settings = CurlSettings::defaults());
     ~Curl();
@@ -71,6 +86,13 @@ public:
     // The default wait sleeps; a worker that stops passes one it can cut short.
     void setClock(Clock clock) { m_clock = std::move(clock); }
     void setPause(Pause pause) { m_pause = std::move(pause); }
+    void setAbort(Abort abort) { m_abort = std::move(abort); }
+
+    // Any thread: ends the transfer in progress (or the next one) soon,
+    // without waiting for the server.
+    void interrupt();
+    // The last perform ended because the request was no longer wanted.
+    bool wasAborted() const { return m_aborted; }
 
     // The compact text a document is sent and signed as: no white space, keys
     // in ascending byte order, UTF-8 without \u escapes; bytes that are not
@@ -82,9 +104,14 @@ public:
 
 private:
     static std::size_t onWrite(char* data, std::size_t size, std::size_t count, void* self);
+    static int onProgress(void* self, std::int64_t, std::int64_t, std::int64_t, std::int64_t);
+    bool abortRequested() const;
+    // One transfer through the request's own multi handle, so that interrupt() can wake its wait.
+    int transferOnce();
     ErrorInfo readReply();
 
     void* m_easy = nullptr; // CURL*, owned
+    void* m_multi = nullptr; // CURLM*, owned; drives m_easy
     curl_slist* m_headers = nullptr;
     std::string m_url;
     std::string m_postText; // kept alive for the transfer
@@ -94,8 +121,13 @@ private:
     std::int32_t m_no = 0;
     std::int64_t m_time = 0;
     std::chrono::milliseconds m_retryWindow;
+    std::size_t m_maxReplyBytes;
+    bool m_tooLarge = false;
+    bool m_aborted = false;
+    std::atomic<bool> m_interrupted { false };
     Clock m_clock;
     Pause m_pause;
+    Abort m_abort;
 };
 
 // The process-wide share handle of cookies and name lookups.

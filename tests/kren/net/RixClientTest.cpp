@@ -189,6 +189,10 @@ TEST_F(RixClientNet, EveryFailingReplyPostsOneErrorEvent)
         { "text time", { { "json", { { "header", { { "status", 0 }, { "time", "now" } } } } } }, { 0, 9, 0 },
             "", "", 0 },
         { "not json", { { "text", "<html>" } }, { 0, 9, 0 }, "", "", 0 },
+        { "the peer's maintenance notice",
+            { { "maintenance", { { "message_title", "工事" }, { "message_body", "夜まで" } } },
+                { "code", 3 } },
+            { 0, 2, 3 }, "夜まで", "工事", 0 },
         { "empty", { { "text", "" } }, { 2, 0, 0 }, "", "", 1 },
     };
     for (const Case& c : cases) {
@@ -332,6 +336,22 @@ TEST_F(RixClientNet, PurchaseCompletionPostsTheWaitingLoginWithItsPurchaseFields
     // A second reply finds nothing waiting.
     ASSERT_TRUE(callApi("updatePurchaseUserId"));
     EXPECT_EQ(owner.count<LoginEvent>(), 1u);
+}
+
+// A client whose constants differ from the web service's is refused, not answered.
+TEST_F(RixClientNet, ARequestSignedWithAnotherKeyIsRefused)
+{
+    startPeer(json::array({ loginReply(7) }), WebPeer::Trust::Trusted,
+        [](RixSettings& settings) { settings.applicationKey = "not-the-key-the-service-knows-000"; });
+    ASSERT_TRUE(login());
+    EXPECT_FALSE(client->isLoggedIn());
+    ASSERT_EQ(peer->requests().size(), 1u);
+    EXPECT_EQ(peer->requests()[0]["verdict"], "bad signature");
+    const auto errors = owner.all<ErrorEvent>();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(std::tie(errors[0]->kind, errors[0]->code, errors[0]->detail), std::make_tuple(0, 1, 101));
+    EXPECT_EQ(owner.count<LoginEvent>(), 0u);
+    EXPECT_EQ(owner.closes.load(), 0);
 }
 
 TEST_F(RixClientNet, UntrustedPeerFailsWithOneTransportError)

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,14 +60,18 @@ protected:
         startSignedIn(script);
     }
     // The peer with `script` and a client for it, not signed in; the album cache lives in the test's folder.
-    void startPeer(
-        const nlohmann::json& script, qvtest::WebPeer::Trust trust = qvtest::WebPeer::Trust::Trusted)
+    // `adjust` changes the client's settings before it is made.
+    void startPeer(const nlohmann::json& script,
+        qvtest::WebPeer::Trust trust = qvtest::WebPeer::Trust::Trusted,
+        const std::function<void(kren::client::RixSettings&)>& adjust = {})
     {
         peer = std::make_unique<qvtest::WebPeer>(
             script, kren::client::RixSettings::defaults().applicationKey, trust, sessionArgument());
         ASSERT_NE(peer->port(), 0) << peer->errors();
         auto settings = testSettings(peer->caFile(), std::chrono::milliseconds(2000));
         settings.albumFolder = dir.str();
+        if (adjust)
+            adjust(settings);
         client = std::make_unique<kren::client::RixClient>(owner, settings);
         owner.client = client.get();
         client->setBaseAddress(peer->url("/game/quorvane"));

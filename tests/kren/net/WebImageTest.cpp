@@ -109,3 +109,24 @@ TEST(WebImageTest, OnlyWebAddressesAreFetched)
     EXPECT_FALSE(local.downloadImage());
     EXPECT_EQ(local.picture(), nullptr);
 }
+
+// A download the worker no longer wants ends as a failure; the same download without the check
+// brings its picture.
+TEST(WebImageTest, AnAbortCheckEndsTheDownload)
+{
+    PictureServer server;
+    ASSERT_NE(server.port(), 0);
+    WebImage wanted(server.url("/tile.png"));
+    wanted.setAbort([] { return false; });
+    EXPECT_TRUE(wanted.downloadImage());
+
+    int asked = 0;
+    WebImage dropped(server.url("/tile.png"));
+    dropped.setAbort([&] {
+        ++asked;
+        return true;
+    });
+    EXPECT_FALSE(dropped.downloadImage());
+    EXPECT_EQ(dropped.picture(), nullptr);
+    EXPECT_GT(asked, 0);
+}
