@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <random>
 #include <sys/socket.h>
@@ -264,11 +265,18 @@ TEST(SecureSocket, LengthLimit)
         EXPECT_FALSE(pair.socket->isConnected());
     }
     {
-        // 0x400000 closes before any of the body is read.
+        // 0x400000 closes before any of the body is read, with one log line.
         Pair pair;
         pair.secure("length-limit-pp");
+        testing::internal::CaptureStderr();
         EXPECT_FALSE(feedFrame(pair, 0x400000, Bytes(0x400000, 0)));
+        const std::string logged = testing::internal::GetCapturedStderr();
         EXPECT_FALSE(pair.socket->isConnected());
+        EXPECT_EQ(pair.socket->lastErrorText(), "frame too long");
+        EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
+        EXPECT_NE(logged.find("secure socket: frame of 4194304 bytes is past the limit of 4194303"),
+            std::string::npos)
+            << logged;
     }
 }
 
