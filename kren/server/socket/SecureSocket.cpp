@@ -38,7 +38,8 @@ SecureSocket::SecureSocket(int handle, const tov::socket::SocketAddress& peer, c
 
 bool SecureSocket::hasPending()
 {
-    return m_secure && bufferedBytes() != 0;
+    // Decrypted bytes, or wire bytes the TCP socket read ahead (the next frame).
+    return (m_secure && bufferedBytes() != 0) || CryptSocket::hasPending();
 }
 
 bool SecureSocket::connectTo(const std::string& host, int port)

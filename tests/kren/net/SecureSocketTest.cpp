@@ -305,6 +305,36 @@ TEST(SecureSocket, FramesThatDoNotDecryptClose)
     }
 }
 
+// The server may send the first frame right behind the scrambled "loginok".
+// The line reader reads ahead in blocks, so that frame's bytes are already off
+// the wire when the client switches to frames: they must be taken as wire
+// bytes (not descrambled), and the socket must say they wait.
+TEST(SecureSocket, TheFirstFrameMayArriveWithTheLastScrambledLine)
+{
+    const ServerSettings settings = testSettings();
+    Pair pair(settings);
+    const auto key = qvtest::deriveSessionKey("switch-to-frames", settings.keySalt);
+    Bytes wire = xorAt(bytesOf("0 _ex_ loginok\r\n"), keyStream(settings), 0);
+    const Bytes first = qvtest::frame(qvtest::aesCbc(key, bytesOf("1 hello\r\n2 _ex_ x\r\n"), true));
+    wire.insert(wire.end(), first.begin(), first.end());
+    ASSERT_TRUE(pair.write(wire));
+
+    std::string line;
+    ASSERT_TRUE(pair.socket->recvLine(line, kTimeoutMs));
+    EXPECT_EQ(line, "0 _ex_ loginok");
+    EXPECT_TRUE(pair.socket->hasPending()) << "the frame waits above the socket";
+    ASSERT_TRUE(pair.socket->setPassphrase("switch-to-frames"));
+    pair.socket->setSecure(true);
+    EXPECT_TRUE(pair.socket->hasPending());
+    for (const char* expected : { "1 hello", "2 _ex_ x" }) {
+        line.clear();
+        ASSERT_TRUE(pair.socket->recvLine(line, kTimeoutMs));
+        EXPECT_EQ(line, expected);
+    }
+    EXPECT_FALSE(pair.socket->hasPending());
+    EXPECT_TRUE(pair.socket->isConnected());
+}
+
 TEST(SecureSocket, ReconnectStartsPlainAndForgetsBufferedBytes)
 {
     tov::socket::TcpSocket listener;
