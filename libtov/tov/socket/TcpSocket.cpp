@@ -171,6 +171,19 @@ void TcpSocket::closeHandle(const std::shared_ptr<Handle>& handle)
     ::shutdown(handle->fd, SHUT_RDWR);
 }
 
+std::shared_ptr<TcpSocket::Handle> TcpSocket::handle(bool& current) const
+{
+    const auto self = std::this_thread::get_id();
+    std::lock_guard lock(m_handleMutex);
+    std::shared_ptr<Handle> found = m_handle;
+    if (m_receivePin.handle && m_receivePin.thread == self)
+        found = m_receivePin.handle;
+    else if (m_sendPin.handle && m_sendPin.thread == self)
+        found = m_sendPin.handle;
+    current = found && found == m_handle;
+    return found;
+}
+
 bool TcpSocket::isCurrent(const std::shared_ptr<Handle>& handle) const
 {
     std::lock_guard lock(m_handleMutex);
@@ -354,15 +367,22 @@ bool TcpSocket::recv(void* data, std::size_t length, int milliseconds)
 
 bool TcpSocket::transfer(bool sending, void* data, std::size_t length, int milliseconds)
 {
-    const auto start = Clock::now();
     auto* bytes = static_cast<std::uint8_t*>(data);
     std::size_t remaining = length;
     if (remaining == 0)
         return true;
     // One handle for the whole transfer (the pinned one inside a line or command).
-    const std::shared_ptr<Handle> current = handle();
+    bool stillCurrent = false;
+    const std::shared_ptr<Handle> current = handle(stillCurrent);
     if (!current)
         return false;
+    // The line reader's byte-sized reads are mostly answered here, from the bytes read ahead.
+    if (!sending && stillCurrent && milliseconds > 0 && current->buffered() >= remaining) {
+        clearLastError();
+        current->take(bytes, remaining);
+        return true;
+    }
+    const auto start = Clock::now();
     while (true) {
         clearLastError();
         if (!isCurrent(current)) {

@@ -100,6 +100,8 @@ private:
 
     // The calling thread's pinned handle when it has one, else the current one.
     std::shared_ptr<Handle> handle() const;
+    // The same, and whether it is still the current connection, under one lock.
+    std::shared_ptr<Handle> handle(bool& current) const;
     bool isCurrent(const std::shared_ptr<Handle>& handle) const;
     // Closes the connection when `handle` is still the current one; an older
     // handle is only shut down.
