@@ -44,10 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (battleLine().empty())
         return 0;
     // A fresh battle sight from the lobby, as the game server's "battle" makes it.
-    if (t.sight) {
-        t.sight->stopCamera();
-        t.sight.reset();
-    }
+    t.sight.reset();
     t.client->setCurrentSight(t.lobby);
     t.push(battleLine());
     t.sight = t.context->battle;
@@ -69,6 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         t.frame();
         t.advance(0.1);
     }
+    // The camera thread ends with its input, so none runs while the process ends.
+    t.sight->stopCamera();
     t.log.str("");
     return 0;
 }
