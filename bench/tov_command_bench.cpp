@@ -96,4 +96,52 @@ void BM_LoopbackRoundTrip(benchmark::State& state)
 }
 BENCHMARK(BM_LoopbackRoundTrip)->UseRealTime();
 
+// One line of the longest length the reader takes (1 MiB) over loopback TCP,
+// read by the line reader. The label carries the baseline: with one system
+// call per byte the line took 1.3 to 1.5 s.
+void BM_LongestLineOverLoopback(benchmark::State& state)
+{
+    tov::socket::TcpSocket listener;
+    if (!listener.listen(0)) {
+        state.SkipWithError("listen failed");
+        return;
+    }
+    auto client = std::make_shared<tov::socket::TcpSocket>();
+    if (!client->connect("127.0.0.1", listener.port())) {
+        state.SkipWithError("connect failed");
+        return;
+    }
+    auto server = listener.accept(5000);
+    if (!server) {
+        state.SkipWithError("accept failed");
+        return;
+    }
+    const std::string text = std::string(tov::socket::TcpSocket::kMaxLineLength, 'x') + "\r\n";
+    std::atomic<bool> stop { false };
+    std::atomic<int> wanted { 0 };
+    std::thread writer([&] {
+        int written = 0;
+        while (!stop) {
+            if (written < wanted && server->send(text.data(), text.size(), 10'000))
+                ++written;
+            else
+                std::this_thread::yield();
+        }
+    });
+    std::string line;
+    for (auto _ : state) {
+        ++wanted;
+        line.clear();
+        if (!client->recvLine(line, 10'000)) {
+            state.SkipWithError("line not read");
+            break;
+        }
+    }
+    stop = true;
+    writer.join();
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+    state.SetLabel("baseline 1.3-1.5 s/line at one recv per byte");
+}
+BENCHMARK(BM_LongestLineOverLoopback)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 } // namespace

@@ -27,6 +27,7 @@
 #include "kren/text/LargeNumber.h"
 #include "kren/text/Markup.h"
 #include "tov/Command.h"
+#include "tov/FormatTime.h"
 #include "tov/mj/Game.h"
 #include "tov/mj/SeatCode.h"
 #include "tov/mj/Tile.h"
@@ -34,6 +35,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdio>
+#include <limits>
 
 namespace kren::battle {
 
@@ -141,6 +144,15 @@ void Result::LevelProgress::prepare(const event::FinishGameEvent& event, bool ar
     if (entry == event.results.end() || entry->second.values[0] <= 20) {
         return;
     }
+    // The count steps one point at a time from before to after, so the two must be a 32-bit distance
+    // apart.
+    const std::int64_t change = std::int64_t { entry->second.values[3] } - entry->second.values[2];
+    if (change < std::numeric_limits<std::int32_t>::min() || change > std::numeric_limits<std::int32_t>::max()) {
+        std::fprintf(stderr, "%s WARN | level progress out of range ignored: level %d, points %d to %d\n",
+            tov::formatTime("%F %T").c_str(), entry->second.values[0], entry->second.values[2],
+            entry->second.values[3]);
+        return;
+    }
     master = table;
     applies = true;
     accountKind = own->type;
@@ -178,7 +190,8 @@ void Result::LevelProgress::advance(double elapsed, LevelDisplay& display)
             if (pointsBefore < pointsAfter) {
                 ++counter;
                 --remaining;
-                if (counter == cursor.upper && !(master != nullptr && master->isMaxLevel(cursor.level))) {
+                if (counter == cursor.upper && cursor.level < std::numeric_limits<std::int32_t>::max()
+                    && !(master != nullptr && master->isMaxLevel(cursor.level))) {
                     cursor.setLevel(cursor.level + 1, master);
                     display.showLevelChange(false);
                 }
@@ -282,6 +295,22 @@ std::optional<std::int32_t> Result::readInteger(std::string_view text)
         return std::nullopt;
     }
     return value;
+}
+
+std::int32_t Result::totalHan(const tov::Command& command)
+{
+    // Each count fits 32 bits, so the 64-bit sum of any line's counts cannot overflow.
+    std::int64_t total = 0;
+    for (std::size_t i = 3; i < command.argCount(); i += 2) {
+        total += readInteger(command.getArg(i + 1)).value_or(0);
+    }
+    constexpr std::int64_t low = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int64_t high = std::numeric_limits<std::int32_t>::max();
+    if (total < low || total > high) {
+        std::fprintf(stderr, "%s WARN | win line han total out of range: %lld\n", tov::formatTime("%F %T").c_str(),
+            static_cast<long long>(total));
+    }
+    return static_cast<std::int32_t>(std::clamp(total, low, high));
 }
 
 std::string Result::headerText(
@@ -455,18 +484,16 @@ void Result::showWin(const tov::Command& command)
     const TextLookup text = [this](std::uint32_t id) { return getText(id); };
     // A malformed count reads as 0 rather than ending the program.
     const std::int32_t fu = readInteger(command.getArg(2)).value_or(0);
-    std::int32_t totalHan = 0;
     float rowY = 0.0f;
     for (std::size_t i = 3; i < command.argCount(); i += 2) {
         const std::int32_t han = readInteger(command.getArg(i + 1)).value_or(0);
-        totalHan += han;
         if (m_group) {
             addYakuRow(command.getArg(i), hanText(han, fu, text), rowY);
         }
     }
     if (m_group) {
         if (const Object header = m_group->findObject(headerId)) {
-            header->setText(headerText(fu, totalHan, command.getArg(1), text), 0);
+            header->setText(headerText(fu, totalHan(command), command.getArg(1), text), 0);
         }
     }
     const std::shared_ptr<BattleSight> sight = m_uiLevel != nullptr ? m_uiLevel->getOwner() : nullptr;

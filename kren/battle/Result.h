@@ -203,6 +203,9 @@ public:
     // --- texts
     // A decimal integer with an optional sign; none for anything else or beyond 32 bits.
     static std::optional<std::int32_t> readInteger(std::string_view text);
+    // The han of a win line's yaku pairs added up (a count that is no number adds nothing); a total
+    // beyond 32 bits stops at the nearest end and is logged.
+    static std::int32_t totalHan(const tov::Command& command);
     // The header line of a win.
     static std::string headerText(
         std::int32_t fu, std::int32_t totalHan, const std::string& points, const TextLookup& text);

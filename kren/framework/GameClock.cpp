@@ -1,9 +1,16 @@
 #include "kren/framework/GameClock.h"
 
+#include "tov/FormatTime.h"
+
+#include <cstdio>
+#include <limits>
+
 namespace kren::framework {
 
 namespace {
 constexpr int64_t nanosecondsPerMillisecond = 1'000'000;
+// Seconds whose milliseconds still fit the clock.
+constexpr int64_t maxServerSeconds = std::numeric_limits<int64_t>::max() / 1000;
 }
 
 GameClock::GameClock(int64_t wallMilliseconds, int64_t steadyNanoseconds)
@@ -26,6 +33,12 @@ void GameClock::advance(int64_t steadyNanoseconds)
 void GameClock::setServerTime(int64_t seconds, int64_t steadyNanoseconds)
 {
     if (seconds <= 0) {
+        return;
+    }
+    if (seconds > maxServerSeconds) {
+        // A reply header's number, not a time: the clock keeps its own.
+        std::fprintf(stderr, "%s WARN | server time out of range ignored: %lld\n", tov::formatTime("%F %T").c_str(),
+            static_cast<long long>(seconds));
         return;
     }
     std::lock_guard lock(m_mutex);

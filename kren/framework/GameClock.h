@@ -17,7 +17,7 @@ public:
 
     // Adds the whole milliseconds elapsed since the last advance.
     void advance(int64_t steadyNanoseconds);
-    // A server time of 0 or below is ignored.
+    // A server time of 0 or below is ignored, and so is one whose milliseconds do not fit (logged).
     void setServerTime(int64_t seconds, int64_t steadyNanoseconds);
 
     int64_t milliseconds() const;

@@ -10,6 +10,9 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
 
 namespace kren::render {
 
@@ -70,16 +73,118 @@ cv::Mat toEightBitColour(const cv::Mat& picture)
     }
 }
 
+std::uint32_t bigEndian32(const std::uint8_t* at)
+{
+    return std::uint32_t { at[0] } << 24 | std::uint32_t { at[1] } << 16 | std::uint32_t { at[2] } << 8 | at[3];
+}
+
+std::uint32_t littleEndian32(const std::uint8_t* at)
+{
+    return std::uint32_t { at[3] } << 24 | std::uint32_t { at[2] } << 16 | std::uint32_t { at[1] } << 8 | at[0];
+}
+
+struct PictureSize {
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+};
+
+// The size a PNG's header chunk states; the decoder reads that chunk first.
+std::optional<PictureSize> pngSize(const std::uint8_t* bytes, std::size_t length)
+{
+    if (length < 24 || std::memcmp(bytes + 12, "IHDR", 4) != 0)
+        return std::nullopt;
+    return PictureSize { bigEndian32(bytes + 16), bigEndian32(bytes + 20) };
+}
+
+// The size of a JPEG's first frame header, found by walking the segments as the
+// decoder does (bytes between segments are skipped up to the next marker). A scan
+// or the end before any frame header gives nothing.
+std::optional<PictureSize> jpegSize(const std::uint8_t* bytes, std::size_t length)
+{
+    std::size_t at = 2;
+    while (at + 1 < length) {
+        if (bytes[at] != 0xFF) {
+            ++at;
+            continue;
+        }
+        const std::uint8_t marker = bytes[at + 1];
+        if (marker == 0xFF) {
+            ++at; // fill byte
+            continue;
+        }
+        if (marker == 0x01 || marker == 0x00 || (marker >= 0xD0 && marker <= 0xD8)) {
+            at += 2; // no segment body
+            continue;
+        }
+        if (marker == 0xD9 || marker == 0xDA || at + 3 >= length)
+            return std::nullopt;
+        const std::size_t segment = std::size_t { bytes[at + 2] } << 8 | bytes[at + 3];
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            if (segment < 8 || at + 8 >= length)
+                return std::nullopt;
+            const std::int64_t height = std::int64_t { bytes[at + 5] } << 8 | bytes[at + 6];
+            const std::int64_t width = std::int64_t { bytes[at + 7] } << 8 | bytes[at + 8];
+            return PictureSize { width, height };
+        }
+        at += 2 + segment;
+    }
+    return std::nullopt;
+}
+
+// The size a BMP's info header states; a negative height is a picture stored top row first.
+std::optional<PictureSize> bmpSize(const std::uint8_t* bytes, std::size_t length)
+{
+    if (length < 26)
+        return std::nullopt;
+    const std::uint32_t header = littleEndian32(bytes + 14);
+    if (header == 12)
+        return PictureSize { std::int64_t { bytes[18] } | std::int64_t { bytes[19] } << 8,
+            std::int64_t { bytes[20] } | std::int64_t { bytes[21] } << 8 };
+    const auto width = static_cast<std::int32_t>(littleEndian32(bytes + 18));
+    const auto height = static_cast<std::int32_t>(littleEndian32(bytes + 22));
+    return PictureSize { std::abs(std::int64_t { width }), std::abs(std::int64_t { height }) };
+}
+
+// The picture's size from its header, read before the decoder allocates for it.
+// Only the formats whose header is read here are decoded at all, as the engine's
+// own decoder does: a picture of any other kind has no size to check.
+std::optional<PictureSize> headerSize(const std::uint8_t* bytes, std::size_t length)
+{
+    static constexpr std::uint8_t png[] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n' };
+    if (length >= sizeof png && std::memcmp(bytes, png, sizeof png) == 0)
+        return pngSize(bytes, length);
+    if (length >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF)
+        return jpegSize(bytes, length);
+    if (length >= 2 && bytes[0] == 'B' && bytes[1] == 'M')
+        return bmpSize(bytes, length);
+    return std::nullopt;
+}
+
+bool withinDecodeLimits(std::int64_t width, std::int64_t height)
+{
+    return width > 0 && height > 0 && width <= zek::render::maxDecodedEdge && height <= zek::render::maxDecodedEdge
+        && static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) <= zek::render::maxDecodedPixels;
+}
+
 } // namespace
 
 cv::Mat decodeImageBytes(const std::uint8_t* bytes, std::size_t length)
 {
     if (bytes == nullptr || length == 0 || length > static_cast<std::size_t>(INT32_MAX))
         return cv::Mat();
-    return guarded([&] {
+    // Pictures come from the network: a small file may claim a huge picture.
+    const std::optional<PictureSize> size = headerSize(bytes, length);
+    if (!size || !withinDecodeLimits(size->width, size->height))
+        return cv::Mat();
+    cv::Mat picture = guarded([&] {
         const cv::Mat raw(1, static_cast<int>(length), CV_8UC1, const_cast<std::uint8_t*>(bytes));
         return cv::imdecode(raw, cv::IMREAD_UNCHANGED);
     });
+    // The decoder must agree with the header it was checked by.
+    if (!withinDecodeLimits(picture.cols, picture.rows))
+        return cv::Mat();
+    return picture;
 }
 
 cv::Mat decodeImage(const std::vector<std::uint8_t>& bytes)

@@ -25,7 +25,10 @@ class Bitmap;
 namespace kren::render {
 
 // Decoded unchanged (alpha, channels and depth kept); empty when the bytes
-// are no picture.
+// are no picture. Only PNG, JPEG and BMP are decoded, and only when the size
+// their header states is within the engine's limits (zek::render::
+// maxDecodedEdge and maxDecodedPixels): the header is read first, so a
+// picture past them costs nothing.
 cv::Mat decodeImage(const std::vector<std::uint8_t>& bytes);
 cv::Mat decodeImageBytes(const std::uint8_t* bytes, std::size_t length);
 // A checked ".bin" picture file (the key is the file's stem): read whole,

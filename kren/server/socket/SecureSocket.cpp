@@ -1,7 +1,10 @@
 #include "kren/server/socket/SecureSocket.h"
 
+#include "tov/FormatTime.h"
+
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -35,7 +38,8 @@ SecureSocket::SecureSocket(int handle, const tov::socket::SocketAddress& peer, c
 
 bool SecureSocket::hasPending()
 {
-    return m_secure && bufferedBytes() != 0;
+    // Decrypted bytes, or wire bytes the TCP socket read ahead (the next frame).
+    return (m_secure && bufferedBytes() != 0) || CryptSocket::hasPending();
 }
 
 bool SecureSocket::connectTo(const std::string& host, int port)
@@ -97,6 +101,9 @@ bool SecureSocket::readFrame(Clock::time_point deadline)
     const std::uint32_t n = std::uint32_t { prefix[0] } | std::uint32_t { prefix[1] } << 8
         | std::uint32_t { prefix[2] } << 16 | std::uint32_t { prefix[3] } << 24;
     if (n > kMaxFrameLength) {
+        // The cipher reports the other frame errors itself; this one is ours to tell.
+        std::fprintf(stderr, "%s secure socket: frame of %u bytes is past the limit of %u, connection closed\n",
+            tov::formatTime("%F %T").c_str(), static_cast<unsigned>(n), static_cast<unsigned>(kMaxFrameLength));
         close();
         setLastError(-1, "frame too long");
         return false;

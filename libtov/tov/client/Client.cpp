@@ -85,6 +85,28 @@ bool holdsZeroByte(std::string_view text)
 // Refused lines are logged this long at most.
 constexpr std::size_t kLoggedLineLength = 200;
 
+// A refused line's values were unescaped from the wire, so they may hold line
+// ends and other control bytes that would let the server write lines of its own
+// into the log. Those bytes, and '%' itself, are written as %XX, which also keeps
+// the text readable as the line it came from.
+std::string escapedForLog(std::string_view text)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F || byte == '%') {
+            out += '%';
+            out += digits[byte >> 4];
+            out += digits[byte & 0x0F];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 Client::Client(std::shared_ptr<socket::TcpSocket> socket)
@@ -172,9 +194,16 @@ bool Client::post(const Command& command)
 
 void Client::refuse(const Command& command, std::string_view reason)
 {
-    std::string text = loggedText(command);
+    std::string text = escapedForLog(loggedText(command));
     if (text.size() > kLoggedLineLength) {
-        text.resize(kLoggedLineLength);
+        // Every '%' starts an escape of three characters: never cut one in half.
+        std::size_t cut = kLoggedLineLength;
+        if (text[cut - 1] == '%') {
+            cut -= 1;
+        } else if (text[cut - 2] == '%') {
+            cut -= 2;
+        }
+        text.resize(cut);
         text += "...";
     }
     std::string line = "ignored server line (";

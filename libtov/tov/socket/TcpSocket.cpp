@@ -15,6 +15,7 @@
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace tov::socket {
 
@@ -58,6 +59,14 @@ bool isCrLf(const char window[2])
 
 // The system handle; released by the last holder, so a call in progress on
 // another thread never sees its number reused.
+//
+// It also keeps the bytes read from the connection ahead of what was asked for:
+// small reads take a block from the system and hand out only their part, so the
+// line reader's byte-sized reads cost no system call each. The bytes are kept as
+// they came off the wire, below any scrambling or framing of a derived socket,
+// so whichever layer reads next (a scrambled line, then the first frame after
+// the switch to frames) takes them in order. They belong to this connection and
+// end with it. Only the receiving thread touches them.
 struct TcpSocket::Handle {
     explicit Handle(int descriptor)
         : fd(descriptor)
@@ -66,7 +75,24 @@ struct TcpSocket::Handle {
     ~Handle() { ::close(fd); }
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
+
+    std::size_t buffered() const { return readAhead.size() - readOffset; }
+    // Moves up to `length` buffered bytes out; answers how many.
+    std::size_t take(std::uint8_t* out, std::size_t length)
+    {
+        const std::size_t n = std::min(length, buffered());
+        std::memcpy(out, readAhead.data() + readOffset, n);
+        readOffset += n;
+        if (readOffset == readAhead.size()) {
+            readAhead.clear();
+            readOffset = 0;
+        }
+        return n;
+    }
+
     const int fd;
+    std::vector<std::uint8_t> readAhead;
+    std::size_t readOffset = 0;
 };
 
 // Pins the current handle for the calling thread while it lives, unless the
@@ -145,6 +171,19 @@ void TcpSocket::closeHandle(const std::shared_ptr<Handle>& handle)
     ::shutdown(handle->fd, SHUT_RDWR);
 }
 
+std::shared_ptr<TcpSocket::Handle> TcpSocket::handle(bool& current) const
+{
+    const auto self = std::this_thread::get_id();
+    std::lock_guard lock(m_handleMutex);
+    std::shared_ptr<Handle> found = m_handle;
+    if (m_receivePin.handle && m_receivePin.thread == self)
+        found = m_receivePin.handle;
+    else if (m_sendPin.handle && m_sendPin.thread == self)
+        found = m_sendPin.handle;
+    current = found && found == m_handle;
+    return found;
+}
+
 bool TcpSocket::isCurrent(const std::shared_ptr<Handle>& handle) const
 {
     std::lock_guard lock(m_handleMutex);
@@ -180,7 +219,8 @@ bool TcpSocket::isConnected() const
 
 bool TcpSocket::hasPending()
 {
-    return false;
+    const std::shared_ptr<Handle> current = handle();
+    return current && current->buffered() != 0;
 }
 
 bool TcpSocket::wait(int flags, int milliseconds)
@@ -327,15 +367,22 @@ bool TcpSocket::recv(void* data, std::size_t length, int milliseconds)
 
 bool TcpSocket::transfer(bool sending, void* data, std::size_t length, int milliseconds)
 {
-    const auto start = Clock::now();
     auto* bytes = static_cast<std::uint8_t*>(data);
     std::size_t remaining = length;
     if (remaining == 0)
         return true;
     // One handle for the whole transfer (the pinned one inside a line or command).
-    const std::shared_ptr<Handle> current = handle();
+    bool stillCurrent = false;
+    const std::shared_ptr<Handle> current = handle(stillCurrent);
     if (!current)
         return false;
+    // The line reader's byte-sized reads are mostly answered here, from the bytes read ahead.
+    if (!sending && stillCurrent && milliseconds > 0 && current->buffered() >= remaining) {
+        clearLastError();
+        current->take(bytes, remaining);
+        return true;
+    }
+    const auto start = Clock::now();
     while (true) {
         clearLastError();
         if (!isCurrent(current)) {
@@ -343,12 +390,26 @@ bool TcpSocket::transfer(bool sending, void* data, std::size_t length, int milli
             setLastError(-1, "connection closed");
             return false;
         }
-        const auto attempt = [&] {
-            return sending ? ::send(current->fd, bytes, remaining, MSG_NOSIGNAL)
-                           : ::recv(current->fd, bytes, remaining, 0);
+        if (!sending && current->buffered() != 0) {
+            const std::size_t taken = current->take(bytes, remaining);
+            bytes += taken;
+            remaining -= taken;
+            if (remaining == 0)
+                return true;
+        }
+        const auto attempt = [&]() -> ssize_t {
+            if (sending)
+                return ::send(current->fd, bytes, remaining, MSG_NOSIGNAL);
+            if (remaining >= kReadBlock)
+                return ::recv(current->fd, bytes, remaining, 0);
+            // A small read takes a block and keeps what it was not asked for.
+            current->readAhead.resize(kReadBlock);
+            const ssize_t got = ::recv(current->fd, current->readAhead.data(), kReadBlock, 0);
+            current->readAhead.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+            current->readOffset = 0;
+            return got > 0 ? static_cast<ssize_t>(current->take(bytes, remaining)) : got;
         };
-        // The handle is non-blocking: try first, and wait only when nothing is ready,
-        // which halves the system calls of the byte-at-a-time line reader.
+        // The handle is non-blocking: try first, and wait only when nothing is ready.
         ssize_t moved = attempt();
         bool tried = true;
         if (moved < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {

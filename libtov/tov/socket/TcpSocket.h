@@ -45,6 +45,9 @@ public:
     // A payload is read in steps of this size, so a declared size costs memory
     // only as its bytes arrive.
     static constexpr std::size_t kPayloadStep = std::size_t(64) << 10;
+    // Receives smaller than this read a block of this size from the system and
+    // keep the rest for the next receive on the same connection.
+    static constexpr std::size_t kReadBlock = std::size_t(16) << 10;
 
     TcpSocket();
     // Adopts an accepted handle; the port is taken from the peer address.
@@ -56,7 +59,7 @@ public:
     virtual bool isConnected() const;
     // kWaitRead and/or kWaitWrite; true only when a requested condition is ready in time.
     virtual bool wait(int flags, int milliseconds);
-    // Whether bytes wait above the socket (none here).
+    // Whether bytes wait above the socket: here, bytes read ahead of a line.
     virtual bool hasPending();
     virtual bool connectTo(const std::string& host, int port);
     virtual bool listen(int port);
@@ -97,6 +100,8 @@ private:
 
     // The calling thread's pinned handle when it has one, else the current one.
     std::shared_ptr<Handle> handle() const;
+    // The same, and whether it is still the current connection, under one lock.
+    std::shared_ptr<Handle> handle(bool& current) const;
     bool isCurrent(const std::shared_ptr<Handle>& handle) const;
     // Closes the connection when `handle` is still the current one; an older
     // handle is only shut down.

@@ -360,6 +360,41 @@ TEST(GentleManDiscard, TurnsDefensiveAfterARiichiWhenItHasLittleDora)
     EXPECT_FALSE(g.bot.isDefensive());
 }
 
+// After a riichi the gentleman defends unless its melds hold two dora or more
+// (red fives count as dora): the edge is between one and two.
+TEST(GentleManDiscard, DefendsAfterARiichiWithFewerThanTwoDoraInItsMelds)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> melds; // group text, called tile
+        int dora;
+        bool defensive;
+    };
+    const Case cases[] = {
+        { "a plain five", { { "(5p5p)", "5p" } }, 0, true },
+        { "one red five", { { "(5p5p)", "5P" } }, 1, true },
+        { "two red fives", { { "(5p5p)", "5P" }, { "(5s5s)", "5S" } }, 2, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Gentle g;
+        g.bot.setStrategy(2);
+        g.table.deal("5p5p5s5s1m2m3m4m6m9m7s8s2z");
+        for (const auto& [group, called] : c.melds)
+            ASSERT_TRUE(g.table.own()->openMeld(group, tile(called)));
+        g.table.game->setTurn(0);
+        g.table.own()->draw(tile("4z"), false);
+        g.standings(25000, 30000, 20000, 25000); // neither top nor last
+        ASSERT_EQ(g.bot.doraInMelds(), c.dora);
+        g.bot.chooseDiscard();
+        EXPECT_FALSE(g.bot.isDefensive()) << "no riichi yet";
+        g.feed("0 sutehai B0 1p tsumogiri richi");
+        g.feed("0 richi B0 -1000");
+        g.bot.chooseDiscard();
+        EXPECT_EQ(g.bot.isDefensive(), c.defensive);
+    }
+}
+
 TEST(GentleManDiscard, IrregularFormCandidates)
 {
     enum Kind { Orphans, Triplets, SevenPairs };

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -76,6 +77,42 @@ TEST(ResultWinTest, AMalformedWinLineIsShownWithoutThrowing)
         command.addArg(arg);
     }
     EXPECT_NO_THROW(result.showWin(command));
+}
+
+// The han of a win line are added in 64 bits: counts that each fit 32 bits but whose total does not
+// give the nearest 32-bit end and a log line, never an overflow.
+TEST(ResultWinTest, TheHanTotalStopsAtThe32BitEnds)
+{
+    struct Case {
+        std::vector<std::string> pairs; // yaku name, han, ...
+        std::int32_t total;
+        bool logged;
+    };
+    const Case cases[] = {
+        { { "riichi", "1", "tsumo", "1", "dora", "3" }, 5, false },
+        { { "riichi", "x", "tsumo", "1" }, 1, false },
+        { { "riichi" }, 0, false },
+        { { "a", "2147483647", "b", "-2147483648", "c", "1" }, 0, false },
+        { { "a", "2147483647", "b", "1" }, std::numeric_limits<std::int32_t>::max(), true },
+        { { "a", "2147483647", "b", "2147483647", "c", "2147483647" }, std::numeric_limits<std::int32_t>::max(),
+            true },
+        { { "a", "-2147483648", "b", "-1" }, std::numeric_limits<std::int32_t>::min(), true },
+    };
+    for (const Case& c : cases) {
+        tov::Command command;
+        for (const char* arg : { "A0", "8000", "30" }) {
+            command.addArg(arg);
+        }
+        for (const std::string& arg : c.pairs) {
+            command.addArg(arg.c_str());
+        }
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Result::totalHan(command), c.total) << command.toString(false);
+        Result result(nullptr, Result::kindWin);
+        EXPECT_NO_THROW(result.showWin(command));
+        const std::string logged = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(logged.find("han total out of range") != std::string::npos, c.logged) << logged;
+    }
 }
 
 struct FinalCase {
@@ -332,6 +369,43 @@ TEST(ResultLevelTest, AppliesOnlyAboveLevel20ForOrdinaryKindsInShowingAreas)
     stranger.progress.prepare(*stranger.event, true, nullptr, &stranger.table);
     EXPECT_FALSE(stranger.progress.applies) << "no own record";
     EXPECT_FALSE(Result::LevelProgress().isDone()) << "not before the finish message";
+}
+
+// The count walks from the points before to the points after one step at a time: a distance beyond
+// 32 bits is no count the server meant, and the record is logged and left out.
+TEST(ResultLevelTest, PointsTooFarApartAreLoggedAndNotCounted)
+{
+    constexpr std::int32_t low = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t high = std::numeric_limits<std::int32_t>::max();
+    struct Case {
+        std::int32_t before;
+        std::int32_t after;
+        bool applies;
+    };
+    for (const Case& c : { Case { low, high, false }, Case { high, low, false }, Case { -2, high - 1, false },
+             Case { 0, high, true }, Case { low + 1, 0, true }, Case { -1, high - 1, true } }) {
+        LevelRun run(25, 25, c.before, c.after);
+        testing::internal::CaptureStderr();
+        run.prepare();
+        const std::string logged = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(run.progress.applies, c.applies) << c.before << " to " << c.after;
+        EXPECT_EQ(logged.find("level progress out of range") != std::string::npos, !c.applies) << logged;
+        if (c.applies) {
+            EXPECT_EQ(std::int64_t { run.progress.remaining }, std::int64_t { c.after } - c.before);
+        }
+    }
+}
+
+// Without a level master every threshold is 0, so the count meets a threshold on its way up; at the
+// highest 32-bit level there is no next level to rise to.
+TEST(ResultLevelTest, TheHighestLevelDoesNotRiseFurther)
+{
+    LevelRun run(std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::max(), -1, 2);
+    run.progress.prepare(*run.event, true, &run.own, nullptr);
+    ASSERT_TRUE(run.progress.applies);
+    run.run(5.0);
+    EXPECT_EQ(run.progress.cursor.level, std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(run.progress.counter, 2);
 }
 
 TEST(ResultLevelTest, ThresholdsComeFromThePlayerLevelMaster)

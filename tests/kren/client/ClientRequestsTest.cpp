@@ -290,4 +290,60 @@ TEST(ClientRequests, OfferStatusChecksOfferedFollowCapacityAndStones)
     EXPECT_EQ(status.shortfall, 170);
 }
 
+// The stones left after the pending offers against the price: exactly enough
+// is enough, one short is short by one.
+TEST(ClientRequests, AnOfferCostingExactlyTheStonesLeftIsAllowed)
+{
+    struct Case {
+        int32_t freeStones;
+        int32_t paidStones;
+        int32_t price;
+        bool allowed;
+        int32_t shortfall;
+    };
+    const Case cases[] = {
+        { 100, 20, 120, true, 0 },
+        { 120, 0, 120, true, 0 },
+        { 0, 120, 120, true, 0 },
+        { 100, 19, 120, false, 1 },
+        { 0, 0, 0, true, 0 },
+        { 0, 0, 1, false, 1 },
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        auto& client = *f.harness.client;
+        auto own = f.ownUser("user");
+        own->freeStone = c.freeStones;
+        own->paidStone = c.paidStones;
+        own->followMax = 5;
+        own->followLimit = 5;
+        auto other = std::make_shared<kren::client::UserInfo>(42);
+        other->offerStone = c.price;
+        client.storeUserInfo(other, { 1, 0, 0 });
+        Client::OfferStatus status;
+        EXPECT_EQ(client.getOfferStatus(42, status), c.allowed) << c.freeStones << "+" << c.paidStones;
+        EXPECT_EQ(status.notice, c.allowed ? 0u : 133861841u);
+        EXPECT_EQ(status.shortfall, c.shortfall);
+    }
+    // The same edge once an offer is pending: 150 stones, 30 held by the offer to 43.
+    Fixture f;
+    auto& client = *f.harness.client;
+    auto own = f.ownUser("user");
+    own->freeStone = 100;
+    own->paidStone = 50;
+    own->followMax = 5;
+    own->followLimit = 5;
+    for (const auto& [id, price] : { std::pair { 42u, 120 }, std::pair { 43u, 30 } }) {
+        auto user = std::make_shared<kren::client::UserInfo>(id);
+        user->offerStone = price;
+        client.storeUserInfo(user, { 1, 0, 0 });
+    }
+    f.feed("0 _ex_ offer +43 30");
+    Client::OfferStatus status;
+    EXPECT_TRUE(client.getOfferStatus(42, status));
+    own->paidStone = 49;
+    EXPECT_FALSE(client.getOfferStatus(42, status));
+    EXPECT_EQ(status.shortfall, 1);
+}
+
 } // namespace

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <random>
 #include <sys/socket.h>
@@ -264,11 +265,18 @@ TEST(SecureSocket, LengthLimit)
         EXPECT_FALSE(pair.socket->isConnected());
     }
     {
-        // 0x400000 closes before any of the body is read.
+        // 0x400000 closes before any of the body is read, with one log line.
         Pair pair;
         pair.secure("length-limit-pp");
+        testing::internal::CaptureStderr();
         EXPECT_FALSE(feedFrame(pair, 0x400000, Bytes(0x400000, 0)));
+        const std::string logged = testing::internal::GetCapturedStderr();
         EXPECT_FALSE(pair.socket->isConnected());
+        EXPECT_EQ(pair.socket->lastErrorText(), "frame too long");
+        EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
+        EXPECT_NE(logged.find("secure socket: frame of 4194304 bytes is past the limit of 4194303"),
+            std::string::npos)
+            << logged;
     }
 }
 
@@ -295,6 +303,36 @@ TEST(SecureSocket, FramesThatDoNotDecryptClose)
         EXPECT_FALSE(pair.socket->recv(&byte, 1, kTimeoutMs));
         EXPECT_FALSE(pair.socket->isConnected());
     }
+}
+
+// The server may send the first frame right behind the scrambled "loginok".
+// The line reader reads ahead in blocks, so that frame's bytes are already off
+// the wire when the client switches to frames: they must be taken as wire
+// bytes (not descrambled), and the socket must say they wait.
+TEST(SecureSocket, TheFirstFrameMayArriveWithTheLastScrambledLine)
+{
+    const ServerSettings settings = testSettings();
+    Pair pair(settings);
+    const auto key = qvtest::deriveSessionKey("switch-to-frames", settings.keySalt);
+    Bytes wire = xorAt(bytesOf("0 _ex_ loginok\r\n"), keyStream(settings), 0);
+    const Bytes first = qvtest::frame(qvtest::aesCbc(key, bytesOf("1 hello\r\n2 _ex_ x\r\n"), true));
+    wire.insert(wire.end(), first.begin(), first.end());
+    ASSERT_TRUE(pair.write(wire));
+
+    std::string line;
+    ASSERT_TRUE(pair.socket->recvLine(line, kTimeoutMs));
+    EXPECT_EQ(line, "0 _ex_ loginok");
+    EXPECT_TRUE(pair.socket->hasPending()) << "the frame waits above the socket";
+    ASSERT_TRUE(pair.socket->setPassphrase("switch-to-frames"));
+    pair.socket->setSecure(true);
+    EXPECT_TRUE(pair.socket->hasPending());
+    for (const char* expected : { "1 hello", "2 _ex_ x" }) {
+        line.clear();
+        ASSERT_TRUE(pair.socket->recvLine(line, kTimeoutMs));
+        EXPECT_EQ(line, expected);
+    }
+    EXPECT_FALSE(pair.socket->hasPending());
+    EXPECT_TRUE(pair.socket->isConnected());
 }
 
 TEST(SecureSocket, ReconnectStartsPlainAndForgetsBufferedBytes)

@@ -207,3 +207,56 @@ TEST(ImageBridgeTest, AnExternalTextureIsRetainedOnceAndNeverOwned)
     EXPECT_THROW(unshared.retainOnce(renderer), std::bad_weak_ptr);
     EXPECT_FALSE(unshared.isRetained());
 }
+
+// Web, album and profile pictures come from the network, where a small file can
+// claim a huge picture. The size in the header is read first: past the engine's
+// own limits (8192 on an edge, 4096 x 4096 in all) nothing is decoded.
+TEST(ImageBridgeTest, PicturesPastTheEngineLimitsAreRefusedByTheirHeader)
+{
+    struct Case {
+        const char* extension;
+        int columns;
+        int rows;
+        bool decodes;
+    };
+    const Case cases[] = {
+        // The edge limit
+        { ".png", 8192, 1, true },
+        { ".png", 8193, 1, false },
+        { ".png", 1, 8193, false },
+        { ".jpg", 8192, 8, true },
+        { ".jpg", 8, 8193, false },
+        { ".bmp", 8192, 1, true },
+        { ".bmp", 8193, 1, false },
+        // The pixel limit
+        { ".png", 4096, 4096, true },
+        { ".png", 4097, 4096, false },
+        { ".png", 4096, 4097, false },
+    };
+    for (const Case& c : cases) {
+        const cv::Mat picture(c.rows, c.columns, CV_8UC1, cv::Scalar(7));
+        const cv::Mat decoded = decodeImage(encoded(picture, c.extension));
+        EXPECT_EQ(!decoded.empty(), c.decodes) << c.extension << " " << c.columns << "x" << c.rows;
+        if (c.decodes) {
+            EXPECT_EQ(decoded.cols, c.columns);
+            EXPECT_EQ(decoded.rows, c.rows);
+        }
+    }
+}
+
+// A JPEG's size stands in its frame header, after any other segments and
+// stray bytes; the walk finds it where the decoder does.
+TEST(ImageBridgeTest, AJpegFrameHeaderIsFoundPastOtherSegments)
+{
+    std::vector<std::uint8_t> small = encoded(cv::Mat(8, 8, CV_8UC3, cv::Scalar(1, 2, 3)), ".jpg");
+    std::vector<std::uint8_t> large = encoded(cv::Mat(8, 8200, CV_8UC1, cv::Scalar(9)), ".jpg");
+    // A comment segment and two stray bytes before the tables.
+    const std::vector<std::uint8_t> extra = { 0xFF, 0xFE, 0x00, 0x05, 'h', 'i', '!', 0x12, 0x34 };
+    for (auto* bytes : { &small, &large })
+        bytes->insert(bytes->begin() + 2, extra.begin(), extra.end());
+    EXPECT_EQ(decodeImage(small).cols, 8);
+    EXPECT_TRUE(decodeImage(large).empty());
+    // Cut before the frame header: no size, no picture.
+    small.resize(24);
+    EXPECT_TRUE(decodeImage(small).empty());
+}

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <sstream>
 #include <string>
@@ -513,6 +515,57 @@ TEST(ClientRefuses, NamesAndIdsWithAZeroByte)
     ASSERT_NE(table.seat(1), nullptr);
     EXPECT_EQ(table.seat(1)->name(), "bob");
     EXPECT_TRUE(table.logged("zero byte"));
+}
+
+// A refused line's values are unescaped from the wire, so a server could end the
+// log line early and write one of its own after it. Control bytes and '%' are
+// logged escaped: the refusal is one log line, and it reads as the wire did.
+TEST(ClientRefuses, ARefusedLineIsLoggedAsOneLineWithItsControlBytesEscaped)
+{
+    struct Case {
+        std::string wire;
+        std::string logged;
+    };
+    const Case cases[] = {
+        { "0 player B0 x%00%0A2026-12-27%2000:00:00%20ERROR%20|%20forged",
+            "0 player B0 x%00%0A2026-12-27 00:00:00 ERROR | forged" },
+        { "0 seat gameid=a%0D%0Ab%00%09%7F A0", "0 seat gameid=a%0D%0Ab%00%09%7F A0" },
+        { "0 player B0 100%25%00", "0 player B0 100%25%00" },
+    };
+    for (const Case& c : cases) {
+        LoggedTable table;
+        const std::size_t before = table.out.str().size();
+        table.feed(c.wire);
+        const std::string text = table.out.str().substr(before);
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+        EXPECT_EQ(text.find('\r'), std::string::npos) << text;
+        EXPECT_EQ(text.find('\0'), std::string::npos) << text;
+        EXPECT_NE(text.find("ignored server line (zero byte in the "), std::string::npos) << text;
+        EXPECT_NE(text.find("): " + c.logged + "\n"), std::string::npos) << text;
+    }
+}
+
+// A long refused line is cut for the log, never inside an escape.
+TEST(ClientRefuses, ALongRefusedLineIsCutBetweenEscapes)
+{
+    for (std::size_t pad = 0; pad < 4; ++pad) {
+        LoggedTable table;
+        const std::size_t before = table.out.str().size();
+        std::string name(pad, 'n');
+        for (int i = 0; i < 100; ++i)
+            name += "%0A";
+        table.feed("0 player B0 " + name + "%00");
+        const std::string text = table.out.str().substr(before);
+        const std::size_t start = text.find("): ");
+        const std::size_t end = text.find("...\n");
+        ASSERT_NE(start, std::string::npos) << text;
+        ASSERT_NE(end, std::string::npos) << text;
+        const std::string shown = text.substr(start + 3, end - start - 3);
+        EXPECT_LE(shown.size(), 200u);
+        EXPECT_GE(shown.size(), 198u);
+        const std::string tail = shown.substr(shown.rfind('%'));
+        EXPECT_EQ(tail, "%0A") << shown;
+    }
 }
 
 TEST(ClientRefuses, NumbersPastTheDigitLimit)

@@ -146,6 +146,28 @@ close
     EXPECT_EQ(commands[1].getArg(0), "bye");
 }
 
+// Two lines in one segment: the second is read ahead with the first, so the
+// socket is never readable for it; the thread must still hand it on at once.
+TEST(SocketThread, LinesThatArriveTogetherAreAllHandedOn)
+{
+    Harness h(R"(
+raw 1 _ex_ first\r\n2 _ex_ second\r\n
+expect 3 _ex_ both
+close
+)");
+    h.listener.react = [&](Command& command) {
+        if (command.getArg(0) == "second") {
+            Command both(tov::kCmdEx, 3);
+            both.addArg("both");
+            h.thread->post(both);
+        }
+    };
+    ASSERT_TRUE(h.connectAndStart());
+    h.expectPeerPassed();
+    EXPECT_TRUE(h.closedOnce());
+    ASSERT_EQ(h.listener.commands().size(), 2u);
+}
+
 TEST(SocketThread, QueuedCommandsLeaveInOrderAndRunTheirCallbacks)
 {
     Harness h(R"(

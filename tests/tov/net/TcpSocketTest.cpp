@@ -166,6 +166,51 @@ TEST(TcpSocket, RecvLineEndsOnlyAtCrLf)
     }
 }
 
+// Lines are read a block at a time: what came after a line waits above the
+// socket for the next read (and says so), in the order it came, payloads too.
+TEST(TcpSocket, BytesAfterALineStayBufferedForTheNextRead)
+{
+    Pair pair;
+    pair.serverSends("one\r\ntwo\r\n3 _ex_ datasize=3 x\r\nabc4 _ex_ y\r\n");
+    std::string line;
+    ASSERT_TRUE(pair.client->recvLine(line, 5000));
+    EXPECT_EQ(line, "one");
+    EXPECT_TRUE(pair.client->hasPending());
+    line.clear();
+    ASSERT_TRUE(pair.client->recvLine(line, 5000));
+    EXPECT_EQ(line, "two");
+    Command command;
+    ASSERT_TRUE(pair.client->recvCommand(command, 5000));
+    ASSERT_NE(command.data(), nullptr);
+    EXPECT_EQ(std::string(command.data()->begin(), command.data()->end()), "abc");
+    EXPECT_TRUE(pair.client->hasPending());
+    char bytes[4];
+    ASSERT_TRUE(pair.client->recv(bytes, 4, 5000));
+    EXPECT_EQ(std::string(bytes, 4), "4 _e");
+    line.clear();
+    ASSERT_TRUE(pair.client->recvLine(line, 5000));
+    EXPECT_EQ(line, "x_ y");
+    EXPECT_FALSE(pair.client->hasPending());
+}
+
+// Bytes read ahead belong to their connection: a new one starts with none.
+TEST(TcpSocket, BytesReadAheadEndWithTheirConnection)
+{
+    Pair pair;
+    pair.serverSends("old\r\nleft over\r\n");
+    std::string line;
+    ASSERT_TRUE(pair.client->recvLine(line, 5000));
+    ASSERT_TRUE(pair.client->hasPending());
+    ASSERT_TRUE(pair.client->connect("localhost", pair.listener->port()));
+    EXPECT_FALSE(pair.client->hasPending());
+    auto fresh = pair.listener->accept(5000);
+    ASSERT_NE(fresh, nullptr);
+    ASSERT_TRUE(fresh->send("new\r\n", 5, 5000));
+    line.clear();
+    ASSERT_TRUE(pair.client->recvLine(line, 5000));
+    EXPECT_EQ(line, "new");
+}
+
 TEST(TcpSocket, LineEndingInLineFeedAloneWaitsForTheTimeOut)
 {
     Pair pair;
