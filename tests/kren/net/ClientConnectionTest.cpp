@@ -413,7 +413,11 @@ expect 0 _ex_ beginsession
 send 0 _ex_ beginsessionok
 send 0 _ex_ back
 expect 0 _ex_ abortgamereq
-send 13 sutehai? 4p
+send 0 seat A0
+send 0 player A0 me
+send 0 haipai A0 1m2m3m4m5m6m7m8m9m1p2p3p4p
+send 0 tsumo A0 69 5s
+send 13 sutehai? 5s
 send 0 _ex_ again
 expect 13 sutehai 5s tsumogiri
 )");

@@ -474,6 +474,7 @@ TEST(Session, APromptDiesWithItsConnection)
 {
     const ServerSettings& settings = ServerSettings::defaults();
     qvtest::SecurePeer peer(qvtest::SecurePeer::header(settings) + R"(
+heartbeat 100 4000
 acks reply
 expect-login 8 guest linux 2.05.00.009
 send 0 _ex_ loginok
