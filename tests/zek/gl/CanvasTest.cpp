@@ -111,10 +111,11 @@ TEST_F(CanvasFixture, WindowThreadSleepsBetweenFrames)
     const int renders = context->renders.load() - rendersBefore;
     canvas->stop();
     std::printf("1 s at 60 fps: %d updates, %d idle passes, %d renders\n", updates, idles, renders);
-    // An idle pass per frame and a few for the toolkit's own events, never a spinning loop (which
-    // ran thousands of passes a second).
+    // An idle pass or a few per frame and some for the toolkit's own events, never a spinning loop
+    // (which ran thousands of passes a second). On a loaded machine frames drop while the toolkit's
+    // own events do not, so the bound leaves room for them.
     EXPECT_GE(updates, 30);
-    EXPECT_LE(idles, 3 * updates + 60);
+    EXPECT_LE(idles, 5 * updates + 120);
     EXPECT_GE(renders, updates / 2);
 }
 
