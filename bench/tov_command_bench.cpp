@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -49,25 +50,37 @@ void BM_WriteLine(benchmark::State& state)
 }
 BENCHMARK(BM_WriteLine);
 
-// The client writes a prompt answer; an echo server reads it and answers with
-// the next prompt; the client reads that. One iteration is one full exchange.
-void BM_LoopbackRoundTrip(benchmark::State& state)
+// A client socket and the server side of its connection over loopback; both
+// empty, with the benchmark skipped, when any step fails.
+std::pair<std::shared_ptr<tov::socket::TcpSocket>, std::shared_ptr<tov::socket::TcpSocket>> connectedPair(
+    benchmark::State& state)
 {
     tov::socket::TcpSocket listener;
     if (!listener.listen(0)) {
         state.SkipWithError("listen failed");
-        return;
+        return {};
     }
     auto client = std::make_shared<tov::socket::TcpSocket>();
     if (!client->connect("127.0.0.1", listener.port())) {
         state.SkipWithError("connect failed");
-        return;
+        return {};
     }
-    auto server = listener.accept(5000);
+    std::shared_ptr<tov::socket::TcpSocket> server = listener.accept(5000);
     if (!server) {
         state.SkipWithError("accept failed");
-        return;
+        return {};
     }
+    return { client, server };
+}
+
+// The client writes a prompt answer; an echo server reads it and answers with
+// the next prompt; the client reads that. One iteration is one full exchange.
+void BM_LoopbackRoundTrip(benchmark::State& state)
+{
+    const auto sockets = connectedPair(state);
+    if (!sockets.first)
+        return;
+    const auto& [client, server] = sockets;
     std::thread echo([server] {
         tov::Command received;
         while (server->recvCommand(received, 5000)) {
@@ -101,21 +114,10 @@ BENCHMARK(BM_LoopbackRoundTrip)->UseRealTime();
 // call per byte the line took 1.3 to 1.5 s.
 void BM_LongestLineOverLoopback(benchmark::State& state)
 {
-    tov::socket::TcpSocket listener;
-    if (!listener.listen(0)) {
-        state.SkipWithError("listen failed");
+    const auto sockets = connectedPair(state);
+    if (!sockets.first)
         return;
-    }
-    auto client = std::make_shared<tov::socket::TcpSocket>();
-    if (!client->connect("127.0.0.1", listener.port())) {
-        state.SkipWithError("connect failed");
-        return;
-    }
-    auto server = listener.accept(5000);
-    if (!server) {
-        state.SkipWithError("accept failed");
-        return;
-    }
+    const auto& [client, server] = sockets;
     const std::string text = std::string(tov::socket::TcpSocket::kMaxLineLength, 'x') + "\r\n";
     std::atomic<bool> stop { false };
     std::atomic<int> wanted { 0 };
