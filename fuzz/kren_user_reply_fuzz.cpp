@@ -2,13 +2,13 @@
 // only be refused with std::invalid_argument (the reply dispatch reports that as an unreadable reply),
 // never crash, hang or write outside a record.
 
-#include "kren/client/IconStore.h"
-#include "kren/client/Note.h"
-#include "kren/client/RankingStore.h"
-#include "kren/client/RixClient.h"
-#include "kren/client/RixOwner.h"
-#include "kren/client/Tournament.h"
-#include "kren/client/UserInfo.h"
+#include "kren/client/records/IconStore.h"
+#include "kren/client/records/Note.h"
+#include "kren/client/records/RankingStore.h"
+#include "kren/client/records/Tournament.h"
+#include "kren/client/records/UserInfo.h"
+#include "kren/client/web/RixClient.h"
+#include "kren/client/web/RixOwner.h"
 #include "kren/framework/MemoryOption.h"
 
 #include <nlohmann/json.hpp>

@@ -56,7 +56,7 @@ bool asksForHelp(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    kren::platform::linux::QuitSignals::install();
+    kren::platform::gnulinux::QuitSignals::install();
     // Held until the process ends, after the settings were saved.
     std::unique_ptr<kren::platform::AppMutex> lock;
     if (!asksForHelp(argc, argv)) {

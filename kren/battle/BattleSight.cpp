@@ -18,7 +18,7 @@
 #include "kren/battle/RichiManager.h"
 #include "kren/battle/Score.h"
 #include "kren/capture/Capture.h"
-#include "kren/client/Client.h"
+#include "kren/client/session/Client.h"
 #include "kren/event/AbortBattleEvent.h"
 #include "kren/event/CloseDialogEvent.h"
 #include "kren/event/ErrorEvent.h"

@@ -6,7 +6,7 @@
 #include "kren/battle/CountDown.h"
 #include "kren/battle/Player.h"
 #include "kren/battle/Result.h"
-#include "kren/client/UserInfo.h"
+#include "kren/client/records/UserInfo.h"
 #include "kren/event/BattleSettingEvent.h"
 #include "kren/event/Event.h"
 #include "kren/event/FailCaptureEvent.h"
@@ -466,7 +466,8 @@ void BattleUi::onClick(const Object& clicked, const std::shared_ptr<zek::event::
     }
 }
 
-std::shared_ptr<zek::level::LevelNode> BattleUi::layoutAnchorOf(const std::shared_ptr<zek::level::LevelNode>& parent,
+std::shared_ptr<zek::level::LevelNode> BattleUi::layoutAnchorOf(
+    const std::shared_ptr<zek::level::LevelNode>& parent,
     const std::shared_ptr<zek::level::LevelNode>& element, std::uint32_t anchorId)
 {
     // Anchors inside the element are its own (the confirmation group carries the countdown's
@@ -479,7 +480,8 @@ std::shared_ptr<zek::level::LevelNode> BattleUi::layoutAnchorOf(const std::share
     }
     std::shared_ptr<zek::level::LevelNode> found;
     parent->forEachNode([&](const std::shared_ptr<zek::level::LevelNode>& node) {
-        if (!found && node->nodeId() == anchorId && std::find(inside.begin(), inside.end(), node) == inside.end()) {
+        if (!found && node->nodeId() == anchorId
+            && std::find(inside.begin(), inside.end(), node) == inside.end()) {
             found = node;
         }
     });

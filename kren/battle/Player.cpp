@@ -8,7 +8,7 @@
 #include "kren/battle/HaiObject.h"
 #include "kren/battle/Mentsu.h"
 #include "kren/battle/Score.h"
-#include "kren/client/Client.h"
+#include "kren/client/session/Client.h"
 #include "kren/framework/Context.h"
 #include "kren/model/Behavior.h"
 #include "tov/mj/Game.h"

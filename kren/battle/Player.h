@@ -9,7 +9,7 @@
 // read their own bits from other threads.
 
 #include "engine/math/ScaleLocator.h"
-#include "kren/client/TablePlayer.h"
+#include "kren/client/session/TablePlayer.h"
 #include "tov/mj/Tiles.h"
 
 #include <atomic>

@@ -10,7 +10,7 @@
 #include "kren/battle/BattleSight.h"
 #include "kren/battle/HaiObject.h"
 #include "kren/battle/Player.h"
-#include "kren/client/Client.h"
+#include "kren/client/session/Client.h"
 #include "kren/framework/Context.h"
 #include "kren/model/Behavior.h"
 #include "tov/Command.h"

@@ -7,7 +7,7 @@
 #include "kren/battle/Player.h"
 #include "kren/bincache/Binary.h"
 #include "kren/bincache/Client.h"
-#include "kren/client/Client.h"
+#include "kren/client/session/Client.h"
 #include "kren/cluster/CaptureMeshObject.h"
 #include "kren/render/Image.h"
 #include "kren/render/ImageBridge.h"

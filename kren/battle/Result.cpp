@@ -11,9 +11,9 @@
 #include "kren/battle/BattleUi.h"
 #include "kren/battle/BattleUiHost.h"
 #include "kren/battle/Player.h"
-#include "kren/client/Client.h"
-#include "kren/client/PlayerLevelStore.h"
-#include "kren/client/UserInfo.h"
+#include "kren/client/records/PlayerLevelStore.h"
+#include "kren/client/records/UserInfo.h"
+#include "kren/client/session/Client.h"
 #include "kren/cluster/LevelIcon.h"
 #include "kren/cluster/ScrollMeshObject.h"
 #include "kren/event/Event.h"
@@ -147,7 +147,8 @@ void Result::LevelProgress::prepare(const event::FinishGameEvent& event, bool ar
     // The count steps one point at a time from before to after, so the two must be a 32-bit distance
     // apart.
     const std::int64_t change = std::int64_t { entry->second.values[3] } - entry->second.values[2];
-    if (change < std::numeric_limits<std::int32_t>::min() || change > std::numeric_limits<std::int32_t>::max()) {
+    if (change < std::numeric_limits<std::int32_t>::min()
+        || change > std::numeric_limits<std::int32_t>::max()) {
         std::fprintf(stderr, "%s WARN | level progress out of range ignored: level %d, points %d to %d\n",
             tov::formatTime("%F %T").c_str(), entry->second.values[0], entry->second.values[2],
             entry->second.values[3]);
@@ -307,8 +308,8 @@ std::int32_t Result::totalHan(const tov::Command& command)
     constexpr std::int64_t low = std::numeric_limits<std::int32_t>::min();
     constexpr std::int64_t high = std::numeric_limits<std::int32_t>::max();
     if (total < low || total > high) {
-        std::fprintf(stderr, "%s WARN | win line han total out of range: %lld\n", tov::formatTime("%F %T").c_str(),
-            static_cast<long long>(total));
+        std::fprintf(stderr, "%s WARN | win line han total out of range: %lld\n",
+            tov::formatTime("%F %T").c_str(), static_cast<long long>(total));
     }
     return static_cast<std::int32_t>(std::clamp(total, low, high));
 }

@@ -1,7 +1,7 @@
 #include "kren/client/GameContext.h"
 
 #include "kren/battle/BattleSight.h"
-#include "kren/client/Client.h"
+#include "kren/client/session/Client.h"
 #include "kren/framework/Option.h"
 #include "kren/server/ServerSettings.h"
 #include "kren/server/socket/SecureSocket.h"

@@ -2,7 +2,7 @@
 
 #include "engine/model/MeshObject.h"
 #include "engine/model/ModelObject.h"
-#include "kren/client/UserInfo.h"
+#include "kren/client/records/UserInfo.h"
 
 namespace kren::cluster {
 

@@ -13,12 +13,12 @@ FileManager::~FileManager() = default;
 
 std::string FileManager::getLocalDataDir() const
 {
-    return platform::linux::appDataDir();
+    return platform::gnulinux::appDataDir();
 }
 
 std::string FileManager::getDataDir() const
 {
-    return platform::linux::appConfigDir();
+    return platform::gnulinux::appConfigDir();
 }
 
 } // namespace kren::framework

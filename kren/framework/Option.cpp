@@ -1,7 +1,7 @@
 #include "kren/framework/Option.h"
 
-#include "kren/client/BattleRecord.h"
-#include "kren/client/GuideRecord.h"
+#include "kren/client/records/BattleRecord.h"
+#include "kren/client/records/GuideRecord.h"
 #include "kren/server/Base64.h"
 
 #include <algorithm>

@@ -6,8 +6,8 @@
 // record that lacks a member or holds a value of another kind is skipped,
 // the others load.
 
-#include "kren/client/BattleRecord.h"
-#include "kren/client/GuideRecord.h"
+#include "kren/client/records/BattleRecord.h"
+#include "kren/client/records/GuideRecord.h"
 #include "kren/framework/Option.h"
 #include "kren/server/Base64.h"
 

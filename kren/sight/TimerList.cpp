@@ -2,7 +2,7 @@
 
 #include "engine/animation/AnimationManager.h"
 #include "engine/cluster/ClusterObject.h"
-#include "kren/client/Client.h"
+#include "kren/client/session/Client.h"
 #include "kren/framework/Context.h"
 
 namespace kren::sight {

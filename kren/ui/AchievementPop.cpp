@@ -2,7 +2,7 @@
 
 #include "engine/cluster/ClusterObject.h"
 #include "engine/model/MeshObject.h"
-#include "kren/client/AchievementModel.h"
+#include "kren/client/records/AchievementModel.h"
 #include "kren/framework/Context.h"
 #include "kren/framework/ContextClient.h"
 #include "kren/resource/ResourcePaths.h"

@@ -27,7 +27,7 @@
 #include "engine/text/FontResource.h"
 #include "engine/util/Database.h"
 #include "engine/util/Utf8.h"
-#include "kren/client/GuideManager.h"
+#include "kren/client/records/GuideManager.h"
 #include "kren/resource/Battle2dIds.h"
 #include "kren/resource/DialogTypes.h"
 #include "kren/resource/ResourcePaths.h"

@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace kren::platform::linux {
+namespace kren::platform::gnulinux {
 namespace {
 
 constexpr std::size_t kMaxNameBytes = 250; // leaves room for ".lock" in a file name
@@ -87,16 +87,16 @@ AppMutex::~AppMutex()
         ::close(m_fd);
 }
 
-} // namespace kren::platform::linux
+} // namespace kren::platform::gnulinux
 
 namespace kren::platform {
 
 std::unique_ptr<AppMutex> makeAppMutex(std::string_view name)
 {
-    const std::string settings = linux::appConfigDir();
+    const std::string settings = gnulinux::appConfigDir();
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    const linux::LockPlace place
-        = linux::chooseLockPlace(settings, runtime ? runtime : "", "/tmp", ::getuid());
+    const gnulinux::LockPlace place
+        = gnulinux::chooseLockPlace(settings, runtime ? runtime : "", "/tmp", ::getuid());
     if (!place.settingsWritable) {
         const std::string where = place.folder.empty()
             ? std::string("no single-instance lock can be taken")
@@ -107,7 +107,7 @@ std::unique_ptr<AppMutex> makeAppMutex(std::string_view name)
     }
     if (place.folder.empty())
         return std::make_unique<AppMutex>(std::string(name));
-    return std::make_unique<linux::AppMutex>(std::string(name), place.folder);
+    return std::make_unique<gnulinux::AppMutex>(std::string(name), place.folder);
 }
 
 } // namespace kren::platform

@@ -21,7 +21,7 @@
 #include <string>
 #include <sys/types.h>
 
-namespace kren::platform::linux {
+namespace kren::platform::gnulinux {
 
 // Where the lock of a start goes.
 struct LockPlace {
@@ -51,4 +51,4 @@ private:
     bool m_alreadyExists = false;
 };
 
-} // namespace kren::platform::linux
+} // namespace kren::platform::gnulinux

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <unistd.h>
 
-namespace kren::platform::linux {
+namespace kren::platform::gnulinux {
 namespace {
 
 constexpr int kSignals[] = { SIGTERM, SIGINT, SIGHUP };
@@ -74,4 +74,4 @@ int QuitSignals::take()
     return last;
 }
 
-} // namespace kren::platform::linux
+} // namespace kren::platform::gnulinux

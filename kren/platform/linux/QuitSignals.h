@@ -13,7 +13,7 @@
 // Threads: `install` on the main thread; the handler on whichever thread
 // the kernel picks; `take` on the thread that watches `readFd`.
 
-namespace kren::platform::linux {
+namespace kren::platform::gnulinux {
 
 class QuitSignals {
 public:
@@ -26,4 +26,4 @@ public:
     static int take();
 };
 
-} // namespace kren::platform::linux
+} // namespace kren::platform::gnulinux

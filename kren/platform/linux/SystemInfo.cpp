@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace kren::platform::linux {
+namespace kren::platform::gnulinux {
 namespace {
 
 // The fact files are a few kilobytes; /proc/cpuinfo of a big machine some
@@ -228,13 +228,13 @@ std::string SystemInfo::totalMemory()
     return std::string(text, written.ptr) + " GB";
 }
 
-} // namespace kren::platform::linux
+} // namespace kren::platform::gnulinux
 
 namespace kren::platform {
 
 std::shared_ptr<SystemInfo> makeSystemInfo()
 {
-    return std::make_shared<linux::SystemInfo>();
+    return std::make_shared<gnulinux::SystemInfo>();
 }
 
 } // namespace kren::platform

@@ -22,7 +22,7 @@
 #include <mutex>
 #include <string>
 
-namespace kren::platform::linux {
+namespace kren::platform::gnulinux {
 
 struct FactSources {
     std::string fileRoot = "/"; // the folder that holds sys/, proc/ and etc/
@@ -73,4 +73,4 @@ private:
     std::shared_ptr<FactCache> m_cache;
 };
 
-} // namespace kren::platform::linux
+} // namespace kren::platform::gnulinux

@@ -46,7 +46,7 @@ bool Application::OnInit()
     SetTopWindow(frame);
     // A signal caught since the program started is waiting in the pipe and ends the game as soon as
     // the main loop runs.
-    const int signals = linux::QuitSignals::readFd();
+    const int signals = gnulinux::QuitSignals::readFd();
     if (signals >= 0) {
         m_quitSource.reset(wxEventLoopBase::AddSourceForFD(signals, &m_quitHandler, wxEVENT_SOURCE_INPUT));
     }
@@ -62,7 +62,7 @@ int Application::OnExit()
 
 void Application::QuitSignalHandler::OnReadWaiting()
 {
-    if (linux::QuitSignals::take() != 0) {
+    if (gnulinux::QuitSignals::take() != 0) {
         m_application.quitOnSignal();
     }
 }

@@ -5,7 +5,7 @@
 #include "SightFixture.h"
 
 #include "kren/battle/BattleSight.h"
-#include "kren/client/Client.h"
+#include "kren/client/session/Client.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include "kren/battle/Result.h"
 #include "kren/battle/RichiManager.h"
 #include "kren/battle/Score.h"
-#include "kren/client/Client.h"
+#include "kren/client/session/Client.h"
 #include "kren/resource/DialogTypes.h"
 #include "kren/server/Config.h"
 #include "tov/mj/Tile.h"

@@ -5,7 +5,7 @@
 #include "BattleUiFixture.h"
 
 #include "kren/battle/CameraPanel.h"
-#include "kren/client/UserInfo.h"
+#include "kren/client/records/UserInfo.h"
 #include "kren/event/BattleSettingEvent.h"
 #include "kren/event/Event.h"
 #include "kren/event/FailCaptureEvent.h"
@@ -172,7 +172,8 @@ TEST(BattleUiLevel, ALayoutSettingPlacesEveryLayoutElementOnItsAnchor)
             element->forEachNode([&](const auto& node) { own.push_back(node); });
             std::shared_ptr<zek::level::LevelNode> expected;
             parent->forEachNode([&](const auto& node) {
-                if (!expected && node->nodeId() == anchor && std::find(own.begin(), own.end(), node) == own.end()) {
+                if (!expected && node->nodeId() == anchor
+                    && std::find(own.begin(), own.end(), node) == own.end()) {
                     expected = node;
                 }
             });

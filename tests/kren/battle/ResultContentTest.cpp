@@ -9,7 +9,7 @@
 #include "engine/model/MeshObject.h"
 #include "kren/battle/Player.h"
 #include "kren/battle/Result.h"
-#include "kren/client/UserInfo.h"
+#include "kren/client/records/UserInfo.h"
 #include "kren/cluster/ScrollMeshObject.h"
 #include "kren/event/Event.h"
 #include "kren/event/FinishGameEvent.h"

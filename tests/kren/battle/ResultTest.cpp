@@ -1,7 +1,7 @@
 #include "kren/battle/Result.h"
 
-#include "kren/client/PlayerLevelStore.h"
-#include "kren/client/UserInfo.h"
+#include "kren/client/records/PlayerLevelStore.h"
+#include "kren/client/records/UserInfo.h"
 #include "kren/event/FinishGameEvent.h"
 #include "tov/Command.h"
 
@@ -94,8 +94,8 @@ TEST(ResultWinTest, TheHanTotalStopsAtThe32BitEnds)
         { { "riichi" }, 0, false },
         { { "a", "2147483647", "b", "-2147483648", "c", "1" }, 0, false },
         { { "a", "2147483647", "b", "1" }, std::numeric_limits<std::int32_t>::max(), true },
-        { { "a", "2147483647", "b", "2147483647", "c", "2147483647" }, std::numeric_limits<std::int32_t>::max(),
-            true },
+        { { "a", "2147483647", "b", "2147483647", "c", "2147483647" },
+            std::numeric_limits<std::int32_t>::max(), true },
         { { "a", "-2147483648", "b", "-1" }, std::numeric_limits<std::int32_t>::min(), true },
     };
     for (const Case& c : cases) {

@@ -3,8 +3,8 @@
 
 #include "../support/ClientFixture.h"
 
-#include "kren/client/AchievementModel.h"
-#include "kren/client/PlayerLevelStore.h"
+#include "kren/client/records/AchievementModel.h"
+#include "kren/client/records/PlayerLevelStore.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 // hash, bytes that are no picture, and a folder that cannot hold the file.
 // Also the album list's records.
 
-#include "kren/client/AlbumCache.h"
-#include "kren/client/AlbumImage.h"
-#include "kren/client/AlbumList.h"
+#include "kren/client/records/AlbumCache.h"
+#include "kren/client/records/AlbumImage.h"
+#include "kren/client/records/AlbumList.h"
 #include "kren/render/Image.h"
 #include "kren/server/xorsql/CrypterVfs.h"
 #include "kren/server/xorsql/SQLite3.h"

@@ -3,8 +3,8 @@
 
 #include "../support/ClientFixture.h"
 
-#include "kren/client/Client.h"
-#include "kren/client/TablePlayer.h"
+#include "kren/client/session/Client.h"
+#include "kren/client/session/TablePlayer.h"
 #include "kren/event/ErrorEvent.h"
 #include "kren/event/OnlineUserEvent.h"
 #include "kren/event/TovLoginEvent.h"

@@ -3,7 +3,7 @@
 
 #include "../support/ClientFixture.h"
 
-#include "kren/client/Client.h"
+#include "kren/client/session/Client.h"
 #include "kren/event/OfferedEvent.h"
 #include "kren/framework/Option.h"
 

@@ -5,7 +5,7 @@
 
 #include "../support/ClientFixture.h"
 
-#include "kren/client/Client.h"
+#include "kren/client/session/Client.h"
 #include "kren/event/ErrorEvent.h"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 
 #include "../support/ClientFixture.h"
 
-#include "kren/client/Client.h"
-#include "kren/client/ShopItems.h"
-#include "kren/client/Tournament.h"
+#include "kren/client/records/ShopItems.h"
+#include "kren/client/records/Tournament.h"
+#include "kren/client/session/Client.h"
 #include "kren/event/Event.h"
 #include "kren/event/OnlineUserEvent.h"
 #include "kren/event/OpenUrlEvent.h"

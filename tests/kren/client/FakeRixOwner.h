@@ -7,12 +7,12 @@
 
 #include "../support/TestContext.h"
 #include "WaitFor.h"
-#include "kren/client/IconStore.h"
-#include "kren/client/RankingStore.h"
-#include "kren/client/RixClient.h"
-#include "kren/client/RixOwner.h"
-#include "kren/client/Tournament.h"
-#include "kren/client/UserInfo.h"
+#include "kren/client/records/IconStore.h"
+#include "kren/client/records/RankingStore.h"
+#include "kren/client/records/Tournament.h"
+#include "kren/client/records/UserInfo.h"
+#include "kren/client/web/RixClient.h"
+#include "kren/client/web/RixOwner.h"
 #include "kren/event/ErrorEvent.h"
 #include "kren/framework/Option.h"
 

@@ -1,7 +1,7 @@
 // Player levels: rewards, the master and its top level, the level predicates and the level reader of
 // reply members.
 
-#include "kren/client/PlayerLevelStore.h"
+#include "kren/client/records/PlayerLevelStore.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,8 +1,8 @@
 // The ranking store: answers from the cache or asks the web service, the rating's minute, the rankings
 // shared by every area, the order check and the removals.
 
-#include "kren/client/RankingStore.h"
-#include "kren/client/UserInfo.h"
+#include "kren/client/records/RankingStore.h"
+#include "kren/client/records/UserInfo.h"
 #include "kren/event/RankingEvent.h"
 
 #include <gtest/gtest.h>

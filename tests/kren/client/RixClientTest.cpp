@@ -3,8 +3,8 @@
 
 #include "FakeRixOwner.h"
 
-#include "kren/client/RixMethods.h"
-#include "kren/client/RixSettings.h"
+#include "kren/client/web/RixMethods.h"
+#include "kren/client/web/RixSettings.h"
 #include "kren/framework/MemoryOption.h"
 #include "kren/server/Curl.h"
 

@@ -1,7 +1,7 @@
 // Shop items: kind from the reply's type, the new mark against the shop marker, the picture index and the
 // latest start of a list.
 
-#include "kren/client/ShopItems.h"
+#include "kren/client/records/ShopItems.h"
 
 #include <gtest/gtest.h>
 

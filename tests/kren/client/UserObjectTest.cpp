@@ -4,7 +4,7 @@
 
 #include "FakeRixOwner.h"
 
-#include "kren/client/RixReaders.h"
+#include "kren/client/web/RixReaders.h"
 
 #include <gtest/gtest.h>
 

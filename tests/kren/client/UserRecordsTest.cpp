@@ -1,10 +1,10 @@
 // The client's plain records: a user's defaults, values and account kinds, a note's flags, and the icon
 // store's binding of text mesh objects to users and icon keys.
 
-#include "kren/client/IconStore.h"
-#include "kren/client/Note.h"
-#include "kren/client/PlayerLevelStore.h"
-#include "kren/client/UserInfo.h"
+#include "kren/client/records/IconStore.h"
+#include "kren/client/records/Note.h"
+#include "kren/client/records/PlayerLevelStore.h"
+#include "kren/client/records/UserInfo.h"
 #include "kren/text/TextMeshObject.h"
 
 #include <gtest/gtest.h>

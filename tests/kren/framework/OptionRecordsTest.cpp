@@ -1,5 +1,5 @@
-#include "kren/client/BattleRecord.h"
-#include "kren/client/GuideRecord.h"
+#include "kren/client/records/BattleRecord.h"
+#include "kren/client/records/GuideRecord.h"
 #include "kren/framework/MemoryOption.h"
 #include "kren/server/Base64.h"
 

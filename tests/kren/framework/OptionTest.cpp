@@ -1,6 +1,6 @@
 #include "kren/bincache/Settings.h"
-#include "kren/client/BattleRecord.h"
-#include "kren/client/GuideRecord.h"
+#include "kren/client/records/BattleRecord.h"
+#include "kren/client/records/GuideRecord.h"
 #include "kren/framework/MemoryOption.h"
 #include "kren/server/Base64.h"
 #include "kren/server/ServerSettings.h"

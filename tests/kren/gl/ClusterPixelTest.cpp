@@ -27,7 +27,7 @@
 #include "engine/render/Image.h"
 #include "engine/render/RenderParam.h"
 #include "engine/render/RenderTarget.h"
-#include "kren/client/UserInfo.h"
+#include "kren/client/records/UserInfo.h"
 #include "kren/cluster/CaptureMeshObject.h"
 #include "kren/cluster/Cluster.h"
 #include "kren/cluster/LevelIcon.h"

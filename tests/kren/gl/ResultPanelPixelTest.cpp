@@ -21,7 +21,7 @@
 #include "engine/resource/ResourceManager.h"
 #include "kren/battle/Player.h"
 #include "kren/battle/Result.h"
-#include "kren/client/UserInfo.h"
+#include "kren/client/records/UserInfo.h"
 #include "kren/event/Event.h"
 #include "kren/event/FinishGameEvent.h"
 #include "kren/render/Renderer.h"

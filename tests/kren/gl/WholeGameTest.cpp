@@ -1,8 +1,8 @@
 // Whole games as the program plays them: the game context with its central client over the secure
 // game-server socket, the main frame and its canvas running the frame loop on the display, the
 // content pack the build compiled, against the scripted game server on loopback (whole_game.peer,
-// whole_game_loss.peer, whole_game_quads.peer). The client logs in, the "battle" message takes it to the table, and it
-// follows every hand to the final standings. The local player answers as a player does: every
+// whole_game_loss.peer, whole_game_quads.peer). The client logs in, the "battle" message takes it to the
+// table, and it follows every hand to the final standings. The local player answers as a player does: every
 // button, tile and panel is clicked through the window's mouse handling, at the place the screen
 // shows it. The peer checks every answer it expects. At each stage the test reads what the screen
 // shows from the scene's own objects (the hand's tiles and their places, the wall's break, the
@@ -23,8 +23,8 @@
 #include "engine/cluster/Cluster.h"
 #include "engine/cluster/ClusterManager.h"
 #include "engine/cluster/ClusterObject.h"
-#include "engine/model/TextMeshObject.h"
 #include "engine/file/FileManager.h"
+#include "engine/model/TextMeshObject.h"
 #include "engine/render/RenderTarget.h"
 #include "kren/battle/AgariHand.h"
 #include "kren/battle/BattleScene.h"
@@ -35,8 +35,8 @@
 #include "kren/battle/Mentsu.h"
 #include "kren/battle/Player.h"
 #include "kren/battle/Result.h"
-#include "kren/client/Client.h"
 #include "kren/client/GameContext.h"
+#include "kren/client/session/Client.h"
 #include "kren/framework/Option.h"
 #include "kren/platform/wx/Canvas.h"
 #include "kren/platform/wx/MainFrame.h"
@@ -109,7 +109,8 @@ std::string textOf(const std::shared_ptr<zek::cluster::ClusterObject>& object, s
 
 // The first non-empty text among the meshes.
 template<std::size_t N>
-std::string firstText(const std::shared_ptr<zek::cluster::ClusterObject>& object, const std::uint32_t (&meshes)[N])
+std::string firstText(
+    const std::shared_ptr<zek::cluster::ClusterObject>& object, const std::uint32_t (&meshes)[N])
 {
     for (const std::uint32_t mesh : meshes) {
         if (std::string text = textOf(object, mesh); !text.empty()) {
@@ -122,7 +123,8 @@ std::string firstText(const std::shared_ptr<zek::cluster::ClusterObject>& object
 // A result row as the screen shows it: "rank name points", and the final points when given.
 std::string rowText(const kren::battle::Result::PlayerObject& row, bool withFinal)
 {
-    std::string text = textOf(row.row, rowRank) + " " + textOf(row.row, rowName) + " " + firstText(row.row, rowPoints);
+    std::string text
+        = textOf(row.row, rowRank) + " " + textOf(row.row, rowName) + " " + firstText(row.row, rowPoints);
     if (withFinal) {
         text += " " + firstText(row.row, rowFinalPoints);
     }
@@ -478,7 +480,8 @@ protected:
     // Logs in with the script and follows the "battle" message to the table.
     void startGame(const std::string& scriptFile)
     {
-        const std::string script = readFile(std::filesystem::path(QV_SOURCE_DIR) / "tests/kren/gl" / scriptFile);
+        const std::string script
+            = readFile(std::filesystem::path(QV_SOURCE_DIR) / "tests/kren/gl" / scriptFile);
         ASSERT_NE(script.find("gameend"), std::string::npos) << "the game's script is missing";
 
         // Player 17, a member, signed in to the web service; every answer is the player's own click.
@@ -532,12 +535,13 @@ protected:
     {
         ASSERT_TRUE(onFrameUntil([&] {
             return battle() && battle()->battleUi() && m_client->pendingPrompt().number() == number;
-        })) << "prompt " << number << ": " << m_peer->errors()
-            << tableState();
+        })) << "prompt "
+            << number << ": " << m_peer->errors() << tableState();
     }
 
     // Clicks the middle of the object that `find` answers, once it stands shown on screen.
-    void clickObject(const std::string& what, std::function<std::shared_ptr<zek::cluster::ClusterObject>()> find)
+    void clickObject(
+        const std::string& what, std::function<std::shared_ptr<zek::cluster::ClusterObject>()> find)
     {
         glm::ivec2 at { -1, -1 };
         ASSERT_TRUE(onFrameUntil([&] {
@@ -551,8 +555,8 @@ protected:
             }
             at = glm::ivec2(glm::round(box->middle()));
             return true;
-        })) << what << " is not shown: " << m_peer->errors()
-            << tableState();
+        })) << what
+            << " is not shown: " << m_peer->errors() << tableState();
         click(at);
     }
 
@@ -561,24 +565,26 @@ protected:
     {
         ASSERT_TRUE(onFrameUntil([&] {
             const auto ui = battle() ? battle()->battleUi() : nullptr;
-            const auto buttons = ui ? ui->pressButton(id, false) : std::vector<std::shared_ptr<BattleUi::MultiButton>> {};
+            const auto buttons
+                = ui ? ui->pressButton(id, false) : std::vector<std::shared_ptr<BattleUi::MultiButton>> {};
             return !buttons.empty() && buttons.front()->element(0)
                 && buttons.front()->element(0)->currentAnimationId() == BattleUi::clipShown;
-        })) << "button " << id << ": " << m_peer->errors()
-            << tableState();
+        })) << "button "
+            << id << ": " << m_peer->errors() << tableState();
     }
 
     // A click on the element of the button with that id, as the table layout in use shows it.
     void clickButton(std::uint32_t id)
     {
-        clickObject("button " + std::to_string(id), [this, id]() -> std::shared_ptr<zek::cluster::ClusterObject> {
-            const auto buttons = battle()->battleUi()->pressButton(id, false);
-            if (buttons.empty()) {
-                return nullptr;
-            }
-            m_left.push_back(buttons.front()->element(0));
-            return buttons.front()->element(0);
-        });
+        clickObject(
+            "button " + std::to_string(id), [this, id]() -> std::shared_ptr<zek::cluster::ClusterObject> {
+                const auto buttons = battle()->battleUi()->pressButton(id, false);
+                if (buttons.empty()) {
+                    return nullptr;
+                }
+                m_left.push_back(buttons.front()->element(0));
+                return buttons.front()->element(0);
+            });
     }
 
     // A click on the confirmation panel of the ready prompt with that number. The panel's own
@@ -606,8 +612,8 @@ protected:
             m_left.push_back(panel);
             at = glm::ivec2(glm::round(box->middle()));
             return true;
-        })) << "the confirmation panel is not shown: " << m_peer->errors()
-            << tableState();
+        })) << "the confirmation panel is not shown: "
+            << m_peer->errors() << tableState();
         if (answered) {
             std::cout << "note: the confirmation of prompt " << readyPrompt
                       << " ran out before the click could land" << std::endl;
@@ -628,7 +634,8 @@ protected:
             }
             at = designPointOf(*player, tov::mj::parseTile(text.c_str()));
             return at.x >= 0;
-        })) << "no point of the design frame hits " << text << ": " << tableState();
+        })) << "no point of the design frame hits "
+            << text << ": " << tableState();
         click(at);
     }
 
@@ -663,9 +670,11 @@ protected:
         if (const auto& result = ui->result()) {
             for (const auto& tile : agariTiles(*result)) {
                 const glm::vec3 at = tile->locator().getPosition();
-                const Box box { glm::vec2(at.x - 24.0f, at.y - 31.2f), glm::vec2(at.x + 24.0f, at.y + 31.2f) };
+                const Box box { glm::vec2(at.x - 24.0f, at.y - 31.2f),
+                    glm::vec2(at.x + 24.0f, at.y + 31.2f) };
                 if (!inside(box)) {
-                    out << " winning tile " << tile->tile()->text() << " at (" << at.x << ", " << at.y << ");";
+                    out << " winning tile " << tile->tile()->text() << " at (" << at.x << ", " << at.y
+                        << ");";
                 }
             }
         }
@@ -688,7 +697,8 @@ protected:
     }
 
     // The wall index of a tile object of the wall; -1 for any other.
-    static std::int32_t wallIndexOf(const kren::battle::HaiManager& tiles, const kren::battle::HaiObject* object)
+    static std::int32_t wallIndexOf(
+        const kren::battle::HaiManager& tiles, const kren::battle::HaiObject* object)
     {
         for (std::int32_t i = 0; i < tiles.totalTiles(); ++i) {
             if (tiles.wallTile(i).get() == object) {
@@ -715,13 +725,16 @@ protected:
                 std::string places = "ok";
                 for (std::size_t i = 0; i < hand.size(); ++i) {
                     const auto index = static_cast<std::int32_t>(i);
-                    const glm::vec3 slot = player->handLocator(index, player->handTileAngle(hand[i]->tile())).getPosition();
+                    const glm::vec3 slot
+                        = player->handLocator(index, player->handTileAngle(hand[i]->tile())).getPosition();
                     const glm::vec3 at = hand[i]->locator().getPosition();
                     const bool inSlot = glm::length(at - slot) < 0.01f
-                        || (i + 1 == hand.size() && glm::length(at - slot - glm::vec3(0.2f, 0.0f, 0.0f)) < 0.01f);
+                        || (i + 1 == hand.size()
+                            && glm::length(at - slot - glm::vec3(0.2f, 0.0f, 0.0f)) < 0.01f);
                     if (!inSlot) {
                         places = "tile " + std::to_string(i) + " (" + std::string(hand[i]->tile()->text())
-                            + ") stands at x " + std::to_string(at.x) + ", its slot is at x " + std::to_string(slot.x);
+                            + ") stands at x " + std::to_string(at.x) + ", its slot is at x "
+                            + std::to_string(slot.x);
                     }
                 }
                 shown = tilesText(hand) + " " + places;
@@ -807,7 +820,8 @@ protected:
     {
         ASSERT_TRUE(onFrameUntil(
             [&] {
-                return std::all_of(m_left.begin(), m_left.end(), [](const auto& object) { return !object || object->isDetached(); });
+                return std::all_of(m_left.begin(), m_left.end(),
+                    [](const auto& object) { return !object || object->isDetached(); });
             },
             seconds(10)))
             << "a pressed button or a confirmed panel stays drawn";
@@ -884,7 +898,8 @@ TEST_F(WholeGame, TwoHandsFromTheLoginToTheFinalStandings)
     EXPECT_EQ(restingHand(), "4p5p6p5s7s8s9s5s ok");
     clickButton(buttonTsumo);
     EXPECT_EQ(waitForResult(Result::kindWin, 18, 4),
-        (std::vector<std::string> { "北家 Kaede +1100", "西家 Ayame -300", "東家 Chika -500", "南家 Daigo -300" }));
+        (std::vector<std::string> {
+            "北家 Kaede +1100", "西家 Ayame -300", "東家 Chika -500", "南家 Daigo -300" }));
     onFrame([&](BattleSight& sight) {
         // The hand that won, the drawn tile apart, then the chi and the pon.
         EXPECT_EQ(tilesText(agariTiles(*sight.battleUi()->result())), "4p5p6p5s7s8s9s5s4m3m5m1z1z1z");
@@ -918,7 +933,8 @@ TEST_F(WholeGame, TwoHandsFromTheLoginToTheFinalStandings)
         EXPECT_EQ(wall.wallTile(119)->tile()->text(), "4m");
         EXPECT_EQ(wall.wallTile(118)->tile()->text(), "2p");
         for (const auto& tile : tiles) {
-            const glm::vec4 expected = tile->tile()->text() == "5m" ? glm::vec4(1.0f, 0.7f, 0.7f, 1.0f) : glm::vec4(1.0f);
+            const glm::vec4 expected
+                = tile->tile()->text() == "5m" ? glm::vec4(1.0f, 0.7f, 0.7f, 1.0f) : glm::vec4(1.0f);
             EXPECT_LT(glm::length(tile->colour() - expected), 1e-4f) << tile->tile()->text();
         }
     });
@@ -1021,7 +1037,8 @@ TEST_F(WholeGame, QuadsTheirReplacementTilesAndAnExhaustiveDraw)
     waitForPrompt(16);
     clickButton(buttonTenpai);
     EXPECT_EQ(waitForResult(Result::kindDraw, 26, 4),
-        (std::vector<std::string> { "北家 Kaede +3000", "西家 Ayame -1000", "東家 Chika -1000", "南家 Daigo -1000" }));
+        (std::vector<std::string> {
+            "北家 Kaede +3000", "西家 Ayame -1000", "東家 Chika -1000", "南家 Daigo -1000" }));
     const Picture drawResult = look("draw-result");
     clickConfirmation(26);
     keep(drawResult, "draw-result");

@@ -4,10 +4,10 @@
 
 #include "WebClientFixture.h"
 
-#include "kren/client/AchievementModel.h"
-#include "kren/client/AlbumList.h"
-#include "kren/client/PlayerLevelStore.h"
-#include "kren/client/ShopItems.h"
+#include "kren/client/records/AchievementModel.h"
+#include "kren/client/records/AlbumList.h"
+#include "kren/client/records/PlayerLevelStore.h"
+#include "kren/client/records/ShopItems.h"
 #include "kren/event/EndRixJobEvent.h"
 #include "kren/event/Event.h"
 #include "kren/event/GetAchievementRecordEvent.h"

@@ -4,9 +4,9 @@
 
 #include "WebClientFixture.h"
 
-#include "kren/client/AlbumCache.h"
-#include "kren/client/AlbumImage.h"
-#include "kren/client/AlbumList.h"
+#include "kren/client/records/AlbumCache.h"
+#include "kren/client/records/AlbumImage.h"
+#include "kren/client/records/AlbumList.h"
 #include "kren/event/EndRixJobEvent.h"
 #include "kren/event/Event.h"
 #include "kren/event/ProfileImageEvent.h"

@@ -8,8 +8,8 @@
 #include "../support/UserHome.h"
 
 #include "kren/bincache/Settings.h"
-#include "kren/client/Client.h"
 #include "kren/client/GameContext.h"
+#include "kren/client/session/Client.h"
 #include "kren/server/Base64.h"
 #include "kren/server/BinaryServer.h"
 #include "kren/server/ServerSettings.h"

@@ -5,7 +5,7 @@
 
 #include "WebClientFixture.h"
 
-#include "kren/client/LoginParam.h"
+#include "kren/client/session/LoginParam.h"
 #include "kren/event/EndRixJobEvent.h"
 #include "kren/event/Event.h"
 #include "kren/event/LoginEvent.h"

@@ -4,11 +4,11 @@
 
 #include "WebClientFixture.h"
 
-#include "kren/client/IconStore.h"
-#include "kren/client/Note.h"
-#include "kren/client/PlayerLevelStore.h"
-#include "kren/client/RankingStore.h"
-#include "kren/client/Tournament.h"
+#include "kren/client/records/IconStore.h"
+#include "kren/client/records/Note.h"
+#include "kren/client/records/PlayerLevelStore.h"
+#include "kren/client/records/RankingStore.h"
+#include "kren/client/records/Tournament.h"
 #include "kren/event/EndRixJobEvent.h"
 #include "kren/event/Event.h"
 #include "kren/event/LoadAchievementMasterEvent.h"

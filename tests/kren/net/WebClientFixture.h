@@ -7,7 +7,7 @@
 #include "../client/FakeRixOwner.h"
 #include "WebPeer.h"
 
-#include "kren/client/RixClient.h"
+#include "kren/client/web/RixClient.h"
 #include "kren/event/EndRixJobEvent.h"
 #include "kren/event/Event.h"
 #include "kren/server/Curl.h"

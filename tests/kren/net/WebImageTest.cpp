@@ -1,7 +1,7 @@
 // Picture downloads from a loopback HTTP peer: what counts as a picture,
 // what is refused, and what a failure leaves behind.
 
-#include "kren/client/WebImage.h"
+#include "kren/client/web/WebImage.h"
 
 #include "PeerProcess.h"
 #include "TempDir.h"

@@ -6,12 +6,12 @@
 #include "../support/TestContext.h"
 #include "WebPeer.h"
 
-#include "kren/client/Client.h"
 #include "kren/client/GameContext.h"
-#include "kren/client/LoginParam.h"
-#include "kren/client/RixClient.h"
-#include "kren/client/RixSettings.h"
-#include "kren/client/RixWebService.h"
+#include "kren/client/session/Client.h"
+#include "kren/client/session/LoginParam.h"
+#include "kren/client/web/RixClient.h"
+#include "kren/client/web/RixSettings.h"
+#include "kren/client/web/RixWebService.h"
 #include "kren/framework/MemoryOption.h"
 #include "kren/server/Base64.h"
 

@@ -8,7 +8,7 @@
 #include "engine/cluster/ClusterObject.h"
 #include "engine/model/MeshObject.h"
 #include "engine/model/TextMeshObject.h"
-#include "kren/client/UserInfo.h"
+#include "kren/client/records/UserInfo.h"
 #include "kren/ui/PlayerLevelWindow.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 
 #include "SceneFixture.h"
 
-#include "kren/client/InviteBattle.h"
-#include "kren/client/UserInfo.h"
+#include "kren/client/records/UserInfo.h"
+#include "kren/client/session/InviteBattle.h"
 #include "kren/event/CloseDialogEvent.h"
 #include "kren/event/ErrorEvent.h"
 #include "kren/framework/AreaInfo.h"

@@ -5,7 +5,7 @@
 #include "SceneFixture.h"
 
 #include "engine/event/InputEvent.h"
-#include "kren/client/InviteBattle.h"
+#include "kren/client/session/InviteBattle.h"
 #include "kren/event/CloseErrorEvent.h"
 #include "kren/event/ErrorEvent.h"
 #include "kren/event/OpenDialogEvent.h"

@@ -5,11 +5,11 @@
 
 #include "TestContext.h"
 
-#include "kren/client/AchievementModel.h"
-#include "kren/client/Client.h"
-#include "kren/client/InviteBattle.h"
-#include "kren/client/PlayerLevelStore.h"
-#include "kren/client/WebService.h"
+#include "kren/client/records/AchievementModel.h"
+#include "kren/client/records/PlayerLevelStore.h"
+#include "kren/client/session/Client.h"
+#include "kren/client/session/InviteBattle.h"
+#include "kren/client/web/WebService.h"
 #include "kren/render/Image.h"
 #include "kren/server/ExCommand.h"
 #include "kren/server/ServerSettings.h"

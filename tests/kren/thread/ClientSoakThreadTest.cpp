@@ -4,7 +4,7 @@
 
 #include "../support/ClientFixture.h"
 
-#include "kren/client/Client.h"
+#include "kren/client/session/Client.h"
 
 #include "WaitFor.h"
 

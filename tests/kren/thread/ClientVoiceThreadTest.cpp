@@ -16,7 +16,7 @@
 #include "engine/render/RenderParam.h"
 #include "engine/render/Renderer.h"
 #include "engine/resource/ResourceManager.h"
-#include "kren/client/Client.h"
+#include "kren/client/session/Client.h"
 #include "kren/sound/SoundPlayer.h"
 #include "kren/sound/SoundResource.h"
 

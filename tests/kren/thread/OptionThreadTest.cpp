@@ -1,6 +1,6 @@
-#include "kren/client/BattleRecord.h"
-#include "kren/client/GuideRecord.h"
-#include "kren/platform/wx/Option.h"
+#include "kren/client/records/BattleRecord.h"
+#include "kren/client/records/GuideRecord.h"
+#include "kren/platform/wx/SettingsFile.h"
 
 #include "TempDir.h"
 
@@ -23,7 +23,7 @@ TEST(OptionThreadTest, TheGamesThreadsShareTheStoreAndTheFile)
     const std::string file = (dir.path() / "settings").string();
     constexpr int kRounds = 300;
     {
-        Option option(file);
+        SettingsFile option(file);
         option.load();
         std::atomic<bool> stop { false };
         std::thread update([&] {
@@ -62,7 +62,7 @@ TEST(OptionThreadTest, TheGamesThreadsShareTheStoreAndTheFile)
         capture.join();
         EXPECT_TRUE(option.save());
     }
-    Option loaded(file);
+    SettingsFile loaded(file);
     loaded.load();
     EXPECT_EQ(loaded.accessId, static_cast<std::uint32_t>(kRounds - 1));
     EXPECT_EQ(loaded.securityCode.get(), "code-" + std::to_string(kRounds - 1));

@@ -6,7 +6,7 @@
 
 #include "WaitFor.h"
 #include "engine/sight/SightManager.h"
-#include "kren/client/InviteBattle.h"
+#include "kren/client/session/InviteBattle.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "../client/FakeRixOwner.h"
 #include "../net/WebPeer.h"
 
-#include "kren/client/IconStore.h"
-#include "kren/client/RankingStore.h"
+#include "kren/client/records/IconStore.h"
+#include "kren/client/records/RankingStore.h"
 #include "kren/event/EndRixJobEvent.h"
 #include "kren/server/Curl.h"
 #include "kren/text/TextMeshObject.h"

@@ -7,7 +7,7 @@
 #include "engine/cluster/ClusterObject.h"
 #include "engine/model/MeshObject.h"
 #include "engine/model/TextMeshObject.h"
-#include "kren/client/AchievementModel.h"
+#include "kren/client/records/AchievementModel.h"
 #include "kren/resource/SceneIds.h"
 #include "kren/resource/TextIds.h"
 #include "kren/ui/AchievementPop.h"

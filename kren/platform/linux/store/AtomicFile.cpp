@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace kren::platform::linux {
+namespace kren::platform::gnulinux {
 namespace {
 
 bool writeAll(int fd, std::string_view bytes)
@@ -115,4 +115,4 @@ std::optional<std::string> readFileCapped(const std::string& path, std::size_t m
     return bytes;
 }
 
-} // namespace kren::platform::linux
+} // namespace kren::platform::gnulinux

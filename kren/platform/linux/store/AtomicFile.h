@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace kren::platform::linux {
+namespace kren::platform::gnulinux {
 
 // Writes `bytes` as the file at `path` with access mode `mode` (the umask
 // does not apply). The folder must exist. False when any step fails; the
@@ -28,4 +28,4 @@ bool makeFolders(const std::string& path, mode_t mode);
 // than `maxBytes`.
 std::optional<std::string> readFileCapped(const std::string& path, std::size_t maxBytes);
 
-} // namespace kren::platform::linux
+} // namespace kren::platform::gnulinux

@@ -12,7 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace kren::platform::linux {
+namespace kren::platform::gnulinux {
 namespace {
 
 constexpr std::array<std::string_view, 5> kRoots = { "HKLM", "HKCU", "HKCR", "HKU", "HKCC" };
@@ -201,4 +201,4 @@ bool Registry::deleteKey(std::string_view key) const
     return ::rmdir(folder->c_str()) == 0;
 }
 
-} // namespace kren::platform::linux
+} // namespace kren::platform::gnulinux

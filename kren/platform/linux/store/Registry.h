@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-namespace kren::platform::linux {
+namespace kren::platform::gnulinux {
 
 class Registry {
 public:
@@ -55,4 +55,4 @@ private:
     std::string m_root;
 };
 
-} // namespace kren::platform::linux
+} // namespace kren::platform::gnulinux

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-namespace kren::platform::linux {
+namespace kren::platform::gnulinux {
 namespace {
 
 constexpr const char* kAppSuffix = "/vosk/Quorvane";
@@ -71,4 +71,4 @@ std::string appDataDir()
     return dataHome() + kAppSuffix;
 }
 
-} // namespace kren::platform::linux
+} // namespace kren::platform::gnulinux

@@ -11,7 +11,7 @@
 
 #include <string>
 
-namespace kren::platform::linux {
+namespace kren::platform::gnulinux {
 
 // $XDG_CONFIG_HOME, else the home folder followed by "/.config".
 std::string configHome();
@@ -23,4 +23,4 @@ std::string appConfigDir();
 // dataHome() followed by "/vosk/Quorvane".
 std::string appDataDir();
 
-} // namespace kren::platform::linux
+} // namespace kren::platform::gnulinux

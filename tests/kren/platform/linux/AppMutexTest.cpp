@@ -13,7 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace kren::platform::linux {
+namespace kren::platform::gnulinux {
 namespace {
 
 // A child process that makes the lock, reports alreadyExists through a pipe
@@ -229,4 +229,4 @@ TEST(AppMutexTest, AFallbackFolderThatOthersCouldReachIsNotUsed)
 }
 
 } // namespace
-} // namespace kren::platform::linux
+} // namespace kren::platform::gnulinux

@@ -8,7 +8,7 @@
 #include <csignal>
 #include <poll.h>
 
-namespace kren::platform::linux {
+namespace kren::platform::gnulinux {
 namespace {
 
 bool readable(int fd)
@@ -38,4 +38,4 @@ TEST(QuitSignals, EachQuitSignalWaitsInThePipeInsteadOfEndingTheProcess)
 }
 
 } // namespace
-} // namespace kren::platform::linux
+} // namespace kren::platform::gnulinux

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 
-namespace kren::platform::linux {
+namespace kren::platform::gnulinux {
 namespace {
 
 namespace fs = std::filesystem;
@@ -109,4 +109,4 @@ TEST(RegistryTest, TheRootComesFromTheEnvironment)
 }
 
 } // namespace
-} // namespace kren::platform::linux
+} // namespace kren::platform::gnulinux

@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-namespace kren::platform::linux {
+namespace kren::platform::gnulinux {
 namespace {
 
 constexpr const char* kKey = "HKLM\\SOFTWARE\\vosk\\Quorvane";
@@ -131,4 +131,4 @@ TEST(SystemInfoTest, TheMachineIdIsTheRegistryTextReadOnce)
 }
 
 } // namespace
-} // namespace kren::platform::linux
+} // namespace kren::platform::gnulinux

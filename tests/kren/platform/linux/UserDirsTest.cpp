@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace kren::platform::linux {
+namespace kren::platform::gnulinux {
 namespace {
 
 // Sets (or, for nullptr, removes) environment variables for one scope.
@@ -77,4 +77,4 @@ TEST(UserDirsTest, TheFileManagerNamesTheSettingsFolderAndTheLocalDataFolder)
 }
 
 } // namespace
-} // namespace kren::platform::linux
+} // namespace kren::platform::gnulinux
