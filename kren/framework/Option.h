@@ -5,7 +5,7 @@
 // loads them all once, writes them all in a fixed order and migrates an older
 // settings file once. Where the text lives is the backend's business: the
 // four abstract operations (mark as changed, the timed save, and reading and
-// writing the text of one key) belong to kren::platform::wx::SettingsFile, which
+// writing the text of one key) belong to kren::platform::wx::Option, which
 // keeps the settings file, and to MemoryOption for tests.
 //
 // Most settings are public fields: the code that owns a setting assigns the

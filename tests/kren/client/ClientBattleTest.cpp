@@ -8,7 +8,7 @@
 #include "kren/client/session/TablePlayer.h"
 #include "kren/event/FinishGameEvent.h"
 #include "kren/event/GameTimeEvent.h"
-#include "kren/platform/wx/SettingsFile.h"
+#include "kren/platform/wx/Option.h"
 #include "kren/server/Config.h"
 
 #include "TempDir.h"
@@ -24,8 +24,7 @@ using krentest::line;
 class FileContext : public kren::framework::Context {
 public:
     explicit FileContext(const std::string& path)
-        : Context(
-            std::make_unique<kren::platform::wx::SettingsFile>(path), krentest::ManualClock {}.function())
+        : Context(std::make_unique<kren::platform::wx::Option>(path), krentest::ManualClock {}.function())
     {
     }
     std::unique_ptr<kren::sound::SoundPlayer> createSoundPlayer() override { return nullptr; }
@@ -89,7 +88,7 @@ TEST(ClientBattle, FourPlayerGameIsStoredFirstAndKeepsOnlyTheNewestTwo)
         ASSERT_TRUE(context->getOption().save());
         context->finalize();
     }
-    kren::platform::wx::SettingsFile reread(path);
+    kren::platform::wx::Option reread(path);
     reread.load();
     const auto first = reread.getBattleRecord(0);
     ASSERT_TRUE(first);

@@ -1,6 +1,6 @@
 #include "kren/client/records/BattleRecord.h"
 #include "kren/client/records/GuideRecord.h"
-#include "kren/platform/wx/SettingsFile.h"
+#include "kren/platform/wx/Option.h"
 
 #include "TempDir.h"
 
@@ -23,7 +23,7 @@ TEST(OptionThreadTest, TheGamesThreadsShareTheStoreAndTheFile)
     const std::string file = (dir.path() / "settings").string();
     constexpr int kRounds = 300;
     {
-        SettingsFile option(file);
+        Option option(file);
         option.load();
         std::atomic<bool> stop { false };
         std::thread update([&] {
@@ -62,7 +62,7 @@ TEST(OptionThreadTest, TheGamesThreadsShareTheStoreAndTheFile)
         capture.join();
         EXPECT_TRUE(option.save());
     }
-    SettingsFile loaded(file);
+    Option loaded(file);
     loaded.load();
     EXPECT_EQ(loaded.accessId, static_cast<std::uint32_t>(kRounds - 1));
     EXPECT_EQ(loaded.securityCode.get(), "code-" + std::to_string(kRounds - 1));

@@ -1,7 +1,7 @@
-#include "kren/platform/wx/SettingsFile.h"
 #include "kren/client/records/BattleRecord.h"
 #include "kren/client/records/GuideRecord.h"
 #include "kren/framework/ApplicationId.h"
+#include "kren/platform/wx/Option.h"
 
 #include "TempDir.h"
 
@@ -71,7 +71,7 @@ TEST(OptionFileTest, AFirstStartMigratesInMemoryAndWritesNothing)
 {
     qvtest::TempDir dir;
     const fs::path file = dir.path() / "sub" / "settings";
-    SettingsFile option(file.string());
+    Option option(file.string());
     EXPECT_EQ(option.readString("_VERSION_"), "20200429");
     EXPECT_EQ(option.readString("FILTERS"), "");
     EXPECT_EQ(option.readString("NEVER_WRITTEN"), "");
@@ -175,12 +175,12 @@ TEST(OptionFileTest, TextsWithTheFileFormatsOwnCharactersRoundTrip)
         "",
     };
     {
-        SettingsFile option(file);
+        Option option(file);
         for (std::size_t i = 0; i < std::size(texts); ++i)
             option.writeString("TEXT_" + std::to_string(i), texts[i]);
         ASSERT_TRUE(option.flush());
     }
-    SettingsFile again(file);
+    Option again(file);
     for (std::size_t i = 0; i < std::size(texts); ++i)
         EXPECT_EQ(again.readString("TEXT_" + std::to_string(i)), texts[i]) << i;
 }
@@ -204,13 +204,13 @@ TEST(OptionFileTest, BrokenLinesOfAHandEditedFileAreSkippedAndTheRestLoads)
         std::string("garbage without equals\n[vosk/Quorvane]\nBGM=70\n\xff\xfe=\xff\n"
                     "=no name\n[unclosed\nSE=20\n[vosk/Quorvane]\nVOICE=30\n"));
     testing::internal::CaptureStderr();
-    SettingsFile option((dir.path() / "settings").string());
+    Option option((dir.path() / "settings").string());
     option.load();
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(option.volumes[0], 70);
     EXPECT_EQ(option.volumes[2], 30);
     EXPECT_TRUE(option.save());
-    SettingsFile again((dir.path() / "settings").string());
+    Option again((dir.path() / "settings").string());
     again.load();
     EXPECT_EQ(again.volumes[0], 70);
     EXPECT_EQ(again.volumes[2], 30);
@@ -221,7 +221,7 @@ TEST(OptionFileTest, TheFileIsWrittenAtTheFirstTick500msAfterTheLastChange)
     qvtest::TempDir dir;
     const fs::path file = dir.path() / "settings";
     FakeClock clock;
-    SettingsFile option(file.string(), clock.now());
+    Option option(file.string(), clock.now());
     option.load();
     option.voiceDir = 3;
     option.markDirty();
@@ -246,7 +246,7 @@ TEST(OptionFileTest, MigrationTextsReachTheDiskWhenTheBackendGoesAway)
     const fs::path file = dir.path() / "settings";
     dir.write("settings", "[vosk/Quorvane]\n_VERSION_=20200101\nFILTERS= 1 5 9\nBGM=70\n");
     {
-        SettingsFile option(file.string());
+        Option option(file.string());
         option.load();
         EXPECT_EQ(filtersOf(option), (std::vector<int> { 1, 6, 10 }));
         EXPECT_EQ(option.volumes[0], 70);
@@ -259,7 +259,7 @@ TEST(OptionFileTest, MigrationTextsReachTheDiskWhenTheBackendGoesAway)
     const auto written = fs::last_write_time(file);
     fs::last_write_time(file, written - 1h);
     {
-        SettingsFile option(file.string());
+        Option option(file.string());
     }
     EXPECT_EQ(fs::last_write_time(file), written - 1h);
 }
@@ -272,7 +272,7 @@ TEST(OptionFileTest, ASettingsFileThatCannotBeReadIsNeverOverwritten)
     fs::create_directories(file / "inside");
     testing::internal::CaptureStderr();
     {
-        SettingsFile option(file.string());
+        Option option(file.string());
         option.load();
         EXPECT_EQ(option.windowWidth, 1280);
         option.windowWidth = 800;
@@ -364,7 +364,7 @@ TEST(OptionFileTest, AFileTooBigToReadWholeIsKeptAside)
     fs::resize_file(file, 17u << 20);
     testing::internal::CaptureStderr();
     {
-        SettingsFile option(file.string());
+        Option option(file.string());
         option.load();
         EXPECT_EQ(option.volumes[0], 50);
         EXPECT_TRUE(option.save());
@@ -398,7 +398,7 @@ TEST(OptionFileTest, AGarbageOrCutFileSaysWhatWasDamagedAndKeepsACopy)
         qvtest::TempDir dir;
         const fs::path file = dir.write("settings", c.bytes);
         testing::internal::CaptureStderr();
-        SettingsFile option(file.string());
+        Option option(file.string());
         option.load();
         const std::string log = testing::internal::GetCapturedStderr();
         EXPECT_EQ(option.volumes[0], c.bgm);
@@ -413,7 +413,7 @@ TEST(OptionFileTest, AGarbageOrCutFileSaysWhatWasDamagedAndKeepsACopy)
         // The save writes only what was read, so the next start finds nothing to report.
         EXPECT_TRUE(option.save());
         testing::internal::CaptureStderr();
-        SettingsFile again(file.string());
+        Option again(file.string());
         again.load();
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         EXPECT_EQ(again.volumes[0], c.bgm);
@@ -426,7 +426,7 @@ TEST(OptionFileTest, AGarbageOrCutFileSaysWhatWasDamagedAndKeepsACopy)
         qvtest::TempDir dir;
         const fs::path file = dir.write("settings", bytes);
         testing::internal::CaptureStderr();
-        SettingsFile option(file.string());
+        Option option(file.string());
         option.load();
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         EXPECT_TRUE(keptAside(file).empty());
@@ -437,7 +437,7 @@ TEST(OptionFileTest, AGarbageOrCutFileSaysWhatWasDamagedAndKeepsACopy)
 TEST(OptionFileTest, AFailedFlushMakesSaveAnswerFalseAndLeavesNoTemporaryFile)
 {
     qvtest::TempDir dir;
-    SettingsFile option((dir.path() / "folder" / "settings").string());
+    Option option((dir.path() / "folder" / "settings").string());
     option.load();
     // The settings folder's place is taken by a file after the start:
     // nothing can be written there any more.
@@ -489,7 +489,7 @@ TEST(OptionFileTest, AKillDuringSavingLeavesTheOldOrTheNewFileNeverABrokenOne)
         ASSERT_GE(child, 0);
         if (child == 0) {
             ::close(ready[0]);
-            SettingsFile option(file);
+            Option option(file);
             option.load();
             for (int generation = round * 1000;; ++generation) {
                 option.securityCode = codeOfGeneration(generation);
@@ -509,7 +509,7 @@ TEST(OptionFileTest, AKillDuringSavingLeavesTheOldOrTheNewFileNeverABrokenOne)
         ::close(ready[0]);
         ASSERT_TRUE(saved);
 
-        SettingsFile check(file);
+        Option check(file);
         check.load();
         const std::string code = check.securityCode;
         const int generation = std::atoi(code.c_str());

@@ -34,14 +34,13 @@ class wxFileConfig;
 
 namespace kren::platform::wx {
 
-class SettingsFile : public framework::Option {
+class Option : public framework::Option {
 public:
     // Reads the settings file at `filePath` (absolute; a missing file is an
     // empty configuration), makes its folder and migrates the texts; call
     // load after it. Nothing is written to the disk here.
-    explicit SettingsFile(
-        std::string filePath, framework::SaveTimer::Now now = &framework::SaveTimer::Clock::now);
-    ~SettingsFile() override;
+    explicit Option(std::string filePath, framework::SaveTimer::Now now = &framework::SaveTimer::Clock::now);
+    ~Option() override;
 
     // Clears the dirty mark, writes every key, then flushes; false when the
     // flush failed.

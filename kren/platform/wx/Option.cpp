@@ -1,4 +1,4 @@
-#include "kren/platform/wx/SettingsFile.h"
+#include "kren/platform/wx/Option.h"
 
 #include "engine/file/FileFunctions.h"
 #include "engine/util/Utf8.h"
@@ -27,7 +27,7 @@ constexpr std::size_t kMaxFileBytes = 16u << 20;
 
 wxString fullKey(std::string_view key)
 {
-    std::string path(SettingsFile::kGroup);
+    std::string path(Option::kGroup);
     path += key;
     return wxString::FromUTF8(path.data(), path.size());
 }
@@ -172,7 +172,7 @@ std::string takeSoundLines(std::string& text)
 
 } // namespace
 
-SettingsFile::SettingsFile(std::string filePath, framework::SaveTimer::Now now)
+Option::Option(std::string filePath, framework::SaveTimer::Now now)
     : m_filePath(std::move(filePath))
     , m_timer(std::move(now))
 {
@@ -233,7 +233,7 @@ SettingsFile::SettingsFile(std::string filePath, framework::SaveTimer::Now now)
         writeString(kVersionKey, kCurrentVersion);
 }
 
-SettingsFile::~SettingsFile()
+Option::~Option()
 {
     // As the toolkit would when its configuration goes away: a change since
     // the last flush is written.
@@ -246,7 +246,7 @@ SettingsFile::~SettingsFile()
         flush();
 }
 
-bool SettingsFile::save()
+bool Option::save()
 {
     std::lock_guard saving(m_saveMutex);
     m_timer.clear();
@@ -255,25 +255,25 @@ bool SettingsFile::save()
     return flush();
 }
 
-void SettingsFile::markDirty()
+void Option::markDirty()
 {
     m_timer.markDirty();
 }
 
-void SettingsFile::tick()
+void Option::tick()
 {
     if (m_timer.takeDue())
         save();
 }
 
-void SettingsFile::writeString(std::string_view key, std::string_view text)
+void Option::writeString(std::string_view key, std::string_view text)
 {
     std::lock_guard lock(m_configMutex);
     m_config->Write(fullKey(key), wxString::FromUTF8(text.data(), text.size()));
     m_changedSinceFlush = true;
 }
 
-std::string SettingsFile::readString(std::string_view key)
+std::string Option::readString(std::string_view key)
 {
     std::lock_guard lock(m_configMutex);
     wxString value;
@@ -283,7 +283,7 @@ std::string SettingsFile::readString(std::string_view key)
     return std::string(utf8.data(), utf8.length());
 }
 
-bool SettingsFile::flush()
+bool Option::flush()
 {
     std::lock_guard lock(m_configMutex);
     if (!m_mayFlush)
@@ -306,7 +306,7 @@ namespace kren::framework {
 std::unique_ptr<Option> createOption()
 {
     const std::string path = platform::gnulinux::appConfigDir() + "/" + std::string(kApplicationId);
-    auto option = std::make_unique<platform::wx::SettingsFile>(path);
+    auto option = std::make_unique<platform::wx::Option>(path);
     option->load();
     return option;
 }
