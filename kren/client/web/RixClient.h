@@ -241,9 +241,9 @@ public:
     // `object` may hold "image", a base64 picture.
     void applyProfileImage(uint32_t playerId, const nlohmann::json& object);
 
-    // User, follow, ranking, icon and note replies (RixUser.cpp, RixFollow.cpp, RixNote.cpp). Each reads
-    // its whole reply before it changes a record or posts an event, so a malformed reply (it throws) leaves
-    // the records as they were.
+    // User, follow, ranking, icon and note replies (RixUser.cpp, RixFollow.cpp, RixIcon.cpp, RixNote.cpp).
+    // Each reads its whole reply before it changes a record or posts an event, so a malformed reply (it
+    // throws) leaves the records as they were.
     std::shared_ptr<UserInfo> readUserInfo(const nlohmann::json& object, const UserInfoAttr& attributes);
     void onGetUserInfo(server::Curl& request);
     void onLoadUserInfo(server::Curl& request, bool firstLoad, uint8_t caller);

@@ -1,7 +1,8 @@
-// The follow, ranking and icon replies: the players of the follow list and of a ranking list read into
-// the client's user records (with the players met for the first time announced), the follow list
-// replaced, the ranking stored, and the icon pictures kept by icon key. Each reply is read whole before
-// anything changes; a malformed one (it throws; the dispatch reports it) changes nothing.
+// The follow and ranking replies: the players of the follow list and of a ranking list read into the
+// client's user records (with the players met for the first time announced), the follow list replaced
+// and the ranking stored. Both lists share the list-entry reader below. Each reply is read whole before
+// anything changes; a malformed one (it throws; the dispatch reports it) changes nothing. The icon reply
+// is in RixIcon.cpp.
 
 #include "kren/client/records/IconStore.h"
 #include "kren/client/records/RankingStore.h"
@@ -10,7 +11,6 @@
 #include "kren/client/web/RixOwner.h"
 #include "kren/client/web/RixReaders.h"
 #include "kren/event/NewUserEvent.h"
-#include "kren/server/Base64.h"
 #include "kren/server/Curl.h"
 #include "kren/server/JsonReader.h"
 
@@ -127,24 +127,6 @@ void RixClient::onGetRanking(server::Curl& request)
     m_owner.requestIcons();
     if (!fresh.empty())
         postEvent(std::make_shared<event::NewUserEvent>(std::move(fresh)));
-}
-
-void RixClient::onGetIcon(server::Curl& request)
-{
-    std::vector<std::pair<std::string, IconStore::Bytes>> icons;
-    for (const json& entry : member::requiredArray(member::body(request.reply()), "icon")) {
-        member::asObject(entry);
-        std::string name = member::requiredString(entry, "name");
-        IconStore::Bytes bytes;
-        const auto image = entry.find("image");
-        if (image != entry.end() && image->is_string())
-            bytes = std::make_shared<const std::vector<uint8_t>>(
-                server::base64Decode(image->get<std::string>()));
-        icons.emplace_back(std::move(name), std::move(bytes));
-    }
-    IconStore& store = m_owner.getIconStore();
-    for (auto& [name, bytes] : icons)
-        store.storeIcon(name, std::move(bytes));
 }
 
 } // namespace kren::client

@@ -4,7 +4,7 @@
 // application key that signs the account requests, the divisor and mask the
 // session key is derived with, and the platform text of the request header;
 // with the transport's retry window and authority file. They are settings:
-// defaults() holds the values this project chose (RixSettingsDefaults.cpp),
+// defaults() holds the values this project chose (RixSettings.cpp),
 // readRixSettings takes the configured ones. Never print or log them.
 
 #include "kren/server/Curl.h"

@@ -4,7 +4,7 @@
 // a reply script, a client signed in as player 123, API requests queued and waited for, and what the peer
 // received read back.
 
-#include "../client/FakeRixOwner.h"
+#include "../client/web/FakeRixOwner.h"
 #include "WebPeer.h"
 
 #include "kren/client/web/RixClient.h"

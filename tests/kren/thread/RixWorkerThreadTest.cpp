@@ -3,7 +3,7 @@
 // thread while the worker sends (the peer checks that every request carries the number of the reply
 // before it and is signed with it).
 
-#include "../client/FakeRixOwner.h"
+#include "../client/web/FakeRixOwner.h"
 #include "../net/WebPeer.h"
 
 #include "kren/event/EndRixJobEvent.h"

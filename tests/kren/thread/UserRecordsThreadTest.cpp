@@ -3,7 +3,7 @@
 // Each reply writes a player's name and icon key together, so a reader must never see them from two
 // different replies; ThreadSanitizer checks the rest.
 
-#include "../client/FakeRixOwner.h"
+#include "../client/web/FakeRixOwner.h"
 #include "../net/WebPeer.h"
 
 #include "kren/client/records/IconStore.h"

@@ -3,7 +3,7 @@
 // ranking store. The worker side is the real worker reading replies from the loopback peer where a reply
 // exists, and a second thread otherwise; the reading side checks what it sees is whole.
 
-#include "../client/FakeRixOwner.h"
+#include "../client/web/FakeRixOwner.h"
 #include "../net/WebPeer.h"
 
 #include "kren/client/records/AchievementModel.h"

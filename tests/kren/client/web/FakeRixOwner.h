@@ -5,7 +5,7 @@
 // records the replies fill are a plain user map, a follow list, markers and a tournament, with a real
 // icon store and ranking store.
 
-#include "../support/TestContext.h"
+#include "../../support/TestContext.h"
 #include "WaitFor.h"
 #include "kren/client/records/IconStore.h"
 #include "kren/client/records/RankingStore.h"

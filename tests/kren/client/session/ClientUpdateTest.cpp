@@ -3,7 +3,7 @@
 // wait, and a "battle" message stops the drain for the frame. Also the session reset and the id
 // reader.
 
-#include "../support/ClientFixture.h"
+#include "../../support/ClientFixture.h"
 
 #include "kren/client/session/Client.h"
 #include "kren/event/ErrorEvent.h"

@@ -1,7 +1,7 @@
 // Game-server messages in the client: the session reply on the socket thread, the turn marks cleared
 // before a command is queued, the restore flag, the named messages, the error codes and the voices.
 
-#include "../support/ClientFixture.h"
+#include "../../support/ClientFixture.h"
 
 #include "kren/client/session/Client.h"
 #include "kren/client/session/TablePlayer.h"

@@ -1,7 +1,7 @@
 // Game requests on the greeting template, the per-area game modes, and the invitation, match and offer
 // flows as the game server drives them.
 
-#include "../support/ClientFixture.h"
+#include "../../support/ClientFixture.h"
 
 #include "kren/client/session/Client.h"
 #include "kren/event/OfferedEvent.h"

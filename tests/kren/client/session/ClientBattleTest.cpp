@@ -1,7 +1,7 @@
 // The battle set-up from the "battle" values and the game record: a finished four-player game is
 // stored through the settings file and read back by a second store, an aborted one is not.
 
-#include "../support/ClientFixture.h"
+#include "../../support/ClientFixture.h"
 
 #include "kren/client/records/BattleRecord.h"
 #include "kren/client/session/Client.h"

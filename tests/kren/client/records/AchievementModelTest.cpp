@@ -1,7 +1,7 @@
 // The achievement model: texts by condition type, the master set and its order, the records' marks and
 // merges, and the store the web-service client keeps.
 
-#include "../support/ClientFixture.h"
+#include "../../support/ClientFixture.h"
 
 #include "kren/client/records/AchievementModel.h"
 #include "kren/client/records/PlayerLevelStore.h"

@@ -3,7 +3,7 @@
 // scenes registered with the client and the achievements of the recording web service. Draws use a
 // generator seeded by the test.
 
-#include "../support/ClientFixture.h"
+#include "../../support/ClientFixture.h"
 
 #include "TempDir.h"
 #include "content/ContentCompiler.h"

@@ -1,7 +1,7 @@
 // Users, follows and online state, and the client's side of the web traffic: the user map, the follow
 // list and its capacity, the status query and its reply, the markers and the account sign-in page.
 
-#include "../support/ClientFixture.h"
+#include "../../support/ClientFixture.h"
 
 #include "kren/client/records/ShopItems.h"
 #include "kren/client/records/Tournament.h"
