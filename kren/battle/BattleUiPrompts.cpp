@@ -1,6 +1,5 @@
 // The call and answer buttons, the tip balloon, the confirmation panel and the countdown.
 
-#include "kren/battle/BattleSight.h"
 #include "kren/battle/BattleUi.h"
 #include "kren/battle/BattleUiHost.h"
 #include "kren/battle/CountDown.h"

@@ -2,7 +2,6 @@
 // table's displays (round information, wall counter, declaration pop-ups).
 
 #include "kren/battle/BattleConstants.h"
-#include "kren/battle/BattleSight.h"
 #include "kren/battle/BattleUi.h"
 #include "kren/battle/BattleUiHost.h"
 #include "kren/battle/CameraPanel.h"

@@ -1,6 +1,5 @@
 // The setting toggles and the call hint on the second one.
 
-#include "kren/battle/BattleSight.h"
 #include "kren/battle/BattleUi.h"
 #include "kren/battle/BattleUiHost.h"
 #include "kren/battle/CameraPanel.h"

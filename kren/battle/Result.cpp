@@ -7,10 +7,9 @@
 #include "engine/model/MeshObject.h"
 #include "engine/render/Renderable.h"
 #include "kren/battle/AgariHand.h"
-#include "kren/battle/BattleSight.h"
-#include "kren/battle/BattleUi.h"
 #include "kren/battle/BattleUiHost.h"
 #include "kren/battle/Player.h"
+#include "kren/battle/ResultLevel.h"
 #include "kren/client/records/PlayerLevelStore.h"
 #include "kren/client/records/UserInfo.h"
 #include "kren/client/session/Client.h"
@@ -26,6 +25,7 @@
 #include "kren/sound/SoundPlayer.h"
 #include "kren/text/LargeNumber.h"
 #include "kren/text/Markup.h"
+#include "kren/ui/UiLevel.h"
 #include "tov/Command.h"
 #include "tov/FormatTime.h"
 #include "tov/mj/Game.h"
@@ -266,7 +266,7 @@ public:
     void showLevelChange(bool final) override { m_result.showLevelChange(final); }
     void closeLevelSkip() override
     {
-        if (const auto group = m_result.m_uiLevel->findLevelCluster(levelSkipId)) {
+        if (const auto group = m_result.m_uiLevel->uiLevel().findLevelCluster(levelSkipId)) {
             group->close();
         }
     }
@@ -378,7 +378,7 @@ std::pair<std::string, std::uint32_t> Result::pointsText(const tov::Bignum& poin
 
 // --- the panel
 
-Result::Result(BattleUi* uiLevel, std::int32_t kind)
+Result::Result(ResultLevel* uiLevel, std::int32_t kind)
     : framework::ComponentNode(
         uiLevel != nullptr ? std::weak_ptr<sight::Sight>(uiLevel->getOwner()) : std::weak_ptr<sight::Sight>())
     , m_uiLevel(uiLevel)
@@ -387,7 +387,7 @@ Result::Result(BattleUi* uiLevel, std::int32_t kind)
     const std::uint32_t groupId
         = kind == kindWin ? winGroup : (kind == kindDraw || kind == kindGameEnd ? tableGroup : 0);
     if (m_uiLevel != nullptr && groupId != 0) {
-        m_group = m_uiLevel->findGroup(groupId);
+        m_group = m_uiLevel->uiLevel().findGroup(groupId);
     }
     if (m_group) {
         m_group->open();
@@ -409,12 +409,12 @@ Result::Result(BattleUi* uiLevel, std::int32_t kind)
                 button->setVisible(false);
             }
         }
-        const std::shared_ptr<BattleSight> sight = m_uiLevel->getOwner();
+        const std::shared_ptr<BattleUiHost> owner = m_uiLevel->lockedHost();
         const std::int32_t slots = kind == kindGameEnd ? 4 : 3;
-        for (std::int32_t slot = 0; sight && slot < slots; ++slot) {
-            const std::int32_t seat = (sight->localSeat() + slot + 1) % 4;
+        for (std::int32_t slot = 0; owner && slot < slots; ++slot) {
+            const std::int32_t seat = (owner->localSeat() + slot + 1) % 4;
             const Object frame = m_group->findObject(frameIds[static_cast<std::size_t>(slot)]);
-            const std::shared_ptr<Player> player = sight->getPlayer(seat);
+            const std::shared_ptr<Player> player = owner->getPlayer(seat);
             if (frame && player) {
                 player->attachPortrait(frame);
                 m_pictureFrames[seat] = frame;
@@ -457,7 +457,7 @@ Result::~Result()
         group->close();
     }
     // A count cut short leaves its skip area open otherwise, over a table that goes on.
-    if (const auto skip = m_uiLevel != nullptr ? m_uiLevel->findLevelCluster(levelSkipId) : nullptr;
+    if (const auto skip = m_uiLevel != nullptr ? m_uiLevel->uiLevel().findLevelCluster(levelSkipId) : nullptr;
         skip && skip->isOpen()) {
         skip->close();
     }
@@ -465,7 +465,7 @@ Result::~Result()
 
 std::string Result::getText(std::uint32_t id) const
 {
-    return m_uiLevel != nullptr ? m_uiLevel->getText(id) : std::string();
+    return m_uiLevel != nullptr ? m_uiLevel->uiLevel().getText(id) : std::string();
 }
 
 void Result::playSound(std::uint32_t id)
@@ -477,7 +477,7 @@ void Result::playSound(std::uint32_t id)
 
 std::shared_ptr<zek::level::LevelGroup> Result::levelGroup() const
 {
-    return m_uiLevel != nullptr ? m_uiLevel->findGroup(levelGroupId) : nullptr;
+    return m_uiLevel != nullptr ? m_uiLevel->uiLevel().findGroup(levelGroupId) : nullptr;
 }
 
 void Result::showWin(const tov::Command& command)
@@ -497,13 +497,14 @@ void Result::showWin(const tov::Command& command)
             header->setText(headerText(fu, totalHan(command), command.getArg(1), text), 0);
         }
     }
-    const std::shared_ptr<BattleSight> sight = m_uiLevel != nullptr ? m_uiLevel->getOwner() : nullptr;
+    const std::shared_ptr<sight::Sight> ownerSight = m_uiLevel != nullptr ? m_uiLevel->getOwner() : nullptr;
+    const std::shared_ptr<BattleUiHost> owner = m_uiLevel != nullptr ? m_uiLevel->lockedHost() : nullptr;
     const int seat = tov::mj::seatFromCode(command.getArg(0));
-    const std::shared_ptr<Player> winner = sight && seat >= 0 ? sight->getPlayer(seat) : nullptr;
+    const std::shared_ptr<Player> winner = owner && seat >= 0 ? owner->getPlayer(seat) : nullptr;
     if (winner) {
         const std::string& ron = command.get("ron");
         const tov::mj::Tile* ronTile = ron.empty() ? nullptr : tov::mj::parseTile(ron);
-        m_agariHand = std::make_shared<AgariHand>(sight, winner, ronTile);
+        m_agariHand = std::make_shared<AgariHand>(ownerSight, winner, ronTile);
         addChild(m_agariHand);
     }
 }
@@ -514,7 +515,7 @@ void Result::addYakuRow(const std::string& name, const std::string& han, float& 
     const auto list = listObject
         ? std::dynamic_pointer_cast<cluster::ScrollMeshObject>(listObject->findMeshObject(yakuListMesh, 0))
         : nullptr;
-    const auto manager = m_uiLevel != nullptr ? m_uiLevel->getClusterManager() : nullptr;
+    const auto manager = m_uiLevel != nullptr ? m_uiLevel->uiLevel().getClusterManager() : nullptr;
     const Object row = list && manager ? manager->createObject(yakuRowModel) : nullptr;
     if (!row) {
         return;
@@ -550,7 +551,7 @@ std::shared_ptr<Result::PlayerObject> Result::makeRow(const std::shared_ptr<Play
         return nullptr;
     }
     const auto anchor = m_group->findNode(0, rowAnchors[m_rows.size()]);
-    const auto manager = m_uiLevel->getClusterManager();
+    const auto manager = m_uiLevel->uiLevel().getClusterManager();
     if (!anchor || !manager) {
         return nullptr;
     }
@@ -618,9 +619,9 @@ void Result::addPlayerRow(const std::shared_ptr<Player>& player, const std::stri
 
 void Result::unbindPictureFrames()
 {
-    const std::shared_ptr<BattleSight> sight = m_uiLevel != nullptr ? m_uiLevel->getOwner() : nullptr;
+    const std::shared_ptr<BattleUiHost> owner = m_uiLevel != nullptr ? m_uiLevel->lockedHost() : nullptr;
     for (const auto& [seat, frame] : m_pictureFrames) {
-        if (const std::shared_ptr<Player> player = sight ? sight->getPlayer(seat) : nullptr) {
+        if (const std::shared_ptr<Player> player = owner ? owner->getPlayer(seat) : nullptr) {
             player->detachPortrait(frame);
         }
     }
@@ -643,9 +644,9 @@ void Result::update(double elapsed)
         if (m_titleState != clipAppear || current != clipAppear) {
             m_titleWatched = true;
             m_titleState = m_title ? current : 0;
-            if (const std::shared_ptr<BattleSight> sight
-                = m_uiLevel != nullptr ? m_uiLevel->getOwner() : nullptr) {
-                sight->clearBetweenHands();
+            if (const std::shared_ptr<BattleUiHost> owner
+                = m_uiLevel != nullptr ? m_uiLevel->lockedHost() : nullptr) {
+                owner->clearBetweenHands();
             }
         }
     }
@@ -680,7 +681,7 @@ void Result::update(double elapsed)
 
 void Result::onEvent(std::shared_ptr<zek::event::Event> event)
 {
-    if (m_uiLevel == nullptr || !m_uiLevel->isOpenBitSet()) {
+    if (m_uiLevel == nullptr || !m_uiLevel->uiLevel().isOpenBitSet()) {
         return;
     }
     if (const auto finish = std::dynamic_pointer_cast<event::FinishGameEvent>(event)) {
@@ -719,7 +720,7 @@ void Result::onFinishGame(const event::FinishGameEvent& event)
             group->open();
             showLevelProgress(false);
         }
-        if (const auto skip = m_uiLevel->findLevelCluster(levelSkipId)) {
+        if (const auto skip = m_uiLevel->uiLevel().findLevelCluster(levelSkipId)) {
             skip->open();
             if (const Object object = skip->findObject(levelSkipId)) {
                 object->setVisible(true);
@@ -834,7 +835,7 @@ void Result::onClick(const Object& clicked)
         return;
     }
     if (clicked->getId() == levelSkipId
-        || (m_uiLevel != nullptr && clicked == m_uiLevel->findObject(levelSkipId))) {
+        || (m_uiLevel != nullptr && clicked == m_uiLevel->uiLevel().findObject(levelSkipId))) {
         if (m_levelProgress.skip()) {
             playSound(soundLevelStep);
         }
@@ -847,7 +848,7 @@ void Result::onClick(const Object& clicked)
 
 void Result::onButtonClick(const Object& clicked)
 {
-    const bool finished = m_uiLevel != nullptr && (m_uiLevel->flags() & BattleUi::finishedFlag) != 0;
+    const bool finished = m_uiLevel != nullptr && m_uiLevel->isFinished();
     const auto press = [this](const Object& object, std::uint32_t clip) {
         playSound(soundClick);
         object->playAnimation(clip);
@@ -904,8 +905,8 @@ void Result::onButtonClick(const Object& clicked)
 void Result::openGameRecord()
 {
     const auto context = getContext();
-    const std::shared_ptr<BattleSight> sight = m_uiLevel != nullptr ? m_uiLevel->getOwner() : nullptr;
-    const auto game = sight ? sight->getGame() : nullptr;
+    const std::shared_ptr<BattleUiHost> owner = m_uiLevel != nullptr ? m_uiLevel->lockedHost() : nullptr;
+    const auto game = owner ? owner->getGame() : nullptr;
     if (context && game) {
         context->openGameRecordPage(game->gameId(), 0);
     }
@@ -989,21 +990,21 @@ void Result::runPresentation(double elapsed)
             highlighted->reset();
         }
     }
-    const std::shared_ptr<BattleSight> sight = m_uiLevel != nullptr ? m_uiLevel->getOwner() : nullptr;
+    const std::shared_ptr<BattleUiHost> owner = m_uiLevel != nullptr ? m_uiLevel->lockedHost() : nullptr;
     if (static_cast<std::size_t>(m_step) < m_rows.size()) {
         const PlayerObject& row = *m_rows[static_cast<std::size_t>(m_step)];
         if (row.row) {
             row.row->playAnimation(clipHighlight);
             m_highlightedRow = row.row;
         }
-        const std::int32_t slot = ((row.seat - (sight ? sight->localSeat() : 0) - 1) % 4 + 4) % 4;
+        const std::int32_t slot = ((row.seat - (owner ? owner->localSeat() : 0) - 1) % 4 + 4) % 4;
         if (m_group) {
             if (const Object frame = m_group->findObject(frameIds[static_cast<std::size_t>(slot)])) {
                 frame->playAnimation(clipHighlight);
                 m_highlightedFrame = frame;
             }
         }
-        const std::shared_ptr<Player> player = sight ? sight->getPlayer(row.seat) : nullptr;
+        const std::shared_ptr<Player> player = owner ? owner->getPlayer(row.seat) : nullptr;
         const auto context = getContext();
         sound::SoundPlayer* voices = context ? context->getSoundManager() : nullptr;
         if (player && !player->isDisconnected() && !player->resultVoicePath().empty() && voices != nullptr) {
@@ -1055,9 +1056,9 @@ void Result::resetStatusTimer(bool)
 
 void Result::onOnlineUsers(const std::set<std::uint32_t>& offline)
 {
-    const std::shared_ptr<BattleSight> sight = m_uiLevel != nullptr ? m_uiLevel->getOwner() : nullptr;
-    for (std::int32_t seat = 0; sight && seat < 4; ++seat) {
-        const std::shared_ptr<Player> player = sight->getPlayer(seat);
+    const std::shared_ptr<BattleUiHost> owner = m_uiLevel != nullptr ? m_uiLevel->lockedHost() : nullptr;
+    for (std::int32_t seat = 0; owner && seat < 4; ++seat) {
+        const std::shared_ptr<Player> player = owner->getPlayer(seat);
         if (player && player->accountKind() != "member" && offline.count(player->userId()) != 0
             && !player->isDisconnected()) {
             player->setDisconnected(true);
@@ -1158,7 +1159,7 @@ void Result::updateFollowControls()
 void Result::showNextGameButton()
 {
     const auto client = getClient();
-    const auto manager = m_uiLevel != nullptr ? m_uiLevel->getClusterManager() : nullptr;
+    const auto manager = m_uiLevel != nullptr ? m_uiLevel->uiLevel().getClusterManager() : nullptr;
     const auto anchor = m_group ? m_group->findNode(0, nextGameAnchor) : nullptr;
     if (m_kind != kindGameEnd || m_nextGameButton || !m_group || !client || !client->isPrivateGame()
         || !manager || !anchor) {
