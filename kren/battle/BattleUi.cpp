@@ -1,3 +1,9 @@
+// The battle UI level itself: its toggle and button classes, setup and closing, the frame update and
+// events, clicks, the table layout, readiness and the result panels. The topics live beside it:
+// BattleUiSettingToggles.cpp, BattleUiCallButtons.cpp (buttons, tip, confirmation panel, countdown),
+// BattleUiWaitingRoom.cpp and BattleUiRoundInfo.cpp (round label, wall counter, declaration
+// pop-ups, call marks).
+
 #include "kren/battle/BattleUi.h"
 
 #include "kren/battle/BattleLayout.h"
