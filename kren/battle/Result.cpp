@@ -59,10 +59,6 @@ constexpr std::uint32_t yakuRowModel = 706870689;
 constexpr std::array<std::uint32_t, 4> frameIds { 92936761, 478366595, 1803844373, 1977675446 };
 constexpr std::array<std::uint32_t, 4> rowAnchors { 512814485, 127515695, 1889438905, 1861884186 };
 
-constexpr std::uint32_t clipAppear = 1351305769;
-constexpr std::uint32_t clipShown = 1148962257;
-constexpr std::uint32_t clipDisappear = 1373494894;
-constexpr std::uint32_t clipGone = 1019657199;
 constexpr std::uint32_t clipSuppressed = 1488625368;
 constexpr std::uint32_t clipRestored = 115629319;
 
@@ -274,7 +270,7 @@ public:
     {
         const auto group = m_result.levelGroup();
         const Object banner = group ? group->findObject(bannerObjectId) : nullptr;
-        return banner && banner->isVisible() && banner->currentAnimationId() != clipShown;
+        return banner && banner->isVisible() && banner->currentAnimationId() != ResultLevel::clipShown;
     }
     bool isSuppressed() const override { return (m_result.m_flags & suppressedFlag) != 0; }
     void playSound(std::uint32_t soundId) override { m_result.playSound(soundId); }
@@ -396,7 +392,7 @@ Result::Result(ResultLevel* uiLevel, std::int32_t kind)
             const std::uint32_t titleText
                 = kind == kindWin ? 1134244490 : (kind == kindDraw ? 176133064 : 766556460);
             m_title->setText(getText(titleText), 0);
-            m_titleState = clipAppear;
+            m_titleState = ResultLevel::clipAppear;
         }
         m_toggleButton = m_group->findObject(toggleButtonId);
         if (m_toggleButton) {
@@ -441,12 +437,12 @@ Result::~Result()
     }
     for (const auto& row : m_rows) {
         if (row->row) {
-            row->row->playAnimation(clipDisappear);
+            row->row->playAnimation(ResultLevel::clipDisappear);
         }
         if (row->followButton) {
             const std::uint32_t current = row->followButton->currentAnimationId();
-            if (current != clipGone && current != clipDisappear) {
-                row->followButton->playAnimation(clipDisappear);
+            if (current != ResultLevel::clipGone && current != ResultLevel::clipDisappear) {
+                row->followButton->playAnimation(ResultLevel::clipDisappear);
             }
         }
     }
@@ -572,7 +568,7 @@ std::shared_ptr<Result::PlayerObject> Result::makeRow(const std::shared_ptr<Play
         if (const Object button = place ? manager->createObject(followButtonModel) : nullptr) {
             button->locator().setMatrix(place->worldMatrix());
             button->setText(getText(98142865), 0);
-            button->playAnimation(clipGone);
+            button->playAnimation(ResultLevel::clipGone);
             suppress(button, true);
             made->followButton = button;
         }
@@ -614,7 +610,7 @@ void Result::addPlayerRow(const std::shared_ptr<Player>& player, const std::stri
         m_flags |= alternatingFlag;
         m_alternationTimer = alternationSeconds;
     }
-    row->playAnimation(clipAppear);
+    row->playAnimation(ResultLevel::clipAppear);
 }
 
 void Result::unbindPictureFrames()
@@ -641,7 +637,7 @@ void Result::update(double elapsed)
     if ((m_kind == kindWin || m_kind == kindDraw) && !m_titleWatched) {
         // Without a title to watch the scores are released at once, so they never stay frozen.
         const std::uint32_t current = m_title ? m_title->currentAnimationId() : 0;
-        if (m_titleState != clipAppear || current != clipAppear) {
+        if (m_titleState != ResultLevel::clipAppear || current != ResultLevel::clipAppear) {
             m_titleWatched = true;
             m_titleState = m_title ? current : 0;
             if (const std::shared_ptr<BattleUiHost> owner
@@ -754,8 +750,8 @@ void Result::showLevelProgress(bool final)
         progress->setVisible(id, id == element);
     }
     progress->setText(line, element);
-    if (final && progress->currentAnimationId() != clipShown) {
-        progress->playAnimation(clipShown);
+    if (final && progress->currentAnimationId() != ResultLevel::clipShown) {
+        progress->playAnimation(ResultLevel::clipShown);
     }
 }
 
@@ -783,7 +779,7 @@ void Result::showLevelChange(bool final)
     banner->setVisible(78874851, rising);
     banner->setVisible(1771721814, !rising);
     banner->setVisible(1648544424, !rising);
-    banner->playAnimation(final ? clipShown : (rising ? 1936115938 : 594528710));
+    banner->playAnimation(final ? ResultLevel::clipShown : (rising ? 1936115938 : 594528710));
     if (!quiet) {
         playSound(rising ? soundLevelUp : soundLevelDown);
     }
@@ -870,7 +866,7 @@ void Result::onButtonClick(const Object& clicked)
         return;
     }
     if (clicked == m_nextGameButton) {
-        if (clicked->currentAnimationId() == clipShown) {
+        if (clicked->currentAnimationId() == ResultLevel::clipShown) {
             press(clicked, clipButtonPressed);
             onNextGameClicked();
         }
@@ -894,7 +890,8 @@ void Result::onButtonClick(const Object& clicked)
             return;
         }
         const Object& follow = row->followButton;
-        if (clicked == follow && follow->isVisible() && follow->currentAnimationId() == clipShown) {
+        if (clicked == follow && follow->isVisible()
+            && follow->currentAnimationId() == ResultLevel::clipShown) {
             press(clicked, clipRowPressed);
             later(clickDelaySeconds, [userId, follow](Result& result) { result.follow(userId, follow); });
             return;
@@ -937,7 +934,7 @@ void Result::follow(std::uint32_t userId, const Object& button)
         return;
     }
     if (client->appendFollow(userId)) {
-        button->playAnimation(clipDisappear);
+        button->playAnimation(ResultLevel::clipDisappear);
         return;
     }
     if (const auto sight = getSight()) {
@@ -1085,7 +1082,7 @@ void Result::onUserRefreshed(const std::shared_ptr<client::UserInfo>& user)
         if (const Object shop = m_group->findObject(shopButtonId)) {
             if (!shop->isVisible()) {
                 shop->setVisible(true);
-                shop->playAnimation(clipAppear);
+                shop->playAnimation(ResultLevel::clipAppear);
             }
             const std::int32_t stones = client ? client->getRemainingOfferStones() : 0;
             shop->setText(text::formatLargeNumber(tov::Bignum(stones)), 0);
@@ -1094,7 +1091,7 @@ void Result::onUserRefreshed(const std::shared_ptr<client::UserInfo>& user)
             if (!record->isVisible()) {
                 record->setText(getText(recordButtonId), 0);
                 record->setVisible(true);
-                record->playAnimation(clipAppear);
+                record->playAnimation(ResultLevel::clipAppear);
             }
         }
         showNextGameButton();
@@ -1125,21 +1122,22 @@ void Result::updateFollowControls()
         for (const auto& row : m_rows) {
             if (row->followButton) {
                 suppress(row->followButton, (m_flags & suppressedFlag) != 0);
-                row->followButton->playAnimation(ownOrFollowed(*row) ? clipGone : clipAppear);
+                row->followButton->playAnimation(
+                    ownOrFollowed(*row) ? ResultLevel::clipGone : ResultLevel::clipAppear);
             }
         }
         if (counter) {
             counter->setText(getText(917948094), 1041255553);
             counter->setVisible(true);
-            counter->playAnimation(clipAppear);
+            counter->playAnimation(ResultLevel::clipAppear);
         }
     }
     for (const auto& row : m_rows) {
         const Object& button = row->followButton;
         if (button && (button->flags() & zek::render::Renderable::hiddenFlag) == 0 && ownOrFollowed(*row)) {
             const std::uint32_t current = button->currentAnimationId();
-            if (current == clipAppear || current == clipShown) {
-                button->playAnimation(clipGone);
+            if (current == ResultLevel::clipAppear || current == ResultLevel::clipShown) {
+                button->playAnimation(ResultLevel::clipGone);
             }
         }
     }
@@ -1174,7 +1172,7 @@ void Result::showNextGameButton()
     button->setVisible(true);
     button->setVisible(486838858, false);
     button->setVisible(1983468520, true);
-    button->playAnimation(clipAppear);
+    button->playAnimation(ResultLevel::clipAppear);
     button->setText(getText(953511964), 1041255553);
     button->setText(getText(1475753590), 384560020);
     button->setVisible(352165419, true);
