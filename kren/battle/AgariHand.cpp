@@ -36,7 +36,7 @@ float AgariHand::rowWidth(std::size_t melds)
     return width;
 }
 
-AgariHand::AgariHand(const std::weak_ptr<BattleSight>& sight, const std::shared_ptr<Player>& player,
+AgariHand::AgariHand(const std::weak_ptr<sight::Sight>& sight, const std::shared_ptr<Player>& player,
     const tov::mj::Tile* ronTile)
     : framework::ComponentNode(sight)
 {

@@ -19,7 +19,6 @@ class Tile;
 
 namespace kren::battle {
 
-class BattleSight;
 class HaiObject;
 class Mentsu;
 class Player;
@@ -31,8 +30,9 @@ public:
     static constexpr float winningTileGap = 8.0f;
     static constexpr float meldGap = 8.0f;
 
-    // `ronTile`: the discard won on; none for a self-drawn win (the hand's last tile is the winning one).
-    AgariHand(const std::weak_ptr<BattleSight>& sight, const std::shared_ptr<Player>& player,
+    // `sight`: the battle sight of the table. `ronTile`: the discard won on; none for a self-drawn win
+    // (the hand's last tile is the winning one).
+    AgariHand(const std::weak_ptr<sight::Sight>& sight, const std::shared_ptr<Player>& player,
         const tov::mj::Tile* ronTile);
     ~AgariHand() override;
 

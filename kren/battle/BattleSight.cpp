@@ -91,11 +91,6 @@ std::int64_t systemSteadyNow()
 
 } // namespace
 
-std::int32_t battleLayout(framework::Context* context)
-{
-    return context != nullptr ? context->getOption().battleLayout.load() : 0;
-}
-
 // --- the capture listener (capture thread)
 
 void BattleSight::CaptureListener::onFrame(std::shared_ptr<render::Image> picture, const cv::Point& point)

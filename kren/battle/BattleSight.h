@@ -11,6 +11,7 @@
 // thread; their work is handed to the frame thread through the context's update tasks) and the
 // capture listener (the capture thread; it changes nothing of the sight).
 
+#include "kren/battle/BattleLayout.h"
 #include "kren/battle/BattleUiHost.h"
 #include "kren/capture/CaptureListener.h"
 #include "kren/sight/Sight.h"
@@ -82,8 +83,6 @@ public:
     static constexpr const char* richiMusic = "resource/sound/bgm/bgm_004.vcd";
     static constexpr const char* allLastMusic = "resource/sound/bgm/bgm_005.vcd";
 
-    // The seat nodes of the battle UI, by relative seat.
-    static constexpr std::uint32_t seatNodes[4] = { 512814485, 127515695, 1889438905, 1861884186 };
     static constexpr std::uint32_t seatMarkObject = 1033221378;
     static constexpr std::uint32_t localPortraitObject = 225456331;
     static constexpr std::uint32_t wideHiddenObject = 1022284376;
@@ -151,11 +150,11 @@ public:
     // The table's area, 0 to 29: it picks the map and the tiles' texture folder.
     virtual std::int32_t areaIndex() const { return m_area; }
     // The local player's seat, from the client.
-    virtual std::int32_t localSeat() const;
+    std::int32_t localSeat() const override;
     // The client's mirrored game; empty before a table is set up.
-    virtual std::shared_ptr<tov::mj::Game> getGame() const;
+    std::shared_ptr<tov::mj::Game> getGame() const override;
     // The seat player of a seat; empty when none sits there.
-    virtual std::shared_ptr<Player> getPlayer(std::int32_t seat) const;
+    std::shared_ptr<Player> getPlayer(std::int32_t seat) const override;
     // Empty before the scene is created and after it is gone.
     virtual std::shared_ptr<BattleScene> getBattleScene() const { return m_scene; }
     // The command being handled carries "reconnect": moves are instant and silent.
@@ -166,7 +165,7 @@ public:
     std::uint32_t battleFlags() const override { return m_battleFlags.load(); }
     void setBattleFlag(std::uint32_t flag) override { m_battleFlags |= flag; }
     virtual void clearBattleFlag(std::uint32_t flag) { m_battleFlags &= ~flag; }
-    void clearBetweenHands() { clearBattleFlag(betweenHandsFlag); }
+    void clearBetweenHands() override { clearBattleFlag(betweenHandsFlag); }
     bool holdsScores() const { return (battleFlags() & betweenHandsFlag) != 0; }
     // The battle UI's riichi switch; off without a battle UI.
     virtual bool isRiichiToggleOn() const;
@@ -276,8 +275,5 @@ private:
     std::int64_t m_lastInputTime = 0;
     SteadyClock m_clock;
 };
-
-// The table layout setting (BATTLE_LAYOUT) of a context; 0 without one.
-std::int32_t battleLayout(framework::Context* context);
 
 } // namespace kren::battle

@@ -1,6 +1,12 @@
+// The battle UI level itself: its toggle and button classes, setup and closing, the frame update and
+// events, clicks, the table layout, readiness and the result panels. The topics live beside it:
+// BattleUiSettingToggles.cpp, BattleUiCallButtons.cpp (buttons, tip, confirmation panel, countdown),
+// BattleUiWaitingRoom.cpp and BattleUiRoundInfo.cpp (round label, wall counter, declaration
+// pop-ups, call marks).
+
 #include "kren/battle/BattleUi.h"
 
-#include "kren/battle/BattleSight.h"
+#include "kren/battle/BattleLayout.h"
 #include "kren/battle/BattleUiHost.h"
 #include "kren/battle/CameraPanel.h"
 #include "kren/battle/CountDown.h"
@@ -15,6 +21,7 @@
 #include "kren/event/OfferedEvent.h"
 #include "kren/framework/Context.h"
 #include "kren/framework/Option.h"
+#include "kren/sight/Sight.h"
 #include "kren/sound/SoundPlayer.h"
 
 #include "engine/cluster/ClusterManager.h"
@@ -32,7 +39,6 @@ namespace kren::battle {
 namespace {
 
 constexpr std::uint32_t tableGroup = 934562114;
-constexpr std::array<std::uint32_t, 4> seatNodes { 512814485, 127515695, 1889438905, 1861884186 };
 constexpr std::uint32_t seatFrameObject = 961815610;
 constexpr std::uint32_t panelAnchorGroup = 192037043;
 constexpr std::uint32_t panelObject = 1915872793;
@@ -140,7 +146,7 @@ void BattleUi::suppress(const Object& object, bool suppressed)
     }
 }
 
-BattleUi::BattleUi(const std::shared_ptr<ui::UiManager>& manager, std::weak_ptr<BattleSight> owner)
+BattleUi::BattleUi(const std::shared_ptr<ui::UiManager>& manager, std::weak_ptr<sight::Sight> owner)
     : UiLevel(manager)
     , m_owner(std::move(owner))
 {
@@ -150,6 +156,13 @@ BattleUi::~BattleUi()
 {
     // The result node talks to this level while it closes; let it go while the level is whole.
     removeResult();
+}
+
+std::shared_ptr<BattleUiHost> BattleUi::lockedHost() const
+{
+    const std::shared_ptr<sight::Sight> owner = m_owner.lock();
+    BattleUiHost* const services = dynamic_cast<BattleUiHost*>(owner.get());
+    return services != nullptr ? std::shared_ptr<BattleUiHost>(owner, services) : nullptr;
 }
 
 BattleUiHost* BattleUi::host() const
@@ -211,7 +224,7 @@ void BattleUi::setup()
     const auto table = findGroup(tableGroup);
     if (table) {
         table->open();
-        for (const std::uint32_t seat : seatNodes) {
+        for (const std::uint32_t seat : BattleUiHost::seatNodes) {
             if (const auto seatNode = table->findNode(0, seat)) {
                 if (const auto frame = seatNode->findObject(seatFrameObject)) {
                     suppress(frame, true);

@@ -4,10 +4,12 @@
 // their row, the countdown, the confirmation panel, the waiting-room elements and tips, the round
 // information, the wall counter, the declaration pop-ups and the call marks, and hands the camera
 // and stamp panel its clicks. It reaches the scene, the client and the local player through the
-// owner's BattleUiHost.
+// owner's BattleUiHost, and offers its result panel the narrow ResultLevel; it never includes the
+// battle sight. Its methods are spread by topic: see BattleUi.cpp.
 //
 // Frame thread.
 
+#include "kren/battle/ResultLevel.h"
 #include "kren/ui/UiLevel.h"
 
 #include <array>
@@ -31,28 +33,26 @@ class Command;
 namespace tov::mj {
 class Game;
 }
+namespace kren::sight {
+class Sight;
+}
 namespace kren::sound {
 class SoundObject;
 }
 
 namespace kren::battle {
 
-class BattleSight;
 class BattleUiHost;
 class CameraPanel;
 class CountDown;
 class Player;
 class Result;
 
-class BattleUi : public ui::UiLevel {
+class BattleUi : public ui::UiLevel, public ResultLevel {
 public:
     using Object = std::shared_ptr<zek::cluster::ClusterObject>;
 
-    // Clips every 2D element shares.
-    static constexpr std::uint32_t clipAppear = 1351305769;
-    static constexpr std::uint32_t clipShown = 1148962257;
-    static constexpr std::uint32_t clipDisappear = 1373494894;
-    static constexpr std::uint32_t clipGone = 1019657199;
+    // Beside the clips every 2D element shares (ResultLevel).
     static constexpr std::uint32_t clipPressed = 1892743335;
 
     // UI flag bits beside the open bit.
@@ -120,12 +120,17 @@ public:
     // Sets or clears an object's suppressed flag (its second drawing switch).
     static void suppress(const Object& object, bool suppressed);
 
-    BattleUi(const std::shared_ptr<ui::UiManager>& manager, std::weak_ptr<BattleSight> owner);
+    // `owner`: the battle sight that keeps the level.
+    BattleUi(const std::shared_ptr<ui::UiManager>& manager, std::weak_ptr<sight::Sight> owner);
     ~BattleUi() override;
 
-    std::shared_ptr<BattleSight> getOwner() const { return m_owner.lock(); }
+    // --- as the result panel's level
+    ui::UiLevel& uiLevel() override { return *this; }
+    std::shared_ptr<sight::Sight> getOwner() const override { return m_owner.lock(); }
+    std::shared_ptr<BattleUiHost> lockedHost() const override;
     // The owner's services; null when the owner is gone or offers none.
-    BattleUiHost* host() const;
+    BattleUiHost* host() const override;
+    bool isFinished() const override { return (m_flags & finishedFlag) != 0; }
 
     void onUpdate(std::shared_ptr<zek::framework::Context> context) override;
     void onEvent(std::shared_ptr<zek::event::Event> event) override;
@@ -139,7 +144,7 @@ public:
     void markReady(std::uint32_t bit);
     std::uint32_t readiness() const { return m_readiness; }
     std::uint32_t flags() const { return m_flags; }
-    void setResultMode(bool on);
+    void setResultMode(bool on) override;
     void onPlayerAdded();
     // After a reconnection, on the frame thread (the battle sight hands the socket thread's hook over).
     void onReconnected(bool reconnectGame);
@@ -154,7 +159,7 @@ public:
     float getPassDelay() const;
     bool isBlinkOn() const { return (m_flags & blinkFlag) != 0; }
     // A sound effect; the object, empty without a sound player.
-    virtual std::shared_ptr<sound::SoundObject> playEffect(std::uint32_t soundId);
+    std::shared_ptr<sound::SoundObject> playEffect(std::uint32_t soundId) override;
     CameraPanel* cameraPanel() const { return m_cameraPanel.get(); }
 
     // --- toggles
@@ -234,7 +239,8 @@ public:
 
 private:
     // The anchor for the layout value below the parent, outside the element it places.
-    static std::shared_ptr<zek::level::LevelNode> layoutAnchorOf(const std::shared_ptr<zek::level::LevelNode>& parent,
+    static std::shared_ptr<zek::level::LevelNode> layoutAnchorOf(
+        const std::shared_ptr<zek::level::LevelNode>& parent,
         const std::shared_ptr<zek::level::LevelNode>& element, std::uint32_t anchorId);
     Object object(std::uint32_t id);
     std::shared_ptr<zek::level::LevelNode> node(std::uint32_t id);
@@ -243,7 +249,7 @@ private:
     void showNextTip();
     void rememberViewportSize();
 
-    std::weak_ptr<BattleSight> m_owner;
+    std::weak_ptr<sight::Sight> m_owner;
     std::array<std::shared_ptr<LockableToggle>, 3> m_toggles;
     std::vector<std::shared_ptr<MultiButton>> m_buttons;
     std::shared_ptr<Result> m_result;

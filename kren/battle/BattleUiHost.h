@@ -1,12 +1,14 @@
 #pragma once
-// What the battle UI level needs of the battle scene that owns it, of that scene's client and of the
-// local seat player, gathered in one interface the battle scene implements. The level reaches it
-// through its owner; without it (the owner is gone or does not offer it) every query answers the
+// What the battle UI level and its result panel need of the battle scene that owns them, of that
+// scene's client and of the seat players, gathered in one interface the battle scene implements, so
+// that neither includes the scene. The level reaches it through its owner (the panel through the
+// level's ResultLevel); without it (the owner is gone or does not offer it) every query answers the
 // quiet value and nothing is sent.
 //
 // Frame thread, like the scene.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -15,13 +17,21 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
+namespace tov::mj {
+class Game;
+}
+
 namespace kren::battle {
+
+class Player;
 
 class BattleUiHost {
 public:
     // Bits of the battle scene's flag word that the level reads or sets.
     static constexpr std::uint32_t startRequestedFlag = 0x08;
     static constexpr std::uint32_t abortedFlag = 0x20;
+    // The seat nodes of the battle UI, by relative seat.
+    static constexpr std::uint32_t seatNodes[4] = { 512814485, 127515695, 1889438905, 1861884186 };
 
     virtual ~BattleUiHost() = default;
 
@@ -32,6 +42,14 @@ public:
     virtual void postAbortBattle() = 0;
     // Opens a dialog of the dialog table over the scene.
     virtual void showDialog(std::uint32_t dialogType) = 0;
+    // The local player's seat, from the client.
+    virtual std::int32_t localSeat() const = 0;
+    // The client's mirrored game; empty before a table is set up.
+    virtual std::shared_ptr<tov::mj::Game> getGame() const = 0;
+    // The seat player of a seat; empty when none sits there.
+    virtual std::shared_ptr<Player> getPlayer(std::int32_t seat) const = 0;
+    // The hand result's title has entered: the score plates stop holding their values.
+    virtual void clearBetweenHands() = 0;
 
     // --- the client
     virtual bool isPrivateGame() const = 0;

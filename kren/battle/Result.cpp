@@ -7,10 +7,9 @@
 #include "engine/model/MeshObject.h"
 #include "engine/render/Renderable.h"
 #include "kren/battle/AgariHand.h"
-#include "kren/battle/BattleSight.h"
-#include "kren/battle/BattleUi.h"
 #include "kren/battle/BattleUiHost.h"
 #include "kren/battle/Player.h"
+#include "kren/battle/ResultLevel.h"
 #include "kren/client/records/PlayerLevelStore.h"
 #include "kren/client/records/UserInfo.h"
 #include "kren/client/session/Client.h"
@@ -26,6 +25,7 @@
 #include "kren/sound/SoundPlayer.h"
 #include "kren/text/LargeNumber.h"
 #include "kren/text/Markup.h"
+#include "kren/ui/UiLevel.h"
 #include "tov/Command.h"
 #include "tov/FormatTime.h"
 #include "tov/mj/Game.h"
@@ -59,10 +59,6 @@ constexpr std::uint32_t yakuRowModel = 706870689;
 constexpr std::array<std::uint32_t, 4> frameIds { 92936761, 478366595, 1803844373, 1977675446 };
 constexpr std::array<std::uint32_t, 4> rowAnchors { 512814485, 127515695, 1889438905, 1861884186 };
 
-constexpr std::uint32_t clipAppear = 1351305769;
-constexpr std::uint32_t clipShown = 1148962257;
-constexpr std::uint32_t clipDisappear = 1373494894;
-constexpr std::uint32_t clipGone = 1019657199;
 constexpr std::uint32_t clipSuppressed = 1488625368;
 constexpr std::uint32_t clipRestored = 115629319;
 
@@ -266,7 +262,7 @@ public:
     void showLevelChange(bool final) override { m_result.showLevelChange(final); }
     void closeLevelSkip() override
     {
-        if (const auto group = m_result.m_uiLevel->findLevelCluster(levelSkipId)) {
+        if (const auto group = m_result.m_uiLevel->uiLevel().findLevelCluster(levelSkipId)) {
             group->close();
         }
     }
@@ -274,7 +270,7 @@ public:
     {
         const auto group = m_result.levelGroup();
         const Object banner = group ? group->findObject(bannerObjectId) : nullptr;
-        return banner && banner->isVisible() && banner->currentAnimationId() != clipShown;
+        return banner && banner->isVisible() && banner->currentAnimationId() != ResultLevel::clipShown;
     }
     bool isSuppressed() const override { return (m_result.m_flags & suppressedFlag) != 0; }
     void playSound(std::uint32_t soundId) override { m_result.playSound(soundId); }
@@ -378,7 +374,7 @@ std::pair<std::string, std::uint32_t> Result::pointsText(const tov::Bignum& poin
 
 // --- the panel
 
-Result::Result(BattleUi* uiLevel, std::int32_t kind)
+Result::Result(ResultLevel* uiLevel, std::int32_t kind)
     : framework::ComponentNode(
         uiLevel != nullptr ? std::weak_ptr<sight::Sight>(uiLevel->getOwner()) : std::weak_ptr<sight::Sight>())
     , m_uiLevel(uiLevel)
@@ -387,7 +383,7 @@ Result::Result(BattleUi* uiLevel, std::int32_t kind)
     const std::uint32_t groupId
         = kind == kindWin ? winGroup : (kind == kindDraw || kind == kindGameEnd ? tableGroup : 0);
     if (m_uiLevel != nullptr && groupId != 0) {
-        m_group = m_uiLevel->findGroup(groupId);
+        m_group = m_uiLevel->uiLevel().findGroup(groupId);
     }
     if (m_group) {
         m_group->open();
@@ -396,7 +392,7 @@ Result::Result(BattleUi* uiLevel, std::int32_t kind)
             const std::uint32_t titleText
                 = kind == kindWin ? 1134244490 : (kind == kindDraw ? 176133064 : 766556460);
             m_title->setText(getText(titleText), 0);
-            m_titleState = clipAppear;
+            m_titleState = ResultLevel::clipAppear;
         }
         m_toggleButton = m_group->findObject(toggleButtonId);
         if (m_toggleButton) {
@@ -409,12 +405,12 @@ Result::Result(BattleUi* uiLevel, std::int32_t kind)
                 button->setVisible(false);
             }
         }
-        const std::shared_ptr<BattleSight> sight = m_uiLevel->getOwner();
+        const std::shared_ptr<BattleUiHost> owner = m_uiLevel->lockedHost();
         const std::int32_t slots = kind == kindGameEnd ? 4 : 3;
-        for (std::int32_t slot = 0; sight && slot < slots; ++slot) {
-            const std::int32_t seat = (sight->localSeat() + slot + 1) % 4;
+        for (std::int32_t slot = 0; owner && slot < slots; ++slot) {
+            const std::int32_t seat = (owner->localSeat() + slot + 1) % 4;
             const Object frame = m_group->findObject(frameIds[static_cast<std::size_t>(slot)]);
-            const std::shared_ptr<Player> player = sight->getPlayer(seat);
+            const std::shared_ptr<Player> player = owner->getPlayer(seat);
             if (frame && player) {
                 player->attachPortrait(frame);
                 m_pictureFrames[seat] = frame;
@@ -441,12 +437,12 @@ Result::~Result()
     }
     for (const auto& row : m_rows) {
         if (row->row) {
-            row->row->playAnimation(clipDisappear);
+            row->row->playAnimation(ResultLevel::clipDisappear);
         }
         if (row->followButton) {
             const std::uint32_t current = row->followButton->currentAnimationId();
-            if (current != clipGone && current != clipDisappear) {
-                row->followButton->playAnimation(clipDisappear);
+            if (current != ResultLevel::clipGone && current != ResultLevel::clipDisappear) {
+                row->followButton->playAnimation(ResultLevel::clipDisappear);
             }
         }
     }
@@ -457,7 +453,7 @@ Result::~Result()
         group->close();
     }
     // A count cut short leaves its skip area open otherwise, over a table that goes on.
-    if (const auto skip = m_uiLevel != nullptr ? m_uiLevel->findLevelCluster(levelSkipId) : nullptr;
+    if (const auto skip = m_uiLevel != nullptr ? m_uiLevel->uiLevel().findLevelCluster(levelSkipId) : nullptr;
         skip && skip->isOpen()) {
         skip->close();
     }
@@ -465,7 +461,7 @@ Result::~Result()
 
 std::string Result::getText(std::uint32_t id) const
 {
-    return m_uiLevel != nullptr ? m_uiLevel->getText(id) : std::string();
+    return m_uiLevel != nullptr ? m_uiLevel->uiLevel().getText(id) : std::string();
 }
 
 void Result::playSound(std::uint32_t id)
@@ -477,7 +473,7 @@ void Result::playSound(std::uint32_t id)
 
 std::shared_ptr<zek::level::LevelGroup> Result::levelGroup() const
 {
-    return m_uiLevel != nullptr ? m_uiLevel->findGroup(levelGroupId) : nullptr;
+    return m_uiLevel != nullptr ? m_uiLevel->uiLevel().findGroup(levelGroupId) : nullptr;
 }
 
 void Result::showWin(const tov::Command& command)
@@ -497,13 +493,14 @@ void Result::showWin(const tov::Command& command)
             header->setText(headerText(fu, totalHan(command), command.getArg(1), text), 0);
         }
     }
-    const std::shared_ptr<BattleSight> sight = m_uiLevel != nullptr ? m_uiLevel->getOwner() : nullptr;
+    const std::shared_ptr<sight::Sight> ownerSight = m_uiLevel != nullptr ? m_uiLevel->getOwner() : nullptr;
+    const std::shared_ptr<BattleUiHost> owner = m_uiLevel != nullptr ? m_uiLevel->lockedHost() : nullptr;
     const int seat = tov::mj::seatFromCode(command.getArg(0));
-    const std::shared_ptr<Player> winner = sight && seat >= 0 ? sight->getPlayer(seat) : nullptr;
+    const std::shared_ptr<Player> winner = owner && seat >= 0 ? owner->getPlayer(seat) : nullptr;
     if (winner) {
         const std::string& ron = command.get("ron");
         const tov::mj::Tile* ronTile = ron.empty() ? nullptr : tov::mj::parseTile(ron);
-        m_agariHand = std::make_shared<AgariHand>(sight, winner, ronTile);
+        m_agariHand = std::make_shared<AgariHand>(ownerSight, winner, ronTile);
         addChild(m_agariHand);
     }
 }
@@ -514,7 +511,7 @@ void Result::addYakuRow(const std::string& name, const std::string& han, float& 
     const auto list = listObject
         ? std::dynamic_pointer_cast<cluster::ScrollMeshObject>(listObject->findMeshObject(yakuListMesh, 0))
         : nullptr;
-    const auto manager = m_uiLevel != nullptr ? m_uiLevel->getClusterManager() : nullptr;
+    const auto manager = m_uiLevel != nullptr ? m_uiLevel->uiLevel().getClusterManager() : nullptr;
     const Object row = list && manager ? manager->createObject(yakuRowModel) : nullptr;
     if (!row) {
         return;
@@ -550,7 +547,7 @@ std::shared_ptr<Result::PlayerObject> Result::makeRow(const std::shared_ptr<Play
         return nullptr;
     }
     const auto anchor = m_group->findNode(0, rowAnchors[m_rows.size()]);
-    const auto manager = m_uiLevel->getClusterManager();
+    const auto manager = m_uiLevel->uiLevel().getClusterManager();
     if (!anchor || !manager) {
         return nullptr;
     }
@@ -571,7 +568,7 @@ std::shared_ptr<Result::PlayerObject> Result::makeRow(const std::shared_ptr<Play
         if (const Object button = place ? manager->createObject(followButtonModel) : nullptr) {
             button->locator().setMatrix(place->worldMatrix());
             button->setText(getText(98142865), 0);
-            button->playAnimation(clipGone);
+            button->playAnimation(ResultLevel::clipGone);
             suppress(button, true);
             made->followButton = button;
         }
@@ -613,14 +610,14 @@ void Result::addPlayerRow(const std::shared_ptr<Player>& player, const std::stri
         m_flags |= alternatingFlag;
         m_alternationTimer = alternationSeconds;
     }
-    row->playAnimation(clipAppear);
+    row->playAnimation(ResultLevel::clipAppear);
 }
 
 void Result::unbindPictureFrames()
 {
-    const std::shared_ptr<BattleSight> sight = m_uiLevel != nullptr ? m_uiLevel->getOwner() : nullptr;
+    const std::shared_ptr<BattleUiHost> owner = m_uiLevel != nullptr ? m_uiLevel->lockedHost() : nullptr;
     for (const auto& [seat, frame] : m_pictureFrames) {
-        if (const std::shared_ptr<Player> player = sight ? sight->getPlayer(seat) : nullptr) {
+        if (const std::shared_ptr<Player> player = owner ? owner->getPlayer(seat) : nullptr) {
             player->detachPortrait(frame);
         }
     }
@@ -640,12 +637,12 @@ void Result::update(double elapsed)
     if ((m_kind == kindWin || m_kind == kindDraw) && !m_titleWatched) {
         // Without a title to watch the scores are released at once, so they never stay frozen.
         const std::uint32_t current = m_title ? m_title->currentAnimationId() : 0;
-        if (m_titleState != clipAppear || current != clipAppear) {
+        if (m_titleState != ResultLevel::clipAppear || current != ResultLevel::clipAppear) {
             m_titleWatched = true;
             m_titleState = m_title ? current : 0;
-            if (const std::shared_ptr<BattleSight> sight
-                = m_uiLevel != nullptr ? m_uiLevel->getOwner() : nullptr) {
-                sight->clearBetweenHands();
+            if (const std::shared_ptr<BattleUiHost> owner
+                = m_uiLevel != nullptr ? m_uiLevel->lockedHost() : nullptr) {
+                owner->clearBetweenHands();
             }
         }
     }
@@ -680,7 +677,7 @@ void Result::update(double elapsed)
 
 void Result::onEvent(std::shared_ptr<zek::event::Event> event)
 {
-    if (m_uiLevel == nullptr || !m_uiLevel->isOpenBitSet()) {
+    if (m_uiLevel == nullptr || !m_uiLevel->uiLevel().isOpenBitSet()) {
         return;
     }
     if (const auto finish = std::dynamic_pointer_cast<event::FinishGameEvent>(event)) {
@@ -719,7 +716,7 @@ void Result::onFinishGame(const event::FinishGameEvent& event)
             group->open();
             showLevelProgress(false);
         }
-        if (const auto skip = m_uiLevel->findLevelCluster(levelSkipId)) {
+        if (const auto skip = m_uiLevel->uiLevel().findLevelCluster(levelSkipId)) {
             skip->open();
             if (const Object object = skip->findObject(levelSkipId)) {
                 object->setVisible(true);
@@ -753,8 +750,8 @@ void Result::showLevelProgress(bool final)
         progress->setVisible(id, id == element);
     }
     progress->setText(line, element);
-    if (final && progress->currentAnimationId() != clipShown) {
-        progress->playAnimation(clipShown);
+    if (final && progress->currentAnimationId() != ResultLevel::clipShown) {
+        progress->playAnimation(ResultLevel::clipShown);
     }
 }
 
@@ -782,7 +779,7 @@ void Result::showLevelChange(bool final)
     banner->setVisible(78874851, rising);
     banner->setVisible(1771721814, !rising);
     banner->setVisible(1648544424, !rising);
-    banner->playAnimation(final ? clipShown : (rising ? 1936115938 : 594528710));
+    banner->playAnimation(final ? ResultLevel::clipShown : (rising ? 1936115938 : 594528710));
     if (!quiet) {
         playSound(rising ? soundLevelUp : soundLevelDown);
     }
@@ -834,7 +831,7 @@ void Result::onClick(const Object& clicked)
         return;
     }
     if (clicked->getId() == levelSkipId
-        || (m_uiLevel != nullptr && clicked == m_uiLevel->findObject(levelSkipId))) {
+        || (m_uiLevel != nullptr && clicked == m_uiLevel->uiLevel().findObject(levelSkipId))) {
         if (m_levelProgress.skip()) {
             playSound(soundLevelStep);
         }
@@ -847,7 +844,7 @@ void Result::onClick(const Object& clicked)
 
 void Result::onButtonClick(const Object& clicked)
 {
-    const bool finished = m_uiLevel != nullptr && (m_uiLevel->flags() & BattleUi::finishedFlag) != 0;
+    const bool finished = m_uiLevel != nullptr && m_uiLevel->isFinished();
     const auto press = [this](const Object& object, std::uint32_t clip) {
         playSound(soundClick);
         object->playAnimation(clip);
@@ -869,7 +866,7 @@ void Result::onButtonClick(const Object& clicked)
         return;
     }
     if (clicked == m_nextGameButton) {
-        if (clicked->currentAnimationId() == clipShown) {
+        if (clicked->currentAnimationId() == ResultLevel::clipShown) {
             press(clicked, clipButtonPressed);
             onNextGameClicked();
         }
@@ -893,7 +890,8 @@ void Result::onButtonClick(const Object& clicked)
             return;
         }
         const Object& follow = row->followButton;
-        if (clicked == follow && follow->isVisible() && follow->currentAnimationId() == clipShown) {
+        if (clicked == follow && follow->isVisible()
+            && follow->currentAnimationId() == ResultLevel::clipShown) {
             press(clicked, clipRowPressed);
             later(clickDelaySeconds, [userId, follow](Result& result) { result.follow(userId, follow); });
             return;
@@ -904,8 +902,8 @@ void Result::onButtonClick(const Object& clicked)
 void Result::openGameRecord()
 {
     const auto context = getContext();
-    const std::shared_ptr<BattleSight> sight = m_uiLevel != nullptr ? m_uiLevel->getOwner() : nullptr;
-    const auto game = sight ? sight->getGame() : nullptr;
+    const std::shared_ptr<BattleUiHost> owner = m_uiLevel != nullptr ? m_uiLevel->lockedHost() : nullptr;
+    const auto game = owner ? owner->getGame() : nullptr;
     if (context && game) {
         context->openGameRecordPage(game->gameId(), 0);
     }
@@ -936,7 +934,7 @@ void Result::follow(std::uint32_t userId, const Object& button)
         return;
     }
     if (client->appendFollow(userId)) {
-        button->playAnimation(clipDisappear);
+        button->playAnimation(ResultLevel::clipDisappear);
         return;
     }
     if (const auto sight = getSight()) {
@@ -989,21 +987,21 @@ void Result::runPresentation(double elapsed)
             highlighted->reset();
         }
     }
-    const std::shared_ptr<BattleSight> sight = m_uiLevel != nullptr ? m_uiLevel->getOwner() : nullptr;
+    const std::shared_ptr<BattleUiHost> owner = m_uiLevel != nullptr ? m_uiLevel->lockedHost() : nullptr;
     if (static_cast<std::size_t>(m_step) < m_rows.size()) {
         const PlayerObject& row = *m_rows[static_cast<std::size_t>(m_step)];
         if (row.row) {
             row.row->playAnimation(clipHighlight);
             m_highlightedRow = row.row;
         }
-        const std::int32_t slot = ((row.seat - (sight ? sight->localSeat() : 0) - 1) % 4 + 4) % 4;
+        const std::int32_t slot = ((row.seat - (owner ? owner->localSeat() : 0) - 1) % 4 + 4) % 4;
         if (m_group) {
             if (const Object frame = m_group->findObject(frameIds[static_cast<std::size_t>(slot)])) {
                 frame->playAnimation(clipHighlight);
                 m_highlightedFrame = frame;
             }
         }
-        const std::shared_ptr<Player> player = sight ? sight->getPlayer(row.seat) : nullptr;
+        const std::shared_ptr<Player> player = owner ? owner->getPlayer(row.seat) : nullptr;
         const auto context = getContext();
         sound::SoundPlayer* voices = context ? context->getSoundManager() : nullptr;
         if (player && !player->isDisconnected() && !player->resultVoicePath().empty() && voices != nullptr) {
@@ -1055,9 +1053,9 @@ void Result::resetStatusTimer(bool)
 
 void Result::onOnlineUsers(const std::set<std::uint32_t>& offline)
 {
-    const std::shared_ptr<BattleSight> sight = m_uiLevel != nullptr ? m_uiLevel->getOwner() : nullptr;
-    for (std::int32_t seat = 0; sight && seat < 4; ++seat) {
-        const std::shared_ptr<Player> player = sight->getPlayer(seat);
+    const std::shared_ptr<BattleUiHost> owner = m_uiLevel != nullptr ? m_uiLevel->lockedHost() : nullptr;
+    for (std::int32_t seat = 0; owner && seat < 4; ++seat) {
+        const std::shared_ptr<Player> player = owner->getPlayer(seat);
         if (player && player->accountKind() != "member" && offline.count(player->userId()) != 0
             && !player->isDisconnected()) {
             player->setDisconnected(true);
@@ -1084,7 +1082,7 @@ void Result::onUserRefreshed(const std::shared_ptr<client::UserInfo>& user)
         if (const Object shop = m_group->findObject(shopButtonId)) {
             if (!shop->isVisible()) {
                 shop->setVisible(true);
-                shop->playAnimation(clipAppear);
+                shop->playAnimation(ResultLevel::clipAppear);
             }
             const std::int32_t stones = client ? client->getRemainingOfferStones() : 0;
             shop->setText(text::formatLargeNumber(tov::Bignum(stones)), 0);
@@ -1093,7 +1091,7 @@ void Result::onUserRefreshed(const std::shared_ptr<client::UserInfo>& user)
             if (!record->isVisible()) {
                 record->setText(getText(recordButtonId), 0);
                 record->setVisible(true);
-                record->playAnimation(clipAppear);
+                record->playAnimation(ResultLevel::clipAppear);
             }
         }
         showNextGameButton();
@@ -1124,21 +1122,22 @@ void Result::updateFollowControls()
         for (const auto& row : m_rows) {
             if (row->followButton) {
                 suppress(row->followButton, (m_flags & suppressedFlag) != 0);
-                row->followButton->playAnimation(ownOrFollowed(*row) ? clipGone : clipAppear);
+                row->followButton->playAnimation(
+                    ownOrFollowed(*row) ? ResultLevel::clipGone : ResultLevel::clipAppear);
             }
         }
         if (counter) {
             counter->setText(getText(917948094), 1041255553);
             counter->setVisible(true);
-            counter->playAnimation(clipAppear);
+            counter->playAnimation(ResultLevel::clipAppear);
         }
     }
     for (const auto& row : m_rows) {
         const Object& button = row->followButton;
         if (button && (button->flags() & zek::render::Renderable::hiddenFlag) == 0 && ownOrFollowed(*row)) {
             const std::uint32_t current = button->currentAnimationId();
-            if (current == clipAppear || current == clipShown) {
-                button->playAnimation(clipGone);
+            if (current == ResultLevel::clipAppear || current == ResultLevel::clipShown) {
+                button->playAnimation(ResultLevel::clipGone);
             }
         }
     }
@@ -1158,7 +1157,7 @@ void Result::updateFollowControls()
 void Result::showNextGameButton()
 {
     const auto client = getClient();
-    const auto manager = m_uiLevel != nullptr ? m_uiLevel->getClusterManager() : nullptr;
+    const auto manager = m_uiLevel != nullptr ? m_uiLevel->uiLevel().getClusterManager() : nullptr;
     const auto anchor = m_group ? m_group->findNode(0, nextGameAnchor) : nullptr;
     if (m_kind != kindGameEnd || m_nextGameButton || !m_group || !client || !client->isPrivateGame()
         || !manager || !anchor) {
@@ -1173,7 +1172,7 @@ void Result::showNextGameButton()
     button->setVisible(true);
     button->setVisible(486838858, false);
     button->setVisible(1983468520, true);
-    button->playAnimation(clipAppear);
+    button->playAnimation(ResultLevel::clipAppear);
     button->setText(getText(953511964), 1041255553);
     button->setText(getText(1475753590), 384560020);
     button->setVisible(352165419, true);

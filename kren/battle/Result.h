@@ -2,7 +2,8 @@
 // The result panel over the table: a won hand (header line, yaku list and winning hand), a drawn
 // hand, or the end of the game (final rows with final points alternating with the points, and the
 // own level points counted up or down with a level banner). Each player's point change of the hand
-// is a row. The battle UI keeps at most one and hands it its clicks.
+// is a row. The battle UI keeps at most one and hands it its clicks. The panel reaches its level, and
+// through it the battle sight, only by the narrow ResultLevel.
 //
 // Frame thread.
 
@@ -44,8 +45,8 @@ class SoundObject;
 namespace kren::battle {
 
 class AgariHand;
-class BattleUi;
 class Player;
+class ResultLevel;
 
 class Result : public framework::ComponentNode {
 public:
@@ -163,7 +164,9 @@ public:
         std::string changeText() const;
     };
 
-    Result(BattleUi* uiLevel, std::int32_t kind);
+    // `uiLevel`: the level the panel is shown on, until it detaches it; none gives a panel that
+    // shows nothing.
+    Result(ResultLevel* uiLevel, std::int32_t kind);
     ~Result() override;
 
     void showWin(const tov::Command& command);
@@ -248,7 +251,8 @@ private:
     void showLevelChange(bool final);
     std::shared_ptr<zek::level::LevelGroup> levelGroup() const;
 
-    BattleUi* m_uiLevel;
+    // Not owned: the level detaches it before it goes (detachLevel), so it is never left dangling.
+    ResultLevel* m_uiLevel;
     std::int32_t m_kind;
     std::shared_ptr<zek::level::LevelGroup> m_group;
     Object m_toggleButton;

@@ -1,6 +1,6 @@
-// The call and answer buttons, the tip balloon, the confirmation panel and the countdown.
+// BattleUi's answers to the game server's prompts: the call and answer buttons in their row, the tip
+// balloon, the confirmation panel and the countdown that times an answer.
 
-#include "kren/battle/BattleSight.h"
 #include "kren/battle/BattleUi.h"
 #include "kren/battle/BattleUiHost.h"
 #include "kren/battle/CountDown.h"

@@ -1,6 +1,6 @@
-// The setting toggles and the call hint on the second one.
+// BattleUi's setting toggles (the three switches ruled by BATTLE_TOGGLE_1 to 3, with their lock
+// marks) and the call hint that borrows the second one.
 
-#include "kren/battle/BattleSight.h"
 #include "kren/battle/BattleUi.h"
 #include "kren/battle/BattleUiHost.h"
 #include "kren/battle/CameraPanel.h"
