@@ -1,8 +1,8 @@
 #pragma once
 // One tile on the table: the tile model showing the tile's face from the atlas (the face mesh's
-// texture offset picks the cell), with a colour, marks for the input and call Parts, and the timed
-// moves the hands, rivers, melds and indicators use. In the scene's shadow pass only the model's
-// shadow box (mesh 2) is drawn.
+// texture offset picks the cell), with a colour, marks for the local player's input and for calls,
+// and the timed moves the hands, rivers, melds and indicators use. In the scene's shadow pass only
+// the model's shadow box (mesh 2) is drawn.
 //
 // Frame thread, except `draw`, which the window thread runs while the frame thread waits for the paint.
 
