@@ -9,6 +9,11 @@
 // the defaults are the sound and movie players over the sound library, the offline client, the
 // UI layer's four overlays and its dialog table (a `kren::ui::DialogTable`) read from the resources.
 //
+// The class is split by part: Context.cpp (construction, the factory slots, `initialize`, `finalize`),
+// ContextFrame.cpp (tree walk, tick, idle, drawing, the queues, clock and scene snapshot),
+// ContextJumps.cpp (scene changes, `onEvent`, the posting helpers), ContextWebPages.cpp (web view and
+// browser pages), ContextOverlays.cpp (overlay helpers) and ContextTexts.cpp (text helpers).
+//
 // Threads:
 // - frame thread: `onUpdate` (the tick), the children's update, the jumps, `onEvent` and dispatch;
 // - window thread: construction, `initialize`, `onIdle` (UI tasks), `render` (render tasks and the
