@@ -4,11 +4,12 @@
 #include "engine/render/Renderer.h"
 #include "kren/battle/BattleConstants.h"
 #include "kren/battle/BattleScene.h"
-#include "kren/battle/BattleSight.h"
+#include "kren/battle/BattleUiHost.h"
 #include "kren/battle/HaiManager.h"
 #include "kren/battle/HaiObject.h"
 #include "kren/battle/Mentsu.h"
 #include "kren/battle/Player.h"
+#include "kren/sight/Sight.h"
 #include "tov/mj/Game.h"
 #include "tov/mj/Tile.h"
 
@@ -73,7 +74,7 @@ AgariHand::~AgariHand() = default;
 glm::vec4 AgariHand::doraTint(const tov::mj::Tile* tile) const
 {
     glm::vec4 colour(1.0f);
-    const std::shared_ptr<BattleSight> sight = std::static_pointer_cast<BattleSight>(getSight());
+    const std::shared_ptr<BattleUiHost> sight = std::dynamic_pointer_cast<BattleUiHost>(getSight());
     const std::shared_ptr<tov::mj::Game> game = sight ? sight->getGame() : nullptr;
     if (!game || tile == nullptr) {
         return colour;
@@ -88,7 +89,7 @@ glm::vec4 AgariHand::doraTint(const tov::mj::Tile* tile) const
 
 std::shared_ptr<HaiObject> AgariHand::makeTile(const tov::mj::Tile* tile)
 {
-    const std::shared_ptr<BattleSight> sight = std::static_pointer_cast<BattleSight>(getSight());
+    const std::shared_ptr<BattleUiHost> sight = std::dynamic_pointer_cast<BattleUiHost>(getSight());
     const std::shared_ptr<BattleScene> scene = sight ? sight->getBattleScene() : nullptr;
     if (!scene || !scene->tiles()) {
         return nullptr;

@@ -156,7 +156,7 @@ public:
     // The seat player of a seat; empty when none sits there.
     std::shared_ptr<Player> getPlayer(std::int32_t seat) const override;
     // Empty before the scene is created and after it is gone.
-    virtual std::shared_ptr<BattleScene> getBattleScene() const { return m_scene; }
+    std::shared_ptr<BattleScene> getBattleScene() const override { return m_scene; }
     // The command being handled carries "reconnect": moves are instant and silent.
     virtual bool isReplaying() const;
     virtual void playEffect(std::uint32_t id, float volume);

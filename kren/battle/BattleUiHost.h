@@ -23,6 +23,7 @@ class Game;
 
 namespace kren::battle {
 
+class BattleScene;
 class Player;
 
 class BattleUiHost {
@@ -46,6 +47,8 @@ public:
     virtual std::int32_t localSeat() const = 0;
     // The client's mirrored game; empty before a table is set up.
     virtual std::shared_ptr<tov::mj::Game> getGame() const = 0;
+    // The 3D table the win panel draws its tiles on; none before the scene has made it.
+    virtual std::shared_ptr<BattleScene> getBattleScene() const = 0;
     // The seat player of a seat; empty when none sits there.
     virtual std::shared_ptr<Player> getPlayer(std::int32_t seat) const = 0;
     // The hand result's title has entered: the score plates stop holding their values.
