@@ -8,7 +8,8 @@
 // The texts are shared with the service that hands the codes out, so they
 // are a setting: DailyCodeTexts::fromOption takes the AREA_DAILY_CODES texts
 // when the settings store holds good ones, else the built-in texts of the
-// home-area table. The texts are never logged or shown.
+// home-area table. The home screen makes its texts once, from the context's
+// settings store, when it is made. The texts are never logged or shown.
 //
 // Pure functions but for localDateOf, which reads the process's time zone.
 
