@@ -179,6 +179,14 @@ public:
     // characters), "BINCACHE_LENGTH_BIG_ENDIAN" ("0" or "1") and
     // "BINCACHE_MAX_BLOB_BYTES" (decimal, 1 to 268435456).
     bincache::Settings binaryCacheSettings();
+    // The home screen's daily area codes in the same way: "AREA_DAILY_CODES",
+    // kDailyCodeCount texts separated by single blanks, each kDailyCodeLength
+    // printable ASCII characters without blanks or upper-case letters, all
+    // different. Empty when the key is missing or does not read (the home
+    // screen then keeps its own texts); never all or some of them.
+    static constexpr std::size_t kDailyCodeCount = 16;
+    static constexpr std::size_t kDailyCodeLength = 13;
+    std::vector<std::string> areaDailyCodes();
 
     // The stored texts of the two record lists: base64 of compact JSON.
     std::string serializeBattleRecords() const;

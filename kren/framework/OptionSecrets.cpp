@@ -1,9 +1,10 @@
 // The values the game shares with its servers, read from the settings store:
 // the game-server connection's key stream, pass phrase, salt and login rule,
-// and the binary cache's cipher table, digest text, length order and blob
-// cap. Every key is optional and keeps the project's default when it is
-// missing; a value that does not read keeps the default too, and one line
-// names the key (never the value). save never writes these keys.
+// the binary cache's cipher table, digest text, length order and blob cap,
+// and the home screen's daily area codes. Every key is optional and keeps
+// the project's default when it is missing; a value that does not read keeps
+// the default too, and one line names the key (never the value). save never
+// writes these keys.
 
 #include "kren/bincache/Settings.h"
 #include "kren/framework/Option.h"
@@ -14,8 +15,10 @@
 #include <charconv>
 #include <cstdio>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kren::framework {
 namespace {
@@ -69,6 +72,18 @@ template<typename Apply> void readSetting(Option& option, std::string_view key, 
     const std::string text = option.readString(key);
     if (!text.empty() && !apply(text))
         reportUnreadable(key);
+}
+
+// Digits, lower-case letters and punctuation: what a daily code is made of.
+bool isDailyCodeText(std::string_view text)
+{
+    if (text.size() != Option::kDailyCodeLength)
+        return false;
+    for (const char c : text) {
+        if (c <= 0x20 || c > 0x7e || (c >= 'A' && c <= 'Z'))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -147,6 +162,34 @@ bincache::Settings Option::binaryCacheSettings()
         return cap.has_value();
     });
     return settings;
+}
+
+std::vector<std::string> Option::areaDailyCodes()
+{
+    std::vector<std::string> codes;
+    readSetting(*this, "AREA_DAILY_CODES", [&](const std::string& text) {
+        std::vector<std::string> read;
+        std::size_t at = 0;
+        while (read.size() <= kDailyCodeCount) {
+            const std::size_t blank = text.find(' ', at);
+            read.push_back(text.substr(at, blank == std::string::npos ? std::string::npos : blank - at));
+            if (blank == std::string::npos)
+                break;
+            at = blank + 1;
+        }
+        if (read.size() != kDailyCodeCount)
+            return false;
+        for (const std::string& code : read) {
+            if (!isDailyCodeText(code))
+                return false;
+        }
+        // Two areas with one code would share their daily key.
+        if (std::set<std::string>(read.begin(), read.end()).size() != read.size())
+            return false;
+        codes = std::move(read);
+        return true;
+    });
+    return codes;
 }
 
 } // namespace kren::framework
