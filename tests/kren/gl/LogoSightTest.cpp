@@ -15,6 +15,7 @@
 #include "WaitFor.h"
 
 #include "engine/cluster/ClusterObject.h"
+#include "engine/event/InputEvent.h"
 #include "engine/file/FileManager.h"
 #include "engine/render/RenderTarget.h"
 #include "engine/resource/ResourceManager.h"
@@ -194,6 +195,20 @@ protected:
         click->node = node;
         context->postEvent(std::move(click));
     }
+    // A left press and release at a point of the frame, as the canvas hands them to the tree.
+    void tap(float x, float y)
+    {
+        for (const int type : { zek::event::InputEvent::Down, zek::event::InputEvent::Up }) {
+            auto input = std::make_shared<zek::event::InputEvent>();
+            input->type = type;
+            input->buttons = zek::event::InputEvent::Left;
+            input->x = x;
+            input->y = y;
+            input->width = 1280;
+            input->height = 720;
+            context->dispatchEvent(input);
+        }
+    }
     std::shared_ptr<zek::cluster::ClusterObject> skipArea() const
     {
         return logo->level() ? logo->level()->findObject(LogoSight::skipAreaId) : nullptr;
@@ -292,7 +307,7 @@ TEST_F(LogoSightTest, ShowsTheMovieOnTheLevelThenTheTitleReplacesItOnceThePlayer
     EXPECT_EQ(context->client->logouts, (std::vector<bool> { false, false }));
 }
 
-TEST_F(LogoSightTest, OnlyATapOnTheSkipAreaWhileThePlayingStopsTheMovieAndTwoTapsStopItOnce)
+TEST_F(LogoSightTest, OnlyATapOnTheSkipAreaWhileTheClipPlaysStopsItAndTwoTapsStopItOnce)
 {
     startWithPack();
     // Shown while the clock stands still, so the player has not ticked: the clip is still opening,
@@ -316,9 +331,16 @@ TEST_F(LogoSightTest, OnlyATapOnTheSkipAreaWhileThePlayingStopsTheMovieAndTwoTap
     EXPECT_EQ(movie->state(), MovieObject::playing) << "a tap outside the skip area does not skip";
     EXPECT_FALSE(logo->hasLeftForTitle());
 
-    // Two taps in one frame: the first stops the clip, the second finds it stopping.
-    postClick(skipArea());
-    postClick(skipArea());
+    // A press and release with the mouse outside the frame hits nothing.
+    tap(1500.0f, 1000.0f);
+    frame();
+    EXPECT_EQ(movie->state(), MovieObject::playing) << "a tap outside the frame does not skip";
+
+    // Two taps with the mouse in the middle of the frame, through the UI manager's hit test: the first
+    // stops the clip, the second finds it stopping.
+    tap(640.0f, 360.0f);
+    EXPECT_EQ(movie->state(), MovieObject::stopping);
+    tap(640.0f, 360.0f);
     frame();
     EXPECT_EQ(movie->state(), MovieObject::stopping);
     ASSERT_TRUE(framesUntil([&] { return titleShown(); }));
