@@ -1,6 +1,7 @@
 #include "kren/title/LogoSight.h"
 
 #include "engine/cluster/ClusterObject.h"
+#include "engine/sight/SightManager.h"
 #include "kren/cluster/MovieMeshObject.h"
 #include "kren/event/Event.h"
 #include "kren/framework/Context.h"
@@ -96,8 +97,22 @@ void LogoSight::onLoad()
 
 void LogoSight::onUpdate(std::shared_ptr<zek::framework::Context> context)
 {
-    Sight::onUpdate(std::move(context));
-    if (!m_loaded || m_leftForTitle) {
+    Sight::onUpdate(context);
+    const auto game = getContext();
+    auto* player = game ? game->getMovieLayer() : nullptr;
+    // Another scene may take over before the movie ends: the logo then only winds the movie layer
+    // down (it may still be starting), so that it can unload, and jumps nowhere.
+    const std::shared_ptr<zek::sight::SightManager> scenes = game ? game->sightManager() : nullptr;
+    const bool replaced
+        = game && (game->getCurrentSight().get() != this || (scenes && scenes->pendingSight() != nullptr));
+    if (m_leftForTitle || replaced) {
+        m_movie.reset();
+        if (player != nullptr && player->state() == movie::MoviePlayer::running) {
+            player->stopAll();
+        }
+        return;
+    }
+    if (!m_loaded) {
         return;
     }
     if (!m_movie) {

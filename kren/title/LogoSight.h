@@ -46,7 +46,8 @@ public:
     ~LogoSight() override;
 
     // Base update; a finished movie (or one that never played within the bound) is dropped, the
-    // movie layer stops and the context jumps to the title.
+    // movie layer stops and the context jumps to the title. A logo that another scene has replaced
+    // stops the movie layer and jumps nowhere.
     void onUpdate(std::shared_ptr<zek::framework::Context> context) override;
     // Base handling; a click on the skip area stops a playing movie.
     void onEvent(std::shared_ptr<zek::event::Event> event) override;

@@ -53,6 +53,7 @@ constexpr std::chrono::seconds kWait { 60 };
 constexpr std::int64_t millisecond = 1'000'000;
 // The title scene's kind.
 constexpr std::uint32_t titleKind = 0x362556b4;
+constexpr std::uint32_t homeKind = 1441314784;
 
 std::int64_t steadyNow()
 {
@@ -64,12 +65,14 @@ std::int64_t steadyNow()
 // Stands in for the title scene: the test checks the change of scene, not the title itself.
 class TitleStandIn : public kren::sight::Sight {
 public:
-    TitleStandIn(std::weak_ptr<kren::framework::Context> context, std::function<void()> created)
+    TitleStandIn(std::weak_ptr<kren::framework::Context> context, std::function<void()> created,
+        uint32_t kind = titleKind)
         : Sight(std::move(context))
         , m_created(std::move(created))
+        , m_kind(kind)
     {
     }
-    uint32_t getKind() const override { return titleKind; }
+    uint32_t getKind() const override { return m_kind; }
     void onCreate() override
     {
         Sight::onCreate();
@@ -80,6 +83,7 @@ public:
 
 private:
     std::function<void()> m_created;
+    uint32_t m_kind;
 };
 
 // The test context with the real logo scene and movie player (or none).
@@ -99,6 +103,9 @@ public:
         }
         if (kind == SightKind::title) {
             return std::make_shared<TitleStandIn>(context, titleCreated);
+        }
+        if (kind == SightKind::home) {
+            return std::make_shared<TitleStandIn>(context, nullptr, homeKind);
         }
         return {};
     }
@@ -422,4 +429,20 @@ TEST_F(LogoSightTest, AClipThatNeverGetsReadyEndsAtTheBoundAndTheLogoUnloadsOnly
     ASSERT_TRUE(framesUntil([&] { return titleShown(); }, 17 * millisecond));
     EXPECT_EQ(playerState(), MoviePlayer::idle);
     EXPECT_FALSE(logo->isCreated());
+}
+
+TEST_F(LogoSightTest, AnotherSceneTakingOverStopsTheMovieLayerAndTheLogoJumpsNowhere)
+{
+    startWithPack();
+    ASSERT_TRUE(framesUntil([&] { return logo->movie() && logo->movie()->state() == MovieObject::playing; }));
+    context->jumpToHome();
+    ASSERT_TRUE(framesUntil([&] {
+        const auto sight = std::dynamic_pointer_cast<kren::sight::Sight>(current());
+        return sight && sight->getKind() == homeKind && sight->isShown() && !context->isChangingSight();
+    }));
+    EXPECT_FALSE(logo->hasLeftForTitle());
+    EXPECT_FALSE(logo->isCreated()) << "it unloaded once the movie layer was idle";
+    EXPECT_EQ(playerState(), MoviePlayer::idle);
+    const std::vector<std::pair<SightKind, int32_t>> asked { { SightKind::logo, 0 }, { SightKind::home, 0 } };
+    EXPECT_EQ(context->sightsAsked, asked) << "no jump to the title";
 }
