@@ -5,6 +5,7 @@
 #include "kren/framework/Option.h"
 #include "kren/server/ServerSettings.h"
 #include "kren/server/socket/SecureSocket.h"
+#include "kren/title/LogoSight.h"
 
 namespace kren::client {
 
@@ -23,6 +24,9 @@ std::shared_ptr<framework::ContextClient> GameContext::createClient()
 
 std::shared_ptr<zek::sight::Sight> GameContext::createSight(SightKind kind, int32_t area)
 {
+    if (kind == SightKind::logo) {
+        return std::make_shared<title::LogoSight>(std::static_pointer_cast<framework::Context>(self()));
+    }
     if (kind == SightKind::battle) {
         return std::make_shared<battle::BattleSight>(
             std::static_pointer_cast<framework::Context>(self()), area);

@@ -1,5 +1,7 @@
 #include "kren/cluster/MovieMeshObject.h"
 
+#include "engine/render/Material.h"
+#include "engine/render/RenderModes.h"
 #include "engine/render/RenderParam.h"
 #include "engine/render/Texture.h"
 #include "kren/movie/MovieObject.h"
@@ -60,6 +62,15 @@ void MovieMeshObject::draw(zek::render::Renderer& renderer, const zek::render::R
     zek::render::RenderParam own(param);
     own.setUvOffset(m_uvOffset);
     UserMeshObject::draw(renderer, own);
+}
+
+std::shared_ptr<zek::render::Material> MovieMeshObject::createMaterial(zek::render::Renderer& renderer)
+{
+    auto material = UserMeshObject::createMaterial(renderer);
+    if (material) {
+        material->setBlendMode(zek::render::BlendMode::Off);
+    }
+    return material;
 }
 
 std::shared_ptr<zek::render::Texture> MovieMeshObject::createTexture(zek::render::Renderer&)

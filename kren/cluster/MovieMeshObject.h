@@ -31,6 +31,9 @@ public:
     ~MovieMeshObject() override;
 
     void draw(zek::render::Renderer& renderer, const zek::render::RenderParam& param) override;
+    // The user mesh's material with blending off: the library's four-byte frames leave their fourth
+    // byte 0, so blended by alpha a frame would draw nothing. A movie frame is opaque.
+    std::shared_ptr<zek::render::Material> createMaterial(zek::render::Renderer& renderer) override;
     // A texture over the movie's image; none while finished or without an image.
     std::shared_ptr<zek::render::Texture> createTexture(zek::render::Renderer& renderer) override;
 

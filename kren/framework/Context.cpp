@@ -290,7 +290,12 @@ void Context::loadTexts()
     addresses.binaryServerHost = getText(binaryServerHostText);
     // A port text that is no port number keeps the port the client had.
     addresses.binaryServerPort = portOr(getText(binaryServerPortText), addresses.binaryServerPort);
-    if (const std::string base = getText(webBaseUrlText); !base.empty()) {
+    // The settings' web API address points the same program at another server.
+    std::string base = m_option ? m_option->webBaseUrl() : std::string();
+    if (base.empty()) {
+        base = getText(webBaseUrlText);
+    }
+    if (!base.empty()) {
         m_client->setWebBaseUrl(base);
     }
     addresses.gameRecordBase = getText(gameRecordBaseText);

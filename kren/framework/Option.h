@@ -174,6 +174,16 @@ public:
     // or "1"). Read anew at every call; save never writes them and nothing
     // prints them.
     server::ServerSettings serverSettings();
+    // Where the servers are, so that one program runs against other servers:
+    // "WEB_BASE_URL", the web API's base address (an http or https address;
+    // empty when not set or not such an address, and the text table's address
+    // is used), and "SERVER_PUBLIC_KEY_FILE", the path of the game server's
+    // public key (PEM), read in place of the key file in the data folder and
+    // of the key the web login hands over (empty when not set). Read anew at
+    // every call. The game-server host and port come from the command line
+    // (-u, -p) or the text table.
+    std::string webBaseUrl();
+    std::string serverPublicKeyFile();
     // The binary cache's constants in the same way: "BINCACHE_CIPHER_TABLE"
     // (base64 of 256 bytes), "BINCACHE_DIGEST_TEXT" (91 printable ASCII
     // characters), "BINCACHE_LENGTH_BIG_ENDIAN" ("0" or "1") and

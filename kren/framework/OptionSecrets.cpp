@@ -1,10 +1,10 @@
 // The values the game shares with its servers, read from the settings store:
-// the game-server connection's key stream, pass phrase, salt and login rule,
-// the binary cache's cipher table, digest text, length order and blob cap,
-// and the home screen's daily area codes. Every key is optional and keeps
-// the project's default when it is missing; a value that does not read keeps
-// the default too, and one line names the key (never the value). save never
-// writes these keys.
+// the game-server connection's key stream, pass phrase, salt, login rule and
+// public key file, the binary cache's cipher table, digest text, length order
+// and blob cap, the web API's address and the home screen's daily area codes.
+// Every key is optional and keeps the project's default when it is missing; a
+// value that does not read keeps the default too, and one line names the key
+// (never the value). save never writes these keys.
 
 #include "kren/bincache/Settings.h"
 #include "kren/framework/Option.h"
@@ -130,6 +130,26 @@ server::ServerSettings Option::serverSettings()
         return true;
     });
     return settings;
+}
+
+std::string Option::webBaseUrl()
+{
+    std::string address;
+    readSetting(*this, "WEB_BASE_URL", [&](const std::string& text) {
+        // Only a web address: the client signs and sends the account's requests there.
+        if (text.rfind("https://", 0) != 0 && text.rfind("http://", 0) != 0)
+            return false;
+        if (!isPrintableAscii(text) || text.find(' ') != std::string::npos)
+            return false;
+        address = text;
+        return true;
+    });
+    return address;
+}
+
+std::string Option::serverPublicKeyFile()
+{
+    return readString("SERVER_PUBLIC_KEY_FILE");
 }
 
 bincache::Settings Option::binaryCacheSettings()

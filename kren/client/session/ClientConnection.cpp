@@ -20,11 +20,13 @@
 #include "kren/server/BinaryServer.h"
 #include "kren/server/ErrorInfo.h"
 #include "kren/sight/Sight.h"
+#include "tov/FormatTime.h"
 
 #include <pthread.h>
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdio>
 #include <thread>
 
 namespace kren::client {
@@ -336,10 +338,20 @@ std::string Client::readServerPublicKey(uint32_t) const
     if (!files) {
         return {};
     }
-    const std::string path
-        = files->getDataDir() + "/" + std::string(framework::kApplicationId) + ".id_rsa.pub";
+    // A key file named in the settings goes before the one in the data folder.
+    framework::Option* const settings = option();
+    const std::string configured = settings ? settings->serverPublicKeyFile() : std::string();
+    const std::string path = !configured.empty()
+        ? configured
+        : files->getDataDir() + "/" + std::string(framework::kApplicationId) + ".id_rsa.pub";
     std::vector<uint8_t> bytes;
     if (!zek::file::readAll(path, bytes)) {
+        if (!configured.empty()) {
+            std::fprintf(stderr,
+                "%s settings: the file SERVER_PUBLIC_KEY_FILE names cannot be read; the key the web login "
+                "hands over is used\n",
+                tov::formatTime("%F %T").c_str());
+        }
         return {};
     }
     return std::string(bytes.begin(), bytes.end());
