@@ -5,6 +5,7 @@
 #include "kren/framework/Option.h"
 #include "kren/server/ServerSettings.h"
 #include "kren/server/socket/SecureSocket.h"
+#include "kren/title/TitleSight.h"
 
 namespace kren::client {
 
@@ -26,6 +27,9 @@ std::shared_ptr<zek::sight::Sight> GameContext::createSight(SightKind kind, int3
     if (kind == SightKind::battle) {
         return std::make_shared<battle::BattleSight>(
             std::static_pointer_cast<framework::Context>(self()), area);
+    }
+    if (kind == SightKind::title) {
+        return std::make_shared<title::TitleSight>(std::static_pointer_cast<framework::Context>(self()));
     }
     return framework::Context::createSight(kind, area);
 }
