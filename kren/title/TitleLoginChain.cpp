@@ -129,7 +129,8 @@ void TitleSight::onEvent(std::shared_ptr<zek::event::Event> event)
         onLoginError();
     } else if (const auto generic = std::dynamic_pointer_cast<event::Event>(event)) {
         if (generic->kind == event::Event::click) {
-            onClick(std::dynamic_pointer_cast<zek::cluster::ClusterObject>(generic->node), generic->modifiers);
+            onClick(
+                std::dynamic_pointer_cast<zek::cluster::ClusterObject>(generic->node), generic->modifiers);
         }
     }
 }

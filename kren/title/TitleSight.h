@@ -110,8 +110,8 @@ public:
     static constexpr uint32_t accountServiceNewDialog = 0x1196de97;
     static constexpr uint32_t accountServiceUnlinkedDialog = 0x09f6b6d3;
     static constexpr uint32_t termsDialog = 0x5a492b89;
-    static constexpr uint32_t retryAsNewDialogs[] = { 0x41189128, 0x7389a158, 0x4342b6dd, 0x5169c35a,
-        0x3753a69c, 0x07ee4a67 };
+    static constexpr uint32_t retryAsNewDialogs[]
+        = { 0x41189128, 0x7389a158, 0x4342b6dd, 0x5169c35a, 0x3753a69c, 0x07ee4a67 };
 
     // The bit of the settings' runtime flags that a start tap with shift held sets.
     static constexpr uint32_t shiftLoginRunFlag = 4;
@@ -191,8 +191,8 @@ private:
     std::shared_ptr<TitleSight> selfTitle();
     framework::Option* option() const;
     // The cluster object of every level cluster under the group, depth first.
-    void forEachGroupObject(
-        uint32_t groupId, const std::function<void(const std::shared_ptr<zek::cluster::ClusterObject>&)>& visit);
+    void forEachGroupObject(uint32_t groupId,
+        const std::function<void(const std::shared_ptr<zek::cluster::ClusterObject>&)>& visit);
     bool isIntroSettled();
     void reveal();
     // Sound and press clip on the tapped object.
