@@ -134,6 +134,7 @@ template<class Base> class TitleContextOf : public Base {
 public:
     using Base::Base;
     using SightKind = kren::framework::Context::SightKind;
+    using Title = RecordingTitleSight;
     std::unique_ptr<zek::render::Renderer> createRenderer() override
     {
         return std::make_unique<kren::render::Renderer>(this->self(), zektest::nullGl());
@@ -164,7 +165,11 @@ public:
 
 // A pack folder, the context made and run as the application does, and helpers over the title.
 template<class Context> struct TitleStage {
-    TitleStage()
+    using Title = typename Context::Title;
+
+    template<class... Arguments>
+    explicit TitleStage(Arguments&&... arguments)
+        : context(std::make_shared<Context>(std::forward<Arguments>(arguments)...))
     {
         context->getFileManager().setRootDirectory(dir.str() + "/");
         for (const char* entry : { "system/dialog.db", "ui/dialog/dialog.tmclsx", "ui/title/title.tmlvlx",
@@ -221,11 +226,11 @@ template<class Context> struct TitleStage {
         return done();
     }
     // The jump to the title, then frames until the new title is on screen and takes input.
-    std::shared_ptr<RecordingTitleSight> showTitle()
+    std::shared_ptr<Title> showTitle()
     {
         const size_t before = context->titles.size();
         context->jumpToTitle(false);
-        std::shared_ptr<RecordingTitleSight> shown;
+        std::shared_ptr<Title> shown;
         framesUntil([&] {
             if (context->titles.size() <= before) {
                 return false;
@@ -237,7 +242,7 @@ template<class Context> struct TitleStage {
         return shown;
     }
 
-    std::shared_ptr<RecordingTitleSight> title() const
+    std::shared_ptr<Title> title() const
     {
         return context->titles.empty() ? nullptr : context->titles.back();
     }
@@ -318,8 +323,8 @@ template<class Context> struct TitleStage {
     RecordingOverlay& loadingMark() { return *context->overlays[2]; }
     RecordingOverlay& notice() { return *context->overlays[1]; }
 
+    std::shared_ptr<Context> context;
     qvtest::TempDir dir;
-    std::shared_ptr<Context> context = std::make_shared<Context>();
     std::shared_ptr<kren::client::Client> client;
 };
 
