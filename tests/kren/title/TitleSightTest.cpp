@@ -247,6 +247,19 @@ TEST_F(TitleTest, AMigrationCodeCancelledRefusesAndOneAcceptedStartsAFreshLogin)
     EXPECT_EQ(stage->dialogTypes(), std::vector<uint32_t> { TitleSight::accountServiceOfferDialog });
 }
 
+TEST_F(TitleTest, TheWebPageButtonOpensTheTitlePageAfterThePress)
+{
+    show();
+    stage->tap(TitleSight::webPageButton);
+    EXPECT_EQ(title->takeEffects(), std::vector<uint32_t> { TitleSight::tapSound });
+    EXPECT_EQ(stage->clipOf(TitleSight::webPageButton), TitleSight::pressClip);
+    EXPECT_TRUE(stage->context->webViews.empty());
+    stage->frames(15);
+    ASSERT_EQ(stage->context->webViews.size(), 1u);
+    EXPECT_EQ(stage->context->webViews[0]->getUrl(), stage->context->texts[TitleSight::webPageAddressText]);
+    EXPECT_EQ(stage->context->webViews[0]->shows, 1);
+}
+
 TEST_F(TitleTest, TheEntryDialogsShowOneAfterTheOther)
 {
     stage->option().hasOffer = true;
@@ -492,6 +505,14 @@ TEST_F(TitleTest, TheErrorDialogsRetryAsANewAccountOrRestartTheTitle)
     EXPECT_FALSE(loginRuns()) << "no login mark of the scene";
     stage->post(loginEvent(true, 1));
     EXPECT_EQ(calls(), std::vector<std::string> { "loadAchievement" });
+
+    // The terms, agreed to: the setting is kept and the login starts again.
+    stage->option().isAgreed = false;
+    title->showDialog(TitleSight::termsDialog);
+    ASSERT_TRUE(stage->answer(TitleSight::termsDialog, kren::ui::Dialog::resultYes));
+    EXPECT_TRUE(stage->option().isAgreed.load());
+    EXPECT_EQ(calls(), std::vector<std::string> { "login " });
+    EXPECT_TRUE(loginRuns());
 
     const size_t titles = stage->context->titles.size();
     title->showDialog(0x07ee4a67);
