@@ -6,6 +6,7 @@
 #include "kren/server/ServerSettings.h"
 #include "kren/server/socket/SecureSocket.h"
 #include "kren/title/LogoSight.h"
+#include "kren/title/TitleSight.h"
 
 namespace kren::client {
 
@@ -24,14 +25,17 @@ std::shared_ptr<framework::ContextClient> GameContext::createClient()
 
 std::shared_ptr<zek::sight::Sight> GameContext::createSight(SightKind kind, int32_t area)
 {
-    if (kind == SightKind::logo) {
-        return std::make_shared<title::LogoSight>(std::static_pointer_cast<framework::Context>(self()));
+    const auto context = std::static_pointer_cast<framework::Context>(self());
+    switch (kind) {
+    case SightKind::logo:
+        return std::make_shared<title::LogoSight>(context);
+    case SightKind::title:
+        return std::make_shared<title::TitleSight>(context);
+    case SightKind::battle:
+        return std::make_shared<battle::BattleSight>(context, area);
+    default:
+        return framework::Context::createSight(kind, area);
     }
-    if (kind == SightKind::battle) {
-        return std::make_shared<battle::BattleSight>(
-            std::static_pointer_cast<framework::Context>(self()), area);
-    }
-    return framework::Context::createSight(kind, area);
 }
 
 } // namespace kren::client

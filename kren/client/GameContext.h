@@ -15,7 +15,7 @@ public:
     GameContext(std::unique_ptr<framework::Option> option, SteadyClock steadyClock);
 
     std::shared_ptr<framework::ContextClient> createClient() override;
-    // The logo scene, and the battle scene for the table's area; the other screens have no scene yet.
+    // The logo, title and battle scenes (the battle for the table's area); the home screen has no scene yet.
     std::shared_ptr<zek::sight::Sight> createSight(SightKind kind, int32_t area) override;
 };
 

@@ -156,6 +156,9 @@ public:
     int32_t layoutMode() const { return automaticLayout; }
     // Frame thread: the current scene's busy mark, else whether a transition runs.
     bool isSightBusy() const;
+    // The development hooks (the development menu's gesture, automatic play, the game request's
+    // development keys) ask this; this build is never in development mode.
+    bool isDevelopmentMode() const { return false; }
     // Any thread: the state of the scenes as of the last tick.
     SceneSnapshot sceneSnapshot() const;
     // Drops the current sight, the running transition and the pending change.

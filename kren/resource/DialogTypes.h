@@ -44,6 +44,15 @@ inline constexpr std::uint32_t sessionExpired = 0x4342b6dd;
 inline constexpr std::uint32_t sessionExpiredAccountService = 0x45dee5d3;
 inline constexpr std::uint32_t accountMissing = 0x5169c35a;
 inline constexpr std::uint32_t accountMissingAccountService = 0x0663c783;
+// Title screen: the migration confirmation, the account-service offer, the notices of the login chain,
+// the terms (an error dialog) and the two further error dialogs that offer a new account.
+inline constexpr std::uint32_t migrationConfirm = 0x51b390bd;
+inline constexpr std::uint32_t accountServiceOffer = 0x06b51d11;
+inline constexpr std::uint32_t accountServiceNew = 0x1196de97;
+inline constexpr std::uint32_t accountServiceUnlinked = 0x09f6b6d3;
+inline constexpr std::uint32_t termsQuestion = 0x5a492b89;
+inline constexpr std::uint32_t accountUnconfirmed = 0x3753a69c;
+inline constexpr std::uint32_t accountServiceUnconfirmed = 0x07ee4a67;
 
 // An invitation to a table: nine parameters of the invite.
 inline constexpr std::uint32_t invitation = 739327783;
@@ -85,6 +94,13 @@ inline constexpr std::array all = {
     sessionExpiredAccountService,
     accountMissing,
     accountMissingAccountService,
+    migrationConfirm,
+    accountServiceOffer,
+    accountServiceNew,
+    accountServiceUnlinked,
+    termsQuestion,
+    accountUnconfirmed,
+    accountServiceUnconfirmed,
     invitation,
     serverErrorU003,
     maintenanceF307,

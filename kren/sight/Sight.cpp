@@ -9,6 +9,7 @@
 #include "kren/client/session/Decimal.h"
 #include "kren/client/session/InviteBattle.h"
 #include "kren/cluster/ScrollMeshObject.h"
+#include "kren/debug/DebugMenuManager.h"
 #include "kren/event/CloseDialogEvent.h"
 #include "kren/event/CloseErrorEvent.h"
 #include "kren/event/ErrorEvent.h"
@@ -277,6 +278,9 @@ void Sight::releaseWindows()
     release(m_playerLevelWindow);
     release(m_shopWindow);
     release(m_cameraCheck);
+    if (m_developmentMenu) {
+        m_developmentMenu->closeAll();
+    }
 }
 
 // --- the scene's own operations
@@ -384,6 +388,13 @@ void Sight::createWindows()
     m_playerLevelWindow = make(ui::PlayerLevelWindow::create(scene));
     m_shopWindow = make(ui::ShopWindow::create(scene));
     m_cameraCheck = make(ui::CameraCheck::create(scene));
+}
+
+void Sight::createDevelopmentMenu()
+{
+    if (m_uiManager) {
+        m_developmentMenu = debug::DebugMenuManager::create(self());
+    }
 }
 
 // --- services

@@ -14,8 +14,8 @@
 // (a scene change is under way); 0x08, 0x10, 0x20 hold invitations, match notices and not-match
 // notices (a game request sets all three).
 //
-// The development long press and the development menu are gated by the development mode, which this
-// build never enters; they are left out.
+// The development long press is gated by the development mode, which this build never enters; it is left
+// out. The development menu's manager is made by the scenes that have one (`createDevelopmentMenu`).
 //
 // Threads: the frame thread, except `onConnectionLost` and `onReconnected`, which the client calls on
 // the game-server socket thread. The base hands their work to the frame thread through the context's
@@ -39,6 +39,9 @@ class Command;
 }
 namespace tov::mj {
 class Player;
+}
+namespace kren::debug {
+class DebugMenuManager;
 }
 namespace kren::client {
 class Client;
@@ -164,6 +167,9 @@ public:
     void createUiManager();
     // The five feature windows, as children, in field order.
     void createWindows();
+    // The scene's development menu manager, once the UI manager exists.
+    void createDevelopmentMenu();
+    const std::shared_ptr<debug::DebugMenuManager>& developmentMenu() const { return m_developmentMenu; }
 
     // --- services
     std::shared_ptr<framework::Context> getContext() const { return m_context.lock(); }
@@ -249,6 +255,7 @@ private:
     std::shared_ptr<ui::PlayerLevelWindow> m_playerLevelWindow;
     std::shared_ptr<ui::ShopWindow> m_shopWindow;
     std::shared_ptr<ui::CameraCheck> m_cameraCheck;
+    std::shared_ptr<debug::DebugMenuManager> m_developmentMenu;
     TimerList m_blockingTimers;
     TimerList m_timers;
     std::shared_ptr<client::InviteBattle> m_currentInvite;

@@ -115,24 +115,41 @@ const ClipRange* rangeNamed(const std::string& name)
 
 std::string addClips(ModelWriter& model, const nlohmann::json& extra)
 {
-    std::vector<std::pair<std::uint32_t, const ClipRange*>> extras;
+    // An extra clip is a frame range by name, or {"frames": name, "next": id} to hand on to a clip of
+    // the model's own (a start effect that comes back to its resting clip, say).
+    struct Clip {
+        std::uint32_t id;
+        const ClipRange* range;
+        std::optional<std::uint32_t> next;
+    };
+    std::vector<Clip> extras;
     for (const auto& [key, value] : extra.items()) {
         const auto id = readId(nlohmann::json(key));
-        const ClipRange* range = value.is_string() ? rangeNamed(value.get<std::string>()) : nullptr;
-        if (!id || !range)
+        const ClipRange* range = nullptr;
+        std::optional<std::uint32_t> next;
+        bool nextOk = true;
+        if (value.is_string()) {
+            range = rangeNamed(value.get<std::string>());
+        } else if (value.is_object() && value.value("frames", nlohmann::json()).is_string()) {
+            range = rangeNamed(value["frames"].get<std::string>());
+            if (value.contains("next")) {
+                next = readId(value["next"]);
+                nextOk = next.has_value();
+            }
+        }
+        if (!id || !range || !nextOk)
             return "a clip maps an id to appear, shown, disappear, gone, pressed, leave or "
-                   "pressed-disappear: "
+                   "pressed-disappear, or to {\"frames\": one of them, \"next\": a clip id}: "
                 + key;
-        extras.push_back({ *id, range });
+        extras.push_back({ *id, range, next });
     }
     // A model may map a common id onto other frames (a disappear that leaves, say).
-    std::vector<std::pair<std::uint32_t, const ClipRange*>> clips;
+    std::vector<Clip> clips;
     for (const auto& [name, id] : kCommonClips)
-        if (std::none_of(
-                extras.begin(), extras.end(), [id = id](const auto& clip) { return clip.first == id; }))
-            clips.push_back({ id, rangeNamed(name) });
+        if (std::none_of(extras.begin(), extras.end(), [id = id](const Clip& clip) { return clip.id == id; }))
+            clips.push_back({ id, rangeNamed(name), std::nullopt });
     clips.insert(clips.end(), extras.begin(), extras.end());
-    for (const auto& [id, range] : clips) {
+    for (const auto& [id, range, nextClip] : clips) {
         std::uint32_t next = 0;
         if (range->next)
             for (const auto& [name, common] : kCommonClips)
@@ -141,6 +158,8 @@ std::string addClips(ModelWriter& model, const nlohmann::json& extra)
         // A held clip holds under its own id, so the screen still sees it as current.
         if (range->next && std::string(range->next) == range->name)
             next = id;
+        if (nextClip)
+            next = *nextClip;
         model.clipDefinition(id, range->start, range->end, next);
     }
     return {};

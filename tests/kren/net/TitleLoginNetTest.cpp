@@ -1,0 +1,305 @@
+// The title's login chain in the program's own game context (its scene factory makes the title scene,
+// its client is the central client over the real web-service client and the secure game-server
+// socket) against the scripted HTTPS peer and the scripted secure game-server peer: a first run from
+// the start tap through the new account, the masters, the own user, the follows and the achievements
+// to the game-server session and the jump home, with what reached each server; and an error mid-chain,
+// which resets the login so the start area works again.
+
+#include "../title/TitleFixture.h"
+#include "SecurePeer.h"
+#include "WebPeer.h"
+
+#include "../client/FakeRixOwner.h"
+#include "kren/client/GameContext.h"
+#include "kren/client/session/Client.h"
+#include "kren/client/web/RixSettings.h"
+#include "kren/framework/MemoryOption.h"
+#include "kren/server/Base64.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+
+namespace {
+
+using kren::title::TitleSight;
+using nlohmann::json;
+using SightKind = kren::framework::Context::SightKind;
+using Texts = std::map<std::string, std::string, std::less<>>;
+
+// Text ids of the server addresses.
+constexpr uint32_t webBaseUrlText = 0x596a43b2;
+constexpr uint32_t gameServerHostText = 0x5fcb12bf;
+constexpr uint32_t gameServerPortText = 0x607ff888;
+constexpr uint32_t ownId = 17;
+
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const std::string& value)
+        : m_name(name)
+    {
+        if (const char* old = std::getenv(name))
+            m_old = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnvironment()
+    {
+        if (m_old)
+            ::setenv(m_name, m_old->c_str(), 1);
+        else
+            ::unsetenv(m_name);
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+std::unique_ptr<kren::framework::Option> storeWith(const Texts& texts)
+{
+    auto option = std::make_unique<kren::framework::MemoryOption>(texts);
+    option->load();
+    return option;
+}
+
+// The program's context: only sound, overlays, texts, GL, the machine's facts and the web view are
+// stand-ins; the home scene is asked for and recorded (it is not this scene's business).
+class ProgramTitleContext : public kren::client::GameContext {
+public:
+    using Title = TitleSight;
+
+    explicit ProgramTitleContext(const Texts& settings)
+        : GameContext(storeWith(settings), {})
+    {
+    }
+    std::unique_ptr<kren::sound::SoundPlayer> createSoundPlayer() override { return nullptr; }
+    std::shared_ptr<kren::framework::Overlay> createOverlay(OverlaySlot slot) override
+    {
+        auto made = std::make_shared<krentest::RecordingOverlay>();
+        overlays[static_cast<size_t>(slot)] = made.get();
+        return made;
+    }
+    std::unique_ptr<zek::text::TextManager> createTextManager() override
+    {
+        return std::make_unique<krentest::TableTextManager>(texts);
+    }
+    std::unique_ptr<zek::render::Renderer> createRenderer() override
+    {
+        return std::make_unique<kren::render::Renderer>(self(), zektest::nullGl());
+    }
+    std::shared_ptr<kren::platform::SystemInfo> createSystemInfo() override
+    {
+        return std::make_shared<krentest::FixedSystemInfo>();
+    }
+    std::shared_ptr<kren::platform::WebView> createWebView(
+        std::shared_ptr<kren::platform::WebView::Param>) override
+    {
+        return nullptr;
+    }
+    std::shared_ptr<kren::framework::ContextClient> createClient() override
+    {
+        auto made = GameContext::createClient();
+        realClient = std::dynamic_pointer_cast<kren::client::Client>(made);
+        return made;
+    }
+    std::shared_ptr<zek::sight::Sight> createSight(SightKind kind, int32_t area) override
+    {
+        sightsAsked.push_back({ kind, area });
+        auto made = GameContext::createSight(kind, area);
+        if (auto title = std::dynamic_pointer_cast<TitleSight>(made)) {
+            titles.push_back(title);
+        }
+        return kind == SightKind::title ? made : nullptr;
+    }
+    int countAsked(SightKind kind) const
+    {
+        int n = 0;
+        for (const auto& [asked, area] : sightsAsked) {
+            n += asked == kind ? 1 : 0;
+        }
+        return n;
+    }
+
+    std::map<uint32_t, std::string> texts;
+    std::vector<std::shared_ptr<TitleSight>> titles;
+    std::vector<std::pair<SightKind, int32_t>> sightsAsked;
+    std::shared_ptr<kren::client::Client> realClient;
+    krentest::RecordingOverlay* overlays[4] = {};
+};
+
+using Stage = krentest::TitleStage<ProgramTitleContext>;
+
+json accepted(json body, int no)
+{
+    body["code"] = 0;
+    return { { "json",
+        { { "header", { { "status", 0 }, { "no", no }, { "time", 1000 } } }, { "body", body } } } };
+}
+
+json failed(int no)
+{
+    return { { "json",
+        { { "header", { { "status", 1 }, { "no", no }, { "time", 1000 } } },
+            { "body", { { "code", 301 }, { "message", "busy" } } } } } };
+}
+
+std::string encodedKey()
+{
+    const std::string& pem = qvtest::securePeerKey().publicPem;
+    return kren::server::base64Encode(reinterpret_cast<const uint8_t*>(pem.data()), pem.size());
+}
+
+// The replies of a first run: a new account, its login, then the chain's requests in their order.
+json firstRunReplies()
+{
+    return json::array({
+        accepted({ { "aid", "4242" }, { "scode", "SC-1" } }, 1),
+        accepted(
+            { { "pid", std::to_string(ownId) }, { "transaction_id", "tok" }, { "key", encodedKey() } }, 2),
+        accepted({ { "achievements", json::array() } }, 3),
+        accepted({ { "level", json::array() } }, 4),
+        accepted(
+            { { "pid", std::to_string(ownId) }, { "type", "user" }, { "name", "me" },
+                { "area", { { "area", 0 }, { "status", 0 }, { "comment", "" } } }, { "ranking_key", "K1" },
+                { "login_bonus", 0 }, { "notebook", { { "marker", 0 }, { "last", 0 } } },
+                { "achievement", { { "marker", 0 }, { "last", 0 } } } },
+            5),
+        accepted({ { "list", json::array() } }, 6),
+        accepted({ { "follow", json::array() } }, 7),
+        accepted({ { "pid", std::to_string(ownId) }, { "achievements", json::array() } }, 8),
+    });
+}
+
+// What the peer received: the path's last part, or the API method.
+std::vector<std::string> received(const qvtest::WebPeer& peer)
+{
+    std::vector<std::string> names;
+    for (const auto& request : peer.requests()) {
+        const std::string path = request["path"].get<std::string>();
+        if (path.ends_with("/main/app")) {
+            const auto body = json::parse(request["body"].get<std::string>(), nullptr, false);
+            names.push_back(body.is_discarded() ? "?" : body["header"].value("method", "?"));
+        } else {
+            names.push_back(path.substr(path.rfind('/') + 1));
+        }
+        if (request["verdict"] != "accepted") {
+            names.back() += " (" + request["verdict"].get<std::string>() + ")";
+        }
+    }
+    return names;
+}
+
+class TitleLoginNet : public ::testing::Test {
+protected:
+    void start(const json& replies, const std::string& gameScript)
+    {
+        web = std::make_unique<qvtest::WebPeer>(replies, kren::client::RixSettings::defaults().applicationKey,
+            qvtest::WebPeer::Trust::Trusted, krentest::sessionArgument());
+        ASSERT_NE(web->port(), 0) << web->errors();
+        game = std::make_unique<qvtest::SecurePeer>(
+            qvtest::SecurePeer::header(kren::server::ServerSettings::defaults()) + gameScript);
+        ASSERT_NE(game->port(), 0);
+        stage
+            = std::make_unique<Stage>(Texts { { "WEB_CA_FILE", web->caFile() }, { "WEB_RETRY_MS", "2000" } });
+        auto& texts = stage->context->texts;
+        texts[webBaseUrlText] = web->url("/game/quorvane");
+        texts[gameServerHostText] = "127.0.0.1";
+        texts[gameServerPortText] = std::to_string(game->port());
+        stage->start();
+        title = stage->showTitle();
+        ASSERT_TRUE(title);
+    }
+    // Frames until `done`, with a deadline of wall time (the servers answer on their own threads).
+    bool framesUntil(const std::function<bool()>& done)
+    {
+        return qvtest::waitFor(
+            [&] {
+                stage->frame();
+                return done();
+            },
+            std::chrono::seconds(30));
+    }
+    bool loginRuns() const { return (title->sceneFlags() & TitleSight::loginInProgress) != 0; }
+
+    qvtest::TempDir home;
+    ScopedEnvironment dataHome { "XDG_DATA_HOME", home.str() };
+    std::unique_ptr<qvtest::WebPeer> web;
+    std::unique_ptr<qvtest::SecurePeer> game;
+    std::unique_ptr<Stage> stage;
+    std::shared_ptr<TitleSight> title;
+};
+
+TEST_F(TitleLoginNet, AFirstRunGoesFromTheStartTapToTheHomeScreen)
+{
+    start(firstRunReplies(),
+        "acks reply\n"
+        "timeout 30000\n"
+        "expect-login 17 user pc 2.05.00.009\n"
+        "send 0 _ex_ loginok\n"
+        "secure\n"
+        "expect 0 _ex_ beginsession\n"
+        "send 0 _ex_ beginsessionok\n"
+        "expect-close 30000\n");
+    auto& option = stage->option();
+    option.hasOffer = true; // left by the previous player of this machine
+    ASSERT_TRUE(title->hasTitleFlag(TitleSight::startRevealed));
+    stage->tap(TitleSight::startArea);
+    ASSERT_EQ(stage->dialogTypes(), std::vector<uint32_t> { TitleSight::accountServiceOfferDialog });
+    ASSERT_TRUE(stage->answer(TitleSight::accountServiceOfferDialog, kren::ui::Dialog::resultNo));
+    EXPECT_TRUE(loginRuns());
+    EXPECT_EQ(stage->loadingMark().steps.back(), "show now");
+
+    ASSERT_TRUE(framesUntil([&] { return stage->context->countAsked(SightKind::home) == 1; }))
+        << "web: " << testing::PrintToString(received(*web)) << " step "
+        << static_cast<int>(title->loginStep()) << "\n"
+        << web->errors() << game->errors();
+    // The session the server confirmed, still open.
+    EXPECT_TRUE(stage->client->hasFlag(kren::client::Client::kLoggedIn));
+    EXPECT_EQ(received(*web),
+        (std::vector<std::string> { "newgame", "login", "loadAchievement", "loadPlayerLevelMasters",
+            "loadUserInfo", "getProfileImage", "getFollow", "getAchievement" }));
+    stage->client->shutdown();
+    EXPECT_TRUE(game->finished()) << game->errors();
+    EXPECT_EQ(option.accessId.load(), 4242u) << "the new account is kept";
+    EXPECT_FALSE(option.hasOffer.load()) << "the previous player's local data is dropped";
+    EXPECT_TRUE(title->hasTitleFlag(TitleSight::freshAccount));
+    // No notice of the account service on a plain login.
+    for (const std::string& step : stage->notice().steps) {
+        EXPECT_FALSE(step.starts_with("text ")) << step;
+    }
+    EXPECT_EQ(title->loginStep(), TitleSight::LoginStep::done);
+}
+
+TEST_F(TitleLoginNet, AnErrorMidChainResetsTheLoginAndTheStartAreaWorksAgain)
+{
+    json replies = firstRunReplies();
+    replies[3] = failed(3); // the player-level masters
+    replies.erase(replies.begin() + 4, replies.end());
+    // The second attempt logs in with the account made by the first.
+    replies.push_back(accepted(
+        { { "pid", std::to_string(ownId) }, { "transaction_id", "tok2" }, { "key", encodedKey() } }, 5));
+    start(replies, "timeout 30000\n");
+    stage->tap(TitleSight::startArea);
+    ASSERT_TRUE(stage->answer(TitleSight::accountServiceOfferDialog, kren::ui::Dialog::resultNo));
+    ASSERT_TRUE(framesUntil([&] { return !loginRuns(); })) << testing::PrintToString(received(*web));
+    EXPECT_EQ(title->loginStep(), TitleSight::LoginStep::idle);
+    EXPECT_EQ(stage->loadingMark().steps.back(), "hide now");
+    EXPECT_FALSE(stage->dialogTypes().empty()) << "the error dialog";
+    EXPECT_EQ(received(*web),
+        (std::vector<std::string> { "newgame", "login", "loadAchievement", "loadPlayerLevelMasters" }));
+
+    for (const auto& dialog : stage->dialogs()) {
+        dialog->close();
+    }
+    stage->frames(2);
+    stage->tap(TitleSight::startArea);
+    ASSERT_TRUE(stage->answer(TitleSight::accountServiceOfferDialog, kren::ui::Dialog::resultNo));
+    ASSERT_TRUE(framesUntil([&] { return received(*web).size() == 6; }));
+    EXPECT_EQ(received(*web)[4], "login") << "the stored account logs in, no new one is made";
+    EXPECT_TRUE(loginRuns());
+}
+
+} // namespace
