@@ -9,7 +9,7 @@
 #include "SecurePeer.h"
 #include "WebPeer.h"
 
-#include "../client/FakeRixOwner.h"
+#include "../client/web/FakeRixOwner.h"
 #include "kren/client/GameContext.h"
 #include "kren/client/session/Client.h"
 #include "kren/client/web/RixSettings.h"
