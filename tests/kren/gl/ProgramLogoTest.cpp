@@ -181,8 +181,7 @@ struct Picture {
         }
         return all > 0 && backdrop * 10 > all * 9;
     }
-    bool isBlack() const { return litShare(0.0, 0.0, 1.0, 1.0) == 0.0 && darkest() < 8; }
-    int darkest() const
+    int brightest() const
     {
         int most = 0;
         for (const std::uint8_t value : rgb) {
@@ -320,28 +319,15 @@ TEST(ProgramLogo, StartsOnTheLogoMovieAndLeavesItWhenTheMovieEnds)
     EXPECT_TRUE(logo.savePng(outputFolder() / "program-logo.png"));
     EXPECT_FALSE(child.poll()) << "the program still runs";
 
-    // The movie ends and the title takes the window: its backdrop shows where the logo was black. A
-    // tree without the title scene changes to no scene, and the window goes black for good.
+    // The movie ends and the title takes the window: its backdrop shows where the logo was black.
     Picture after;
-#if __has_include("kren/title/TitleSight.h")
     ASSERT_TRUE(qvtest::waitFor(
         [&] {
             after = grab(display, canvas);
             return (!after.rgb.empty() && after.showsTheTitleBackdrop()) || child.poll();
         },
         std::chrono::seconds(60)))
-        << "no title after the logo; the window's brightest value is " << after.darkest();
-#else
-    int blackInARow = 0;
-    ASSERT_TRUE(qvtest::waitFor(
-        [&] {
-            after = grab(display, canvas);
-            blackInARow = !after.rgb.empty() && after.isBlack() ? blackInARow + 1 : 0;
-            return blackInARow >= 30 || child.poll();
-        },
-        std::chrono::seconds(60)))
-        << "the logo stayed";
-#endif
+        << "no title after the logo; the window's brightest value is " << after.brightest();
     EXPECT_TRUE(after.savePng(outputFolder() / "program-after-logo.png"));
     EXPECT_FALSE(child.poll()) << "the program still runs after the logo";
 
