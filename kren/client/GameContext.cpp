@@ -3,6 +3,7 @@
 #include "kren/battle/BattleSight.h"
 #include "kren/client/session/Client.h"
 #include "kren/framework/Option.h"
+#include "kren/home_v2/HomeSight.h"
 #include "kren/server/ServerSettings.h"
 #include "kren/server/socket/SecureSocket.h"
 
@@ -26,6 +27,9 @@ std::shared_ptr<zek::sight::Sight> GameContext::createSight(SightKind kind, int3
     if (kind == SightKind::battle) {
         return std::make_shared<battle::BattleSight>(
             std::static_pointer_cast<framework::Context>(self()), area);
+    }
+    if (kind == SightKind::home) {
+        return std::make_shared<home_v2::HomeSight>(std::static_pointer_cast<framework::Context>(self()));
     }
     return framework::Context::createSight(kind, area);
 }
