@@ -239,6 +239,9 @@ void HomeUi::onSightEntered()
 
 void HomeUi::onSightError(bool firstUserInfoHandled)
 {
+    // A tournament opening that waits for the next user information would otherwise wait for good when
+    // that load failed, and with it every click.
+    m_flags &= ~tournamentWaitFlag;
     if (!firstUserInfoHandled) {
         setObjectsVisible(false);
     }
