@@ -126,6 +126,15 @@ void HomeSight::onUnload()
     sight::Sight::onUnload();
 }
 
+void HomeSight::onDispose()
+{
+    sight::Sight::onDispose();
+    if (m_homeUi) {
+        removeChild(m_homeUi.get());
+        m_homeUi.reset();
+    }
+}
+
 void HomeSight::onUpdate(std::shared_ptr<zek::framework::Context> context)
 {
     const std::shared_ptr<HomeSight> keep = selfHome();

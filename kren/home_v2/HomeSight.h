@@ -60,6 +60,8 @@ public:
     void onEntered() override;
     void onLeave() override;
     void onUnload() override;
+    // The base step, then the home UI goes with the rest of the scene's parts.
+    void onDispose() override;
     void onUpdate(std::shared_ptr<zek::framework::Context> context) override;
     void onEvent(std::shared_ptr<zek::event::Event> event) override;
 

@@ -123,6 +123,22 @@ TEST(HomeUiTest, ABackButtonClosesTheOpenTabsAfterItsPress)
     EXPECT_FALSE(h.home().rankingPanel(1)->isOpenBitSet());
 }
 
+TEST(HomeUiTest, AnActionQueuedBeforeTheHomeUiWentDoesNothing)
+{
+    krentest::HomeScreen h;
+    h.show();
+    const auto tab = h.home().tabLevel(HomeUi::areaRankTab);
+    openLevel(tab);
+    h.click(tab->findObject(rankBackButton));
+    ASSERT_TRUE(h.scene->hasPendingTimers());
+    h.scene->onUnload();
+    h.scene->onDispose();
+    ASSERT_FALSE(h.scene->homeUi());
+    h.frames(2);
+    EXPECT_FALSE(h.scene->hasPendingTimers());
+    EXPECT_TRUE(tab->isOpenBitSet());
+}
+
 TEST(HomeUiTest, ButtonsWhoseConditionFailsDoNothing)
 {
     krentest::HomeScreen h;
