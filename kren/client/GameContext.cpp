@@ -3,6 +3,7 @@
 #include "kren/battle/BattleSight.h"
 #include "kren/client/session/Client.h"
 #include "kren/framework/Option.h"
+#include "kren/home_v2/HomeSight.h"
 #include "kren/server/ServerSettings.h"
 #include "kren/server/socket/SecureSocket.h"
 #include "kren/title/LogoSight.h"
@@ -31,6 +32,8 @@ std::shared_ptr<zek::sight::Sight> GameContext::createSight(SightKind kind, int3
         return std::make_shared<title::LogoSight>(context);
     case SightKind::title:
         return std::make_shared<title::TitleSight>(context);
+    case SightKind::home:
+        return std::make_shared<home_v2::HomeSight>(context);
     case SightKind::battle:
         return std::make_shared<battle::BattleSight>(context, area);
     default:

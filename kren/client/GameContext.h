@@ -15,7 +15,7 @@ public:
     GameContext(std::unique_ptr<framework::Option> option, SteadyClock steadyClock);
 
     std::shared_ptr<framework::ContextClient> createClient() override;
-    // The logo, title and battle scenes (the battle for the table's area); the home screen has no scene yet.
+    // The logo, title, home and battle scenes (the battle for the table's area).
     std::shared_ptr<zek::sight::Sight> createSight(SightKind kind, int32_t area) override;
 };
 

@@ -390,6 +390,8 @@ public:
     void updatePurchaseUserId(const LoginParam& param) { m_web->updatePurchaseUserId(param); }
     // `caller` 1 from the title screen's login chain, else 0.
     void loadUserInfo(uint8_t caller = 0) { m_web->loadUserInfo(caller); }
+    bool isUserInfoPending() const { return m_web->isLoadingUserInfo(); }
+    int64_t secondsSinceUserInfo() const { return m_web->secondsSinceUserInfo(); }
     void loadAchievementMaster() { m_web->loadAchievement(); }
     void loadPlayerLevelMasters() { m_web->loadPlayerLevelMasters(); }
     void requestAchievements(uint32_t userId) { m_web->getAchievement(userId); }

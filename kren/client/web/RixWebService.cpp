@@ -50,6 +50,16 @@ int64_t RixWebService::secondsSinceReset() const
     return m_rix->secondsSinceReset();
 }
 
+bool RixWebService::isLoadingUserInfo() const
+{
+    return m_rix->isLoadingUserInfo();
+}
+
+int64_t RixWebService::secondsSinceUserInfo() const
+{
+    return m_rix->secondsSinceUserInfo();
+}
+
 bool RixWebService::hasReplySinceReset() const
 {
     return m_rix->hasReplySinceReset();

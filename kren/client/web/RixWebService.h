@@ -31,6 +31,8 @@ public:
     AchievementStore* achievementStore() const override;
     int64_t secondsSinceReset() const override;
     bool hasReplySinceReset() const override;
+    bool isLoadingUserInfo() const override;
+    int64_t secondsSinceUserInfo() const override;
     int64_t serverTime() const override;
     std::set<uint32_t> albumUserIds() const override;
     std::shared_ptr<render::Image> profileImage() const override;

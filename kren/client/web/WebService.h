@@ -10,6 +10,7 @@
 #include "kren/client/session/LoginParam.h"
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <set>
 #include <string>
@@ -54,6 +55,10 @@ public:
     virtual int64_t secondsSinceReset() const { return 0; }
     // Whether the web service has answered since the last reset.
     virtual bool hasReplySinceReset() const { return false; }
+    // A user-information load was asked for and has not been answered yet.
+    virtual bool isLoadingUserInfo() const { return false; }
+    // Whole seconds since the last user-information reply; very large before any.
+    virtual int64_t secondsSinceUserInfo() const { return std::numeric_limits<int64_t>::max(); }
     // The server time in seconds of the last reply that carried one; 0 before any.
     virtual int64_t serverTime() const { return 0; }
     virtual std::set<uint32_t> albumUserIds() const = 0;

@@ -18,6 +18,7 @@
 #include "tov/socket/TcpSocket.h"
 
 #include <atomic>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -33,6 +34,10 @@ public:
         std::atomic<uint32_t> playerId { 0 };
         std::string key;
         std::atomic<bool> busy { false };
+        // A user-information load is outstanding (set by each load, as the real service does), and the
+        // whole seconds since the last reply.
+        std::atomic<bool> userInfoPending { false };
+        std::atomic<int64_t> secondsSinceUserInfo { std::numeric_limits<int64_t>::max() };
         std::set<int32_t> achieved;
         std::set<uint32_t> album;
         std::shared_ptr<kren::render::Image> image;
@@ -59,6 +64,8 @@ public:
     uint32_t playerId() const override { return state->playerId; }
     std::string gameServerKey() const override { return state->key; }
     bool isBusy() const override { return state->busy; }
+    bool isLoadingUserInfo() const override { return state->userInfoPending; }
+    int64_t secondsSinceUserInfo() const override { return state->secondsSinceUserInfo; }
     bool isAchieved(int32_t id) const override { return state->achieved.count(id) != 0; }
     const kren::client::PlayerLevelMaster* playerLevelMaster() const override { return state->levels.get(); }
     kren::client::AchievementStore* achievementStore() const override { return state->achievements.get(); }
@@ -105,7 +112,11 @@ public:
     {
         state->record("marker " + std::to_string(kind) + " " + std::to_string(value));
     }
-    void loadUserInfo(uint8_t caller) override { state->record("loadUserInfo " + std::to_string(caller)); }
+    void loadUserInfo(uint8_t caller) override
+    {
+        state->userInfoPending = true;
+        state->record("loadUserInfo " + std::to_string(caller));
+    }
     void loadAchievement() override { state->record("loadAchievement"); }
     void loadPlayerLevelMasters() override { state->record("loadPlayerLevelMasters"); }
     void getAchievement(uint32_t id) override { state->record("getAchievement " + std::to_string(id)); }

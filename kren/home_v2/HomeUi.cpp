@@ -1,0 +1,400 @@
+// The home UI's members and construction, open and detach, the operations of the home interface, the
+// scene's hooks and the guide countdown. Event routing is in HomeUiEvents.cpp, the click dispatch in
+// HomeUiClicks.cpp, the account-service control in HomeUiVoskIdControl.cpp and the steps of the
+// panels not built yet in HomeUiPanels.cpp.
+// Threads: the frame thread only.
+
+#include "kren/home_v2/HomeUi.h"
+
+#include "engine/cluster/ClusterObject.h"
+#include "engine/framework/Context.h"
+#include "kren/client/records/Note.h"
+#include "kren/client/records/UserInfo.h"
+#include "kren/client/session/Client.h"
+#include "kren/framework/Context.h"
+#include "kren/home_v2/HomeSight.h"
+#include "kren/ui/UiManager.h"
+
+namespace kren::home_v2 {
+
+namespace {
+
+constexpr int32_t milestoneAchievement = 2000;
+
+} // namespace
+
+HomeUi::HomeUi(const std::shared_ptr<ui::UiManager>& manager, std::weak_ptr<HomeSight> sight)
+    : home::IHomeUi(manager)
+    , m_sight(std::move(sight))
+{
+}
+
+HomeUi::~HomeUi() = default;
+
+std::shared_ptr<HomeUi> HomeUi::self()
+{
+    return std::static_pointer_cast<HomeUi>(weak_from_this().lock());
+}
+
+void HomeUi::setup()
+{
+    const auto manager = getUiManager();
+    if (!manager) {
+        return;
+    }
+    const auto make = [this, &manager](const char* path) {
+        auto level = std::make_shared<ui::UiLevel>(manager);
+        level->load(path);
+        addChild(level);
+        return level;
+    };
+    for (size_t tab = 0; tab < m_tabLevels.size(); ++tab) {
+        m_tabLevels[tab] = make(tabLevelPaths[tab]);
+    }
+    for (auto& page : m_followPages) {
+        page = make(followPagePath);
+    }
+    for (auto& panel : m_rankingPanels) {
+        panel = make(rankingPanelPath);
+    }
+    // The note, album, option and level-up dialogs join here once they are built.
+    m_followPageIndex = 0;
+    m_guideDisplayTime = { 0.0, 1.0 };
+    m_areaRules.clear();
+}
+
+void HomeUi::open()
+{
+    setOpenBit(true);
+    layout();
+    zek::level::LevelNode::open();
+    firstSetUp();
+}
+
+void HomeUi::detachPanels()
+{
+    const auto drop = [this](std::shared_ptr<ui::UiLevel>& level) {
+        if (level) {
+            removeChild(level.get());
+            level.reset();
+        }
+    };
+    drop(m_noteDialog);
+    drop(m_albumDialog);
+    drop(m_optionDialog);
+    drop(m_levelUpDialog);
+    for (auto& panel : m_rankingPanels) {
+        drop(panel);
+    }
+    for (auto& page : m_followPages) {
+        drop(page);
+    }
+    for (auto& tab : m_tabLevels) {
+        drop(tab);
+    }
+    zek::level::LevelNode::close();
+    setOpenBit(false);
+}
+
+void HomeUi::openLevel(const std::shared_ptr<ui::UiLevel>& level)
+{
+    if (level && !level->isOpenBitSet()) {
+        level->setOpenBit(true);
+        level->layout();
+        level->open();
+    }
+}
+
+void HomeUi::closeLevel(const std::shared_ptr<ui::UiLevel>& level)
+{
+    if (level && level->isOpenBitSet()) {
+        level->setOpenBit(false);
+        level->close();
+    }
+}
+
+// --- the interface
+
+std::shared_ptr<sight::Sight> HomeUi::getSight() const
+{
+    return m_sight.lock();
+}
+
+std::shared_ptr<client::Client> HomeUi::getClient() const
+{
+    const auto context = getContext();
+    return context ? std::dynamic_pointer_cast<client::Client>(context->getClient()) : nullptr;
+}
+
+void HomeUi::showTextDialog(const std::string& text, const std::string& title, int32_t tag)
+{
+    if (const auto scene = getSight()) {
+        scene->showTextDialog(text, title, tag);
+    }
+}
+
+void HomeUi::openProfile(uint32_t userId)
+{
+    if (const auto scene = getSight()) {
+        scene->openProfile(userId, false);
+    }
+}
+
+void HomeUi::openShop()
+{
+    if (const auto scene = getSight()) {
+        scene->openShop();
+    }
+}
+
+void HomeUi::openAchievements()
+{
+    const auto scene = getSight();
+    const auto client = getClient();
+    if (scene && client) {
+        scene->openAchievementWindow(client->getOwnPlayerId(), 0);
+    }
+}
+
+void HomeUi::openCameraCheck()
+{
+    if (const auto scene = getSight()) {
+        scene->openCameraCheck();
+    }
+}
+
+bool HomeUi::isIdle() const
+{
+    return !m_voskIdControl && !m_openTournament && (m_flags & tournamentWaitFlag) == 0;
+}
+
+bool HomeUi::isDialogOpen() const
+{
+    const auto isOpen
+        = [](const std::shared_ptr<ui::UiLevel>& dialog) { return dialog && dialog->isOpenBitSet(); };
+    return isOpen(m_noteDialog) || isOpen(m_albumDialog) || isOpen(m_optionDialog) || isOpen(m_levelUpDialog);
+}
+
+bool HomeUi::hasUnseenPriorNote()
+{
+    return nextUnseenPriorNote() != nullptr;
+}
+
+void HomeUi::onGameRequested()
+{
+    if (const auto scene = getSight()) {
+        scene->lockInput();
+    }
+    m_flags |= gameRequestPendingFlag;
+}
+
+void HomeUi::onGameRequestEnded()
+{
+    if (const auto scene = getSight()) {
+        scene->unlockInput();
+    }
+    m_flags &= ~gameRequestPendingFlag;
+    for (const uint32_t button : { startButton, deskButton }) {
+        if (const auto object = findObject(button)) {
+            object->playAnimation(requestEndedClip);
+        }
+    }
+    m_pressedButton.reset();
+}
+
+void HomeUi::onErrorClosed()
+{
+}
+
+void HomeUi::onBattleSetUp()
+{
+    playSound(battleSetUpSound);
+    auto button = m_pressedButton ? m_pressedButton : findObject(startButton);
+    if (button) {
+        button->playAnimation(battleSetUpClip);
+    }
+    m_pressedButton.reset();
+}
+
+bool HomeUi::hasError() const
+{
+    const auto scene = homeSight();
+    return scene && scene->hasErrorFlag();
+}
+
+// --- hooks of the home scene
+
+void HomeUi::restartGuide()
+{
+    m_flags |= guideRestartedFlag;
+    showGuide(0);
+}
+
+void HomeUi::onSightEntered()
+{
+    if ((m_flags & priorNotesRequestedFlag) == 0) {
+        updateLevelUpMark();
+    }
+}
+
+void HomeUi::onSightError(bool firstUserInfoHandled)
+{
+    // A tournament opening that waits for the next user information would otherwise wait for good when
+    // that load failed, and with it every click.
+    m_flags &= ~tournamentWaitFlag;
+    if (!firstUserInfoHandled) {
+        setObjectsVisible(false);
+    }
+}
+
+void HomeUi::onFirstUserInfo()
+{
+    refreshFollowPages();
+}
+
+void HomeUi::introRankingPanels()
+{
+    for (size_t panel = 0; panel < m_rankingPanels.size(); ++panel) {
+        resetRankingPanel(panel);
+    }
+}
+
+// --- shared with the panels
+
+void HomeUi::resetRankingPanel(size_t panel)
+{
+    if (panel >= m_rankingPanels.size() || !m_rankingPanels[panel]
+        || !m_rankingPanels[panel]->isOpenBitSet()) {
+        return;
+    }
+    // Row k of panel k, as the panels' intro shows them one after another.
+    if (const auto row = m_rankingPanels[panel]->findObject(rankingRowIds[panel % rankingRowIds.size()])) {
+        row->zek::render::Renderable::setHidden(false);
+        row->playAnimation(rankingIntroClip);
+    }
+}
+
+void HomeUi::closeTabs()
+{
+    const auto& follow = m_tabLevels[followTab];
+    if (follow && follow->isOpenBitSet()) {
+        closeLevel(follow);
+    }
+    bool pageClosed = false;
+    for (auto& page : m_followPages) {
+        if (page && page->isOpenBitSet()) {
+            closeLevel(page);
+            pageClosed = true;
+        }
+    }
+    if (pageClosed) {
+        refreshFollowPages();
+    }
+    const auto closeWith = [this](size_t tab, std::initializer_list<size_t> panels) {
+        if (m_tabLevels[tab] && m_tabLevels[tab]->isOpenBitSet()) {
+            closeLevel(m_tabLevels[tab]);
+            for (const size_t panel : panels) {
+                closeLevel(m_rankingPanels[panel]);
+            }
+        }
+    };
+    closeWith(areaRankTab, { 0, 1, 2 });
+    closeWith(ratingRankTab, { 5 });
+    closeWith(proRankTab, { 4 });
+    closeWith(guestRankTab, { 3 });
+}
+
+bool HomeUi::isFollowTabOpen() const
+{
+    for (const auto& page : m_followPages) {
+        if (page && page->isOpenBitSet()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int32_t HomeUi::lastFollowPage() const
+{
+    const size_t count = followUserCount();
+    return count == 0 ? 0 : static_cast<int32_t>((count - 1) / usersPerFollowPage);
+}
+
+bool HomeUi::isOnLastFollowPage() const
+{
+    return m_followPageIndex == lastFollowPage();
+}
+
+void HomeUi::setPriorNotes(const std::vector<std::shared_ptr<client::Note>>& notes)
+{
+    m_priorNotes = std::make_unique<std::vector<PriorNote>>();
+    for (const auto& note : notes) {
+        if (note) {
+            m_priorNotes->push_back({ note, false });
+        }
+    }
+}
+
+std::shared_ptr<client::Note> HomeUi::nextUnseenPriorNote()
+{
+    if (!m_priorNotes) {
+        return nullptr;
+    }
+    for (auto entry = m_priorNotes->rbegin(); entry != m_priorNotes->rend(); ++entry) {
+        if (!entry->seen) {
+            return entry->note;
+        }
+    }
+    m_priorNotes.reset();
+    return nullptr;
+}
+
+void HomeUi::acknowledgePriorNote()
+{
+    const auto note = nextUnseenPriorNote();
+    if (!note) {
+        return;
+    }
+    if (const auto client = getClient()) {
+        client->setPriorNoteMarker(note->date);
+    }
+    for (auto& entry : *m_priorNotes) {
+        if (entry.note == note) {
+            entry.seen = true;
+        }
+    }
+    showNextPriorNote();
+}
+
+std::shared_ptr<client::UserInfo> HomeUi::getOwnUser() const
+{
+    const auto client = getClient();
+    return client ? client->getOwnUser() : nullptr;
+}
+
+bool HomeUi::hasMilestone() const
+{
+    const auto client = getClient();
+    return client && client->isAchieved(milestoneAchievement);
+}
+
+// --- guide countdown
+
+void HomeUi::onUpdate(std::shared_ptr<zek::framework::Context> context)
+{
+    IHomeUi::onUpdate(context);
+    const Time frame = context ? context->frameTime() : Time { 0.0, 1.0 };
+    animateFollowRows(frame);
+    if (m_guideDisplayTime.amount == 0.0 || isDialogOpen()) {
+        return;
+    }
+    const double remaining = m_guideDisplayTime.amount - frame.in(m_guideDisplayTime.unit);
+    if (remaining > 0.0) {
+        m_guideDisplayTime.amount = remaining;
+    } else {
+        m_guideDisplayTime = { 0.0, 1.0 };
+        showGuide(0);
+    }
+}
+
+} // namespace kren::home_v2

@@ -1,0 +1,303 @@
+#pragma once
+// The home screen's user interface: one UI level, made and owned by the home scene, that holds the
+// five tab levels, the follow pages, the six ranking panels and (later) the four home dialogs; routes
+// every event that reaches the home screen to them; turns button clicks into a sound, a press clip and
+// a deferred action; counts the guide line down; and drives the account-service link started from the
+// home screen.
+//
+// Where the parts live:
+// - HomeUi.cpp: members, construction, open and detach, the interface operations, the guide countdown;
+// - HomeUiEvents.cpp: event routing;
+// - HomeUiClicks.cpp: click dispatch and the guide click;
+// - HomeUiVoskIdControl.cpp: the account-service control and its dialog remaps;
+// - HomeUiPanels.cpp: the steps handed on to the panels, lists and dialogs that are not built yet
+//   (follow list, rankings, prior notes, status panels, area list, home dialogs). Each is named after
+//   its step and does nothing until its panel exists.
+//
+// Threads: the frame thread only; deferred actions run from the scene's first timer list on the same
+// thread and hold the home UI weakly.
+
+#include "engine/util/Duration.h"
+#include "kren/client/session/LoginParam.h"
+#include "kren/home/IHomeUi.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zek::event {
+class Event;
+}
+namespace kren::client {
+class Note;
+class Tournament;
+} // namespace kren::client
+namespace kren::event {
+class Event;
+}
+namespace kren::framework {
+class Context;
+}
+namespace kren::server {
+class Config;
+}
+
+namespace kren::home_v2 {
+
+class HomeSight;
+
+// The ten row nodes of a ranking panel, row 0 to 9.
+inline constexpr std::array<uint32_t, 10> rankingRowIds = { 0x38f64778, 0x21ff16c2, 0x56f82654, 0x489cb3f7,
+    0x3f9b8361, 0x2692d2db, 0x5195e24d, 0x412affdc, 0x362dcf4a, 0x2a3dd068 };
+
+class HomeUi : public home::IHomeUi {
+public:
+    using Time = zek::util::Duration;
+
+    // Flags word.
+    static constexpr uint32_t gameRequestPendingFlag = 0x01;
+    static constexpr uint32_t firstLoadDoneFlag = 0x02;
+    static constexpr uint32_t priorNotesRequestedFlag = 0x04;
+    static constexpr uint32_t rankingArrivedFlag = 0x08;
+    static constexpr uint32_t guideRestartedFlag = 0x10;
+    static constexpr uint32_t tournamentWaitFlag = 0x20;
+
+    static constexpr const char* levelPath = "resource/ui/home_v2/home.tmlvlx";
+    static constexpr const char* followPagePath = "resource/ui/home_v2/follow.tmlvlx";
+    static constexpr const char* rankingPanelPath = "resource/ui/home_v2/ranking.tmlvlx";
+    static constexpr std::array<const char*, 5> tabLevelPaths = { "resource/ui/home_v2/back_follow.tmlvlx",
+        "resource/ui/home_v2/back_area_rank.tmlvlx", "resource/ui/home_v2/back_rating_rank.tmlvlx",
+        "resource/ui/home_v2/back_pro_rank.tmlvlx", "resource/ui/home_v2/back_guest_rank.tmlvlx" };
+    enum Tab : size_t { followTab = 0, areaRankTab = 1, ratingRankTab = 2, proRankTab = 3, guestRankTab = 4 };
+    static constexpr size_t followPageCount = 5;
+    static constexpr size_t rankingPanelCount = 6;
+    static constexpr int32_t usersPerFollowPage = 50;
+
+    // Buttons, sounds and clips.
+    static constexpr uint32_t startButton = 0x6ab68690;
+    static constexpr uint32_t deskButton = 0x15b419e9;
+    static constexpr uint32_t tournamentButton = 0x6f62a8c8;
+    static constexpr uint32_t tournamentImageMesh = 0x53ca3c88;
+    static constexpr uint32_t buttonSound = 0x763e86f7;
+    static constexpr uint32_t backSound = 0x1a765982;
+    static constexpr uint32_t battleSetUpSound = 0x747838ae;
+    static constexpr uint32_t pressClip = 0x1a8b9583;
+    static constexpr uint32_t pageClip = 0x476566a0;
+    static constexpr uint32_t requestEndedClip = 0x447bc5d1;
+    static constexpr uint32_t battleSetUpClip = 0x70d0f8a7;
+    static constexpr uint32_t rankingIntroClip = 0x438beeb4;
+    static constexpr uint32_t textDialogTag = 7;
+
+    // Guide.
+    static constexpr int32_t specialGuideId = 10001;
+    static constexpr int64_t guideQuickClickMilliseconds = 200;
+    static constexpr int32_t guideQuickClicksForSpecial = 3;
+    static constexpr double specialGuideSeconds = 5.0;
+
+    // Deferred actions wait this long after the press.
+    static constexpr Time actionDelay { 0.2, 1.0 };
+    static constexpr Time priorNoteDelay { 0.5, 1.0 };
+
+    // One account-service login and link started from the home screen. While it lives, four error
+    // dialogs show in their account-service versions.
+    class VoskIdControl {
+    public:
+        static constexpr std::array<std::pair<uint32_t, uint32_t>, 4> dialogRemaps
+            = { { { 0x41189128, 0x3592fac1 }, { 0x7389a158, 0x0a784ecf }, { 0x4342b6dd, 0x45dee5d3 },
+                { 0x5169c35a, 0x0663c783 } } };
+
+        explicit VoskIdControl(std::shared_ptr<framework::Context> context);
+        ~VoskIdControl();
+        VoskIdControl(const VoskIdControl&) = delete;
+        VoskIdControl& operator=(const VoskIdControl&) = delete;
+
+        std::shared_ptr<framework::Context> context;
+        client::LoginParam loginParam;
+        // 1 while the login page is shown and no token has arrived.
+        int32_t mode = 0;
+    };
+
+    HomeUi(const std::shared_ptr<ui::UiManager>& manager, std::weak_ptr<HomeSight> sight);
+    ~HomeUi() override;
+
+    // Requests the child levels; call once the home UI is owned by a shared pointer.
+    void setup();
+    // Opens the home UI once its scene is loaded.
+    void open();
+
+    // --- engine operations
+    void onEvent(std::shared_ptr<zek::event::Event> event) override;
+    void onUpdate(std::shared_ptr<zek::framework::Context> context) override;
+    void onClick(const event::Event& click);
+
+    // --- the interface
+    std::shared_ptr<sight::Sight> getSight() const override;
+    std::shared_ptr<client::Client> getClient() const override;
+    void fillUserCell(const std::shared_ptr<zek::cluster::ClusterObject>& cell,
+        const std::shared_ptr<client::UserInfo>& user) override;
+    void setOnlineMark(const std::shared_ptr<zek::cluster::ClusterObject>& cell, bool online) override;
+    void showTextDialog(const std::string& text, const std::string& title, int32_t tag) override;
+    void openProfile(uint32_t userId) override;
+    void openNotes() override;
+    void openAlbum(uint32_t userId) override;
+    void openOwnAlbum() override;
+    void openShop() override;
+    void openAchievements() override;
+    void openOptions() override;
+    void openCameraCheck() override;
+    bool isIdle() const override;
+    bool isDialogOpen() const override;
+    bool hasUnseenPriorNote() override;
+    void onGameRequested() override;
+    void onGameRequestEnded() override;
+    void onErrorClosed() override;
+    void onBattleSetUp() override;
+    bool hasError() const override;
+
+    // --- hooks of the home scene
+    void restartGuide();
+    void onSightEntered();
+    // Before the first user information, an error hides the whole home UI.
+    void onSightError(bool firstUserInfoHandled);
+    void onFirstUserInfo();
+    void introRankingPanels();
+    void detachPanels();
+    void resetFirstLoad() { m_flags &= ~firstLoadDoneFlag; }
+    // Asks for every open panel's ranking again (the ranking panels' step).
+    void requestAllRankings();
+
+    // --- shared with the panels
+    void resetRankingPanel(size_t panel);
+    void closeTabs();
+    bool isFollowTabOpen() const;
+    bool isOnLastFollowPage() const;
+    std::shared_ptr<client::Note> nextUnseenPriorNote();
+    void acknowledgePriorNote();
+    std::shared_ptr<client::UserInfo> getOwnUser() const;
+    bool hasMilestone() const;
+    // Starts an account-service login: any old control is dropped.
+    void startVoskIdControl();
+    // Drops the control (and any tournament page) and reloads the user information.
+    void endVoskIdControl();
+
+    // --- state
+    uint32_t flags() const { return m_flags; }
+    void setFlags(uint32_t bits) { m_flags |= bits; }
+    void clearFlags(uint32_t bits) { m_flags &= ~bits; }
+    const std::shared_ptr<VoskIdControl>& voskIdControl() const { return m_voskIdControl; }
+    int32_t currentGuideId() const { return m_currentGuideId; }
+    const Time& guideDisplayTime() const { return m_guideDisplayTime; }
+    void setGuideDisplayTime(Time time) { m_guideDisplayTime = time; }
+    int32_t guideClickCount() const { return m_guideClickCount; }
+    const std::shared_ptr<ui::UiLevel>& tabLevel(size_t tab) const { return m_tabLevels[tab]; }
+    const std::shared_ptr<ui::UiLevel>& followPage(size_t page) const { return m_followPages[page]; }
+    const std::shared_ptr<ui::UiLevel>& rankingPanel(size_t panel) const { return m_rankingPanels[panel]; }
+    int32_t followPageIndex() const { return m_followPageIndex; }
+    size_t followUserCount() const { return m_followUsers ? m_followUsers->size() : 0; }
+    void setFollowUsers(std::shared_ptr<std::vector<std::shared_ptr<client::UserInfo>>> users)
+    {
+        m_followUsers = std::move(users);
+    }
+    void setRankingUser(size_t panel, size_t row, std::shared_ptr<client::UserInfo> user)
+    {
+        m_rankingRows[panel][row] = std::move(user);
+    }
+    // The prior notes to show, oldest last; each shown once.
+    void setPriorNotes(const std::vector<std::shared_ptr<client::Note>>& notes);
+    void setOpenTournament(std::shared_ptr<client::Tournament> tournament)
+    {
+        m_openTournament = std::move(tournament);
+    }
+    const std::shared_ptr<client::Tournament>& openTournament() const { return m_openTournament; }
+
+private:
+    using Action = void (HomeUi::*)();
+
+    std::shared_ptr<HomeUi> self();
+    std::shared_ptr<HomeSight> homeSight() const { return m_sight.lock(); }
+    // Button sound, then the press clip on the object.
+    void press(const std::shared_ptr<zek::cluster::ClusterObject>& object, uint32_t sound, uint32_t clip);
+    // Runs the action 0.2 s later from the scene's first timer list, while the home UI lives.
+    void defer(std::function<void(HomeUi&)> action, Time delay = actionDelay);
+    void onGuideClick();
+    void clickRankingRow(const std::shared_ptr<zek::cluster::ClusterObject>& object, size_t row);
+    void onDialogClosed(const zek::event::Event& event);
+    void onUrlClosed(const std::string& url);
+    void onVoskIdLogin(const std::string& token);
+    void onGenericEvent(const event::Event& event);
+    void openLevel(const std::shared_ptr<ui::UiLevel>& level);
+    void closeLevel(const std::shared_ptr<ui::UiLevel>& level);
+    int32_t lastFollowPage() const;
+
+    // --- steps of the panels and dialogs that are not built yet (HomeUiPanels.cpp); each does nothing
+    // until its panel exists.
+    void onRanking(const zek::event::Event& ranking); // rankings
+    void onOnlineUsers(const zek::event::Event& online); // rankings
+    void onUserUpdated(const std::shared_ptr<client::UserInfo>& user); // rankings
+    void requestRanking(size_t panel); // rankings
+    void showAreaRankings(); // rankings
+    void showProRanking(); // rankings
+    void showGuestRanking(); // rankings
+    void showRatingRanking(); // rankings
+    void refreshFollowPages(); // follow list
+    void rebuildFollowUsers(); // follow list
+    void updateFollowHeader(); // follow list
+    void showFollowTab(); // follow list
+    void forwardToFollowLists(const std::shared_ptr<zek::event::Event>& event); // follow list
+    void animateFollowRows(const Time& frame); // follow list
+    void updateLevelUpMark(); // level-up dialog
+    void showNextPriorNote(); // prior notes
+    void showGuide(int32_t guideId); // status panels
+    void updateOfferedCount(); // status panels
+    void updateBanner(); // status panels
+    void updateProfileImage(); // status panels
+    void updateMarkers(); // status panels
+    void openTournamentPage(); // status panels
+    void openVoskIdLogin(); // status panels
+    void firstSetUp(); // status panels
+    void refreshAreaList(); // area list
+    void onAreaClick(const std::shared_ptr<zek::cluster::ClusterObject>& object); // area choice
+    void startSelectedArea(const std::shared_ptr<zek::cluster::ClusterObject>& object); // area choice
+    void startDeskGame(const std::shared_ptr<zek::cluster::ClusterObject>& object); // area choice
+    void switchGameMode(const std::shared_ptr<zek::cluster::ClusterObject>& object); // area choice
+    void showAreaInformation(); // area choice
+    bool isSelectedAreaOpen() const; // area choice
+    bool isTournamentHeld() const; // status panels
+
+    std::weak_ptr<HomeSight> m_sight;
+    std::array<std::shared_ptr<ui::UiLevel>, 5> m_tabLevels;
+    std::shared_ptr<std::vector<std::shared_ptr<client::UserInfo>>> m_followUsers;
+    std::array<std::shared_ptr<ui::UiLevel>, followPageCount> m_followPages;
+    int32_t m_followPageIndex = 0;
+    std::array<std::shared_ptr<ui::UiLevel>, rankingPanelCount> m_rankingPanels;
+    std::array<std::array<std::shared_ptr<client::UserInfo>, rankingRowIds.size()>, rankingPanelCount>
+        m_rankingRows;
+    std::shared_ptr<zek::cluster::ClusterObject> m_selectedAreaButton;
+    // The four home dialogs: made by their own work; absent until then.
+    std::shared_ptr<ui::UiLevel> m_noteDialog;
+    std::shared_ptr<ui::UiLevel> m_albumDialog;
+    std::shared_ptr<ui::UiLevel> m_optionDialog;
+    std::shared_ptr<ui::UiLevel> m_levelUpDialog;
+    uint32_t m_flags = 0;
+    struct PriorNote {
+        std::shared_ptr<client::Note> note;
+        bool seen = false;
+    };
+    std::unique_ptr<std::vector<PriorNote>> m_priorNotes;
+    std::shared_ptr<client::Tournament> m_tournament;
+    std::shared_ptr<client::Tournament> m_openTournament;
+    std::shared_ptr<VoskIdControl> m_voskIdControl;
+    int32_t m_currentGuideId = 0;
+    Time m_guideDisplayTime { 0.0, 1.0 };
+    int32_t m_guideClickCount = 0;
+    int64_t m_lastGuideClick = 0;
+    std::string m_bannerUrl;
+    std::map<int32_t, std::shared_ptr<server::Config>> m_areaRules;
+    std::shared_ptr<zek::cluster::ClusterObject> m_pressedButton;
+};
+
+} // namespace kren::home_v2
