@@ -129,8 +129,8 @@ void AchievementWindow::onEvent(std::shared_ptr<zek::event::Event> event)
     if (!isOpenBitSet()) {
         return;
     }
-    // The base routes a click to onClick.
-    Window::onEvent(event);
+    // The base routes a click to onClick (and may close the window).
+    FeatureWindow::onEvent(event);
     const auto* records = dynamic_cast<const event::GetAchievementRecordEvent*>(event.get());
     if (!records) {
         return;

@@ -110,15 +110,6 @@ void CameraCheck::showFrame(const std::shared_ptr<render::Image>& picture, const
     m_framesShown.fetch_add(1);
 }
 
-void CameraCheck::onEvent(std::shared_ptr<zek::event::Event> event)
-{
-    if (!isOpenBitSet()) {
-        return;
-    }
-    // The base routes a click to onClick.
-    Window::onEvent(event);
-}
-
 void CameraCheck::onClick(const std::shared_ptr<zek::cluster::ClusterObject>& node)
 {
     const uint32_t id = node->getId();

@@ -55,7 +55,6 @@ public:
     static std::shared_ptr<CameraCheck> create(const std::shared_ptr<sight::Sight>& scene);
 
     void open();
-    void onEvent(std::shared_ptr<zek::event::Event> event) override;
     void onClick(const std::shared_ptr<zek::cluster::ClusterObject>& node) override;
     // 0 when outside 0 to 5; stamps stay.
     void selectFilter(int filter);

@@ -15,6 +15,14 @@ FeatureWindow::FeatureWindow(const std::shared_ptr<sight::Sight>& scene)
 
 FeatureWindow::~FeatureWindow() = default;
 
+void FeatureWindow::onEvent(std::shared_ptr<zek::event::Event> event)
+{
+    if (!isOpenBitSet()) {
+        return;
+    }
+    Window::onEvent(std::move(event));
+}
+
 void FeatureWindow::showWindow()
 {
     setOpenBit(true);

@@ -5,6 +5,7 @@
 // close sound and press clip and, 0.2 s later on the scene's timer list, the window releases what it
 // shows (`releaseContents`), closes the level, clears the open bit and asks its scene to refresh
 // (`onWindowClosed`). The delayed close holds the window weakly and does nothing once it is gone.
+// While the open bit is clear the window hears no event.
 //
 // Threads: the frame thread.
 
@@ -28,6 +29,9 @@ public:
 
     explicit FeatureWindow(const std::shared_ptr<sight::Sight>& scene);
     ~FeatureWindow() override;
+
+    // Nothing while the open bit is clear; else the window's handling (presses and clicks).
+    void onEvent(std::shared_ptr<zek::event::Event> event) override;
 
     // The close itself: releases the contents, closes the level, clears the open bit and tells the
     // scene; nothing when the window is not open.

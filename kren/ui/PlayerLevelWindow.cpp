@@ -340,15 +340,6 @@ std::string PlayerLevelWindow::requirementText(const client::PlayerLevel* below)
     }
 }
 
-void PlayerLevelWindow::onEvent(std::shared_ptr<zek::event::Event> event)
-{
-    if (!isOpenBitSet()) {
-        return;
-    }
-    // The base routes a click to onClick.
-    Window::onEvent(event);
-}
-
 void PlayerLevelWindow::onClick(const std::shared_ptr<zek::cluster::ClusterObject>& node)
 {
     const uint32_t id = node->getId();

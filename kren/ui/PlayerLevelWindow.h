@@ -45,7 +45,6 @@ public:
     void open(int32_t playerId);
     // Header and table from the client's own user record and level master.
     void refresh();
-    void onEvent(std::shared_ptr<zek::event::Event> event) override;
     void onClick(const std::shared_ptr<zek::cluster::ClusterObject>& node) override;
 
     static bool byLevelDescending(const std::shared_ptr<const client::PlayerLevel>& a,
