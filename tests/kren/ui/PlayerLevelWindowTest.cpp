@@ -60,7 +60,7 @@ public:
     using WithRealClient::WithRealClient;
 };
 
-struct LevelSpec {
+struct LevelRow {
     int32_t type = 1;
     int32_t param1 = 0;
     int32_t param2 = 0;
@@ -90,16 +90,16 @@ protected:
     }
 
     // Levels 1 to top, type 1 with 100 x level points unless given; reward 10 x level.
-    void setLevels(int32_t top, const std::map<int32_t, LevelSpec>& special = {})
+    void setLevels(int32_t top, const std::map<int32_t, LevelRow>& special = {})
     {
         auto set = std::make_shared<kren::client::PlayerLevelSet>();
         for (int32_t id = 1; id <= top; ++id) {
-            LevelSpec spec { 1, 100 * id, 0, 0 };
+            LevelRow made { 1, 100 * id, 0, 0 };
             if (const auto found = special.find(id); found != special.end()) {
-                spec = found->second;
+                made = found->second;
             }
             set->add(std::make_shared<PlayerLevel>(id, "L" + std::to_string(id), "S" + std::to_string(id),
-                spec.type, spec.param1, spec.param2, spec.subParam, -1, 10 * id));
+                made.type, made.param1, made.param2, made.subParam, -1, 10 * id));
         }
         levels = std::make_shared<kren::client::PlayerLevelMaster>();
         levels->setLevels(set);
