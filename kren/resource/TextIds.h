@@ -274,6 +274,22 @@ inline constexpr std::array screenTexts = {
     0x57e35e5a,
     0x4eea0fe0,
     0x39ed3f76,
+    0x016dd3a3,
+    0x1a6f076b,
+    0x666b9ff7,
+    0x39062920,
+    0x2d726e9f,
+    0x20bce8d6,
+    0x1cf2dbfe,
+    0x17401c7f,
+    0x5495737a,
+    0x2481cbd0,
+    0x771d06c6,
+    0x193abc21,
+    0x56a1ee8f,
+    0x6f9e1d2e,
+    0x4f494922,
+    0x6806c174,
 };
 
 } // namespace kren::resource::text_id

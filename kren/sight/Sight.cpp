@@ -59,39 +59,6 @@ constexpr uint32_t thirdAmountText = 696619089;
 constexpr uint32_t noThirdAmountText = 135284297;
 constexpr int32_t areaShownAsFirst = 27;
 
-// Player-level window: the nodes it fills, (text id, text mesh id) pairs and (mesh id, shown) pairs.
-struct LevelWindowText {
-    uint32_t node;
-    uint32_t text;
-    uint32_t mesh;
-};
-constexpr LevelWindowText levelWindowTexts[] = {
-    { 1724797659, 1724797659, 0 },
-    { 206111098, 1445280635, 1947552222 },
-    { 206111098, 2116665168, 1858419339 },
-    { 1520273054, 80903711, 732759063 },
-    { 1520273054, 889293201, 2077335293 },
-    { 1520273054, 15727277, 1542452704 },
-    { 1520273054, 15727277, 897937496 },
-    { 1520273054, 1755660865, 882888786 },
-    { 1520273054, 1907102715, 764838376 },
-};
-struct LevelWindowMesh {
-    uint32_t mesh;
-    bool shown;
-};
-constexpr uint32_t levelWindowVisibilityNode = 1520273054;
-constexpr LevelWindowMesh levelWindowMeshes[] = {
-    { 203289796, false },
-    { 887904347, true },
-    { 1586218218, false },
-    { 1889948224, true },
-    { 1542452704, false },
-    { 897937496, false },
-};
-constexpr uint32_t levelWindowListNode = 1013858752;
-constexpr uint32_t levelWindowListMesh = 1013858752;
-
 // The whole text as a decimal number of the type; none for anything else (no sign for unsigned types).
 template<typename T> std::optional<T> wholeDecimal(std::string_view text)
 {
@@ -605,31 +572,13 @@ void Sight::openCameraCheck()
 
 void Sight::openPlayerLevelWindow(const std::shared_ptr<client::UserInfo>& user)
 {
-    const auto& window = m_playerLevelWindow;
-    if (!window) {
+    if (!m_playerLevelWindow) {
         return;
     }
-    window->setOpenBit(true);
-    window->setUser(user);
-    window->clearList();
-    window->zek::level::LevelNode::open();
-    for (const LevelWindowText& entry : levelWindowTexts) {
-        if (const auto object = window->findObject(entry.node)) {
-            object->setText(getText(entry.text), entry.mesh);
-        }
-    }
-    if (const auto object = window->findObject(levelWindowVisibilityNode)) {
-        for (const LevelWindowMesh& entry : levelWindowMeshes) {
-            object->setVisible(entry.mesh, entry.shown);
-        }
-    }
-    std::shared_ptr<cluster::ScrollMeshObject> list;
-    if (const auto object = window->findObject(levelWindowListNode)) {
-        list = std::dynamic_pointer_cast<cluster::ScrollMeshObject>(
-            object->findMeshObject(levelWindowListMesh, 0));
-    }
-    window->setScrollList(list);
-    window->open();
+    // The window shows the own player whoever is passed; it keeps the id only.
+    const auto client = getClient();
+    const uint32_t id = user ? user->pid : (client ? client->getOwnPlayerId() : 0);
+    m_playerLevelWindow->open(static_cast<int32_t>(id));
 }
 
 // --- events

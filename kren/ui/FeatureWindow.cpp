@@ -1,6 +1,10 @@
 #include "kren/ui/FeatureWindow.h"
 
+#include "engine/cluster/ClusterObject.h"
+#include "engine/level/LevelCluster.h"
 #include "kren/sight/Sight.h"
+
+#include <functional>
 
 namespace kren::ui {
 
@@ -11,10 +15,22 @@ FeatureWindow::FeatureWindow(const std::shared_ptr<sight::Sight>& scene)
 
 FeatureWindow::~FeatureWindow() = default;
 
+void FeatureWindow::onEvent(std::shared_ptr<zek::event::Event> event)
+{
+    if (!isOpenBitSet()) {
+        return;
+    }
+    Window::onEvent(std::move(event));
+}
+
 void FeatureWindow::showWindow()
 {
     setOpenBit(true);
+    zek::level::Level::layout();
     zek::level::LevelNode::open();
+    if (const auto title = findObject(titleNode)) {
+        title->setText(getText(titleText), 0);
+    }
 }
 
 void FeatureWindow::closeWindow()
@@ -22,10 +38,49 @@ void FeatureWindow::closeWindow()
     if (!isOpenBitSet()) {
         return;
     }
-    setOpenBit(false);
+    releaseContents();
     zek::level::LevelNode::close();
+    setOpenBit(false);
     if (const auto scene = getSight()) {
         scene->onWindowClosed();
+    }
+}
+
+void FeatureWindow::closeAfterPress(const std::shared_ptr<zek::cluster::ClusterObject>& button)
+{
+    playSound(closeSound);
+    if (button) {
+        button->playAnimation(pressAnimation);
+    }
+    afterPressDelay([](FeatureWindow& window) { window.closeWindow(); });
+}
+
+void FeatureWindow::detachFromLevel(const std::shared_ptr<zek::cluster::ClusterObject>& button)
+{
+    if (const auto node = findLevelClusterOf(button)) {
+        node->clearObject();
+    }
+}
+
+void FeatureWindow::afterPressDelay(std::function<void(FeatureWindow&)> action)
+{
+    const auto scene = getSight();
+    if (!scene) {
+        return;
+    }
+    const std::weak_ptr<FeatureWindow> weak
+        = std::static_pointer_cast<FeatureWindow>(weak_from_this().lock());
+    scene->blockingTimers().addTimer({ closeDelaySeconds, 1.0 }, [weak, action = std::move(action)] {
+        if (const auto window = weak.lock()) {
+            action(*window);
+        }
+    });
+}
+
+void FeatureWindow::setNodeText(uint32_t node, uint32_t mesh, const std::string& text)
+{
+    if (const auto object = findObject(node)) {
+        object->setText(text, mesh);
     }
 }
 

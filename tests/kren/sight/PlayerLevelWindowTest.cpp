@@ -1,6 +1,7 @@
-// The scene base fills the player-level window before opening it: fixed texts into the text meshes of
-// three nodes, the visibility of six meshes, and the window's scroll list, over a level and cluster
-// compiled as the pack's are.
+// The scene base opens the player-level window for the player it is given: the window fills its fixed
+// texts into the text meshes of three nodes, finds its scroll list and, without an own user record
+// (this context's client is not the game's), shows the header of a level below 20 with nothing
+// needed; over a level and cluster compiled as the pack's are.
 
 #include "../ui/UiFixture.h"
 #include "SceneFixture.h"
@@ -70,12 +71,12 @@ TEST(GameSightPlayerLevelWindow, OpeningFillsTheFixedTextsTheVisibilityAndTheScr
     ASSERT_TRUE(ui.settle());
     const auto window = scene->playerLevelWindow();
     ASSERT_TRUE(window);
-    window->layout();
 
     auto user = std::make_shared<kren::client::UserInfo>(31);
     scene->openPlayerLevelWindow(user);
     EXPECT_TRUE(window->isOpenBitSet());
-    EXPECT_EQ(window->user(), user);
+    EXPECT_EQ(window->playerId(), 31);
+    EXPECT_EQ(window->user(), nullptr);
     EXPECT_TRUE(scene->isModalOpen());
 
     const auto title = window->findObject(1724797659);
@@ -85,14 +86,15 @@ TEST(GameSightPlayerLevelWindow, OpeningFillsTheFixedTextsTheVisibilityAndTheScr
     EXPECT_EQ(textOf(*title, 0), "title");
     EXPECT_EQ(textOf(*heads, 1947552222), "a");
     EXPECT_EQ(textOf(*heads, 1858419339), "b");
-    const std::pair<uint32_t, const char*> texts[] = { { 732759063, "c" }, { 2077335293, "d" },
+    // The progress line is the refreshed header's (its text is not in this table).
+    const std::pair<uint32_t, const char*> texts[] = { { 732759063, "c" }, { 2077335293, "" },
         { 1542452704, "e" }, { 897937496, "e" }, { 882888786, "f" }, { 764838376, "g" } };
     for (const auto& [mesh, text] : texts) {
         EXPECT_EQ(textOf(*body, mesh), text) << mesh;
     }
     const std::pair<uint32_t, bool> shown[]
-        = { { 203289796, false }, { 887904347, true }, { 1586218218, false }, { 1889948224, true },
-              { 1542452704, false }, { 897937496, false }, { 732759063, true } };
+        = { { 203289796, true }, { 887904347, false }, { 1586218218, true }, { 1889948224, false },
+              { 1542452704, false }, { 897937496, false }, { 732759063, true }, { 2077335293, true } };
     for (const auto& [mesh, visible] : shown) {
         EXPECT_EQ(isShown(*body, mesh), visible) << mesh;
     }
@@ -105,4 +107,5 @@ TEST(GameSightPlayerLevelWindow, OpeningFillsTheFixedTextsTheVisibilityAndTheScr
     EXPECT_TRUE(window->isOpenBitSet());
     EXPECT_EQ(window->user(), nullptr);
     EXPECT_TRUE(window->scrollList());
+    EXPECT_EQ(textOf(*window->findObject(1724797659), 0), "title");
 }

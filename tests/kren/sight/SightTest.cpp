@@ -345,10 +345,14 @@ TEST(GameSight, ThePlayerLevelWindowOpensForItsUser)
     SceneHarness h;
     h.scene->createUiManager();
     h.scene->createWindows();
-    auto user = std::make_shared<kren::client::UserInfo>(55);
-    h.scene->openPlayerLevelWindow(user);
+    auto own = std::make_shared<kren::client::UserInfo>(55);
+    h.context->web->playerId = 55;
+    h.client->storeUserInfo(own, { 1, 0, 0 });
+    // Opened for another player, it keeps that id and shows the own record.
+    h.scene->openPlayerLevelWindow(std::make_shared<kren::client::UserInfo>(56));
     EXPECT_TRUE(h.scene->playerLevelWindow()->isOpenBitSet());
-    EXPECT_EQ(h.scene->playerLevelWindow()->user(), user);
+    EXPECT_EQ(h.scene->playerLevelWindow()->playerId(), 56);
+    EXPECT_EQ(h.scene->playerLevelWindow()->user(), own);
     EXPECT_TRUE(h.scene->isModalOpen());
 }
 
