@@ -105,6 +105,9 @@ TEST(ContentCompilerTest, BadTableSourcesFailAndLeaveNoFile)
             "bad \"font\"" },
         { "id beyond 32 bits", R"({"tables": {"font": {"rows": [{"font": 4294967296, "file": "a"}]}}})",
             "bad \"font\"" },
+        { "two rows with one key",
+            R"({"tables": {"font": {"rows": [{"font": 1, "file": "a"}, {"font": "0x1", "file": "b"}]}}})",
+            "two rows with font 1" },
         { "language that is no plain name", R"({"languages": ["ja, id"], "tables": {"text": {"rows": []}}})",
             "plain name" },
     };

@@ -2,11 +2,17 @@
 // {"defaults": {...}, "rows": [{column: value, ...}]}}}, written as an SQLite
 // file with the schemas the game reads. Every row names each column or takes
 // it from the table's defaults; an unknown column is an error, so a typing
-// mistake in a source never yields a silently empty field.
+// mistake in a source never yields a silently empty field, and two rows with
+// one key are an error, so one never hides the other.
 
 #include "content/CompilerKinds.h"
 #include "content/TableSchemas.h"
 #include "content/TableWriter.h"
+
+#include <set>
+#include <sstream>
+#include <string>
+#include <variant>
 
 namespace content::kinds {
 
@@ -82,6 +88,9 @@ std::string compileTable(const CompileJob& job)
         const auto rows = table.find("rows");
         if (rows == table.end() || !rows->is_array())
             return "table \"" + name + "\" has no \"rows\" list";
+        // The first column is the table's key: a second row with the same key would shadow the first
+        // in the game's look-ups without a word.
+        std::set<std::string> keys;
         for (const nlohmann::json& row : *rows) {
             if (!row.is_object())
                 return "a row of \"" + name + "\" is not an object";
@@ -106,6 +115,15 @@ std::string compileTable(const CompileJob& job)
                     return "table \"" + name + "\": bad \"" + column.name + "\" in " + row.dump();
                 cells.push_back(std::move(*cell));
             }
+            const std::string key = std::visit(
+                [](const auto& value) {
+                    std::ostringstream text;
+                    text << value;
+                    return text.str();
+                },
+                cells.front());
+            if (!keys.insert(key).second)
+                return "table \"" + name + "\": two rows with " + schema->columns.front().name + " " + key;
             writer.row(cells);
         }
     }
