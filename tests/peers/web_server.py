@@ -16,7 +16,10 @@ What it refuses, as the web service does, without using up a script reply:
     account request's header exactly "no" (integer), "platform" (text, equal
     to --platform) and "req" (32 lower-case hex digits); an API request's
     header exactly "method", "no", "playerid" (unsigned decimal text),
-    "req" and "token" (texts); the account bodies member by member;
+    "req" and "token" (texts); the account bodies member by member, and
+    the bodies of the shop methods (getShopList: none; orderShopItem:
+    sku_id, a positive integer; purchaseHCShop: sku_id and check, 0 or 1;
+    checkShopOrder: payment_id, a non-empty text);
   - a signature that is not MD5 over the raw posted bytes of the "body"
     member followed by the key (--key for the account requests; with
     --session DIVISOR:MASK the session key for API requests, else --key):
@@ -227,6 +230,16 @@ ACCOUNT_BODIES = {
     "/main/usemcode": ({"mcode": text}, {}),
 }
 
+# The bodies of the shop's API methods, member by member: an order and a purchase name one item by a
+# positive id, a purchase asks for the confirmation (check 1) or buys (check 0), a status query names
+# the order's payment id. Other methods' bodies are not checked.
+API_BODIES = {
+    "getShopList": ({}, {}),
+    "orderShopItem": ({"sku_id": lambda v: is_int(v) and v > 0}, {}),
+    "purchaseHCShop": ({"sku_id": lambda v: is_int(v) and v > 0, "check": lambda v: is_int(v) and v in (0, 1)}, {}),
+    "checkShopOrder": ({"payment_id": lambda v: text(v) and v != ""}, {}),
+}
+
 
 def session_key(header, divisor, mask):
     player = int(header["playerid"])
@@ -333,6 +346,9 @@ def main():
             expect_members("header", header, {"method": text, "no": is_int, "playerid": is_unsigned_text,
                                               "req": is_digest, "token": text})
             key = session_key(header, *session_constants) if session_constants else args.key
+            if header["method"] in API_BODIES:
+                required, optional = API_BODIES[header["method"]]
+                expect_members("body", body, required, optional)
         else:
             expect_members("header", header, {"no": is_int, "platform": text, "req": is_digest})
             if header["platform"] != args.platform:

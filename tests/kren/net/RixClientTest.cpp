@@ -230,7 +230,7 @@ TEST_F(RixClientNet, ReplyTableRoutesByMethod)
     EXPECT_EQ(owner.eventCount(), 1u);
 
     owner.clearEvents();
-    ASSERT_TRUE(callApi("checkShopOrder"));
+    ASSERT_TRUE(callApi("checkShopOrder", { { "payment_id", "P-1" } }));
     const auto status = owner.all<kren::event::PaymentStatusEvent>();
     ASSERT_EQ(status.size(), 1u);
     EXPECT_EQ(status[0]->status, 4);
@@ -243,7 +243,7 @@ TEST_F(RixClientNet, ReplyTableRoutesByMethod)
 
     // A checkShopOrder reply without its status is unreadable.
     owner.clearEvents();
-    ASSERT_TRUE(callApi("checkShopOrder"));
+    ASSERT_TRUE(callApi("checkShopOrder", { { "payment_id", "P-2" } }));
     const auto errors = owner.all<ErrorEvent>();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(std::tie(errors[0]->kind, errors[0]->code, errors[0]->detail), std::make_tuple(0, 9, 0));

@@ -1,0 +1,242 @@
+// The shop and profile windows on a real scene, drawn on the display's driver from the content pack
+// the build compiled, with the game's text tables and font and the real client: each window opened by
+// the scene fills its nodes from its objects (the shop's rows with their names and prices, the
+// profile's name, comment and records), covers its area with its flat art, and is saved as a PNG in
+// the test's output folder.
+
+#include "../../zek/gl/RenderGlContext.h"
+#include "../../zek/support/SettleResources.h"
+#include "../sight/SceneFixture.h"
+#include "GlRequirement.h"
+
+#include "engine/camera/OrthoCamera.h"
+#include "engine/cluster/ClusterObject.h"
+#include "engine/file/FileManager.h"
+#include "engine/model/TextMeshObject.h"
+#include "engine/render/ColorBuffer.h"
+#include "engine/render/DepthBuffer.h"
+#include "engine/render/RenderParam.h"
+#include "engine/render/RenderTarget.h"
+#include "engine/resource/ResourceManager.h"
+#include "kren/client/records/ShopItems.h"
+#include "kren/client/records/UserInfo.h"
+#include "kren/event/Event.h"
+#include "kren/render/Renderer.h"
+#include "kren/ui/Profile.h"
+#include "kren/ui/ShopWindow.h"
+#include "kren/ui/UiManager.h"
+
+#include <gtest/gtest.h>
+
+#include <GL/glew.h>
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <array>
+#include <filesystem>
+#include <vector>
+
+namespace {
+
+constexpr int width = 1280;
+constexpr int height = 720;
+using Picture = std::vector<std::array<std::uint8_t, 4>>;
+
+class PackContext : public krentest::WithRealClient<krentest::TestContext> {
+public:
+    std::unique_ptr<zek::text::TextManager> createTextManager() override
+    {
+        return kren::framework::Context::createTextManager();
+    }
+};
+
+std::filesystem::path outputFolder()
+{
+    const char* given = std::getenv("QV_TEST_OUTPUT_DIR");
+    std::filesystem::path folder = given != nullptr && *given != '\0'
+        ? std::filesystem::path(given)
+        : std::filesystem::path(QV_BINARY_DIR) / "test-output";
+    folder /= "FeatureWindows";
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+class ProfileShopWindowsGl : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QV_NEED_GL_CONTEXT(m_gl.ok());
+        m_context = std::make_shared<PackContext>();
+        m_context->getFileManager().setRootDirectory(std::string(QV_BINARY_DIR) + "/");
+        m_context->initialize();
+        m_renderer = std::make_unique<kren::render::Renderer>(m_context);
+        ASSERT_TRUE(m_renderer->isReady());
+        m_context->updateFrame();
+        m_client = m_context->realClient;
+        m_scene = std::make_shared<krentest::RecordingSight>(m_context);
+        m_scene->createUiManager();
+        m_scene->createWindows();
+        ASSERT_TRUE(settle());
+        m_target = std::make_shared<zek::render::RenderTarget>();
+        m_target->setColorBuffer(std::make_shared<zek::render::ColorBuffer>(zek::render::Image::Rgba8), 0);
+        m_target->setDepthBuffer(std::make_shared<zek::render::DepthBuffer>());
+        m_camera = std::make_shared<zek::camera::OrthoCamera>();
+        m_camera->setViewport({ 0, 0, width, height });
+        m_camera->setNearPlane(-100.0f);
+        m_camera->setFarPlane(100.0f);
+        m_camera->update();
+    }
+    void TearDown() override
+    {
+        m_scene.reset();
+        m_target.reset();
+        if (m_client) {
+            m_client->shutdown();
+        }
+        if (m_context && m_context->hasResourceManager() && m_renderer) {
+            m_context->getResourceManager().collectGarbage();
+        }
+        m_renderer.reset();
+        if (m_context) {
+            m_context->finalize();
+        }
+    }
+    bool settle()
+    {
+        return zektest::settleResources(
+            m_context->getResourceManager(), m_context, *m_renderer, std::chrono::seconds(60));
+    }
+    // Every object's opening clip ends, as a second of frames would end it.
+    void settleClips()
+    {
+        for (int frame = 0; frame < 2; ++frame) {
+            m_scene->getUiManager()->forEachChild([](zek::framework::Component& child) {
+                if (auto* object = dynamic_cast<zek::cluster::ClusterObject*>(&child)) {
+                    object->advance(zek::util::Duration::fromSeconds(1.0));
+                }
+            });
+        }
+        ASSERT_TRUE(settle());
+    }
+    Picture draw()
+    {
+        m_renderer->beginFrame({ 0, 0, width, height });
+        m_renderer->pushRenderTarget(m_target, { width, height });
+        m_renderer->pushCamera(m_camera);
+        m_renderer->clear({ 0, 0, 0, 1 }, true);
+        for (uint32_t i = 0; i < m_scene->childCount(); ++i) {
+            m_scene->getChild(i)->render(*m_renderer, zek::render::RenderParam());
+        }
+        Picture pixels(static_cast<std::size_t>(width) * height);
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        m_renderer->popCamera();
+        m_renderer->popRenderTarget();
+        m_renderer->endFrame();
+        return pixels;
+    }
+    static std::size_t lit(const Picture& picture)
+    {
+        std::size_t count = 0;
+        for (const auto& pixel : picture) {
+            count += pixel[0] > 8 || pixel[1] > 8 || pixel[2] > 8;
+        }
+        return count;
+    }
+    void keep(const Picture& picture, const std::string& name)
+    {
+        cv::Mat image(height, width, CV_8UC4, const_cast<std::array<std::uint8_t, 4>*>(picture.data()));
+        cv::Mat bgr;
+        cv::cvtColor(image, bgr, cv::COLOR_RGBA2BGR);
+        cv::flip(bgr, bgr, 0);
+        const auto path = outputFolder() / (name + ".png");
+        EXPECT_TRUE(cv::imwrite(path.string(), bgr)) << path;
+        std::cout << "screenshot: " << path.string() << std::endl;
+    }
+    static std::string textOf(const zek::cluster::ClusterObject& object, uint32_t mesh)
+    {
+        const auto text = object.findTextMeshObject(mesh);
+        return text ? text->text() : "<none>";
+    }
+
+    qvtest::RenderGlContext m_gl;
+    std::shared_ptr<PackContext> m_context;
+    std::unique_ptr<kren::render::Renderer> m_renderer;
+    std::shared_ptr<kren::client::Client> m_client;
+    std::shared_ptr<krentest::RecordingSight> m_scene;
+    std::shared_ptr<zek::render::RenderTarget> m_target;
+    std::shared_ptr<zek::camera::OrthoCamera> m_camera;
+};
+
+} // namespace
+
+TEST_F(ProfileShopWindowsGl, TheShopShowsItsRowsFromTheList)
+{
+    const auto shop = m_scene->shopWindow();
+    ASSERT_TRUE(shop);
+    const Picture closed = draw();
+    shop->open();
+    auto event = std::make_shared<kren::event::Event>(kren::event::Event::shopListLoaded);
+    event->shopItems = std::make_shared<kren::client::ShopItemList>();
+    event->shopItems->emplace_back(0, 1001, "Stone pack <S>", 0, 480, 0, 0, 0);
+    event->shopItems->emplace_back(0, 2001, "Table cloth", 10, 120, 1, 0, 0);
+    event->shopItems->emplace_back(0, 2002, "Coins", 40, 5000, 0, 0, 0);
+    m_scene->dispatchEvent(event);
+    ASSERT_TRUE(settle());
+    settleClips();
+    const Picture open = draw();
+    keep(open, "shop");
+
+    ASSERT_EQ(shop->rows().size(), 3u);
+    EXPECT_EQ(textOf(*shop->rows()[0].row, 0x39a29827), "Stone pack &lt;S&gt;");
+    EXPECT_EQ(textOf(*shop->rows()[0].row, 0x15eb136c), shop->rows()[0].priceText);
+    EXPECT_NE(shop->rows()[0].priceText.find("480"), std::string::npos);
+    EXPECT_NE(textOf(*shop->rows()[1].row, 0x0f81933d).find("120"), std::string::npos)
+        << "the discounted price";
+    EXPECT_NE(textOf(*shop->rows()[2].row, 0x15eb136c).find("5000"), std::string::npos);
+    EXPECT_EQ(lit(closed), 0u) << "nothing of the closed window is drawn";
+    // The title, header, list and button panels cover about a third of the target.
+    EXPECT_GT(lit(open), static_cast<std::size_t>(width) * height / 4) << "the window's panels and its rows";
+}
+
+TEST_F(ProfileShopWindowsGl, TheProfileShowsTheRecordItWasGiven)
+{
+    const auto profile = m_scene->profileWindow();
+    ASSERT_TRUE(profile);
+    m_context->web->playerId = 5;
+    auto own = std::make_shared<kren::client::UserInfo>(5);
+    own->type = "user";
+    own->freeStone = 12;
+    m_client->storeUserInfo(own, { 1, 0, 0 });
+    auto other = std::make_shared<kren::client::UserInfo>(9);
+    other->type = "user";
+    other->name = "Rival <9>";
+    other->comment = "hello & welcome";
+    other->modes[0].battle = 20;
+    other->modes[0].results = { 8, 6, 4, 2 };
+    other->setStatus(kren::client::UserInfo::kListed, true);
+
+    m_scene->openProfile(9, true);
+    auto refresh = std::make_shared<kren::event::Event>(kren::event::Event::userRefreshed);
+    refresh->user = other;
+    m_scene->dispatchEvent(refresh);
+    ASSERT_TRUE(settle());
+    settleClips();
+    const Picture open = draw();
+    keep(open, "profile");
+
+    const auto cell = profile->findObject(0x467c0ec2);
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(textOf(*cell, 0x789ac33f), "Rival &lt;9&gt;");
+    const auto header = profile->findObject(0x2777bda0);
+    ASSERT_TRUE(header);
+    EXPECT_EQ(textOf(*header, 0x5c185788), "hello &amp; welcome");
+    const auto records = profile->findObject(0x4213be50);
+    ASSERT_TRUE(records);
+    EXPECT_EQ(textOf(*records, 0x27847e59), "20");
+    EXPECT_EQ(textOf(*records, 0x75795e36), "40.0<%>");
+    EXPECT_EQ(textOf(*records, 0x6e7fcac0), "2.00");
+    EXPECT_TRUE(profile->findObject(0x572fa8e4) && (profile->findObject(0x572fa8e4)->flags() & 2u) == 0)
+        << "the report button, from the table";
+    EXPECT_GT(lit(open), static_cast<std::size_t>(width) * height / 5) << "the panels, tabs and buttons";
+}
