@@ -23,6 +23,15 @@ void FeatureWindow::onEvent(std::shared_ptr<zek::event::Event> event)
     Window::onEvent(std::move(event));
 }
 
+bool FeatureWindow::passedOpen(const std::shared_ptr<zek::event::Event>& event)
+{
+    if (!isOpenBitSet() || !event) {
+        return false;
+    }
+    FeatureWindow::onEvent(event);
+    return isOpenBitSet();
+}
+
 void FeatureWindow::showWindow()
 {
     setOpenBit(true);

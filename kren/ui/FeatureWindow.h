@@ -38,6 +38,9 @@ public:
     void closeWindow();
 
 protected:
+    // The base's handling of `event` for a window with replies of its own: false when the window is
+    // closed, or closed by that handling (a click on its close button), so the reply is dropped.
+    bool passedOpen(const std::shared_ptr<zek::event::Event>& event);
     // The common opening: open bit, identity layout, the level's open event, the title.
     void showWindow();
     // The close button's press: close sound and press clip on the button, and the close 0.2 s later.

@@ -831,11 +831,7 @@ void Profile::onImageChosen(bool accepted, const std::string& path)
 
 void Profile::onEvent(std::shared_ptr<zek::event::Event> event)
 {
-    if (!isOpenBitSet()) {
-        return;
-    }
-    FeatureWindow::onEvent(event);
-    if (!isOpenBitSet() || !event) {
+    if (!passedOpen(event)) {
         return;
     }
     zek::event::Event* raw = event.get();

@@ -426,11 +426,7 @@ void ShopWindow::onCloseUrl(const std::string& address)
 
 void ShopWindow::onEvent(std::shared_ptr<zek::event::Event> event)
 {
-    if (!isOpenBitSet()) {
-        return;
-    }
-    FeatureWindow::onEvent(event);
-    if (!isOpenBitSet() || !event) {
+    if (!passedOpen(event)) {
         return;
     }
     zek::event::Event* raw = event.get();
