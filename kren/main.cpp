@@ -1,10 +1,12 @@
 // The game program's entry: the toolkit's entry with the process's command line, assertions off and
 // the toolkit's log at the info level, as a release build runs it.
 //
-// Before the toolkit starts, the quit signals are caught (so a logout during start-up still ends the
-// game through its quit path) and the single-instance lock is taken: a second instance ends at
+// The program's context (kren/GameContext.h, what the program is made of) is handed to the toolkit's
+// application from here. Before the toolkit starts, the quit signals are caught (so a logout during start-up
+// still ends the game through its quit path) and the single-instance lock is taken: a second instance ends at
 // once, before the toolkit, the web engine or any thread of the game has started.
 
+#include "kren/GameContext.h"
 #include "kren/framework/ApplicationId.h"
 #include "kren/platform/AppMutex.h"
 #include "kren/platform/linux/QuitSignals.h"
@@ -66,6 +68,7 @@ int main(int argc, char** argv)
             return -1;
         }
     }
+    kren::platform::wx::Application::setContextMaker([] { return std::make_shared<kren::GameContext>(); });
     wxSetAssertHandler(nullptr);
     wxLog::SetLogLevel(wxLOG_Info);
     const int code = wxEntry(argc, argv);

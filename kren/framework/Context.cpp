@@ -1,5 +1,5 @@
 // The context itself: construction and destruction, the factory slots that say what the program is made
-// of (a derived context, such as the program's `client::GameContext`, overrides some of them), and the
+// of (a derived context, such as the program's `GameContext`, overrides some of them), and the
 // life cycle: `initialize` makes the services and reads the server and page addresses from the text
 // table, `finalize` lets them go. Context.h names the files that hold the other parts.
 //

@@ -1,7 +1,6 @@
 #include "kren/platform/wx/Application.h"
 
 #include "engine/file/FileManager.h"
-#include "kren/client/GameContext.h"
 #include "kren/framework/Context.h"
 #include "kren/framework/ContextClient.h"
 #include "kren/platform/linux/QuitSignals.h"
@@ -19,6 +18,7 @@
 namespace kren::platform::wx {
 
 int Application::s_commandLineExitCode = 0;
+Application::ContextMaker Application::s_contextMaker;
 
 Application::Application()
 {
@@ -117,7 +117,7 @@ bool Application::OnCmdLineParsed(wxCmdLineParser& parser)
 
 std::shared_ptr<zek::framework::Context> Application::createContext()
 {
-    auto context = std::make_shared<client::GameContext>();
+    auto context = s_contextMaker ? s_contextMaker() : std::make_shared<framework::Context>();
     context->getFileManager().setRootDirectory(dataRootFor(rootDirectory()));
     context->setBrowserOpener([](const std::string& address) {
         wxBusyCursor busy;

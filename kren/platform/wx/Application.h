@@ -1,7 +1,8 @@
 #pragma once
 // The game's toolkit application: its identity, its command line ("D"/"dir" root directory,
 // "u"/"tov-server" and "p"/"port" the game server), the single-instance lock, the one game context
-// and the main frame.
+// (made by the maker the program's entry hands over, so the toolkit layer does not reach up to the
+// game's scenes) and the main frame.
 //
 // The program's entry takes the single-instance lock before the toolkit starts (kren/main.cpp), so a
 // second instance never gets here: no context, no threads, no sound library, no binary server, and
@@ -14,6 +15,7 @@
 
 #include "engine/platform/wx/Application.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +39,11 @@ public:
     void OnInitCmdLine(wxCmdLineParser& parser) override;
     bool OnCmdLineParsed(wxCmdLineParser& parser) override;
     std::shared_ptr<zek::framework::Context> createContext() override;
+
+    // What makes the game context; set by the program's entry before the toolkit starts. Without
+    // one the context is the framework's own, with no game scenes.
+    using ContextMaker = std::function<std::shared_ptr<framework::Context>()>;
+    static void setContextMaker(ContextMaker maker) { s_contextMaker = std::move(maker); }
 
     // The game context, made on the first call.
     std::shared_ptr<framework::Context> gameContext();
@@ -76,6 +83,7 @@ private:
     QuitSignalHandler m_quitHandler { *this };
     std::unique_ptr<wxEventLoopSource> m_quitSource;
     static int s_commandLineExitCode;
+    static ContextMaker s_contextMaker;
 };
 
 } // namespace kren::platform::wx

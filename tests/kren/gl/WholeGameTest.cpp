@@ -35,7 +35,7 @@
 #include "kren/battle/Mentsu.h"
 #include "kren/battle/Player.h"
 #include "kren/battle/Result.h"
-#include "kren/client/GameContext.h"
+#include "kren/GameContext.h"
 #include "kren/client/session/Client.h"
 #include "kren/framework/Option.h"
 #include "kren/platform/wx/Canvas.h"
@@ -169,7 +169,7 @@ public:
 
 // The program's game context; only the web service, a server of its own, is a stand-in that holds
 // a signed-in player.
-class GameUnderTest : public kren::client::GameContext {
+class GameUnderTest : public kren::GameContext {
 public:
     std::shared_ptr<kren::framework::ContextClient> createClient() override
     {

@@ -8,7 +8,7 @@
 #include "../support/UserHome.h"
 
 #include "kren/bincache/Settings.h"
-#include "kren/client/GameContext.h"
+#include "kren/GameContext.h"
 #include "kren/client/session/Client.h"
 #include "kren/server/Base64.h"
 #include "kren/server/BinaryServer.h"
@@ -56,7 +56,7 @@ expect-close 20000
 // The context and its client as the program makes them.
 struct ProgramClient {
     ProgramClient()
-        : context(std::make_shared<kren::client::GameContext>())
+        : context(std::make_shared<kren::GameContext>())
         , client(std::dynamic_pointer_cast<Client>(context->createClient()))
     {
     }
@@ -79,7 +79,7 @@ struct ProgramClient {
         qvtest::waitFor([&] { return client->hasFlag(Client::kLoggedIn) || !client->isConnected(); }, 20s);
         return client->hasFlag(Client::kLoggedIn);
     }
-    std::shared_ptr<kren::client::GameContext> context;
+    std::shared_ptr<kren::GameContext> context;
     std::shared_ptr<Client> client;
 };
 

@@ -10,7 +10,7 @@
 #include "SecurePeer.h"
 #include "WebPeer.h"
 
-#include "kren/client/GameContext.h"
+#include "kren/GameContext.h"
 #include "kren/client/session/Client.h"
 #include "kren/client/session/LoginParam.h"
 #include "kren/client/web/WebService.h"
@@ -37,7 +37,7 @@ constexpr uint32_t kWebBaseUrlText = 0x596a43b2;
 
 // The program's own context: the settings store is the settings file of the user's folder; only
 // sound, overlays, texts and the machine's facts are stand-ins.
-class ProgramContext : public kren::client::GameContext {
+class ProgramContext : public kren::GameContext {
 public:
     explicit ProgramContext(std::string webBaseText)
         : m_webBaseText(std::move(webBaseText))

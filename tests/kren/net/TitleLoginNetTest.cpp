@@ -10,7 +10,7 @@
 #include "WebPeer.h"
 
 #include "../client/web/FakeRixOwner.h"
-#include "kren/client/GameContext.h"
+#include "kren/GameContext.h"
 #include "kren/client/session/Client.h"
 #include "kren/client/web/RixSettings.h"
 #include "kren/framework/MemoryOption.h"
@@ -67,7 +67,7 @@ std::unique_ptr<kren::framework::Option> storeWith(const Texts& texts)
 
 // The program's context: only sound, overlays, texts, GL, the machine's facts and the web view are
 // stand-ins; the home scene is asked for and recorded (it is not this scene's business).
-class ProgramTitleContext : public kren::client::GameContext {
+class ProgramTitleContext : public kren::GameContext {
 public:
     using Title = TitleSight;
 

@@ -6,7 +6,7 @@
 #include "../support/TestContext.h"
 #include "WebPeer.h"
 
-#include "kren/client/GameContext.h"
+#include "kren/GameContext.h"
 #include "kren/client/session/Client.h"
 #include "kren/client/session/LoginParam.h"
 #include "kren/client/web/RixClient.h"
@@ -50,7 +50,7 @@ std::unique_ptr<kren::framework::Option> storeWith(const Texts& texts)
 
 // The program's own context and client; only sound, overlays, texts and the machine's facts are
 // stand-ins, as in every context test.
-class ProgramContext : public kren::client::GameContext {
+class ProgramContext : public kren::GameContext {
 public:
     ProgramContext(const Texts& settings, std::string webBase)
         : GameContext(storeWith(settings), {})

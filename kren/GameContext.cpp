@@ -1,4 +1,4 @@
-#include "kren/client/GameContext.h"
+#include "kren/GameContext.h"
 
 #include "kren/battle/BattleSight.h"
 #include "kren/client/session/Client.h"
@@ -9,7 +9,7 @@
 #include "kren/title/LogoSight.h"
 #include "kren/title/TitleSight.h"
 
-namespace kren::client {
+namespace kren {
 
 GameContext::GameContext(std::unique_ptr<framework::Option> option, SteadyClock steadyClock)
     : Context(std::move(option), std::move(steadyClock))
@@ -20,8 +20,9 @@ std::shared_ptr<framework::ContextClient> GameContext::createClient()
 {
     // The socket and the login share the connection's settings with the game server.
     const server::ServerSettings settings = getOption().serverSettings();
-    return std::make_shared<Client>(std::static_pointer_cast<framework::Context>(self()),
-        std::make_shared<server::socket::SecureSocket>(settings), Client::WebServiceFactory {}, settings);
+    return std::make_shared<client::Client>(std::static_pointer_cast<framework::Context>(self()),
+        std::make_shared<server::socket::SecureSocket>(settings), client::Client::WebServiceFactory {},
+        settings);
 }
 
 std::shared_ptr<zek::sight::Sight> GameContext::createSight(SightKind kind, int32_t area)
@@ -41,4 +42,4 @@ std::shared_ptr<zek::sight::Sight> GameContext::createSight(SightKind kind, int3
     }
 }
 
-} // namespace kren::client
+} // namespace kren

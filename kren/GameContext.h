@@ -1,12 +1,14 @@
 #pragma once
-// The program's game context: the framework's context whose client is the central client over the
-// secure game-server socket, instead of the offline one.
+// The program's game context, and so what the program is made of: the framework's context whose
+// client is the central client over the secure game-server socket instead of the offline one, and
+// whose scenes are the game's logo, title, home and battle scenes. It stands above every room of
+// the game, beside the program's entry, which hands it to the toolkit's application.
 //
 // Threads: as `framework::Context`.
 
 #include "kren/framework/Context.h"
 
-namespace kren::client {
+namespace kren {
 
 class GameContext : public framework::Context {
 public:
@@ -19,4 +21,4 @@ public:
     std::shared_ptr<zek::sight::Sight> createSight(SightKind kind, int32_t area) override;
 };
 
-} // namespace kren::client
+} // namespace kren
