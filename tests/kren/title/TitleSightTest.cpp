@@ -20,6 +20,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -431,6 +434,78 @@ TEST_F(TitleTest, AnErrorMidChainResetsTheLoginOnceAndLaterRepliesAreIgnored)
     stage->tap(TitleSight::startArea);
     EXPECT_EQ(calls(), std::vector<std::string> { "login " });
     EXPECT_TRUE(loginRuns());
+}
+
+TEST_F(TitleTest, EachLoginModeTakesItsBranchOfTheChain)
+{
+    struct Case {
+        const char* what;
+        uint32_t accessId;
+        bool linked; // the account-service setting before the start tap and after the web login
+        int32_t mode;
+        bool isNew;
+        bool fresh; // the previous player's data is dropped at the user information
+        std::vector<std::string> next; // what the web service is asked for at once
+        std::vector<uint32_t> dialogs;
+        Step step;
+    };
+    const std::vector<Case> cases {
+        { "mode 1: a new game account", 0, false, 1, false, true, { "loadAchievement" }, {},
+            Step::achievementMaster },
+        { "mode 2: the stored account", 5, false, 2, false, false, { "loadAchievement" }, {},
+            Step::achievementMaster },
+        { "mode 3: a new account-service account", 0, true, 3, true, true, { "loadAchievement" }, {},
+            Step::achievementMaster },
+        { "mode 3: an account-service account seen before", 0, true, 3, false, true, {},
+            { TitleSight::accountServiceNewDialog }, Step::newAccountNotice },
+        { "mode 4: the stored account through the account service", 5, true, 4, false, false,
+            { "loadAchievement" }, {}, Step::achievementMaster },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        restage();
+        show(c.accessId, c.linked);
+        startLogin();
+        calls();
+        stage->post(loginEvent(true, c.mode, c.isNew));
+        EXPECT_EQ(calls(), c.next);
+        EXPECT_EQ(stage->dialogTypes(), c.dialogs);
+        EXPECT_EQ(title->loginStep(), c.step);
+        EXPECT_EQ(title->hasTitleFlag(TitleSight::freshAccount), c.fresh);
+        EXPECT_EQ(title->hasTitleFlag(TitleSight::accountServiceLogin), c.linked);
+    }
+}
+
+TEST_F(TitleTest, AnErrorAtEachStepEndsTheLoginAndTheStepsReplyThenChangesNothing)
+{
+    // The replies of the chain in order; an error arrives while the reply at `at` is awaited.
+    const std::vector<std::function<std::shared_ptr<zek::event::Event>()>> replies {
+        [] { return loginEvent(true, 2); },
+        [] { return std::make_shared<kren::event::LoadAchievementMasterEvent>(); },
+        [] { return std::make_shared<kren::event::LoadPlayerLevelMasterEvent>(); },
+        [] { return std::make_shared<kren::event::LoadUserInfoEvent>(1); },
+        [] { return std::make_shared<kren::event::UpdateFollowEvent>(); },
+        [] { return std::make_shared<kren::event::GetAchievementRecordEvent>(0, nullptr); },
+        [] { return std::make_shared<kren::event::TovLoginEvent>(false); },
+    };
+    for (std::size_t at = 0; at < replies.size(); ++at) {
+        SCOPED_TRACE("error while awaiting reply " + std::to_string(at));
+        restage();
+        show(5, true);
+        startLogin();
+        for (std::size_t i = 0; i < at; ++i) {
+            stage->post(replies[i]());
+        }
+        calls();
+        stage->post(errorEvent());
+        EXPECT_FALSE(loginRuns());
+        EXPECT_EQ(title->loginStep(), Step::idle);
+        EXPECT_EQ(calls(), std::vector<std::string> { "clearSession" });
+        EXPECT_EQ(stage->loadingMark().steps.back(), "hide now");
+        stage->post(replies[at]());
+        EXPECT_TRUE(calls().empty());
+        EXPECT_EQ(stage->context->countAsked(SightKind::home), 0);
+    }
 }
 
 TEST_F(TitleTest, StrayLoginRepliesAndEmptyTokensChangeNothing)
