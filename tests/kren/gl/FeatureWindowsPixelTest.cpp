@@ -340,13 +340,21 @@ TEST_F(FeatureWindowsGl, TheCameraCheckWindowShowsTheCameraPicture)
             = std::make_unique<krentest::ScriptedDetector>(std::make_shared<std::vector<cv::Rect>>());
         return made;
     });
+    // Without a camera no frame can arrive, so the picture area shows the black backing alone (with
+    // a camera the first frame may come before the window has settled).
+    camera->setPresent(0);
     window->open();
     ASSERT_TRUE(settle());
     settleClips();
-    // The picture area before a frame has arrived: the black backing alone.
     const Area picture { 640 - 150, 380 - 110, 640 + 150, 380 + 110 };
     const Picture before = draw();
     EXPECT_LT(lit(before, picture), 1000u);
+    EXPECT_EQ(window->framesShown(), 0u);
+    window->closeWindow();
+    camera->setPresent(1);
+    window->open();
+    ASSERT_TRUE(settle());
+    settleClips();
     ASSERT_TRUE(qvtest::waitFor([&] { return window->framesShown() >= 2; }));
     const Picture shown = draw();
     keep(shown, "camera");
