@@ -315,10 +315,11 @@ struct Picture {
     {
         return centreOf(Colour { 0x70, 0x78, 0x88 }, 0, -133, 272, 0);
     }
-    // The home screen: its backdrop, the profile and tournament panels above, the guide, the start button.
+    // The home screen: its backdrop right of the area grid, the profile and tournament panels above, the
+    // guide, the start button.
     bool showsTheHome() const
     {
-        return share(-100, -20, 100, 0, Colour { 0x18, 0x24, 0x3a }) > 0.3
+        return share(300, 80, 620, 150, Colour { 0x18, 0x24, 0x3a }) > 0.9
             && share(-600, 250, -360, 260, Colour { 0x2c, 0x4a, 0x78 }) > 0.8
             && share(200, 320, 560, 328, Colour { 0x8c, 0x3a, 0x3a }) > 0.8
             && share(-280, 230, 120, 240, Colour { 0xf0, 0xe6, 0xc8 }) > 0.8
@@ -398,6 +399,16 @@ json accepted(json body, int no)
         { { "header", { { "status", 0 }, { "no", no }, { "time", 1000 } } }, { "body", body } } } };
 }
 
+json user(int no)
+{
+    return accepted(
+        { { "pid", std::to_string(ownId) }, { "type", "user" }, { "name", "me" },
+            { "area", { { "area", 0 }, { "status", 0 }, { "comment", "" } } }, { "ranking_key", "K1" },
+            { "login_bonus", 0 }, { "notebook", { { "marker", 0 }, { "last", 0 } } },
+            { "achievement", { { "marker", 0 }, { "last", 0 } } } },
+        no);
+}
+
 // The replies of a first run: a new account, its login, then the chain's requests in their order.
 json firstRunReplies()
 {
@@ -409,15 +420,12 @@ json firstRunReplies()
         accepted({ { "pid", std::to_string(ownId) }, { "transaction_id", "tok" }, { "key", key } }, 2),
         accepted({ { "achievements", json::array() } }, 3),
         accepted({ { "level", json::array() } }, 4),
-        accepted(
-            { { "pid", std::to_string(ownId) }, { "type", "user" }, { "name", "me" },
-                { "area", { { "area", 0 }, { "status", 0 }, { "comment", "" } } }, { "ranking_key", "K1" },
-                { "login_bonus", 0 }, { "notebook", { { "marker", 0 }, { "last", 0 } } },
-                { "achievement", { { "marker", 0 }, { "last", 0 } } } },
-            5),
+        user(5),
         accepted({ { "list", json::array() } }, 6),
         accepted({ { "follow", json::array() } }, 7),
         accepted({ { "pid", std::to_string(ownId) }, { "achievements", json::array() } }, 8),
+        // The home screen reads the own user again as it opens.
+        user(9),
     });
 }
 
@@ -541,7 +549,7 @@ TEST(ProgramLogin, APlayerGoesFromTheLogoThroughTheTitleAndTheLoginToTheHomeScre
         << web.errors() << game.errors();
     EXPECT_EQ(received(web),
         (std::vector<std::string> { "newgame", "login", "loadAchievement", "loadPlayerLevelMasters",
-            "loadUserInfo", "getProfileImage", "getFollow", "getAchievement" }));
+            "loadUserInfo", "getProfileImage", "getFollow", "getAchievement", "loadUserInfo" }));
 
     // The session holds until the program ends; the game server saw its login and the session begin.
     ::kill(child.pid, SIGTERM);
