@@ -908,6 +908,14 @@ class Peer:
         conn.key = None
 
     def run(self):
+        # A time-out among the set-up lines also bounds the wait for the client: a program that
+        # first shows its screens connects long after the peer started.
+        for _, text in self.script:
+            word, _, rest = text.partition(" ")
+            if word == "timeout":
+                self.timeout_ms = int(rest)
+            elif word not in ("key-stream", "salt", "private-key", "acks"):
+                break
         self.accept()
         last = ""
         for number, text in self.script:

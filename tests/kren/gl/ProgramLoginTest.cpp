@@ -1,0 +1,561 @@
+// The game program itself, started as a child on the test's X display against the scripted HTTPS
+// peer and the scripted secure game-server peer, and played with synthetic mouse clicks (XTest) as a
+// player would on a first run: the logo, the title (its start prompt and buttons revealed), one click
+// on the start area, the account-service offer (answered "no" by its button), then the login chain
+// through both servers to the home screen. Each screen's picture is read from the canvas with Xlib,
+// checked where its main element is placed, and saved in the test's output folder.
+
+#include "../net/SecurePeer.h"
+#include "../net/WebPeer.h"
+#include "TempDir.h"
+#include "WaitFor.h"
+
+#include "kren/client/web/RixSettings.h"
+#include "kren/framework/OffscreenLayout.h"
+#include "kren/server/Base64.h"
+#include "kren/server/ServerSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <wx/image.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* frameTitle = "Quorvane-2.05.00.009";
+constexpr int ownId = 17;
+
+struct Child {
+    pid_t pid = -1;
+    int status = 0;
+    bool ended = false;
+
+    bool poll()
+    {
+        if (!ended && pid > 0 && ::waitpid(pid, &status, WNOHANG) == pid) {
+            ended = true;
+        }
+        return ended;
+    }
+    ~Child()
+    {
+        if (pid > 0 && !poll()) {
+            ::kill(pid, SIGTERM);
+            if (!qvtest::waitFor([&] { return poll(); }, std::chrono::seconds(20))) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+            }
+        }
+    }
+};
+
+// Starts the program with the settings folders below `home` and `arguments` after its own; its
+// standard error goes to `errors`.
+void start(Child& child, const qvtest::TempDir& home, const std::vector<std::string>& arguments,
+    const std::string& errors)
+{
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        const std::string name = text.substr(0, text.find('='));
+        if (name != "XDG_CONFIG_HOME" && name != "XDG_DATA_HOME") {
+            environment.push_back(text);
+        }
+    }
+    environment.push_back("XDG_CONFIG_HOME=" + home.str() + "/config");
+    environment.push_back("XDG_DATA_HOME=" + home.str() + "/data");
+    std::vector<std::string> argv = { KREN_PROGRAM, "-D", QV_BINARY_DIR };
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    child.pid = ::fork();
+    if (child.pid == 0) {
+        const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            ::dup2(fd, STDERR_FILENO);
+        }
+        std::vector<char*> args;
+        for (auto& a : argv) {
+            args.push_back(a.data());
+        }
+        args.push_back(nullptr);
+        std::vector<char*> env;
+        for (auto& e : environment) {
+            env.push_back(e.data());
+        }
+        env.push_back(nullptr);
+        ::execve(args[0], args.data(), env.data());
+        ::_exit(127);
+    }
+}
+
+pid_t windowProcess(Display* display, Window window)
+{
+    const Atom property = XInternAtom(display, "_NET_WM_PID", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    pid_t pid = 0;
+    if (XGetWindowProperty(
+            display, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &count, &remaining, &data)
+            == Success
+        && data != nullptr) {
+        if (format == 32 && count == 1) {
+            pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
+        }
+        XFree(data);
+    }
+    return pid;
+}
+
+// The program's shown frame; other tests may run their own game windows on the same display.
+std::optional<Window> frameOf(Display* display, pid_t pid)
+{
+    std::optional<Window> found;
+    Window root = DefaultRootWindow(display);
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, root, &root, &parent, &children, &count) == 0) {
+        return found;
+    }
+    for (unsigned int i = 0; i < count && !found; ++i) {
+        char* name = nullptr;
+        if (XFetchName(display, children[i], &name) != 0 && name != nullptr) {
+            XWindowAttributes attributes;
+            if (std::string(frameTitle) == name && windowProcess(display, children[i]) == pid
+                && XGetWindowAttributes(display, children[i], &attributes) != 0
+                && attributes.map_state == IsViewable) {
+                found = children[i];
+            }
+            XFree(name);
+        }
+    }
+    if (children != nullptr) {
+        XFree(children);
+    }
+    return found;
+}
+
+// The innermost window under the middle of `window`: the game's canvas, below the menu bar.
+Window canvasOf(Display* display, Window window)
+{
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, window, &attributes) == 0) {
+        return window;
+    }
+    int x = attributes.width / 2;
+    int y = attributes.height / 2;
+    Window inner = window;
+    for (int depth = 0; depth < 16; ++depth) {
+        Window child = 0;
+        int childX = 0;
+        int childY = 0;
+        if (!XTranslateCoordinates(display, inner, inner, x, y, &childX, &childY, &child) || child == 0) {
+            break;
+        }
+        Window below = 0;
+        XTranslateCoordinates(display, inner, child, x, y, &x, &y, &below);
+        inner = child;
+    }
+    return inner;
+}
+
+struct Colour {
+    int r;
+    int g;
+    int b;
+};
+
+// One picture of the canvas, rows from the top, and where the 1280 x 720 design frame lies in it.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb;
+
+    bool empty() const { return rgb.empty(); }
+    // The window pixels per design unit: the letterbox the program draws with.
+    double scale() const
+    {
+        const auto box = kren::framework::letterboxRectangle({ 0, 0, width, height });
+        return box ? static_cast<double>(box->z) / kren::framework::targetWidth : 0.0;
+    }
+    // A design point (from the frame's centre, y up) in the picture's pixels.
+    int pixelX(double x) const { return static_cast<int>(width / 2.0 + x * scale()); }
+    int pixelY(double y) const { return static_cast<int>(height / 2.0 - y * scale()); }
+
+    const std::uint8_t* at(int x, int y) const { return &rgb[(static_cast<std::size_t>(y) * width + x) * 3]; }
+
+    // The share of the design rectangle's pixels within `tolerance` of `colour` (lit pixels when none).
+    double share(double x0, double y0, double x1, double y1, std::optional<Colour> colour = {},
+        int tolerance = 24) const
+    {
+        std::size_t matched = 0;
+        std::size_t all = 0;
+        const int left = std::clamp(pixelX(x0), 0, width);
+        const int right = std::clamp(pixelX(x1), 0, width);
+        const int top = std::clamp(pixelY(y1), 0, height);
+        const int bottom = std::clamp(pixelY(y0), 0, height);
+        for (int y = top; y < bottom; ++y) {
+            for (int x = left; x < right; ++x) {
+                const std::uint8_t* p = at(x, y);
+                if (colour) {
+                    matched += std::abs(p[0] - colour->r) + std::abs(p[1] - colour->g)
+                                + std::abs(p[2] - colour->b)
+                            < tolerance
+                        ? 1
+                        : 0;
+                } else {
+                    matched += p[0] + p[1] + p[2] > 300 ? 1 : 0;
+                }
+                ++all;
+            }
+        }
+        return all == 0 ? 0.0 : static_cast<double>(matched) / static_cast<double>(all);
+    }
+    // The middle of the pixels of `colour` inside the design rectangle, in window pixels.
+    std::optional<std::pair<int, int>> centreOf(
+        Colour colour, double x0, double y0, double x1, double y1) const
+    {
+        long sumX = 0;
+        long sumY = 0;
+        long count = 0;
+        for (int y = std::max(0, pixelY(y1)); y < std::min(height, pixelY(y0)); ++y) {
+            for (int x = std::max(0, pixelX(x0)); x < std::min(width, pixelX(x1)); ++x) {
+                const std::uint8_t* p = at(x, y);
+                if (std::abs(p[0] - colour.r) + std::abs(p[1] - colour.g) + std::abs(p[2] - colour.b) < 24) {
+                    sumX += x;
+                    sumY += y;
+                    ++count;
+                }
+            }
+        }
+        if (count < 100) {
+            return std::nullopt;
+        }
+        return std::make_pair(static_cast<int>(sumX / count), static_cast<int>(sumY / count));
+    }
+    // More than a few distinct values: neither blank nor one flat colour.
+    bool drawn() const
+    {
+        std::vector<std::uint32_t> seen;
+        for (std::size_t i = 0; i + 2 < rgb.size() && seen.size() < 16; i += 3 * 97) {
+            const std::uint32_t value = (rgb[i] << 16) | (rgb[i + 1] << 8) | rgb[i + 2];
+            if (std::find(seen.begin(), seen.end(), value) == seen.end()) {
+                seen.push_back(value);
+            }
+        }
+        return seen.size() >= 3;
+    }
+    // The share of pixels that differ clearly from `other`'s.
+    double differenceFrom(const Picture& other) const
+    {
+        if (other.width != width || other.height != height) {
+            return 1.0;
+        }
+        std::size_t differ = 0;
+        for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
+            differ += std::abs(rgb[i] - other.rgb[i]) + std::abs(rgb[i + 1] - other.rgb[i + 1])
+                        + std::abs(rgb[i + 2] - other.rgb[i + 2])
+                    > 30
+                ? 1
+                : 0;
+        }
+        return static_cast<double>(differ) / static_cast<double>(rgb.size() / 3);
+    }
+
+    // The logo: its text lit across the middle band, the top and bottom bands dark.
+    bool showsTheLogo() const
+    {
+        return share(-384, -108, 384, 108) > 0.03 && share(-640, 216, 640, 360) < 0.001
+            && share(-640, -360, 640, -216) < 0.001;
+    }
+    // The title revealed: its backdrop above (left of the web page button) with its middle band, the
+    // start prompt's text lit below the band, the bottom row's blue account buttons.
+    bool showsTheTitle() const
+    {
+        return share(-640, 300, 300, 360, Colour { 0x14, 0x1c, 0x2c }) > 0.9
+            && share(-640, -36, 640, 36, Colour { 0x1e, 0x2a, 0x44 }) > 0.9
+            && share(-260, -106, 260, -74) > 0.01
+            && share(-420, -280, -180, -240, Colour { 0x3a, 0x7a, 0xd0 }) > 0.5
+            && share(-120, -280, 120, -240, Colour { 0x3a, 0x7a, 0xd0 }) > 0.5;
+    }
+    // The dialog: the title dimmed by its background outside, its pale frame's edges, its dark inside
+    // (the frame's own colour over the dimmed title).
+    bool showsTheDialog() const
+    {
+        return share(-640, 300, 300, 360, Colour { 0x0a, 0x0e, 0x16 }, 16) > 0.9
+            && share(-272, -20, -268, 20, Colour { 0xf0, 0xec, 0xe0 }) > 0.5
+            && share(268, -20, 272, 20, Colour { 0xf0, 0xec, 0xe0 }) > 0.5
+            && share(-100, 90, 240, 110, Colour { 0x36, 0x39, 0x45 }) > 0.8 && noButton().has_value();
+    }
+    // The no button's grey, in the dialog's lower right quarter.
+    std::optional<std::pair<int, int>> noButton() const
+    {
+        return centreOf(Colour { 0x70, 0x78, 0x88 }, 0, -133, 272, 0);
+    }
+    // The home screen: its backdrop right of the area grid, the profile and tournament panels above, the
+    // guide, the start button.
+    bool showsTheHome() const
+    {
+        return share(300, 80, 620, 150, Colour { 0x18, 0x24, 0x3a }) > 0.9
+            && share(-600, 250, -360, 260, Colour { 0x2c, 0x4a, 0x78 }) > 0.8
+            && share(200, 320, 560, 328, Colour { 0x8c, 0x3a, 0x3a }) > 0.8
+            && share(-280, 230, 120, 240, Colour { 0xf0, 0xe6, 0xc8 }) > 0.8
+            && share(370, -280, 590, -274, Colour { 0xd0, 0x4a, 0x3a }) > 0.8;
+    }
+    bool savePng(const std::filesystem::path& path) const
+    {
+        if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) {
+            wxImage::AddHandler(new wxPNGHandler);
+        }
+        wxImage image(width, height, false);
+        std::copy(rgb.begin(), rgb.end(), image.GetData());
+        return image.SaveFile(wxString::FromUTF8(path.string()), wxBITMAP_TYPE_PNG);
+    }
+};
+
+Picture grab(Display* display, Window window)
+{
+    Picture picture;
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, window, &attributes) == 0 || attributes.width <= 0) {
+        return picture;
+    }
+    XImage* image = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+    if (image == nullptr) {
+        return picture;
+    }
+    picture.width = attributes.width;
+    picture.height = attributes.height;
+    picture.rgb.resize(static_cast<std::size_t>(picture.width) * picture.height * 3);
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            std::uint8_t* out = &picture.rgb[(static_cast<std::size_t>(y) * picture.width + x) * 3];
+            out[0] = static_cast<std::uint8_t>((pixel & image->red_mask) >> 16);
+            out[1] = static_cast<std::uint8_t>((pixel & image->green_mask) >> 8);
+            out[2] = static_cast<std::uint8_t>(pixel & image->blue_mask);
+        }
+    }
+    XDestroyImage(image);
+    return picture;
+}
+
+// A left click at the window's pixel, through the X server as a mouse would.
+void click(Display* display, Window window, int x, int y)
+{
+    int rootX = 0;
+    int rootY = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rootX, &rootY, &child);
+    XTestFakeMotionEvent(display, DefaultScreen(display), rootX, rootY, CurrentTime);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XFlush(display);
+}
+
+std::string readText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::filesystem::path outputFolder()
+{
+    const char* given = std::getenv("QV_TEST_OUTPUT_DIR");
+    std::filesystem::path folder
+        = given != nullptr && *given != '\0' ? given : std::filesystem::path(QV_BINARY_DIR) / "test-output";
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    return folder;
+}
+
+json accepted(json body, int no)
+{
+    body["code"] = 0;
+    return { { "json",
+        { { "header", { { "status", 0 }, { "no", no }, { "time", 1000 } } }, { "body", body } } } };
+}
+
+json user(int no)
+{
+    return accepted(
+        { { "pid", std::to_string(ownId) }, { "type", "user" }, { "name", "me" },
+            { "area", { { "area", 0 }, { "status", 0 }, { "comment", "" } } }, { "ranking_key", "K1" },
+            { "login_bonus", 0 }, { "notebook", { { "marker", 0 }, { "last", 0 } } },
+            { "achievement", { { "marker", 0 }, { "last", 0 } } } },
+        no);
+}
+
+// The replies of a first run: a new account, its login, then the chain's requests in their order.
+json firstRunReplies()
+{
+    const std::string& pem = qvtest::securePeerKey().publicPem;
+    const std::string key
+        = kren::server::base64Encode(reinterpret_cast<const uint8_t*>(pem.data()), pem.size());
+    return json::array({
+        accepted({ { "aid", "4242" }, { "scode", "SC-1" } }, 1),
+        accepted({ { "pid", std::to_string(ownId) }, { "transaction_id", "tok" }, { "key", key } }, 2),
+        accepted({ { "achievements", json::array() } }, 3),
+        accepted({ { "level", json::array() } }, 4),
+        user(5),
+        accepted({ { "list", json::array() } }, 6),
+        accepted({ { "follow", json::array() } }, 7),
+        accepted({ { "pid", std::to_string(ownId) }, { "achievements", json::array() } }, 8),
+        // The home screen reads the own user again as it opens.
+        user(9),
+    });
+}
+
+// What the peer received: the path's last part, or the API method.
+std::vector<std::string> received(const qvtest::WebPeer& peer)
+{
+    std::vector<std::string> names;
+    for (const auto& request : peer.requests()) {
+        const std::string path = request["path"].get<std::string>();
+        if (path.ends_with("/main/app")) {
+            const auto body = json::parse(request["body"].get<std::string>(), nullptr, false);
+            names.push_back(body.is_discarded() ? "?" : body["header"].value("method", "?"));
+        } else {
+            names.push_back(path.substr(path.rfind('/') + 1));
+        }
+        if (request["verdict"] != "accepted") {
+            names.back() += " (" + request["verdict"].get<std::string>() + ")";
+        }
+    }
+    return names;
+}
+
+} // namespace
+
+TEST(ProgramLogin, APlayerGoesFromTheLogoThroughTheTitleAndTheLoginToTheHomeScreen)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        GTEST_SKIP() << "no display: run under xvfb-run";
+    }
+    int event = 0;
+    int error = 0;
+    int major = 0;
+    int minor = 0;
+    ASSERT_TRUE(XTestQueryExtension(display, &event, &error, &major, &minor)) << "the display has no XTest";
+
+    const auto& rix = kren::client::RixSettings::defaults();
+    qvtest::WebPeer web(firstRunReplies(), rix.applicationKey, qvtest::WebPeer::Trust::Trusted,
+        std::to_string(rix.sessionDivisor) + ":" + std::to_string(rix.sessionMask));
+    ASSERT_NE(web.port(), 0) << web.errors();
+    qvtest::SecurePeer game(qvtest::SecurePeer::header(kren::server::ServerSettings::defaults())
+        + "acks reply\n"
+          "timeout 60000\n"
+          "expect-login 17 user pc 2.05.00.009\n"
+          "send 0 _ex_ loginok\n"
+          "secure\n"
+          "expect 0 _ex_ beginsession\n"
+          "send 0 _ex_ beginsessionok\n"
+          "expect-close 60000\n");
+    ASSERT_NE(game.port(), 0) << game.errors();
+
+    qvtest::TempDir home;
+    const auto settings = home.path() / "config" / "vosk" / "Quorvane" / "com.vosk.Quorvane";
+    std::filesystem::create_directories(settings.parent_path());
+    {
+        std::ofstream out(settings);
+        out << "[vosk/Quorvane]\n"
+            << "WEB_BASE_URL=" << web.url("/game/quorvane") << "\n"
+            << "WEB_CA_FILE=" << web.caFile() << "\n"
+            << "SERVER_PUBLIC_KEY_FILE="
+            << home.write("server_pub.pem", qvtest::securePeerKey().publicPem).string() << "\n";
+    }
+    const std::string errors = home.str() + "/stderr.txt";
+    Child child;
+    start(child, home, { "-u", "127.0.0.1", "-p", std::to_string(game.port()) }, errors);
+    const auto said = [&] { return "; the program said: " + readText(errors); };
+
+    std::optional<Window> frame;
+    ASSERT_TRUE(qvtest::waitFor(
+        [&] {
+            frame = frameOf(display, child.pid);
+            return frame.has_value() || child.poll();
+        },
+        std::chrono::seconds(60)));
+    ASSERT_TRUE(frame.has_value()) << "the program ended without a window" << said();
+    Window canvas = *frame;
+    ASSERT_TRUE(qvtest::waitFor(
+        [&] {
+            canvas = canvasOf(display, *frame);
+            return canvas != *frame;
+        },
+        std::chrono::seconds(30)));
+
+    // Waits for the screen `shows` tells, then checks it against the screen before and saves it.
+    Picture previous;
+    const auto screen = [&](const char* name, bool (Picture::*shows)() const) {
+        Picture picture;
+        const bool seen = qvtest::waitFor(
+            [&] {
+                picture = grab(display, canvas);
+                return (!picture.empty() && (picture.*shows)()) || child.poll();
+            },
+            std::chrono::seconds(90));
+        const std::string file = std::string("program-login-") + name + ".png";
+        EXPECT_TRUE(picture.savePng(outputFolder() / file)) << file;
+        EXPECT_TRUE(seen && !child.poll()) << "no " << name << " in the window (" << picture.width << "x"
+                                           << picture.height << ", saved as " << file << ")" << said();
+        EXPECT_TRUE(picture.drawn()) << name << " is blank";
+        if (!previous.empty()) {
+            EXPECT_GT(picture.differenceFrom(previous), 0.05) << name << " looks like the screen before";
+        }
+        previous = picture;
+        return seen && !child.poll() ? std::optional<Picture>(picture) : std::nullopt;
+    };
+
+    ASSERT_TRUE(screen("logo", &Picture::showsTheLogo));
+    const auto title = screen("title", &Picture::showsTheTitle);
+    ASSERT_TRUE(title);
+    // The start area spans the design frame's middle; its centre is the canvas's.
+    click(display, canvas, title->pixelX(0), title->pixelY(0));
+
+    const auto dialog = screen("dialog", &Picture::showsTheDialog);
+    ASSERT_TRUE(dialog) << "web: " << testing::PrintToString(received(web));
+    EXPECT_TRUE(received(web).empty()) << "the login waits for the answer";
+    const auto no = dialog->noButton();
+    ASSERT_TRUE(no);
+    click(display, canvas, no->first, no->second);
+
+    ASSERT_TRUE(screen("home", &Picture::showsTheHome))
+        << "web: " << testing::PrintToString(received(web)) << "\n"
+        << web.errors() << game.errors();
+    EXPECT_EQ(received(web),
+        (std::vector<std::string> { "newgame", "login", "loadAchievement", "loadPlayerLevelMasters",
+            "loadUserInfo", "getProfileImage", "getFollow", "getAchievement", "loadUserInfo" }));
+
+    // The session holds until the program ends; the game server saw its login and the session begin.
+    ::kill(child.pid, SIGTERM);
+    EXPECT_TRUE(qvtest::waitFor([&] { return child.poll(); }, std::chrono::seconds(60)));
+    EXPECT_TRUE(WIFEXITED(child.status) && WEXITSTATUS(child.status) == 0)
+        << "status " << child.status << said();
+    EXPECT_TRUE(game.finished(std::chrono::seconds(30))) << game.errors();
+    XCloseDisplay(display);
+}
