@@ -7,6 +7,7 @@
 
 #include "../net/SecurePeer.h"
 #include "../net/WebPeer.h"
+#include "PrivateDisplay.h"
 #include "TempDir.h"
 #include "WaitFor.h"
 
@@ -452,10 +453,11 @@ std::vector<std::string> received(const qvtest::WebPeer& peer)
 
 TEST(ProgramLogin, APlayerGoesFromTheLogoThroughTheTitleAndTheLoginToTheHomeScreen)
 {
+    // A screen of its own: the test reads the window back and clicks into it.
+    qvtest::PrivateDisplay xServer;
+    ASSERT_FALSE(xServer.name().empty()) << "Xvfb did not start";
     Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) {
-        GTEST_SKIP() << "no display: run under xvfb-run";
-    }
+    ASSERT_NE(display, nullptr) << "cannot open " << xServer.name();
     int event = 0;
     int error = 0;
     int major = 0;

@@ -6,6 +6,7 @@
 // are read from the window with Xlib and saved as PNG files in the test's output folder
 // (QV_TEST_OUTPUT_DIR, else test-output/ in the build folder).
 
+#include "PrivateDisplay.h"
 #include "TempDir.h"
 #include "WaitFor.h"
 
@@ -278,10 +279,11 @@ std::filesystem::path outputFolder()
 
 TEST(ProgramLogo, StartsOnTheLogoMovieAndLeavesItWhenTheMovieEnds)
 {
+    // A screen of its own: the test reads the window back and clicks into it.
+    qvtest::PrivateDisplay xServer;
+    ASSERT_FALSE(xServer.name().empty()) << "Xvfb did not start";
     Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) {
-        GTEST_SKIP() << "no display: run under xvfb-run";
-    }
+    ASSERT_NE(display, nullptr) << "cannot open " << xServer.name();
     qvtest::TempDir home;
     const std::string errors = home.str() + "/stderr.txt";
     Child child;
