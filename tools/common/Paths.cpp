@@ -46,13 +46,15 @@ std::string expandEnvironment(std::string_view text)
                 for (char c : name)
                     plain = plain && isNameCharacter(c);
                 const char* value = plain ? std::getenv(name.c_str()) : nullptr;
-                if (value != nullptr) {
+                // An unset name stays as written, its closing "%" with it.
+                if (value != nullptr)
                     result += value;
-                    at = close + 1;
-                    if (result.size() > kMaxExpandedBytes)
-                        return {};
-                    continue;
-                }
+                else
+                    result.append(text.substr(at, close + 1 - at));
+                at = close + 1;
+                if (result.size() > kMaxExpandedBytes)
+                    return {};
+                continue;
             }
         }
         result += text[at];

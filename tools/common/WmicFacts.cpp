@@ -84,6 +84,7 @@ std::vector<std::pair<long, std::string>> numberedEntries(
     return found;
 }
 
+// Views into `text`, which must outlive them.
 std::vector<std::string_view> lines(std::string_view text)
 {
     std::vector<std::string_view> result;
@@ -198,7 +199,8 @@ Table processorTable(const FactFiles& files)
         ++found->second.logical;
         block.clear();
     };
-    for (std::string_view line : lines(readRaw(files, "proc/cpuinfo"))) {
+    const std::string cpuinfo = readRaw(files, "proc/cpuinfo");
+    for (std::string_view line : lines(cpuinfo)) {
         if (trim(line).empty()) {
             flush();
             continue;
@@ -251,7 +253,8 @@ Table updateTable(const FactFiles& files)
 {
     // "2024-01-05 10:11:12 upgrade libfoo:amd64 1.0-1 1.0-2"
     std::deque<std::vector<std::string>> latest;
-    for (std::string_view line : lines(readRaw(files, "var/log/dpkg.log"))) {
+    const std::string log = readRaw(files, "var/log/dpkg.log");
+    for (std::string_view line : lines(log)) {
         std::vector<std::string_view> words;
         for (std::size_t at = 0; at < line.size();) {
             const std::size_t space = line.find(' ', at);
@@ -278,7 +281,8 @@ Table soundTable(const FactFiles& files)
     // " 0 [PCH            ]: HDA-Intel - HDA Intel PCH"
     Table table;
     table.columns = { "DeviceID", "Manufacturer", "Name", "ProductName", "Status" };
-    for (std::string_view line : lines(readRaw(files, "proc/asound/cards"))) {
+    const std::string cards = readRaw(files, "proc/asound/cards");
+    for (std::string_view line : lines(cards)) {
         const std::string_view text = trim(line);
         const std::size_t open = text.find(" [");
         const std::size_t close = text.find("]: ");
@@ -350,7 +354,8 @@ Table videoTable(const FactFiles& files)
             const std::string folder = "sys/class/drm/" + connector + "/";
             if (readValue(files, folder + "status") != "connected")
                 continue;
-            const std::vector<std::string_view> modes = lines(readRaw(files, folder + "modes"));
+            const std::string modeList = readRaw(files, folder + "modes");
+            const std::vector<std::string_view> modes = lines(modeList);
             if (!modes.empty()) {
                 mode = std::string(trim(modes.front()));
                 break;
