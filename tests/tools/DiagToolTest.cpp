@@ -1,5 +1,7 @@
 #include "DiagTool.h"
 
+#include "tools/common/ChildProcess.h"
+
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -178,6 +180,34 @@ TEST(DiagToolTest, AReportThatCannotBeWrittenIsToldAndEndsWithOne)
     EXPECT_EQ(run.prompt.shown[1].text, "診断ファイル「r.txt」を作成できませんでした。\n\n  " + path);
     EXPECT_EQ(run.prompt.shown[1].icon, PromptIcon::Error);
     EXPECT_TRUE(run.opened.empty());
+}
+
+// The program itself, with no display to show its boxes: they go to the
+// error output, and a question nobody can answer is a no.
+TEST(DiagToolTest, TheProgramWithoutADisplayAsksOnItsErrorOutputAndTakesNoForAnAnswer)
+{
+    qvtest::TempDir dir;
+    const std::string report = (dir.path() / "r.txt").string();
+    const std::vector<std::string> headless
+        = { "env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", QV_DIAG_TOOL };
+
+    std::vector<std::string> usage = headless;
+    usage.push_back("-h");
+    const ChildResult shown = runChild(usage, { std::chrono::seconds(60) });
+    EXPECT_TRUE(shown.exited);
+    EXPECT_EQ(shown.exitCode, 0);
+    EXPECT_NE(shown.output.find("usage: QuorvaneDiag \n  [-r report-file-path]"), std::string::npos)
+        << shown.output;
+    EXPECT_EQ(shown.output.find("よろしいですか"), std::string::npos);
+
+    std::vector<std::string> asked = headless;
+    asked.insert(asked.end(), { "-r", report });
+    const ChildResult answered = runChild(asked, { std::chrono::seconds(60) });
+    EXPECT_TRUE(answered.exited);
+    EXPECT_EQ(answered.exitCode, 0);
+    EXPECT_NE(answered.output.find("Quorvane - 環境診断ツール を実行します。"), std::string::npos)
+        << answered.output;
+    EXPECT_FALSE(fs::exists(report));
 }
 
 } // namespace
