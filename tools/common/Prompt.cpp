@@ -4,6 +4,7 @@
 
 #include <wx/app.h>
 #include <wx/init.h>
+#include <wx/log.h>
 #include <wx/msgdlg.h>
 
 #include <cstdio>
@@ -61,6 +62,9 @@ public:
 
 std::unique_ptr<Prompt> makeDesktopPrompt(int& argc, char** argv)
 {
+    // The toolkit's own messages (such as "no display") go to the error
+    // output: a message box of its own is what cannot be shown here.
+    delete wxLog::SetActiveTarget(new wxLogStderr());
     wxApp::SetInstance(new wxApp());
     if (wxEntryStart(argc, argv))
         return std::make_unique<WxPrompt>();
