@@ -1,6 +1,7 @@
 #include "kren/platform/linux/SystemInfo.h"
 
 #include "kren/platform/linux/store/AtomicFile.h"
+#include "kren/platform/linux/store/MachineIdValue.h"
 #include "kren/platform/linux/store/Registry.h"
 
 #include <sys/utsname.h>
@@ -18,8 +19,6 @@ namespace {
 constexpr std::size_t kMaxFactFileBytes = 4u << 20;
 // The setup tool's value, read as the system reads it into 512 bytes.
 constexpr std::size_t kMachineIdBuffer = 512;
-constexpr const char* kMachineIdKey = "HKLM\\SOFTWARE\\vosk\\Quorvane";
-constexpr const char* kMachineIdValue = "MachineId";
 
 std::string_view trim(std::string_view text)
 {

@@ -2,7 +2,6 @@
 
 #include "engine/file/FileFunctions.h"
 #include "engine/util/Utf8.h"
-#include "kren/framework/ApplicationId.h"
 #include "kren/platform/linux/store/AtomicFile.h"
 #include "kren/platform/linux/store/UserDirs.h"
 #include "tov/FormatTime.h"
@@ -305,7 +304,7 @@ namespace kren::framework {
 
 std::unique_ptr<Option> createOption()
 {
-    const std::string path = platform::gnulinux::appConfigDir() + "/" + std::string(kApplicationId);
+    const std::string path = platform::gnulinux::settingsFile();
     auto option = std::make_unique<platform::wx::Option>(path);
     option->load();
     return option;

@@ -1,5 +1,7 @@
 #include "kren/platform/linux/store/UserDirs.h"
 
+#include "kren/framework/ApplicationId.h"
+
 #include <pwd.h>
 #include <unistd.h>
 
@@ -69,6 +71,11 @@ std::string appConfigDir()
 std::string appDataDir()
 {
     return dataHome() + kAppSuffix;
+}
+
+std::string settingsFile()
+{
+    return appConfigDir() + "/" + std::string(framework::kApplicationId);
 }
 
 } // namespace kren::platform::gnulinux

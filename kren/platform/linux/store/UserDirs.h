@@ -23,4 +23,8 @@ std::string appConfigDir();
 // dataHome() followed by "/vosk/Quorvane".
 std::string appDataDir();
 
+// The settings file: appConfigDir() followed by "/" and the application
+// identifier. The diagnostic report names the same path.
+std::string settingsFile();
+
 } // namespace kren::platform::gnulinux
