@@ -244,7 +244,10 @@ bool copyMapping(int memory, int out, const Mapping& mapping, std::vector<char>&
             = static_cast<std::size_t>(std::min<std::uint64_t>(kChunkBytes, mapping.end - at));
         const ssize_t got = pread(memory, buffer.data(), want, static_cast<off_t>(at));
         if (got == static_cast<ssize_t>(want)) {
-            if (!writeAll(out, buffer.data(), want, mapping.dataOffset + (at - mapping.start))) {
+            // Zeros stay a hole, as untouched memory does in the kernel's cores.
+            const bool zeros = std::all_of(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(want),
+                [](char byte) { return byte == 0; });
+            if (!zeros && !writeAll(out, buffer.data(), want, mapping.dataOffset + (at - mapping.start))) {
                 return false;
             }
         } else {

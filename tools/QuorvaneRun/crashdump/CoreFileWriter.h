@@ -11,7 +11,8 @@
 // readable, mappings marked "do not dump" (MADV_DONTDUMP, which the address
 // sanitizer sets on its shadow), and mappings with nothing resident (their
 // PT_LOAD has no file bytes; a reader takes them as zeros or from NT_FILE).
-// A page that cannot be read stays a hole of zeros. x86-64 only.
+// A page that cannot be read stays a hole of zeros, as does a chunk of
+// zeros, so the file is sparse. x86-64 only.
 //
 // The file is created anew with mode 0600: it holds the program's memory.
 

@@ -177,6 +177,10 @@ bool CrashDumpDebugger::startDebuggee()
                 const int signal = WSTOPSIG(status);
                 resume(pid, ptraceEvent(status) != 0 || signal == SIGSTOP || signal == SIGCONT ? 0 : signal);
             }
+        } else if (got == pid && (WIFEXITED(status) || WIFSIGNALED(status))) {
+            // It never reached its stop: already reaped here.
+            recordEnd(status);
+            m_lastError = ECHILD;
         } else {
             m_lastError = got == pid ? errno : ECHILD;
             kill(pid, SIGKILL);
@@ -221,6 +225,9 @@ bool CrashDumpDebugger::startDebuggee()
 
 DebugStep CrashDumpDebugger::handleDebugEvent(int timeoutMs)
 {
+    if (m_pid <= 0 || m_ended) {
+        return DebugStep::Ended;
+    }
     int status = 0;
     pid_t tid;
     if (timeoutMs > 0) {
