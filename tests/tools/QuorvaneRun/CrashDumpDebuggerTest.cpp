@@ -240,6 +240,37 @@ TEST_F(LauncherRun, NullStoreInAWorkerDumpsEveryThreadAndEndsTheGame)
     }
 }
 
+TEST_F(LauncherRun, AFaultAmongBusyAndStartingThreadsStopsThemAll)
+{
+    ScriptedPrompt prompt({ DialogAnswer::Yes, DialogAnswer::Yes });
+    EXPECT_EQ(launch(prompt, { "--", "busy-fault", factsPath() }), 1);
+    const auto facts = launchertest::readFacts(factsPath());
+    ASSERT_TRUE(facts.count("pid") && facts.count("worker"));
+    EXPECT_TRUE(processIsGone(static_cast<pid_t>(facts.at("pid"))));
+
+    const launchertest::CoreFile core = launchertest::readCoreFile(m_dumpPath);
+    ASSERT_TRUE(core.valid) << core.error;
+    const auto statuses = core.notesOfType(NT_PRSTATUS);
+    // Main, four spinners, the spawner and the worker at least; maybe a short thread.
+    EXPECT_GE(statuses.size(), 7u);
+    std::set<pid_t> threads;
+    for (const launchertest::CoreNote* note : statuses) {
+        elf_prstatus status {};
+        ASSERT_EQ(note->desc.size(), sizeof status);
+        std::memcpy(&status, note->desc.data(), sizeof status);
+        threads.insert(status.pr_pid);
+        // Each thread's registers were read while it stood still in the game.
+        user_regs_struct registers {};
+        std::memcpy(&registers, &status.pr_reg, sizeof registers);
+        EXPECT_NE(core.loadAt(registers.rip), nullptr) << "thread " << status.pr_pid;
+        EXPECT_NE(core.loadAt(registers.rsp), nullptr) << "thread " << status.pr_pid;
+    }
+    EXPECT_EQ(threads.size(), statuses.size()) << "a thread was written twice";
+    elf_prstatus faulting {};
+    std::memcpy(&faulting, statuses.front()->desc.data(), sizeof faulting);
+    EXPECT_EQ(faulting.pr_pid, static_cast<pid_t>(facts.at("worker")));
+}
+
 TEST_F(LauncherRun, AnsweringNoWritesNoDump)
 {
     ScriptedPrompt prompt({ DialogAnswer::Yes, DialogAnswer::No });

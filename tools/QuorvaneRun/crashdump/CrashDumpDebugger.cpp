@@ -144,6 +144,8 @@ bool CrashDumpDebugger::startDebuggee()
     m_exitCode.reset();
     m_endingSignal = 0;
     m_threads.clear();
+    m_announced.clear();
+    m_endedUnannounced.clear();
 
     bool execed = !traced;
     if (traced) {
@@ -255,7 +257,7 @@ DebugStep CrashDumpDebugger::handleDebugEvent(int timeoutMs)
 DebugStep CrashDumpDebugger::handleStop(pid_t tid, int status)
 {
     if (WIFEXITED(status) || WIFSIGNALED(status)) {
-        m_threads.erase(tid);
+        noteThreadEnded(tid);
         if (tid == m_pid) {
             recordEnd(status);
             return DebugStep::Ended;
@@ -272,7 +274,7 @@ DebugStep CrashDumpDebugger::handleStop(pid_t tid, int status)
     case PTRACE_EVENT_CLONE: {
         unsigned long child = 0;
         if (ptrace(PTRACE_GETEVENTMSG, tid, nullptr, &child) == 0) {
-            m_threads.insert(static_cast<pid_t>(child));
+            noteThreadAnnounced(static_cast<pid_t>(child));
         }
         resume(tid, 0);
         return DebugStep::GoOn;
@@ -280,6 +282,8 @@ DebugStep CrashDumpDebugger::handleStop(pid_t tid, int status)
     case PTRACE_EVENT_EXEC:
         // The other threads are gone with the old program image.
         m_threads = { tid };
+        m_announced.clear();
+        m_endedUnannounced.clear();
         resume(tid, 0);
         return DebugStep::GoOn;
     case PTRACE_EVENT_STOP:
@@ -359,7 +363,7 @@ std::vector<CrashDumpDebugger::StoppedThread> CrashDumpDebugger::stopOtherThread
             break;
         }
         if (WIFEXITED(status) || WIFSIGNALED(status)) {
-            m_threads.erase(tid);
+            noteThreadEnded(tid);
             waiting.erase(tid);
             if (tid == m_pid) {
                 recordEnd(status);
@@ -374,10 +378,9 @@ std::vector<CrashDumpDebugger::StoppedThread> CrashDumpDebugger::stopOtherThread
         int pending = 0;
         if (ptraceEvent(status) == PTRACE_EVENT_CLONE) {
             unsigned long child = 0;
+            // A live new thread reports its own first stop; it is waited for like the rest.
             if (ptrace(PTRACE_GETEVENTMSG, tid, nullptr, &child) == 0
-                && !isStopped(static_cast<pid_t>(child))) {
-                // It reports its own first stop; it is waited for like the rest.
-                m_threads.insert(static_cast<pid_t>(child));
+                && noteThreadAnnounced(static_cast<pid_t>(child)) && !isStopped(static_cast<pid_t>(child))) {
                 waiting.insert(static_cast<pid_t>(child));
             }
         } else if (ptraceEvent(status) == 0) {
@@ -435,6 +438,24 @@ void CrashDumpDebugger::resume(pid_t tid, int signal)
 {
     // A thread killed meanwhile cannot go on; its end is reported by the next wait.
     ptrace(PTRACE_CONT, tid, nullptr, reinterpret_cast<void*>(static_cast<long>(signal)));
+}
+
+bool CrashDumpDebugger::noteThreadAnnounced(pid_t tid)
+{
+    if (m_endedUnannounced.erase(tid) > 0) {
+        return false;
+    }
+    m_threads.insert(tid);
+    m_announced.insert(tid);
+    return true;
+}
+
+void CrashDumpDebugger::noteThreadEnded(pid_t tid)
+{
+    m_threads.erase(tid);
+    if (m_announced.erase(tid) == 0 && tid != m_pid) {
+        m_endedUnannounced.insert(tid);
+    }
 }
 
 void CrashDumpDebugger::recordEnd(int status)

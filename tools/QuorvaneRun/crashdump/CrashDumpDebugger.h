@@ -103,6 +103,9 @@ private:
     };
 
     void recordEnd(int status);
+    // False when the thread has ended already.
+    bool noteThreadAnnounced(pid_t tid);
+    void noteThreadEnded(pid_t tid);
     DebugStep handleStop(pid_t tid, int status);
     DebugStep handleFault(pid_t tid, int signal, std::uint32_t code);
     // Stops every traced thread but `faulting`; returns them with what to hand on.
@@ -123,6 +126,10 @@ private:
     bool m_debuggingOn = false;
     pid_t m_pid = -1;
     std::set<pid_t> m_threads; // traced threads of the game
+    // A thread is announced by its creator's clone event, which may come
+    // after the thread has run and ended; these sets pair the two reports.
+    std::set<pid_t> m_announced; // live threads whose clone event came
+    std::set<pid_t> m_endedUnannounced; // ended threads whose clone event is still to come
     bool m_ended = false;
     std::optional<int> m_exitCode;
     int m_endingSignal = 0;

@@ -15,6 +15,8 @@
 //   abort | divide | illegal | overflow   the fault of that name
 //   threads N            starts and joins N short threads, then ends with 0
 //   pause                waits for a signal that ends it
+//   busy-fault FILE      like null-worker, while four threads spin and one
+//                        starts and joins short threads without pause
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -22,6 +24,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csetjmp>
 #include <csignal>
 #include <cstdio>
@@ -98,6 +101,36 @@ int runNullWorker(const char* file)
     return 0;
 }
 
+// The worker faults while other threads run and new ones start, so the
+// debugger has to stop threads that are busy and threads still being made.
+int runBusyFault(const char* file)
+{
+    appendLine(file, "pid " + std::to_string(getpid()));
+    std::atomic<bool> started { false };
+    std::vector<std::thread> spinners;
+    for (int i = 0; i < 4; ++i) {
+        spinners.emplace_back([&started] {
+            started = true;
+            for (;;) {
+                __asm__ volatile("");
+            }
+        });
+    }
+    std::thread spawner([] {
+        for (;;) {
+            std::thread([] {}).join();
+        }
+    });
+    while (!started) { }
+    std::thread worker([file] {
+        appendLine(file, "worker " + std::to_string(syscall(SYS_gettid)));
+        Record* volatile record = nullptr;
+        record->d = 1;
+    });
+    worker.join();
+    return 0;
+}
+
 int recurse(int depth)
 {
     volatile char frame[1024];
@@ -167,6 +200,9 @@ int main(int argc, char** argv)
     }
     if (mode == "null-worker" && argc > 2) {
         return runNullWorker(argv[2]);
+    }
+    if (mode == "busy-fault" && argc > 2) {
+        return runBusyFault(argv[2]);
     }
     if (mode == "abort") {
         std::abort();
