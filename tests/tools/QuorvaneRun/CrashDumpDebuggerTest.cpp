@@ -476,6 +476,31 @@ TEST_F(Debugger, DefaultHandlersAskAndCanGoOnAfterADump)
     EXPECT_EQ(core.notesOfType(NT_PRSTATUS).size(), 1u);
 }
 
+// A main thread that left before its threads stays a zombie that takes an
+// interrupt and never stops; the dump must not wait for it.
+TEST_F(Debugger, AFaultAfterTheMainThreadLeftIsDumpedWithoutIt)
+{
+    ScriptedPrompt prompt({ DialogAnswer::Yes, DialogAnswer::Yes });
+    launcher::CrashDumpDebugger debugger(prompt, settingsFor({ "leader-exits", factsPath() }, m_dumpPath));
+    ASSERT_TRUE(debugger.startDebuggee());
+    launcher::DebugStep step;
+    while ((step = debugger.handleDebugEvent(0)) == launcher::DebugStep::GoOn) { }
+    EXPECT_EQ(step, launcher::DebugStep::StopAfterDump);
+    EXPECT_TRUE(debugger.dumpWritten());
+    EXPECT_EQ(debugger.unstoppedThreadCount(), 0u);
+    debugger.endDebuggee();
+    const auto facts = launchertest::readFacts(factsPath());
+    ASSERT_TRUE(facts.count("pid") && facts.count("worker"));
+    EXPECT_TRUE(processIsGone(static_cast<pid_t>(facts.at("pid"))));
+    const launchertest::CoreFile core = launchertest::readCoreFile(m_dumpPath);
+    ASSERT_TRUE(core.valid) << core.error;
+    const auto statuses = core.notesOfType(NT_PRSTATUS);
+    ASSERT_EQ(statuses.size(), 1u);
+    elf_prstatus faulting {};
+    std::memcpy(&faulting, statuses.front()->desc.data(), sizeof faulting);
+    EXPECT_EQ(faulting.pr_pid, static_cast<pid_t>(facts.at("worker")));
+}
+
 // Regression: a wait that fails (here the game was reaped behind the
 // debugger's back) used to be reported as "go on", and the watch waited again
 // for ever.

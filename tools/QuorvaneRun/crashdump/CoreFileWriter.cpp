@@ -38,10 +38,10 @@ struct Mapping {
 
 // Parses /proc/<pid>/smaps: a header line per mapping (as in maps), then
 // "Key:  value" lines, among them Rss and VmFlags.
-std::vector<Mapping> readMappings(pid_t pid)
+std::vector<Mapping> readMappings(const std::string& memoryFolder)
 {
     std::vector<Mapping> mappings;
-    std::ifstream in("/proc/" + std::to_string(pid) + "/smaps");
+    std::ifstream in(memoryFolder + "smaps");
     std::string line;
     while (std::getline(in, line)) {
         const std::size_t firstSpace = line.find(' ');
@@ -138,7 +138,7 @@ ProcessFacts readProcessFacts(pid_t pid)
     return facts;
 }
 
-elf_prpsinfo makeProcessInfo(pid_t pid)
+elf_prpsinfo makeProcessInfo(pid_t pid, const std::string& memoryFolder)
 {
     elf_prpsinfo info {};
     const ProcessFacts facts = readProcessFacts(pid);
@@ -161,7 +161,7 @@ elf_prpsinfo makeProcessInfo(pid_t pid)
     }
     std::strncpy(info.pr_fname, name.c_str(), sizeof info.pr_fname - 1);
     // The arguments are NUL-separated; the note shows them space-separated.
-    std::string arguments = readWholeFile("/proc/" + std::to_string(pid) + "/cmdline");
+    std::string arguments = readWholeFile(memoryFolder + "cmdline");
     std::replace(arguments.begin(), arguments.end(), '\0', ' ');
     while (!arguments.empty() && arguments.back() == ' ') {
         arguments.pop_back();
@@ -271,15 +271,19 @@ bool copyMapping(int memory, int out, const Mapping& mapping, std::vector<char>&
 bool writeCoreFile(const std::string& path, const CoreDumpInput& input, int& error)
 {
     error = 0;
-    std::vector<Mapping> mappings = readMappings(input.pid);
+    // The memory is read through the faulting thread: a main thread that has
+    // left already shows none.
+    const std::string memoryFolder = "/proc/" + std::to_string(input.pid) + "/task/"
+        + std::to_string(input.threads.empty() ? input.pid : input.threads.front().tid) + "/";
+    std::vector<Mapping> mappings = readMappings(memoryFolder);
     if (mappings.empty()) {
         error = ESRCH;
         return false;
     }
 
     std::string notes;
-    const elf_prpsinfo processInfo = makeProcessInfo(input.pid);
-    const std::string auxv = readWholeFile("/proc/" + std::to_string(input.pid) + "/auxv");
+    const elf_prpsinfo processInfo = makeProcessInfo(input.pid, memoryFolder);
+    const std::string auxv = readWholeFile(memoryFolder + "auxv");
     const std::string files = makeFileNote(mappings);
     for (std::size_t i = 0; i < input.threads.size(); ++i) {
         const CoreThreadState& thread = input.threads[i];
@@ -354,7 +358,7 @@ bool writeCoreFile(const std::string& path, const CoreDumpInput& input, int& err
         error = errno;
         return false;
     }
-    const int memory = open(("/proc/" + std::to_string(input.pid) + "/mem").c_str(), O_RDONLY | O_CLOEXEC);
+    const int memory = open((memoryFolder + "mem").c_str(), O_RDONLY | O_CLOEXEC);
     bool written = memory >= 0 && writeAll(out, &header, sizeof header, 0)
         && writeAll(out, programHeaders.data(), programHeaders.size() * sizeof(Elf64_Phdr), sizeof header)
         && writeAll(out, notes.data(), notes.size(), notesOffset);

@@ -5,7 +5,9 @@
 // NT_PRSTATUS (and NT_PRFPREG) per thread, NT_PRPSINFO, NT_SIGINFO of the
 // faulting thread, NT_AUXV and NT_FILE; then one PT_LOAD per mapping of
 // /proc/<pid>/maps. Mapping contents come from /proc/<pid>/mem, which needs
-// the caller to be the process's tracer with every thread stopped.
+// the caller to be the process's tracer with every thread stopped. Both are
+// read in the faulting thread's task folder, as a main thread that has left
+// shows no memory.
 //
 // What is left out, as the kernel leaves it out: mappings that are not
 // readable, mappings marked "do not dump" (MADV_DONTDUMP, which the address

@@ -14,6 +14,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -34,6 +36,29 @@ bool isStopSignal(int signal)
 int ptraceEvent(int status)
 {
     return (status >> 16) & 0xff;
+}
+
+// How long the other threads get to stop for a dump.
+constexpr std::chrono::seconds kStopDeadline { 5 };
+
+// Whether /proc shows the thread as a zombie or dead.
+bool hasEndedThread(pid_t pid, pid_t tid)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/task/%d/stat", static_cast<int>(pid), static_cast<int>(tid));
+    std::FILE* file = std::fopen(path, "r");
+    if (file == nullptr) {
+        return true;
+    }
+    char text[512] = {};
+    const std::size_t got = std::fread(text, 1, sizeof text - 1, file);
+    std::fclose(file);
+    // The state follows the command name's closing parenthesis.
+    const char* close = std::strrchr(text, ')');
+    if (got == 0 || close == nullptr || close[1] == '\0') {
+        return true;
+    }
+    return close[2] == 'Z' || close[2] == 'X';
 }
 
 pid_t waitForAnyChild(int& status, int flags)
@@ -343,8 +368,12 @@ std::vector<CrashDumpDebugger::StoppedThread> CrashDumpDebugger::stopOtherThread
 {
     std::vector<StoppedThread> stopped;
     std::set<pid_t> waiting;
+    m_unstoppedThreadCount = 0;
     for (const pid_t tid : m_threads) {
-        if (tid != faulting && ptrace(PTRACE_INTERRUPT, tid, nullptr, nullptr) == 0) {
+        // A thread that has ended but is not reported yet (a leader that left
+        // before its threads) takes the interrupt and never stops.
+        if (tid != faulting && !hasEndedThread(m_pid, tid)
+            && ptrace(PTRACE_INTERRUPT, tid, nullptr, nullptr) == 0) {
             waiting.insert(tid);
         }
     }
@@ -356,9 +385,20 @@ std::vector<CrashDumpDebugger::StoppedThread> CrashDumpDebugger::stopOtherThread
         }
         return false;
     };
+    // Should a thread still not stop, the dump is written without it.
+    const auto deadline = std::chrono::steady_clock::now() + kStopDeadline;
     while (!waiting.empty()) {
         int status = 0;
-        const pid_t tid = waitForAnyChild(status, 0);
+        const pid_t tid = waitForAnyChild(status, WNOHANG);
+        if (tid == 0) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                logLine("threads that did not stop for the dump: " + std::to_string(waiting.size()));
+                m_unstoppedThreadCount = waiting.size();
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
         if (tid < 0) {
             break;
         }

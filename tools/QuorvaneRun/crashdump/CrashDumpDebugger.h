@@ -95,6 +95,8 @@ public:
     std::optional<int> exitCode() const { return m_exitCode; }
     // The signal that ended the game, 0 when none did.
     int endingSignal() const { return m_endingSignal; }
+    // Threads that did not stop in time for the last dump, and are not in it.
+    std::size_t unstoppedThreadCount() const { return m_unstoppedThreadCount; }
 
 private:
     struct StoppedThread {
@@ -134,6 +136,7 @@ private:
     std::optional<int> m_exitCode;
     int m_endingSignal = 0;
     bool m_dumpWritten = false;
+    std::size_t m_unstoppedThreadCount = 0;
     int m_lastError = 0;
 };
 

@@ -15,10 +15,14 @@
 //   abort | divide | illegal | overflow   the fault of that name
 //   threads N            starts and joins N short threads, then ends with 0
 //   pause                waits for a signal that ends it
+//   leader-exits FILE    the main thread leaves with pthread_exit; a worker
+//                        waits until it is a zombie, then stores through null
 //   busy-fault FILE      like null-worker, while four threads spin and one
 //                        starts and joins short threads without pause
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -131,6 +135,35 @@ int runBusyFault(const char* file)
     return 0;
 }
 
+char leaderState(pid_t pid)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/task/%d/stat", pid, pid);
+    FILE* file = std::fopen(path, "r");
+    char text[512] = {};
+    if (file != nullptr) {
+        [[maybe_unused]] std::size_t got = std::fread(text, 1, sizeof text - 1, file);
+        std::fclose(file);
+    }
+    const char* close = std::strrchr(text, ')');
+    return close != nullptr && close[1] != '\0' ? close[2] : '?';
+}
+
+int runLeaderExits(const char* file)
+{
+    appendLine(file, "pid " + std::to_string(getpid()));
+    const pid_t pid = getpid();
+    std::thread([file, pid] {
+        while (leaderState(pid) != 'Z') {
+            sched_yield();
+        }
+        appendLine(file, "worker " + std::to_string(syscall(SYS_gettid)));
+        Record* volatile record = nullptr;
+        record->d = 1;
+    }).detach();
+    pthread_exit(nullptr);
+}
+
 int recurse(int depth)
 {
     volatile char frame[1024];
@@ -203,6 +236,9 @@ int main(int argc, char** argv)
     }
     if (mode == "busy-fault" && argc > 2) {
         return runBusyFault(argv[2]);
+    }
+    if (mode == "leader-exits" && argc > 2) {
+        return runLeaderExits(argv[2]);
     }
     if (mode == "abort") {
         std::abort();
