@@ -164,10 +164,16 @@ int runLeaderExits(const char* file)
     pthread_exit(nullptr);
 }
 
+// Never reached: the recursion runs until the stack is gone.
+volatile int g_deepestDepth = -1;
+
 int recurse(int depth)
 {
     volatile char frame[1024];
     frame[0] = static_cast<char>(depth);
+    if (depth == g_deepestDepth) {
+        return 0;
+    }
     return recurse(depth + 1) + frame[0];
 }
 
