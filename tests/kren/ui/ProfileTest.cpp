@@ -11,6 +11,7 @@
 #include "engine/model/TextMeshObject.h"
 #include "kren/client/records/UserInfo.h"
 #include "kren/event/Event.h"
+#include "kren/event/LoadUrlEvent.h"
 #include "kren/ui/DialogTable.h"
 #include "kren/ui/Profile.h"
 
@@ -45,6 +46,8 @@ constexpr uint32_t deleteImage = 0x7a65ec18;
 constexpr uint32_t reportNode = 0x572fa8e4;
 constexpr uint32_t header = 0x2777bda0;
 constexpr uint32_t records = 0x4213be50;
+// The profile page of the text table, where the report page ends.
+constexpr const char* reportDone = "https://pages.test/profile/done";
 
 struct Fixture {
     Fixture()
@@ -52,7 +55,7 @@ struct Fixture {
     {
         ui.compilePackEntry("ui/profile/profile.tmclsx");
         ui.compilePackEntry("ui/profile/profile.tmlvlx");
-        ui.context->texts = { { 0x7166c394, "none" } };
+        ui.context->texts = { { 0x7166c394, "none" }, { 0x3d54f883, reportDone } };
         ui.context->initialize();
         ui.context->updateFrame(); // running
         context = std::static_pointer_cast<ProfileContext>(ui.context);
@@ -180,6 +183,33 @@ TEST(ProfileTest, TheReportButtonNeedsTheTablesPermissionAndARegularPlayer)
         EXPECT_EQ(f.shown(reportNode), c.report);
         EXPECT_EQ((f.window->flags() & Profile::reportShown) != 0, false);
     }
+}
+
+TEST(ProfileTest, TheReportPageReachingTheProfilePageMarksThePlayerReported)
+{
+    Fixture f;
+    ASSERT_EQ(f.client->addresses().profilePage, reportDone);
+    f.scene->openProfile(7, true);
+    const auto other = f.user(7, "user");
+    f.refresh(other);
+    ASSERT_TRUE(f.shown(reportNode));
+    const auto loaded = [&](const std::string& address) {
+        f.scene->dispatchEvent(std::make_shared<kren::event::LoadUrlEvent>(address));
+    };
+    for (const std::string& elsewhere : { std::string("https://pages.test/profile/form"), std::string() }) {
+        loaded(elsewhere);
+        EXPECT_TRUE(f.shown(reportNode)) << elsewhere;
+        EXPECT_FALSE(other->hasStatus(0x40)) << elsewhere;
+    }
+    loaded(reportDone);
+    EXPECT_FALSE(f.shown(reportNode));
+    EXPECT_TRUE(other->hasStatus(0x40));
+    EXPECT_EQ(f.window->flags() & Profile::reportShown, 0u);
+    // A later opening from the table finds the player reported while the client keeps the record.
+    f.window->closeWindow();
+    f.scene->openProfile(7, true);
+    f.refresh(other);
+    EXPECT_FALSE(f.shown(reportNode));
 }
 
 TEST(ProfileTest, RecordsOfAnAreaAndOfAllAreas)
