@@ -20,6 +20,7 @@
 #include "engine/resource/ResourceManager.h"
 #include "kren/client/records/ShopItems.h"
 #include "kren/client/records/UserInfo.h"
+#include "kren/cluster/ScrollMeshObject.h"
 #include "kren/event/Event.h"
 #include "kren/render/Renderer.h"
 #include "kren/ui/Profile.h"
@@ -33,7 +34,9 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -197,6 +200,93 @@ TEST_F(ProfileShopWindowsGl, TheShopShowsItsRowsFromTheList)
     EXPECT_EQ(lit(closed), 0u) << "nothing of the closed window is drawn";
     // The title, header, list and button panels cover about a third of the target.
     EXPECT_GT(lit(open), static_cast<std::size_t>(width) * height / 4) << "the window's panels and its rows";
+}
+
+// The rows are drawn inside the list's panel, stacked from its top: a list mesh given the wrong box
+// draws them elsewhere on the screen (the panel then shows none of them).
+TEST_F(ProfileShopWindowsGl, TheShopDrawsItsRowsInsideTheListArea)
+{
+    const auto shop = m_scene->shopWindow();
+    ASSERT_TRUE(shop);
+    shop->open();
+    auto event = std::make_shared<kren::event::Event>(kren::event::Event::shopListLoaded);
+    event->shopItems = std::make_shared<kren::client::ShopItemList>();
+    for (int i = 0; i < 3; ++i) {
+        event->shopItems->emplace_back(0, 1001 + i, "Pack " + std::to_string(i), 0, 100 + i, 0, 0, 0);
+    }
+    m_scene->dispatchEvent(event);
+    ASSERT_TRUE(settle());
+    settleClips();
+    const Picture picture = draw();
+    keep(picture, "shop_rows");
+    ASSERT_EQ(shop->rows().size(), 3u);
+    ASSERT_TRUE(shop->list());
+    const glm::vec2 view = shop->list()->getViewSize();
+
+    // Box (x0, y0, x1, y1, bottom-up pixels) of the horizontal runs of a colour at least `run` pixels
+    // long, and the lines that hold one: the panel and the rows are flat bands, glyph edges are not.
+    const auto near = [](const std::array<std::uint8_t, 4>& pixel, std::array<int, 3> colour) {
+        for (int c = 0; c < 3; ++c) {
+            if (std::abs(int(pixel[c]) - colour[c]) > 2) {
+                return false;
+            }
+        }
+        return true;
+    };
+    const auto bands = [&](std::array<int, 3> colour, int run, std::vector<int>* lines) {
+        std::array<int, 4> found { width, height, -1, -1 };
+        for (int y = 0; y < height; ++y) {
+            bool any = false;
+            for (int x = 0; x < width;) {
+                int end = x;
+                while (end < width && near(picture[static_cast<size_t>(y) * width + end], colour)) {
+                    ++end;
+                }
+                if (end - x >= run) {
+                    found = { std::min(found[0], x), std::min(found[1], y), std::max(found[2], end - 1),
+                        std::max(found[3], y) };
+                    any = true;
+                }
+                x = end > x ? end : x + 1;
+            }
+            if (lines && any) {
+                lines->push_back(y);
+            }
+        }
+        return found;
+    };
+    const std::array<int, 4> panel = bands({ 0x14, 0x1a, 0x28 }, 10, nullptr);
+    std::vector<int> rowLines;
+    const std::array<int, 4> rows = bands({ 0x30, 0x3a, 0x50 }, 100, &rowLines);
+    ASSERT_GE(panel[2], 0) << "the list panel is drawn";
+    ASSERT_GE(rows[2], 0) << "the rows are drawn";
+    EXPECT_GE(rows[0], panel[0]);
+    EXPECT_LE(rows[2], panel[2]);
+    EXPECT_GE(rows[1], panel[1]);
+    EXPECT_LE(rows[3], panel[3]);
+    // Each row spans the list's width; the first stands at the list's top, 20 pixels inside the panel.
+    EXPECT_NEAR(rows[2] - rows[0] + 1, view.x, 2.0);
+    EXPECT_NEAR(panel[3] - rows[3], 20, 2);
+    // Three rows of 60 pixels, 64 apart.
+    EXPECT_NEAR(static_cast<double>(rowLines.size()), 3 * 60, 6);
+    EXPECT_NEAR(rows[3] - rows[1] + 1, 2 * 64 + 60, 2);
+
+    // Over its band each row draws its icon and its name, in the row's own order.
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(textOf(*shop->rows()[static_cast<size_t>(i)].row, 0x39a29827), "Pack " + std::to_string(i));
+        const int top = rows[3] - 64 * i;
+        std::size_t icon = 0;
+        std::size_t glyphs = 0;
+        for (int y = top - 59; y <= top; ++y) {
+            for (int x = rows[0]; x <= rows[2]; ++x) {
+                const auto& pixel = picture[static_cast<size_t>(y) * width + x];
+                icon += near(pixel, { 0xd0, 0xa0, 0x30 }) ? 1 : 0;
+                glyphs += pixel[0] > 200 && pixel[1] > 200 && pixel[2] > 200 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(icon, 1000u) << "row " << i << ": the icon over the row's background";
+        EXPECT_GT(glyphs, 40u) << "row " << i << ": the name and the price";
+    }
 }
 
 TEST_F(ProfileShopWindowsGl, TheProfileShowsTheRecordItWasGiven)
