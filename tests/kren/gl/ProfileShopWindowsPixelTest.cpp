@@ -4,171 +4,74 @@
 // profile's name, comment and records), covers its area with its flat art, and is saved as a PNG in
 // the test's output folder.
 
-#include "../../zek/gl/RenderGlContext.h"
-#include "../../zek/support/SettleResources.h"
 #include "../sight/SceneFixture.h"
-#include "GlRequirement.h"
+#include "WindowPixelFixture.h"
 
-#include "engine/camera/OrthoCamera.h"
-#include "engine/cluster/ClusterObject.h"
-#include "engine/file/FileManager.h"
-#include "engine/model/TextMeshObject.h"
-#include "engine/render/ColorBuffer.h"
-#include "engine/render/DepthBuffer.h"
-#include "engine/render/RenderParam.h"
-#include "engine/render/RenderTarget.h"
-#include "engine/resource/ResourceManager.h"
 #include "kren/client/records/ShopItems.h"
 #include "kren/client/records/UserInfo.h"
 #include "kren/cluster/ScrollMeshObject.h"
 #include "kren/event/Event.h"
-#include "kren/render/Renderer.h"
 #include "kren/ui/Profile.h"
 #include "kren/ui/ShopWindow.h"
 #include "kren/ui/UiManager.h"
 
-#include <gtest/gtest.h>
-
-#include <GL/glew.h>
-#include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
-#include <opencv2/imgproc.hpp>
-
 #include <algorithm>
-#include <array>
 #include <cstdlib>
-#include <filesystem>
-#include <vector>
 
 namespace {
 
-constexpr int width = 1280;
-constexpr int height = 720;
-using Picture = std::vector<std::array<std::uint8_t, 4>>;
-
-class PackContext : public krentest::WithRealClient<krentest::TestContext> {
-public:
-    std::unique_ptr<zek::text::TextManager> createTextManager() override
-    {
-        return kren::framework::Context::createTextManager();
-    }
-};
-
-std::filesystem::path outputFolder()
-{
-    const char* given = std::getenv("QV_TEST_OUTPUT_DIR");
-    std::filesystem::path folder = given != nullptr && *given != '\0'
-        ? std::filesystem::path(given)
-        : std::filesystem::path(QV_BINARY_DIR) / "test-output";
-    folder /= "FeatureWindows";
-    std::filesystem::create_directories(folder);
-    return folder;
-}
-
-class ProfileShopWindowsGl : public ::testing::Test {
+class ProfileShopWindowsGl : public krentest::WindowPixelFixture {
 protected:
     void SetUp() override
     {
-        QV_NEED_GL_CONTEXT(m_gl.ok());
-        m_context = std::make_shared<PackContext>();
-        m_context->getFileManager().setRootDirectory(std::string(QV_BINARY_DIR) + "/");
-        m_context->initialize();
-        m_renderer = std::make_unique<kren::render::Renderer>(m_context);
-        ASSERT_TRUE(m_renderer->isReady());
+        WindowPixelFixture::SetUp();
+        if (stopped()) {
+            return;
+        }
         m_context->updateFrame();
         m_client = m_context->realClient;
         m_scene = std::make_shared<krentest::RecordingSight>(m_context);
         m_scene->createUiManager();
         m_scene->createWindows();
         ASSERT_TRUE(settle());
-        m_target = std::make_shared<zek::render::RenderTarget>();
-        m_target->setColorBuffer(std::make_shared<zek::render::ColorBuffer>(zek::render::Image::Rgba8), 0);
-        m_target->setDepthBuffer(std::make_shared<zek::render::DepthBuffer>());
-        m_camera = std::make_shared<zek::camera::OrthoCamera>();
-        m_camera->setViewport({ 0, 0, width, height });
-        m_camera->setNearPlane(-100.0f);
-        m_camera->setFarPlane(100.0f);
-        m_camera->update();
     }
     void TearDown() override
     {
         m_scene.reset();
-        m_target.reset();
         if (m_client) {
             m_client->shutdown();
         }
-        if (m_context && m_context->hasResourceManager() && m_renderer) {
-            m_context->getResourceManager().collectGarbage();
-        }
-        m_renderer.reset();
-        if (m_context) {
-            m_context->finalize();
-        }
-    }
-    bool settle()
-    {
-        return zektest::settleResources(
-            m_context->getResourceManager(), m_context, *m_renderer, std::chrono::seconds(60));
+        WindowPixelFixture::TearDown();
     }
     // Every object's opening clip ends, as a second of frames would end it.
     void settleClips()
     {
-        for (int frame = 0; frame < 2; ++frame) {
-            m_scene->getUiManager()->forEachChild([](zek::framework::Component& child) {
-                if (auto* object = dynamic_cast<zek::cluster::ClusterObject*>(&child)) {
-                    object->advance(zek::util::Duration::fromSeconds(1.0));
-                }
-            });
-        }
+        settleClipsOf(*m_scene->getUiManager());
         ASSERT_TRUE(settle());
     }
+    // Every child of the scene: its UI manager, windows and dialogs.
     Picture draw()
     {
-        m_renderer->beginFrame({ 0, 0, width, height });
-        m_renderer->pushRenderTarget(m_target, { width, height });
-        m_renderer->pushCamera(m_camera);
-        m_renderer->clear({ 0, 0, 0, 1 }, true);
-        for (uint32_t i = 0; i < m_scene->childCount(); ++i) {
-            m_scene->getChild(i)->render(*m_renderer, zek::render::RenderParam());
-        }
-        Picture pixels(static_cast<std::size_t>(width) * height);
-        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        m_renderer->popCamera();
-        m_renderer->popRenderTarget();
-        m_renderer->endFrame();
-        return pixels;
+        return drawWith([&](zek::render::Renderer& renderer) {
+            for (uint32_t i = 0; i < m_scene->childCount(); ++i) {
+                m_scene->getChild(i)->render(renderer, zek::render::RenderParam());
+            }
+        });
     }
     static std::size_t lit(const Picture& picture)
     {
-        std::size_t count = 0;
-        for (const auto& pixel : picture) {
-            count += pixel[0] > 8 || pixel[1] > 8 || pixel[2] > 8;
-        }
-        return count;
+        return count(whole(), [&](int x, int y) {
+            const auto& pixel = at(picture, x, y);
+            return pixel[0] > 8 || pixel[1] > 8 || pixel[2] > 8;
+        });
     }
     void keep(const Picture& picture, const std::string& name)
     {
-        cv::Mat image(height, width, CV_8UC4, const_cast<std::array<std::uint8_t, 4>*>(picture.data()));
-        cv::Mat bgr;
-        cv::cvtColor(image, bgr, cv::COLOR_RGBA2BGR);
-        cv::flip(bgr, bgr, 0);
-        const auto path = outputFolder() / (name + ".png");
-        EXPECT_TRUE(cv::imwrite(path.string(), bgr)) << path;
-        std::cout << "screenshot: " << path.string() << std::endl;
-    }
-    static std::string textOf(const zek::cluster::ClusterObject& object, uint32_t mesh)
-    {
-        const auto text = object.findTextMeshObject(mesh);
-        return text ? text->text() : "<none>";
+        WindowPixelFixture::keep(picture, "FeatureWindows", name);
     }
 
-    qvtest::RenderGlContext m_gl;
-    std::shared_ptr<PackContext> m_context;
-    std::unique_ptr<kren::render::Renderer> m_renderer;
     std::shared_ptr<kren::client::Client> m_client;
     std::shared_ptr<krentest::RecordingSight> m_scene;
-    std::shared_ptr<zek::render::RenderTarget> m_target;
-    std::shared_ptr<zek::camera::OrthoCamera> m_camera;
 };
 
 } // namespace
