@@ -9,6 +9,8 @@
 #include "engine/cluster/ClusterObject.h"
 #include "engine/model/MeshObject.h"
 #include "engine/model/TextMeshObject.h"
+#include "kren/ui/Dialog.h"
+#include "kren/ui/DialogTable.h"
 
 #include <cstdint>
 #include <map>
@@ -64,6 +66,47 @@ template<class ContextType = RealClientUiContext> struct WindowScene {
     std::shared_ptr<kren::client::Client> client;
     std::shared_ptr<FakeWebService::State> web;
     std::shared_ptr<RecordingSight> scene;
+};
+
+// With the dialog table of the test's own rows instead of the resources'.
+class DialogUiContext : public WithRealClient<UiTestContext> {
+public:
+    using WithRealClient::WithRealClient;
+    std::shared_ptr<void> createDialogTable() override
+    {
+        return std::make_shared<kren::ui::DialogTable>(std::static_pointer_cast<Context>(self()));
+    }
+};
+
+// For the windows that send requests and show dialogs: the context runs, the scene is its current
+// one and the client's, with its windows made; the client is shut down at the end.
+template<class ContextType = DialogUiContext> struct RunningWindowScene : WindowScene<ContextType> {
+    RunningWindowScene(const std::string& pack, std::map<uint32_t, std::string> texts, uint32_t playerId)
+        : WindowScene<ContextType>(pack, std::move(texts), playerId)
+    {
+        this->ui.context->updateFrame(); // running
+        this->ui.context->sightManager()->changeSight(this->scene, nullptr);
+        this->ui.context->updateFrame();
+        this->scene->createUiManager();
+        this->scene->createWindows();
+        this->client->setCurrentSight(this->scene);
+        EXPECT_TRUE(this->ui.settle());
+    }
+    ~RunningWindowScene() { this->client->shutdown(); }
+    RunningWindowScene(const RunningWindowScene&) = delete;
+    RunningWindowScene& operator=(const RunningWindowScene&) = delete;
+
+    // The open dialog of the type among the scene's children; empty when there is none.
+    std::shared_ptr<kren::ui::Dialog> dialog(uint32_t type) const
+    {
+        for (uint32_t i = 0; i < this->scene->childCount(); ++i) {
+            auto found = std::dynamic_pointer_cast<kren::ui::Dialog>(this->scene->getChild(i));
+            if (found && found->getType() == type && !found->isClosed()) {
+                return found;
+            }
+        }
+        return nullptr;
+    }
 };
 
 } // namespace krentest
