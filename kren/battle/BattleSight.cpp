@@ -177,6 +177,7 @@ void BattleSight::onCreate()
         addChild(m_battleUi);
     }
     createWindows();
+    createDevelopmentMenu();
 
     const auto context = getContext();
     if (context) {

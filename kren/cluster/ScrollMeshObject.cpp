@@ -110,9 +110,10 @@ bool ScrollMeshObject::render(zek::render::Renderer& renderer, const zek::render
     for (std::size_t i = 0; i < m_items.size(); ++i) {
         // Held for the call: an item's render must not free it.
         const std::shared_ptr<zek::cluster::ClusterObject> item = m_items[i];
-        zek::render::RenderParam fresh;
-        fresh.setDefaults();
-        item->render(renderer, fresh);
+        // A clean parameter, as the screen's own objects get: the items' materials decide blending
+        // and depth, and the 2D screens draw in order without a depth test, so a row's icon and texts
+        // stand over its background.
+        item->render(renderer, zek::render::RenderParam());
     }
     renderer.popCamera();
     return true;

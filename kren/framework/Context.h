@@ -29,6 +29,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -157,8 +158,12 @@ public:
     // Frame thread: the current scene's busy mark, else whether a transition runs.
     bool isSightBusy() const;
     // The development hooks (the development menu's gesture, automatic play, the game request's
-    // development keys) ask this; this build is never in development mode.
-    bool isDevelopmentMode() const { return false; }
+    // development keys) ask this; this build is never in development mode. Virtual so that a test
+    // context can turn the hooks on.
+    virtual bool isDevelopmentMode() const { return false; }
+    // Game ids with a note each ("<game id> <text>"), listed by the development menu; nothing in
+    // this build adds one.
+    const std::deque<std::string>& gameRecords() const { return m_gameRecords; }
     // Any thread: the state of the scenes as of the last tick.
     SceneSnapshot sceneSnapshot() const;
     // Drops the current sight, the running transition and the pending change.
@@ -276,6 +281,7 @@ private:
     std::atomic<int32_t> m_viewportHeight { 0 };
     BrowserOpener m_browserOpener;
     std::atomic<uint32_t> m_hideFlags { 0 };
+    std::deque<std::string> m_gameRecords;
     bool m_initialized = false;
     bool m_shutDown = false;
 };

@@ -60,6 +60,7 @@ void HomeSight::onCreate()
         sound->playBgm(music, homeMusic, false);
     }
     createWindows();
+    createDevelopmentMenu();
     if (const auto context = getContext()) {
         context->holdLoadingMark();
     }

@@ -43,6 +43,12 @@ namespace {
 
 // The bit of the settings' development flags that lets the battle play by itself.
 constexpr uint32_t automaticPlayDevelopFlag = 0x02;
+// The development menu's gesture is watched only while the context answers yes, never in this build.
+bool inDevelopmentMode(const Sight& scene)
+{
+    const auto context = scene.getContext();
+    return context && context->isDevelopmentMode();
+}
 // The development flag and the settings' hold on the account link are switched off by these dialogs.
 constexpr uint32_t accountLinkDialogA = 681994253;
 constexpr uint32_t accountLinkDialogB = 2111860705;
@@ -148,6 +154,9 @@ void Sight::onUpdate(std::shared_ptr<zek::framework::Context> context)
     if ((m_sceneFlags.load() & connectionCheckFlag) != 0 && !isClientBusy()) {
         clearSceneFlags(connectionCheckFlag);
     }
+    if (m_developmentMenu && inDevelopmentMode(*this)) {
+        m_developmentMenu->onFrame(frame.seconds());
+    }
 }
 
 void Sight::onEvent(std::shared_ptr<zek::event::Event> event)
@@ -164,7 +173,12 @@ void Sight::onEvent(std::shared_ptr<zek::event::Event> event)
             onErrorDialogClosed();
         }
     }
-    // Input events only drive the development long press, which this build never enters.
+    // Input only drives the development menu's hold, watched in development mode alone.
+    if (const auto input = std::dynamic_pointer_cast<zek::event::InputEvent>(event)) {
+        if (m_developmentMenu && inDevelopmentMode(*this)) {
+            m_developmentMenu->onInput(*input);
+        }
+    }
 }
 
 bool Sight::canLoad() const

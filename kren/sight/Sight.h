@@ -14,8 +14,9 @@
 // (a scene change is under way); 0x08, 0x10, 0x20 hold invitations, match notices and not-match
 // notices (a game request sets all three).
 //
-// The development long press is gated by the development mode, which this build never enters; it is left
-// out. The development menu's manager is made by the scenes that have one (`createDevelopmentMenu`).
+// The development menu's manager is made by the scenes that have one (`createDevelopmentMenu`); the
+// scene feeds it input and frame time for its opening hold only while the context's development mode
+// is on, which this build never enters.
 //
 // Threads: the frame thread, except `onConnectionLost` and `onReconnected`, which the client calls on
 // the game-server socket thread. The base hands their work to the frame thread through the context's

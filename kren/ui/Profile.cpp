@@ -10,6 +10,7 @@
 #include "kren/cluster/ProfileMeshObject.h"
 #include "kren/event/CloseDialogEvent.h"
 #include "kren/event/Event.h"
+#include "kren/event/LoadUrlEvent.h"
 #include "kren/event/LoadUserInfoEvent.h"
 #include "kren/event/OnlineUserEvent.h"
 #include "kren/event/ProfileImageEvent.h"
@@ -708,6 +709,22 @@ void Profile::openReportPage()
     context->openViolatorReportPage(report);
 }
 
+void Profile::onPageLoaded(const std::string& address)
+{
+    // The report page ends on the client's profile page: the player is reported and the button goes.
+    const auto held = client();
+    if (!held || address.empty() || address != held->addresses().profilePage) {
+        return;
+    }
+    m_flags &= ~reportShown;
+    if (m_user) {
+        m_user->status.fetch_or(reportedBit);
+    }
+    if (const auto report = findObject(reportNode)) {
+        suppress(*report, true);
+    }
+}
+
 // --- the editors
 
 void Profile::editName()
@@ -857,6 +874,8 @@ void Profile::onEvent(std::shared_ptr<zek::event::Event> event)
                 held->requestSetProfileImage();
             }
         }
+    } else if (const auto* loaded = dynamic_cast<event::LoadUrlEvent*>(raw)) {
+        onPageLoaded(loaded->address);
     } else if (dynamic_cast<event::LoadUserInfoEvent*>(raw)) {
         updateStones();
     } else if (const auto* online = dynamic_cast<event::OnlineUserEvent*>(raw)) {

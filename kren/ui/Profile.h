@@ -10,7 +10,8 @@
 // before it is read when it is larger than `maxPictureFileBytes`, and before it is decoded when its
 // header states a size past the engine's decode limits.
 //
-// Not built yet: the report page's completed address (the report button stays until the next open).
+// The report page, once it reaches the client's profile page (its completed address), marks the shown
+// player as reported, which keeps the report button away while the client keeps that record.
 //
 // Threads: the frame thread; the prompts' and the file dialog's results come back on it.
 
@@ -100,6 +101,8 @@ private:
     void toggleFollow(const std::shared_ptr<zek::cluster::ClusterObject>& node);
     void toggleOffer(const std::shared_ptr<zek::cluster::ClusterObject>& node);
     void openReportPage();
+    // A page of the web view finished loading; the report page ends on the profile page.
+    void onPageLoaded(const std::string& address);
     std::shared_ptr<client::Client> client() const;
     // Runs the action after the delay (0.2 s) or after the node's clip, while the window lives.
     void later(const std::shared_ptr<zek::cluster::ClusterObject>& afterClipOf, void (Profile::*action)());

@@ -4,82 +4,28 @@
 // draws its panel, texts and rows into a 1280 x 720 target, which is saved as a PNG in the test's
 // output folder (QV_TEST_OUTPUT_DIR, else test-output/ in the build folder).
 
-#include "../../zek/gl/RenderGlContext.h"
-#include "../../zek/support/SettleResources.h"
 #include "../sight/SceneFixture.h"
 #include "../support/CaptureFakes.h"
-#include "GlRequirement.h"
 #include "WaitFor.h"
+#include "WindowPixelFixture.h"
 
-#include "engine/camera/OrthoCamera.h"
-#include "engine/cluster/ClusterObject.h"
-#include "engine/file/FileManager.h"
 #include "engine/model/MeshObject.h"
-#include "engine/model/TextMeshObject.h"
-#include "engine/render/ColorBuffer.h"
-#include "engine/render/DepthBuffer.h"
-#include "engine/render/RenderParam.h"
-#include "engine/render/RenderTarget.h"
-#include "engine/resource/ResourceManager.h"
 #include "kren/client/records/AchievementModel.h"
 #include "kren/client/records/PlayerLevelStore.h"
 #include "kren/client/records/UserInfo.h"
 #include "kren/cluster/ScrollMeshObject.h"
 #include "kren/event/GetAchievementRecordEvent.h"
-#include "kren/render/Renderer.h"
 #include "kren/text/Markup.h"
 #include "kren/ui/AchievementWindow.h"
 #include "kren/ui/CameraCheck.h"
 #include "kren/ui/PlayerLevelWindow.h"
 #include "kren/ui/UiManager.h"
 
-#include <gtest/gtest.h>
-
-#include <GL/glew.h>
 #include <opencv2/core/utility.hpp>
-#include <wx/image.h>
-
-#include <array>
-#include <filesystem>
-#include <iostream>
-#include <vector>
 
 namespace {
 
-constexpr int width = 1280;
-constexpr int height = 720;
 constexpr uint32_t ownId = 70;
-using Picture = std::vector<std::array<std::uint8_t, 4>>;
-
-// A rectangle of the target, in pixels from the lower left as the UI places them.
-struct Area {
-    int x0, y0, x1, y1;
-};
-
-class PackTextContext : public krentest::WithRealClient<krentest::TestContext> {
-public:
-    std::unique_ptr<zek::text::TextManager> createTextManager() override
-    {
-        return kren::framework::Context::createTextManager();
-    }
-};
-
-std::filesystem::path outputFolder()
-{
-    const char* given = std::getenv("QV_TEST_OUTPUT_DIR");
-    std::filesystem::path folder = given != nullptr && *given != '\0'
-        ? std::filesystem::path(given)
-        : std::filesystem::path(QV_BINARY_DIR) / "test-output";
-    folder /= "FeatureWindows";
-    std::filesystem::create_directories(folder);
-    return folder;
-}
-
-std::string textOf(const zek::cluster::ClusterObject& object, uint32_t mesh)
-{
-    const auto text = object.findTextMeshObject(mesh);
-    return text ? text->text() : "<none>";
-}
 
 bool isShown(const zek::cluster::ClusterObject& object, uint32_t mesh)
 {
@@ -87,30 +33,20 @@ bool isShown(const zek::cluster::ClusterObject& object, uint32_t mesh)
     return found && found->isVisible();
 }
 
-class FeatureWindowsGl : public ::testing::Test {
+class FeatureWindowsGl : public krentest::WindowPixelFixture {
 protected:
     void SetUp() override
     {
-        QV_NEED_GL_CONTEXT(m_gl.ok());
         cv::setNumThreads(1);
-        m_context = std::make_shared<PackTextContext>();
-        m_context->getFileManager().setRootDirectory(std::string(QV_BINARY_DIR) + "/");
-        m_context->initialize();
+        WindowPixelFixture::SetUp();
+        if (stopped()) {
+            return;
+        }
         m_context->web->playerId = ownId;
-        m_renderer = std::make_unique<kren::render::Renderer>(m_context);
-        ASSERT_TRUE(m_renderer->isReady());
         m_scene = std::make_shared<krentest::RecordingSight>(m_context);
         m_scene->createUiManager();
         m_scene->createWindows();
         ASSERT_TRUE(settle());
-        m_target = std::make_shared<zek::render::RenderTarget>();
-        m_target->setColorBuffer(std::make_shared<zek::render::ColorBuffer>(zek::render::Image::Rgba8), 0);
-        m_target->setDepthBuffer(std::make_shared<zek::render::DepthBuffer>());
-        m_camera = std::make_shared<zek::camera::OrthoCamera>();
-        m_camera->setViewport({ 0, 0, width, height });
-        m_camera->setNearPlane(-100.0f);
-        m_camera->setFarPlane(100.0f);
-        m_camera->update();
         m_empty = draw();
     }
     void TearDown() override
@@ -119,104 +55,26 @@ protected:
             m_scene->cameraCheckWindow()->stopCapture();
         }
         m_scene.reset();
-        m_target.reset();
-        if (m_context && m_context->hasResourceManager() && m_renderer) {
-            m_context->getResourceManager().collectGarbage();
-        }
-        m_renderer.reset();
-        if (m_context) {
-            m_context->finalize();
-        }
+        WindowPixelFixture::TearDown();
     }
 
-    bool settle()
-    {
-        return zektest::settleResources(
-            m_context->getResourceManager(), m_context, *m_renderer, std::chrono::seconds(60));
-    }
-
-    // Every object's entry clip ends, as a second of frames would end it.
-    void settleClips()
-    {
-        for (int frame = 0; frame < 2; ++frame) {
-            m_scene->getUiManager()->forEachChild([](zek::framework::Component& child) {
-                if (auto* object = dynamic_cast<zek::cluster::ClusterObject*>(&child)) {
-                    object->advance(zek::util::Duration::fromSeconds(1.0));
-                }
-            });
-        }
-    }
-
+    void settleClips() { settleClipsOf(*m_scene->getUiManager()); }
     Picture draw()
     {
-        m_renderer->beginFrame({ 0, 0, width, height });
-        m_renderer->pushRenderTarget(m_target, { width, height });
-        m_renderer->pushCamera(m_camera);
-        m_renderer->clear({ 0, 0, 0, 1 }, true);
-        m_scene->getUiManager()->render(*m_renderer, zek::render::RenderParam());
-        Picture pixels(static_cast<std::size_t>(width) * height);
-        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        m_renderer->popCamera();
-        m_renderer->popRenderTarget();
-        m_renderer->endFrame();
-        return pixels;
-    }
-
-    static const std::array<std::uint8_t, 4>& at(const Picture& picture, int x, int y)
-    {
-        return picture[static_cast<std::size_t>(y) * width + x];
-    }
-    static std::size_t changed(const Picture& a, const Picture& b, const Area& area)
-    {
-        std::size_t count = 0;
-        for (int y = area.y0; y < area.y1; ++y) {
-            for (int x = area.x0; x < area.x1; ++x) {
-                count += at(a, x, y) != at(b, x, y);
-            }
-        }
-        return count;
-    }
-    // Near-white pixels of the area: the glyphs of its texts.
-    static std::size_t bright(const Picture& picture, const Area& area)
-    {
-        std::size_t count = 0;
-        for (int y = area.y0; y < area.y1; ++y) {
-            for (int x = area.x0; x < area.x1; ++x) {
-                const auto& p = at(picture, x, y);
-                count += p[0] > 200 && p[1] > 200 && p[2] > 200;
-            }
-        }
-        return count;
+        return drawWith([&](zek::render::Renderer& renderer) {
+            m_scene->getUiManager()->render(renderer, zek::render::RenderParam());
+        });
     }
     static std::size_t lit(const Picture& picture, const Area& area)
     {
-        std::size_t count = 0;
-        for (int y = area.y0; y < area.y1; ++y) {
-            for (int x = area.x0; x < area.x1; ++x) {
-                const auto& p = at(picture, x, y);
-                count += p[0] + p[1] + p[2] > 60;
-            }
-        }
-        return count;
+        return count(area, [&](int x, int y) {
+            const auto& p = at(picture, x, y);
+            return p[0] + p[1] + p[2] > 60;
+        });
     }
-
     void keep(const Picture& picture, const std::string& name)
     {
-        if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) {
-            wxImage::AddHandler(new wxPNGHandler);
-        }
-        wxImage image(width, height, false);
-        unsigned char* rgb = image.GetData();
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                const auto& p = at(picture, x, height - 1 - y);
-                std::copy_n(p.data(), 3, rgb + (static_cast<std::size_t>(y) * width + x) * 3);
-            }
-        }
-        const std::filesystem::path path = outputFolder() / (name + ".png");
-        EXPECT_TRUE(image.SaveFile(wxString::FromUTF8(path.string()), wxBITMAP_TYPE_PNG)) << path;
-        std::cout << "screenshot: " << path.string() << std::endl;
-        RecordProperty(name, path.string());
+        WindowPixelFixture::keep(picture, "FeatureWindows", name);
     }
 
     void storeOwn(int32_t level, int32_t max, int32_t progress)
@@ -229,12 +87,7 @@ protected:
         m_context->realClient->storeUserInfo(user, { 1, 0, 0 });
     }
 
-    qvtest::RenderGlContext m_gl;
-    std::shared_ptr<PackTextContext> m_context;
-    std::unique_ptr<kren::render::Renderer> m_renderer;
     std::shared_ptr<krentest::RecordingSight> m_scene;
-    std::shared_ptr<zek::render::RenderTarget> m_target;
-    std::shared_ptr<zek::camera::OrthoCamera> m_camera;
     Picture m_empty;
 };
 

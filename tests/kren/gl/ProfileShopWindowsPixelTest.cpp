@@ -4,168 +4,74 @@
 // profile's name, comment and records), covers its area with its flat art, and is saved as a PNG in
 // the test's output folder.
 
-#include "../../zek/gl/RenderGlContext.h"
-#include "../../zek/support/SettleResources.h"
 #include "../sight/SceneFixture.h"
-#include "GlRequirement.h"
+#include "WindowPixelFixture.h"
 
-#include "engine/camera/OrthoCamera.h"
-#include "engine/cluster/ClusterObject.h"
-#include "engine/file/FileManager.h"
-#include "engine/model/TextMeshObject.h"
-#include "engine/render/ColorBuffer.h"
-#include "engine/render/DepthBuffer.h"
-#include "engine/render/RenderParam.h"
-#include "engine/render/RenderTarget.h"
-#include "engine/resource/ResourceManager.h"
 #include "kren/client/records/ShopItems.h"
 #include "kren/client/records/UserInfo.h"
+#include "kren/cluster/ScrollMeshObject.h"
 #include "kren/event/Event.h"
-#include "kren/render/Renderer.h"
 #include "kren/ui/Profile.h"
 #include "kren/ui/ShopWindow.h"
 #include "kren/ui/UiManager.h"
 
-#include <gtest/gtest.h>
-
-#include <GL/glew.h>
-#include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
-#include <opencv2/imgproc.hpp>
-
-#include <array>
-#include <filesystem>
-#include <vector>
+#include <algorithm>
+#include <cstdlib>
 
 namespace {
 
-constexpr int width = 1280;
-constexpr int height = 720;
-using Picture = std::vector<std::array<std::uint8_t, 4>>;
-
-class PackContext : public krentest::WithRealClient<krentest::TestContext> {
-public:
-    std::unique_ptr<zek::text::TextManager> createTextManager() override
-    {
-        return kren::framework::Context::createTextManager();
-    }
-};
-
-std::filesystem::path outputFolder()
-{
-    const char* given = std::getenv("QV_TEST_OUTPUT_DIR");
-    std::filesystem::path folder = given != nullptr && *given != '\0'
-        ? std::filesystem::path(given)
-        : std::filesystem::path(QV_BINARY_DIR) / "test-output";
-    folder /= "FeatureWindows";
-    std::filesystem::create_directories(folder);
-    return folder;
-}
-
-class ProfileShopWindowsGl : public ::testing::Test {
+class ProfileShopWindowsGl : public krentest::WindowPixelFixture {
 protected:
     void SetUp() override
     {
-        QV_NEED_GL_CONTEXT(m_gl.ok());
-        m_context = std::make_shared<PackContext>();
-        m_context->getFileManager().setRootDirectory(std::string(QV_BINARY_DIR) + "/");
-        m_context->initialize();
-        m_renderer = std::make_unique<kren::render::Renderer>(m_context);
-        ASSERT_TRUE(m_renderer->isReady());
+        WindowPixelFixture::SetUp();
+        if (stopped()) {
+            return;
+        }
         m_context->updateFrame();
         m_client = m_context->realClient;
         m_scene = std::make_shared<krentest::RecordingSight>(m_context);
         m_scene->createUiManager();
         m_scene->createWindows();
         ASSERT_TRUE(settle());
-        m_target = std::make_shared<zek::render::RenderTarget>();
-        m_target->setColorBuffer(std::make_shared<zek::render::ColorBuffer>(zek::render::Image::Rgba8), 0);
-        m_target->setDepthBuffer(std::make_shared<zek::render::DepthBuffer>());
-        m_camera = std::make_shared<zek::camera::OrthoCamera>();
-        m_camera->setViewport({ 0, 0, width, height });
-        m_camera->setNearPlane(-100.0f);
-        m_camera->setFarPlane(100.0f);
-        m_camera->update();
     }
     void TearDown() override
     {
         m_scene.reset();
-        m_target.reset();
         if (m_client) {
             m_client->shutdown();
         }
-        if (m_context && m_context->hasResourceManager() && m_renderer) {
-            m_context->getResourceManager().collectGarbage();
-        }
-        m_renderer.reset();
-        if (m_context) {
-            m_context->finalize();
-        }
-    }
-    bool settle()
-    {
-        return zektest::settleResources(
-            m_context->getResourceManager(), m_context, *m_renderer, std::chrono::seconds(60));
+        WindowPixelFixture::TearDown();
     }
     // Every object's opening clip ends, as a second of frames would end it.
     void settleClips()
     {
-        for (int frame = 0; frame < 2; ++frame) {
-            m_scene->getUiManager()->forEachChild([](zek::framework::Component& child) {
-                if (auto* object = dynamic_cast<zek::cluster::ClusterObject*>(&child)) {
-                    object->advance(zek::util::Duration::fromSeconds(1.0));
-                }
-            });
-        }
+        settleClipsOf(*m_scene->getUiManager());
         ASSERT_TRUE(settle());
     }
+    // Every child of the scene: its UI manager, windows and dialogs.
     Picture draw()
     {
-        m_renderer->beginFrame({ 0, 0, width, height });
-        m_renderer->pushRenderTarget(m_target, { width, height });
-        m_renderer->pushCamera(m_camera);
-        m_renderer->clear({ 0, 0, 0, 1 }, true);
-        for (uint32_t i = 0; i < m_scene->childCount(); ++i) {
-            m_scene->getChild(i)->render(*m_renderer, zek::render::RenderParam());
-        }
-        Picture pixels(static_cast<std::size_t>(width) * height);
-        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        m_renderer->popCamera();
-        m_renderer->popRenderTarget();
-        m_renderer->endFrame();
-        return pixels;
+        return drawWith([&](zek::render::Renderer& renderer) {
+            for (uint32_t i = 0; i < m_scene->childCount(); ++i) {
+                m_scene->getChild(i)->render(renderer, zek::render::RenderParam());
+            }
+        });
     }
     static std::size_t lit(const Picture& picture)
     {
-        std::size_t count = 0;
-        for (const auto& pixel : picture) {
-            count += pixel[0] > 8 || pixel[1] > 8 || pixel[2] > 8;
-        }
-        return count;
+        return count(whole(), [&](int x, int y) {
+            const auto& pixel = at(picture, x, y);
+            return pixel[0] > 8 || pixel[1] > 8 || pixel[2] > 8;
+        });
     }
     void keep(const Picture& picture, const std::string& name)
     {
-        cv::Mat image(height, width, CV_8UC4, const_cast<std::array<std::uint8_t, 4>*>(picture.data()));
-        cv::Mat bgr;
-        cv::cvtColor(image, bgr, cv::COLOR_RGBA2BGR);
-        cv::flip(bgr, bgr, 0);
-        const auto path = outputFolder() / (name + ".png");
-        EXPECT_TRUE(cv::imwrite(path.string(), bgr)) << path;
-        std::cout << "screenshot: " << path.string() << std::endl;
-    }
-    static std::string textOf(const zek::cluster::ClusterObject& object, uint32_t mesh)
-    {
-        const auto text = object.findTextMeshObject(mesh);
-        return text ? text->text() : "<none>";
+        WindowPixelFixture::keep(picture, "FeatureWindows", name);
     }
 
-    qvtest::RenderGlContext m_gl;
-    std::shared_ptr<PackContext> m_context;
-    std::unique_ptr<kren::render::Renderer> m_renderer;
     std::shared_ptr<kren::client::Client> m_client;
     std::shared_ptr<krentest::RecordingSight> m_scene;
-    std::shared_ptr<zek::render::RenderTarget> m_target;
-    std::shared_ptr<zek::camera::OrthoCamera> m_camera;
 };
 
 } // namespace
@@ -197,6 +103,93 @@ TEST_F(ProfileShopWindowsGl, TheShopShowsItsRowsFromTheList)
     EXPECT_EQ(lit(closed), 0u) << "nothing of the closed window is drawn";
     // The title, header, list and button panels cover about a third of the target.
     EXPECT_GT(lit(open), static_cast<std::size_t>(width) * height / 4) << "the window's panels and its rows";
+}
+
+// The rows are drawn inside the list's panel, stacked from its top: a list mesh given the wrong box
+// draws them elsewhere on the screen (the panel then shows none of them).
+TEST_F(ProfileShopWindowsGl, TheShopDrawsItsRowsInsideTheListArea)
+{
+    const auto shop = m_scene->shopWindow();
+    ASSERT_TRUE(shop);
+    shop->open();
+    auto event = std::make_shared<kren::event::Event>(kren::event::Event::shopListLoaded);
+    event->shopItems = std::make_shared<kren::client::ShopItemList>();
+    for (int i = 0; i < 3; ++i) {
+        event->shopItems->emplace_back(0, 1001 + i, "Pack " + std::to_string(i), 0, 100 + i, 0, 0, 0);
+    }
+    m_scene->dispatchEvent(event);
+    ASSERT_TRUE(settle());
+    settleClips();
+    const Picture picture = draw();
+    keep(picture, "shop_rows");
+    ASSERT_EQ(shop->rows().size(), 3u);
+    ASSERT_TRUE(shop->list());
+    const glm::vec2 view = shop->list()->getViewSize();
+
+    // Box (x0, y0, x1, y1, bottom-up pixels) of the horizontal runs of a colour at least `run` pixels
+    // long, and the lines that hold one: the panel and the rows are flat bands, glyph edges are not.
+    const auto near = [](const std::array<std::uint8_t, 4>& pixel, std::array<int, 3> colour) {
+        for (int c = 0; c < 3; ++c) {
+            if (std::abs(int(pixel[c]) - colour[c]) > 2) {
+                return false;
+            }
+        }
+        return true;
+    };
+    const auto bands = [&](std::array<int, 3> colour, int run, std::vector<int>* lines) {
+        std::array<int, 4> found { width, height, -1, -1 };
+        for (int y = 0; y < height; ++y) {
+            bool any = false;
+            for (int x = 0; x < width;) {
+                int end = x;
+                while (end < width && near(picture[static_cast<size_t>(y) * width + end], colour)) {
+                    ++end;
+                }
+                if (end - x >= run) {
+                    found = { std::min(found[0], x), std::min(found[1], y), std::max(found[2], end - 1),
+                        std::max(found[3], y) };
+                    any = true;
+                }
+                x = end > x ? end : x + 1;
+            }
+            if (lines && any) {
+                lines->push_back(y);
+            }
+        }
+        return found;
+    };
+    const std::array<int, 4> panel = bands({ 0x14, 0x1a, 0x28 }, 10, nullptr);
+    std::vector<int> rowLines;
+    const std::array<int, 4> rows = bands({ 0x30, 0x3a, 0x50 }, 100, &rowLines);
+    ASSERT_GE(panel[2], 0) << "the list panel is drawn";
+    ASSERT_GE(rows[2], 0) << "the rows are drawn";
+    EXPECT_GE(rows[0], panel[0]);
+    EXPECT_LE(rows[2], panel[2]);
+    EXPECT_GE(rows[1], panel[1]);
+    EXPECT_LE(rows[3], panel[3]);
+    // Each row spans the list's width; the first stands at the list's top, 20 pixels inside the panel.
+    EXPECT_NEAR(rows[2] - rows[0] + 1, view.x, 2.0);
+    EXPECT_NEAR(panel[3] - rows[3], 20, 2);
+    // Three rows of 60 pixels, 64 apart.
+    EXPECT_NEAR(static_cast<double>(rowLines.size()), 3 * 60, 6);
+    EXPECT_NEAR(rows[3] - rows[1] + 1, 2 * 64 + 60, 2);
+
+    // Over its band each row draws its icon and its name, in the row's own order.
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(textOf(*shop->rows()[static_cast<size_t>(i)].row, 0x39a29827), "Pack " + std::to_string(i));
+        const int top = rows[3] - 64 * i;
+        std::size_t icon = 0;
+        std::size_t glyphs = 0;
+        for (int y = top - 59; y <= top; ++y) {
+            for (int x = rows[0]; x <= rows[2]; ++x) {
+                const auto& pixel = picture[static_cast<size_t>(y) * width + x];
+                icon += near(pixel, { 0xd0, 0xa0, 0x30 }) ? 1 : 0;
+                glyphs += pixel[0] > 200 && pixel[1] > 200 && pixel[2] > 200 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(icon, 1000u) << "row " << i << ": the icon over the row's background";
+        EXPECT_GT(glyphs, 40u) << "row " << i << ": the name and the price";
+    }
 }
 
 TEST_F(ProfileShopWindowsGl, TheProfileShowsTheRecordItWasGiven)

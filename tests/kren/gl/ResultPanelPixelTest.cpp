@@ -4,69 +4,33 @@
 // 1280 x 720 target. Each panel covers its own area with its flat art and its texts, the two frames
 // differ, and what a removed panel showed is gone from the table.
 
-#include "../../zek/gl/RenderGlContext.h"
-#include "../../zek/support/SettleResources.h"
 #include "../battle/BattleUiFixture.h"
-#include "../support/ClientFixture.h"
-#include "GlRequirement.h"
 #include "WaitFor.h"
+#include "WindowPixelFixture.h"
 
-#include "engine/camera/OrthoCamera.h"
-#include "engine/cluster/ClusterObject.h"
-#include "engine/file/FileManager.h"
-#include "engine/render/ColorBuffer.h"
-#include "engine/render/DepthBuffer.h"
-#include "engine/render/RenderParam.h"
-#include "engine/render/RenderTarget.h"
-#include "engine/resource/ResourceManager.h"
 #include "kren/battle/Player.h"
 #include "kren/battle/Result.h"
 #include "kren/client/records/UserInfo.h"
 #include "kren/event/Event.h"
 #include "kren/event/FinishGameEvent.h"
-#include "kren/render/Renderer.h"
 #include "kren/resource/ResourcePaths.h"
 #include "tov/Command.h"
 #include "tov/mj/Tile.h"
 
-#include <gtest/gtest.h>
-
-#include <GL/glew.h>
-
-#include <array>
 #include <set>
-#include <vector>
 
 namespace {
 
-constexpr int width = 1280;
-constexpr int height = 720;
-using Picture = std::vector<std::array<std::uint8_t, 4>>;
+using Area = krentest::WindowPixelFixture::Area;
 
-// The game's own text manager over the pack's tables and font, and the real client.
-class PackTextContext : public krentest::WithRealClient<krentest::TestContext> {
-public:
-    std::unique_ptr<zek::text::TextManager> createTextManager() override
-    {
-        return kren::framework::Context::createTextManager();
-    }
-};
-
-// A rectangle of the target, in pixels from the lower left as the UI places them.
-struct Area {
-    int x0, y0, x1, y1;
-};
-
-class ResultPanelsGl : public ::testing::Test {
+class ResultPanelsGl : public krentest::WindowPixelFixture {
 protected:
     void SetUp() override
     {
-        QV_NEED_GL_CONTEXT(m_gl.ok());
-        m_context = std::make_shared<PackTextContext>();
-        m_context->getFileManager().setRootDirectory(std::string(QV_BINARY_DIR) + "/");
-        m_context->initialize();
-        m_renderer = std::make_unique<kren::render::Renderer>(m_context);
-        ASSERT_TRUE(m_renderer->isReady());
+        WindowPixelFixture::SetUp();
+        if (stopped()) {
+            return;
+        }
         m_host = std::make_shared<krentest::FakeBattleHost>(m_context);
         const char* winds[] = { "1z", "2z", "3z", "4z" };
         for (int seat = 0; seat < 4; ++seat) {
@@ -87,14 +51,6 @@ protected:
         m_level->load(std::string(kren::resource::ui::battle2dLevel));
         ASSERT_TRUE(settle());
         m_level->setup();
-        m_target = std::make_shared<zek::render::RenderTarget>();
-        m_target->setColorBuffer(std::make_shared<zek::render::ColorBuffer>(zek::render::Image::Rgba8), 0);
-        m_target->setDepthBuffer(std::make_shared<zek::render::DepthBuffer>());
-        m_camera = std::make_shared<zek::camera::OrthoCamera>();
-        m_camera->setViewport({ 0, 0, width, height });
-        m_camera->setNearPlane(-100.0f);
-        m_camera->setFarPlane(100.0f);
-        m_camera->update();
     }
     void TearDown() override
     {
@@ -104,75 +60,16 @@ protected:
         m_level.reset();
         m_manager.reset();
         m_host.reset();
-        m_target.reset();
-        if (m_context && m_context->hasResourceManager() && m_renderer) {
-            m_context->getResourceManager().collectGarbage();
-        }
-        m_renderer.reset();
-        if (m_context) {
-            m_context->finalize();
-        }
-    }
-
-    bool settle()
-    {
-        return zektest::settleResources(
-            m_context->getResourceManager(), m_context, *m_renderer, std::chrono::seconds(60));
+        WindowPixelFixture::TearDown();
     }
 
     // Every object's entry ends, as a second of frames would end it.
-    void settleClips()
-    {
-        for (int frame = 0; frame < 2; ++frame) {
-            m_manager->forEachChild([](zek::framework::Component& child) {
-                if (auto* object = dynamic_cast<zek::cluster::ClusterObject*>(&child)) {
-                    object->advance(zek::util::Duration::fromSeconds(1.0));
-                }
-            });
-        }
-    }
-
+    void settleClips() { settleClipsOf(*m_manager); }
     Picture draw()
     {
-        m_renderer->beginFrame({ 0, 0, width, height });
-        m_renderer->pushRenderTarget(m_target, { width, height });
-        m_renderer->pushCamera(m_camera);
-        m_renderer->clear({ 0, 0, 0, 1 }, true);
-        m_manager->render(*m_renderer, zek::render::RenderParam());
-        Picture pixels(static_cast<std::size_t>(width) * height);
-        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        m_renderer->popCamera();
-        m_renderer->popRenderTarget();
-        m_renderer->endFrame();
-        return pixels;
-    }
-
-    static const std::array<std::uint8_t, 4>& at(const Picture& picture, int x, int y)
-    {
-        return picture[static_cast<std::size_t>(y) * width + x];
-    }
-    // Pixels of the area that differ from the other picture.
-    static std::size_t changed(const Picture& a, const Picture& b, const Area& area)
-    {
-        std::size_t count = 0;
-        for (int y = area.y0; y < area.y1; ++y) {
-            for (int x = area.x0; x < area.x1; ++x) {
-                count += at(a, x, y) != at(b, x, y);
-            }
-        }
-        return count;
-    }
-    // Near-white pixels of the area: the glyphs of its texts.
-    static std::size_t bright(const Picture& picture, const Area& area)
-    {
-        std::size_t count = 0;
-        for (int y = area.y0; y < area.y1; ++y) {
-            for (int x = area.x0; x < area.x1; ++x) {
-                const auto& p = at(picture, x, y);
-                count += p[0] > 200 && p[1] > 200 && p[2] > 200;
-            }
-        }
-        return count;
+        return drawWith([&](zek::render::Renderer& renderer) {
+            m_manager->render(renderer, zek::render::RenderParam());
+        });
     }
     static std::size_t colours(const Picture& picture, const Area& area)
     {
@@ -190,14 +87,9 @@ protected:
         return static_cast<krentest::FakeBattleSight&>(*m_host).players.at(seat);
     }
 
-    qvtest::RenderGlContext m_gl;
-    std::shared_ptr<PackTextContext> m_context;
-    std::unique_ptr<kren::render::Renderer> m_renderer;
     std::shared_ptr<krentest::FakeBattleHost> m_host;
     std::shared_ptr<kren::ui::UiManager> m_manager;
     std::shared_ptr<kren::battle::BattleUi> m_level;
-    std::shared_ptr<zek::render::RenderTarget> m_target;
-    std::shared_ptr<zek::camera::OrthoCamera> m_camera;
 };
 
 // The panels' places in the target (the level's middle at 640, 360): the win panel's header line,

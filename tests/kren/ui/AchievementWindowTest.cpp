@@ -4,12 +4,8 @@
 // the close button closes after its delay, and only the records of the player the window was opened
 // for fill it.
 
-#include "../sight/SceneFixture.h"
-#include "UiFixture.h"
+#include "WindowFixture.h"
 
-#include "engine/cluster/ClusterObject.h"
-#include "engine/model/MeshObject.h"
-#include "engine/model/TextMeshObject.h"
 #include "kren/client/records/AchievementModel.h"
 #include "kren/cluster/ScrollMeshObject.h"
 #include "kren/event/Event.h"
@@ -57,44 +53,23 @@ std::shared_ptr<AchievementRecord> record(
         id, first, count, std::move(progress), first, game, serial, first, game, serial);
 }
 
-std::string textOf(const zek::cluster::ClusterObject& object, uint32_t mesh)
-{
-    const auto text = object.findTextMeshObject(mesh);
-    return text ? text->text() : "<none>";
-}
-
-bool isShown(const zek::cluster::ClusterObject& object, uint32_t mesh)
-{
-    const auto found = object.findMeshObject(mesh, 0);
-    return found && found->isVisible();
-}
-
-class RealClientUiContext : public krentest::WithRealClient<krentest::UiTestContext> {
-public:
-    using WithRealClient::WithRealClient;
-};
+using krentest::meshShown;
+using krentest::meshText;
 
 class AchievementWindowTest : public ::testing::Test {
 protected:
     AchievementWindowTest()
-        : ui([](krentest::ManualClock clock) { return std::make_shared<RealClientUiContext>(clock); })
+        : s("ui/achievement/achievement",
+            { { 0x66ce52db, "TITLE" }, { 0x039d5296, "HEAD" }, { 0x7260281e, "NOTE" },
+                { 0x253f773c, "{1} of {2}" }, { 0x016dd3a3, "No.{1}" }, { 0x2468eda6, "???" },
+                { 0x27d5e6af, " ({1}/{2}{3})" }, { 0x1a6f076b, "last {1}" }, { 0x666b9ff7, "on {1}" },
+                { 0x39062920, "99" }, { 0x2d726e9f, "{1} times" }, { 0x20bce8d6, "{1}+ times" },
+                { 0x361b7710, "{1}G" }, { 0x1e938660, "REWARD" } },
+            ownId)
     {
-        ui.compilePackEntry("ui/achievement/achievement.tmclsx");
-        ui.compilePackEntry("ui/achievement/achievement.tmlvlx");
-        ui.context->texts = { { 0x66ce52db, "TITLE" }, { 0x039d5296, "HEAD" }, { 0x7260281e, "NOTE" },
-            { 0x253f773c, "{1} of {2}" }, { 0x016dd3a3, "No.{1}" }, { 0x2468eda6, "???" },
-            { 0x27d5e6af, " ({1}/{2}{3})" }, { 0x1a6f076b, "last {1}" }, { 0x666b9ff7, "on {1}" },
-            { 0x39062920, "99" }, { 0x2d726e9f, "{1} times" }, { 0x20bce8d6, "{1}+ times" },
-            { 0x361b7710, "{1}G" }, { 0x1e938660, "REWARD" } };
-        ui.context->initialize();
-        context = std::static_pointer_cast<RealClientUiContext>(ui.context);
-        context->web->playerId = ownId;
         store = std::make_shared<kren::client::AchievementStore>();
         context->web->achievements = store;
-        scene = std::make_shared<krentest::RecordingSight>(ui.context);
-        scene->createUiManager();
-        scene->createWindows();
-        EXPECT_TRUE(ui.settle());
+        s.makeWindows();
         window = scene->achievementWindow();
     }
 
@@ -125,10 +100,11 @@ protected:
 
     std::vector<std::string> webCalls() { return context->web->taken(); }
 
-    krentest::UiFixture ui;
-    std::shared_ptr<RealClientUiContext> context;
+    krentest::WindowScene<> s;
+    krentest::UiFixture& ui = s.ui;
+    std::shared_ptr<krentest::RealClientUiContext> context = s.context;
     std::shared_ptr<kren::client::AchievementStore> store;
-    std::shared_ptr<krentest::RecordingSight> scene;
+    std::shared_ptr<krentest::RecordingSight> scene = s.scene;
     std::shared_ptr<AchievementWindow> window;
 };
 
@@ -143,10 +119,10 @@ TEST_F(AchievementWindowTest, OpeningTitlesTheWindowAndAsksForThePlayersRecords)
     const auto title = window->findObject(0x66ce52db);
     const auto header = window->findObject(AchievementWindow::headerNode);
     ASSERT_TRUE(title && header);
-    EXPECT_EQ(textOf(*title, 0), "TITLE");
-    EXPECT_EQ(textOf(*header, 0x741549de), "HEAD");
-    EXPECT_EQ(textOf(*header, 0x6ec53a8b), "NOTE");
-    EXPECT_EQ(textOf(*header, 0x11a46db3), "{1} of {2}");
+    EXPECT_EQ(meshText(*title, 0), "TITLE");
+    EXPECT_EQ(meshText(*header, 0x741549de), "HEAD");
+    EXPECT_EQ(meshText(*header, 0x6ec53a8b), "NOTE");
+    EXPECT_EQ(meshText(*header, 0x11a46db3), "{1} of {2}");
     EXPECT_TRUE(window->scrollList());
 }
 
@@ -198,28 +174,28 @@ TEST_F(AchievementWindowTest, RowsShowTheMasterAndTheRecord)
     for (const Case& c : cases) {
         const auto& r = row(c.id);
         const bool inGame = c.title.rfind("<game>", 0) == 0;
-        EXPECT_EQ(isShown(r, gameTitle), inGame) << c.id;
-        EXPECT_EQ(isShown(r, plainTitle), !inGame) << c.id;
-        EXPECT_EQ(textOf(r, inGame ? gameTitle : plainTitle), inGame ? c.title.substr(6) : c.title) << c.id;
-        EXPECT_EQ(textOf(r, inGame ? plainTitle : gameTitle), "") << c.id;
-        EXPECT_EQ(isShown(r, description), !c.description.empty()) << c.id;
-        EXPECT_EQ(textOf(r, description), c.description) << c.id;
-        EXPECT_EQ(isShown(r, date), !c.date.empty()) << c.id;
-        EXPECT_EQ(textOf(r, date), c.date) << c.id;
-        EXPECT_EQ(isShown(r, repeat), !c.repeat.empty()) << c.id;
-        EXPECT_EQ(textOf(r, repeat), c.repeat) << c.id;
-        EXPECT_EQ(isShown(r, achievedFrame), c.achieved) << c.id;
-        EXPECT_EQ(isShown(r, openFrame), !c.achieved) << c.id;
-        EXPECT_EQ(isShown(r, achievedMark), c.achieved) << c.id;
-        EXPECT_EQ(isShown(r, rewardAmount), c.id == 4) << c.id;
+        EXPECT_EQ(meshShown(r, gameTitle), inGame) << c.id;
+        EXPECT_EQ(meshShown(r, plainTitle), !inGame) << c.id;
+        EXPECT_EQ(meshText(r, inGame ? gameTitle : plainTitle), inGame ? c.title.substr(6) : c.title) << c.id;
+        EXPECT_EQ(meshText(r, inGame ? plainTitle : gameTitle), "") << c.id;
+        EXPECT_EQ(meshShown(r, description), !c.description.empty()) << c.id;
+        EXPECT_EQ(meshText(r, description), c.description) << c.id;
+        EXPECT_EQ(meshShown(r, date), !c.date.empty()) << c.id;
+        EXPECT_EQ(meshText(r, date), c.date) << c.id;
+        EXPECT_EQ(meshShown(r, repeat), !c.repeat.empty()) << c.id;
+        EXPECT_EQ(meshText(r, repeat), c.repeat) << c.id;
+        EXPECT_EQ(meshShown(r, achievedFrame), c.achieved) << c.id;
+        EXPECT_EQ(meshShown(r, openFrame), !c.achieved) << c.id;
+        EXPECT_EQ(meshShown(r, achievedMark), c.achieved) << c.id;
+        EXPECT_EQ(meshShown(r, rewardAmount), c.id == 4) << c.id;
     }
-    EXPECT_EQ(textOf(row(7), order), "No.-3");
-    EXPECT_EQ(textOf(row(4), rewardAmount), "50G");
-    EXPECT_EQ(textOf(row(4), rewardLabel), "REWARD");
+    EXPECT_EQ(meshText(row(7), order), "No.-3");
+    EXPECT_EQ(meshText(row(4), rewardAmount), "50G");
+    EXPECT_EQ(meshText(row(4), rewardLabel), "REWARD");
     // Two of the four records are earned.
     const auto header = window->findObject(AchievementWindow::headerNode);
     ASSERT_TRUE(header);
-    EXPECT_EQ(textOf(*header, AchievementWindow::achievedCountMesh), "2 of 7");
+    EXPECT_EQ(meshText(*header, AchievementWindow::achievedCountMesh), "2 of 7");
 }
 
 TEST_F(AchievementWindowTest, TheHeaderCountsEveryEarnedRecordAgainstTheMasters)
@@ -235,7 +211,7 @@ TEST_F(AchievementWindowTest, TheHeaderCountsEveryEarnedRecordAgainstTheMasters)
     deliver(ownId, records);
     const auto header = window->findObject(AchievementWindow::headerNode);
     ASSERT_TRUE(header);
-    EXPECT_EQ(textOf(*header, AchievementWindow::achievedCountMesh), "25 of 60");
+    EXPECT_EQ(meshText(*header, AchievementWindow::achievedCountMesh), "25 of 60");
     EXPECT_EQ(window->scrollList()->items().size(), 60u);
     EXPECT_FLOAT_EQ(window->scrollList()->scrollMin.y, window->scrollList()->getViewSize().y - 60 * 79.0f);
 }

@@ -3,12 +3,8 @@
 // needed, which never shows below 0, the asset still needed), the table highest level first with the
 // next level scrolled to the top, each row's state and requirement, and the close button.
 
-#include "../sight/SceneFixture.h"
-#include "UiFixture.h"
+#include "WindowFixture.h"
 
-#include "engine/cluster/ClusterObject.h"
-#include "engine/model/MeshObject.h"
-#include "engine/model/TextMeshObject.h"
 #include "kren/client/records/PlayerLevelStore.h"
 #include "kren/client/records/UserInfo.h"
 #include "kren/cluster/ScrollMeshObject.h"
@@ -43,22 +39,8 @@ constexpr uint32_t reachedMark = 0x6e6b41b0;
 constexpr uint32_t reachedBefore = 0x4757d80d;
 constexpr uint32_t requirement = 0x6ec53a8b;
 
-std::string textOf(const zek::cluster::ClusterObject& object, uint32_t mesh)
-{
-    const auto text = object.findTextMeshObject(mesh);
-    return text ? text->text() : "<none>";
-}
-
-bool isShown(const zek::cluster::ClusterObject& object, uint32_t mesh)
-{
-    const auto found = object.findMeshObject(mesh, 0);
-    return found && found->isVisible();
-}
-
-class RealClientUiContext : public krentest::WithRealClient<krentest::UiTestContext> {
-public:
-    using WithRealClient::WithRealClient;
-};
+using krentest::meshShown;
+using krentest::meshText;
 
 struct LevelRow {
     int32_t type = 1;
@@ -70,22 +52,16 @@ struct LevelRow {
 class PlayerLevelWindowTest : public ::testing::Test {
 protected:
     PlayerLevelWindowTest()
-        : ui([](krentest::ManualClock clock) { return std::make_shared<RealClientUiContext>(clock); })
+        : s("ui/playerlevel/playerlevel",
+            { { 0x66ce52db, "TITLE" }, { 0x7f92f2fa, "plain {1} {2}" }, { 0x430e2c53, "above {1}/{2}" },
+                { 0x2f5ba2e9, "max {1}/{2}" }, { 0x1cf2dbfe, "tier2 {1} {2}" },
+                { 0x17401c7f, "above20 {1} {2}" }, { 0x5495737a, "ready {1}" }, { 0x771d06c6, "points {1}" },
+                { 0x6806c174, "diff {1} {2}" }, { 0x4f494922, "win {1} {2} {3}" },
+                { 0x6f9e1d2e, "win {1} {2}" }, { 0x4fa74de9, "lowest" }, { 0x31a9dc0c, "{1}G" },
+                { 0x15094bfe, "REWARD" } },
+            ownId)
     {
-        ui.compilePackEntry("ui/playerlevel/playerlevel.tmclsx");
-        ui.compilePackEntry("ui/playerlevel/playerlevel.tmlvlx");
-        ui.context->texts = { { 0x66ce52db, "TITLE" }, { 0x7f92f2fa, "plain {1} {2}" },
-            { 0x430e2c53, "above {1}/{2}" }, { 0x2f5ba2e9, "max {1}/{2}" }, { 0x1cf2dbfe, "tier2 {1} {2}" },
-            { 0x17401c7f, "above20 {1} {2}" }, { 0x5495737a, "ready {1}" }, { 0x771d06c6, "points {1}" },
-            { 0x6806c174, "diff {1} {2}" }, { 0x4f494922, "win {1} {2} {3}" }, { 0x6f9e1d2e, "win {1} {2}" },
-            { 0x4fa74de9, "lowest" }, { 0x31a9dc0c, "{1}G" }, { 0x15094bfe, "REWARD" } };
-        ui.context->initialize();
-        context = std::static_pointer_cast<RealClientUiContext>(ui.context);
-        context->web->playerId = ownId;
-        scene = std::make_shared<krentest::RecordingSight>(ui.context);
-        scene->createUiManager();
-        scene->createWindows();
-        EXPECT_TRUE(ui.settle());
+        s.makeWindows();
         window = scene->playerLevelWindow();
     }
 
@@ -135,10 +111,11 @@ protected:
     }
 
     const int32_t savedMaxLevel = kren::client::getMaxPlayerLevel();
-    krentest::UiFixture ui;
-    std::shared_ptr<RealClientUiContext> context;
+    krentest::WindowScene<> s;
+    krentest::UiFixture& ui = s.ui;
+    std::shared_ptr<krentest::RealClientUiContext> context = s.context;
     std::shared_ptr<kren::client::PlayerLevelMaster> levels;
-    std::shared_ptr<krentest::RecordingSight> scene;
+    std::shared_ptr<krentest::RecordingSight> scene = s.scene;
     std::shared_ptr<PlayerLevelWindow> window;
 };
 
@@ -158,33 +135,33 @@ TEST_F(PlayerLevelWindowTest, RowsTellTheirStateAgainstTheOwnAndTheHighestLevel)
         const auto& entry = row(level);
         const auto& r = *entry.row;
         EXPECT_EQ(entry.reached, level <= 5) << level;
-        EXPECT_EQ(isShown(r, farFrame), level >= 7) << level;
-        EXPECT_EQ(isShown(r, nextFrame), level == 6) << level;
-        EXPECT_EQ(isShown(r, reachedFrame), level <= 5) << level;
-        EXPECT_EQ(isShown(r, rewardAmount), level > 8) << level;
-        EXPECT_EQ(isShown(r, reachedBefore), level >= 6 && level <= 8) << level;
-        EXPECT_EQ(isShown(r, reachedMark), level <= 5 && level > 1) << level;
+        EXPECT_EQ(meshShown(r, farFrame), level >= 7) << level;
+        EXPECT_EQ(meshShown(r, nextFrame), level == 6) << level;
+        EXPECT_EQ(meshShown(r, reachedFrame), level <= 5) << level;
+        EXPECT_EQ(meshShown(r, rewardAmount), level > 8) << level;
+        EXPECT_EQ(meshShown(r, reachedBefore), level >= 6 && level <= 8) << level;
+        EXPECT_EQ(meshShown(r, reachedMark), level <= 5 && level > 1) << level;
         // What the level below requires.
         EXPECT_EQ(
-            textOf(r, requirement), level == 1 ? "lowest" : "points " + std::to_string(100 * (level - 1)))
+            meshText(r, requirement), level == 1 ? "lowest" : "points " + std::to_string(100 * (level - 1)))
             << level;
     }
-    EXPECT_EQ(textOf(*row(9).row, rewardAmount), "90G");
+    EXPECT_EQ(meshText(*row(9).row, rewardAmount), "90G");
     // The row of level 6 is the seventh from the top, further than this short list scrolls.
     const float lowest = window->scrollList()->getViewSize().y - 12 * 40.0f;
     EXPECT_FLOAT_EQ(window->scrollList()->scrollMin.y, lowest);
     EXPECT_FLOAT_EQ(window->scrollList()->scrollPosition().y, std::max(-40.0f * 6, lowest));
     // Next level 6, below 11: the plain text with the points still needed.
-    EXPECT_EQ(textOf(*header(), progressMesh), "plain 480 0");
-    EXPECT_FALSE(isShown(*header(), maxLevelMesh));
-    EXPECT_TRUE(isShown(*header(), nextIcon));
+    EXPECT_EQ(meshText(*header(), progressMesh), "plain 480 0");
+    EXPECT_FALSE(meshShown(*header(), maxLevelMesh));
+    EXPECT_TRUE(meshShown(*header(), nextIcon));
 
     // Of 30 levels, the row of the next level 16 is the 15th from the top.
     setLevels(30);
     setOwn(15, 15, 0);
     window->open(static_cast<int32_t>(ownId));
     EXPECT_FLOAT_EQ(window->scrollList()->scrollPosition().y, -40.0f * 14);
-    EXPECT_TRUE(isShown(*row(16).row, nextFrame));
+    EXPECT_TRUE(meshShown(*row(16).row, nextFrame));
 }
 
 TEST_F(PlayerLevelWindowTest, TheAmountStillNeededNeverShowsBelowZero)
@@ -204,7 +181,7 @@ TEST_F(PlayerLevelWindowTest, TheAmountStillNeededNeverShowsBelowZero)
     for (const Case& c : cases) {
         setOwn(c.level, c.level, c.progress, c.money);
         window->open(static_cast<int32_t>(ownId));
-        EXPECT_EQ(textOf(*header(), progressMesh), c.text) << c.level << " " << c.progress;
+        EXPECT_EQ(meshText(*header(), progressMesh), c.text) << c.level << " " << c.progress;
     }
 }
 
@@ -215,18 +192,18 @@ TEST_F(PlayerLevelWindowTest, TheHeaderAboveLevel20CountsFromTheLevelBelow)
             { 25, { 100, 1500, 0, 0 } } });
     setOwn(25, 25, 1300);
     window->open(static_cast<int32_t>(ownId));
-    EXPECT_EQ(textOf(*header(), progressMesh), "above 300/500");
-    EXPECT_TRUE(isShown(*header(), above20Label));
-    EXPECT_TRUE(isShown(*header(), maxLevelMesh));
+    EXPECT_EQ(meshText(*header(), progressMesh), "above 300/500");
+    EXPECT_TRUE(meshShown(*header(), above20Label));
+    EXPECT_TRUE(meshShown(*header(), maxLevelMesh));
     // A row whose level below has type 100 shows the difference of the two requirements.
-    EXPECT_EQ(textOf(*row(26).row, requirement), "diff 500 S25");
+    EXPECT_EQ(meshText(*row(26).row, requirement), "diff 500 S25");
 
     // Level 21 keeps its whole requirement and hides the label.
     setOwn(21, 21, 300);
     window->open(static_cast<int32_t>(ownId));
-    EXPECT_EQ(textOf(*header(), progressMesh), "above 300/700");
-    EXPECT_FALSE(isShown(*header(), above20Label));
-    EXPECT_EQ(textOf(*row(22).row, requirement), "diff 700 S21");
+    EXPECT_EQ(meshText(*header(), progressMesh), "above 300/700");
+    EXPECT_FALSE(meshShown(*header(), above20Label));
+    EXPECT_EQ(meshText(*row(22).row, requirement), "diff 700 S21");
 }
 
 TEST_F(PlayerLevelWindowTest, AtTheHighestLevelTheHeaderShowsTheMaximumTextAndTheTableItsTop)
@@ -235,11 +212,11 @@ TEST_F(PlayerLevelWindowTest, AtTheHighestLevelTheHeaderShowsTheMaximumTextAndTh
     // Above 20 the header counts from the level below: 2950 - 2900 of 3000 - 2900.
     setOwn(30, 30, 2950);
     window->open(static_cast<int32_t>(ownId));
-    EXPECT_EQ(textOf(*header(), maxLevelMesh), "max 50/100");
-    EXPECT_TRUE(isShown(*header(), maxLevelMesh));
-    EXPECT_TRUE(isShown(*header(), maxLabel));
-    EXPECT_FALSE(isShown(*header(), progressMesh));
-    EXPECT_FALSE(isShown(*header(), nextIcon));
+    EXPECT_EQ(meshText(*header(), maxLevelMesh), "max 50/100");
+    EXPECT_TRUE(meshShown(*header(), maxLevelMesh));
+    EXPECT_TRUE(meshShown(*header(), maxLabel));
+    EXPECT_FALSE(meshShown(*header(), progressMesh));
+    EXPECT_FALSE(meshShown(*header(), nextIcon));
     EXPECT_FLOAT_EQ(window->scrollList()->scrollPosition().y, 0.0f);
 }
 
@@ -250,7 +227,7 @@ TEST_F(PlayerLevelWindowTest, AnUnloadedMasterGivesNoRowsAndTheCloseButtonCloses
     EXPECT_TRUE(window->entries().empty());
     EXPECT_FLOAT_EQ(window->scrollList()->scrollPosition().y, 0.0f);
     // The own level missing: amount 0, the below-20 text.
-    EXPECT_EQ(textOf(*header(), progressMesh), "plain 0 0");
+    EXPECT_EQ(meshText(*header(), progressMesh), "plain 0 0");
 
     setLevels(6);
     window->open(static_cast<int32_t>(ownId));

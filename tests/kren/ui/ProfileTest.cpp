@@ -3,15 +3,11 @@
 // area and of all areas, the editors' limits, names and comments escaped, and a chosen picture bounded
 // before it is read or decoded.
 
-#include "../sight/SceneFixture.h"
-#include "UiFixture.h"
+#include "WindowFixture.h"
 
-#include "engine/cluster/ClusterObject.h"
-#include "engine/model/MeshObject.h"
-#include "engine/model/TextMeshObject.h"
 #include "kren/client/records/UserInfo.h"
 #include "kren/event/Event.h"
-#include "kren/ui/DialogTable.h"
+#include "kren/event/LoadUrlEvent.h"
 #include "kren/ui/Profile.h"
 
 #include <opencv2/core.hpp>
@@ -26,15 +22,6 @@ using kren::ui::Profile;
 
 namespace {
 
-class ProfileContext : public krentest::WithRealClient<krentest::UiTestContext> {
-public:
-    using WithRealClient::WithRealClient;
-    std::shared_ptr<void> createDialogTable() override
-    {
-        return std::make_shared<kren::ui::DialogTable>(std::static_pointer_cast<Context>(self()));
-    }
-};
-
 constexpr uint32_t otherCell = 0x467c0ec2;
 constexpr uint32_t ownCell = 0x1e343671;
 constexpr uint32_t followNode = 0x5ea7a69e;
@@ -45,35 +32,20 @@ constexpr uint32_t deleteImage = 0x7a65ec18;
 constexpr uint32_t reportNode = 0x572fa8e4;
 constexpr uint32_t header = 0x2777bda0;
 constexpr uint32_t records = 0x4213be50;
+// The profile page of the text table, where the report page ends.
+constexpr const char* reportDone = "https://pages.test/profile/done";
 
-struct Fixture {
+struct Fixture : krentest::RunningWindowScene<> {
     Fixture()
-        : ui([](krentest::ManualClock clock) { return std::make_shared<ProfileContext>(clock); })
+        : RunningWindowScene("ui/profile/profile", { { 0x7166c394, "none" }, { 0x3d54f883, reportDone } }, 5)
     {
-        ui.compilePackEntry("ui/profile/profile.tmclsx");
-        ui.compilePackEntry("ui/profile/profile.tmlvlx");
-        ui.context->texts = { { 0x7166c394, "none" } };
-        ui.context->initialize();
-        ui.context->updateFrame(); // running
-        context = std::static_pointer_cast<ProfileContext>(ui.context);
-        client = context->realClient;
-        web = context->web;
-        scene = std::make_shared<krentest::RecordingSight>(ui.context);
-        ui.context->sightManager()->changeSight(scene, nullptr);
-        ui.context->updateFrame();
-        scene->createUiManager();
-        scene->createWindows();
-        client->setCurrentSight(scene);
-        EXPECT_TRUE(ui.settle());
         window = scene->profileWindow();
-        web->playerId = 5;
         web->achieved = { 2000 };
         own = std::make_shared<UserInfo>(5);
         own->type = "user";
         own->name = "me";
         client->storeUserInfo(own, { 1, 0, 0 });
     }
-    ~Fixture() { client->shutdown(); }
 
     std::shared_ptr<UserInfo> user(uint32_t id, const std::string& type, bool complete = true)
     {
@@ -120,11 +92,6 @@ struct Fixture {
         return out;
     }
 
-    krentest::UiFixture ui;
-    std::shared_ptr<ProfileContext> context;
-    std::shared_ptr<kren::client::Client> client;
-    std::shared_ptr<krentest::FakeWebService::State> web;
-    std::shared_ptr<krentest::RecordingSight> scene;
     std::shared_ptr<Profile> window;
     std::shared_ptr<UserInfo> own;
 };
@@ -180,6 +147,33 @@ TEST(ProfileTest, TheReportButtonNeedsTheTablesPermissionAndARegularPlayer)
         EXPECT_EQ(f.shown(reportNode), c.report);
         EXPECT_EQ((f.window->flags() & Profile::reportShown) != 0, false);
     }
+}
+
+TEST(ProfileTest, TheReportPageReachingTheProfilePageMarksThePlayerReported)
+{
+    Fixture f;
+    ASSERT_EQ(f.client->addresses().profilePage, reportDone);
+    f.scene->openProfile(7, true);
+    const auto other = f.user(7, "user");
+    f.refresh(other);
+    ASSERT_TRUE(f.shown(reportNode));
+    const auto loaded = [&](const std::string& address) {
+        f.scene->dispatchEvent(std::make_shared<kren::event::LoadUrlEvent>(address));
+    };
+    for (const std::string& elsewhere : { std::string("https://pages.test/profile/form"), std::string() }) {
+        loaded(elsewhere);
+        EXPECT_TRUE(f.shown(reportNode)) << elsewhere;
+        EXPECT_FALSE(other->hasStatus(0x40)) << elsewhere;
+    }
+    loaded(reportDone);
+    EXPECT_FALSE(f.shown(reportNode));
+    EXPECT_TRUE(other->hasStatus(0x40));
+    EXPECT_EQ(f.window->flags() & Profile::reportShown, 0u);
+    // A later opening from the table finds the player reported while the client keeps the record.
+    f.window->closeWindow();
+    f.scene->openProfile(7, true);
+    f.refresh(other);
+    EXPECT_FALSE(f.shown(reportNode));
 }
 
 TEST(ProfileTest, RecordsOfAnAreaAndOfAllAreas)

@@ -2,12 +2,8 @@
 // the list's rows and scroll bounds, the balance check, both purchase flows event by event, the
 // account link, a refused purchase releasing the shop, and server names escaped.
 
-#include "../sight/SceneFixture.h"
-#include "UiFixture.h"
+#include "WindowFixture.h"
 
-#include "engine/cluster/ClusterObject.h"
-#include "engine/model/MeshObject.h"
-#include "engine/model/TextMeshObject.h"
 #include "kren/client/records/ShopItems.h"
 #include "kren/client/records/UserInfo.h"
 #include "kren/cluster/ScrollMeshObject.h"
@@ -32,41 +28,19 @@ using kren::ui::ShopWindow;
 
 namespace {
 
-class ShopContext : public krentest::WithRealClient<krentest::UiTestContext> {
-public:
-    using WithRealClient::WithRealClient;
-    std::shared_ptr<void> createDialogTable() override
-    {
-        return std::make_shared<kren::ui::DialogTable>(std::static_pointer_cast<Context>(self()));
-    }
-};
-
 constexpr uint32_t confirmDialog = 0x7090e246;
 constexpr uint32_t resultDialog = 0x22032a63;
 constexpr uint32_t namedConfirm = 0x11110001;
 constexpr uint32_t stonesShortDialog = 0x11110002;
 constexpr uint32_t linkDialog = 0x48c0bf85; // the shop variant of 0x41189128
 
-struct Shop {
+struct Shop : krentest::RunningWindowScene<> {
     Shop()
-        : ui([](krentest::ManualClock clock) { return std::make_shared<ShopContext>(clock); })
+        : RunningWindowScene("ui/shop/shop",
+            { { 0x18b6e0b4, "{1} stones" }, { 0x3649f67a, "Y{1}" }, { 0x683561cf, "{1} paid" },
+                { 0x6f5a4ea5, "{1}<G>" }, { 0x4db893f1, "sale" } },
+            5)
     {
-        ui.compilePackEntry("ui/shop/shop.tmclsx");
-        ui.compilePackEntry("ui/shop/shop.tmlvlx");
-        ui.context->texts = { { 0x18b6e0b4, "{1} stones" }, { 0x3649f67a, "Y{1}" },
-            { 0x683561cf, "{1} paid" }, { 0x6f5a4ea5, "{1}<G>" }, { 0x4db893f1, "sale" } };
-        ui.context->initialize();
-        ui.context->updateFrame(); // running
-        context = std::static_pointer_cast<ShopContext>(ui.context);
-        client = context->realClient;
-        web = context->web;
-        scene = std::make_shared<krentest::RecordingSight>(ui.context);
-        ui.context->sightManager()->changeSight(scene, nullptr);
-        ui.context->updateFrame();
-        scene->createUiManager();
-        scene->createWindows();
-        client->setCurrentSight(scene);
-        EXPECT_TRUE(ui.settle());
         window = scene->shopWindow();
         auto table = std::static_pointer_cast<kren::ui::DialogTable>(ui.context->dialogTable());
         for (const auto& [type, error] :
@@ -81,14 +55,12 @@ struct Shop {
             row.bg = true;
             table->store(row);
         }
-        web->playerId = 5;
         own = std::make_shared<kren::client::UserInfo>(5);
         own->type = "user";
         own->freeStone = 60;
         own->paidStone = 39;
         client->storeUserInfo(own, { 1, 0, 0 });
     }
-    ~Shop() { client->shutdown(); }
 
     void dispatch(std::shared_ptr<zek::event::Event> event) { scene->dispatchEvent(std::move(event)); }
     // Delivers what the client queued, then runs the scene's timers past the press delay.
@@ -115,16 +87,6 @@ struct Shop {
         dispatch(event);
         run();
     }
-    std::shared_ptr<kren::ui::Dialog> dialog(uint32_t type) const
-    {
-        for (uint32_t i = 0; i < scene->childCount(); ++i) {
-            auto found = std::dynamic_pointer_cast<kren::ui::Dialog>(scene->getChild(i));
-            if (found && found->getType() == type && !found->isClosed()) {
-                return found;
-            }
-        }
-        return nullptr;
-    }
     void answer(uint32_t type, int32_t result)
     {
         const auto open = dialog(type);
@@ -146,11 +108,6 @@ struct Shop {
         return out;
     }
 
-    krentest::UiFixture ui;
-    std::shared_ptr<ShopContext> context;
-    std::shared_ptr<kren::client::Client> client;
-    std::shared_ptr<krentest::FakeWebService::State> web;
-    std::shared_ptr<krentest::RecordingSight> scene;
     std::shared_ptr<ShopWindow> window;
     std::shared_ptr<kren::client::UserInfo> own;
 };
@@ -160,11 +117,7 @@ kren::client::ShopItem item(int32_t sku, int32_t type, int32_t price, const std:
     return kren::client::ShopItem(0, sku, name, type, price, 0, 0, 0);
 }
 
-std::string textOf(const zek::cluster::ClusterObject& object, uint32_t mesh)
-{
-    const auto text = object.findTextMeshObject(mesh);
-    return text ? text->text() : "<none>";
-}
+using krentest::meshText;
 
 } // namespace
 
@@ -199,10 +152,10 @@ TEST(ShopWindowTest, TheListPlacesRowsBoundsItsScrollAndEscapesServerNames)
     ASSERT_TRUE(icon);
     EXPECT_FLOAT_EQ(icon->uvOffset().x, 36.0f / 256.0f); // sku 2001: cell 8
     EXPECT_FLOAT_EQ(icon->uvOffset().y, 36.0f / 256.0f);
-    EXPECT_EQ(textOf(first, 0x15eb136c), "100 stones");
-    EXPECT_EQ(textOf(*s.window->rows()[1].row, 0x39a29827), "&lt;b&gt;A&amp;B&lt;/b&gt;");
-    EXPECT_EQ(textOf(*s.window->rows()[2].row, 0x0f81933d), "100 stones");
-    EXPECT_EQ(textOf(*s.window->rows()[2].row, 0x43f27d3c), "sale");
+    EXPECT_EQ(meshText(first, 0x15eb136c), "100 stones");
+    EXPECT_EQ(meshText(*s.window->rows()[1].row, 0x39a29827), "&lt;b&gt;A&amp;B&lt;/b&gt;");
+    EXPECT_EQ(meshText(*s.window->rows()[2].row, 0x0f81933d), "100 stones");
+    EXPECT_EQ(meshText(*s.window->rows()[2].row, 0x43f27d3c), "sale");
 }
 
 TEST(ShopWindowTest, AShortBalanceSendsNothingShowsTheErrorAndReleasesTheRows)
