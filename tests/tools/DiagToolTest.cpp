@@ -46,16 +46,6 @@ private:
     DiagServices m_services;
 };
 
-std::optional<std::string> fileText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 TEST(DiagToolTest, OptionsTakeTheirValuesOnlyWhenOneFollows)
 {
     ::setenv("QV_DIAG_PLACE", "/expanded", 1);
@@ -125,7 +115,7 @@ TEST(DiagToolTest, AYesWritesTheReportWhereAskedAndOpensItsFolder)
     EXPECT_EQ(run.run({ "-r", "%QV_DIAG_DESKTOP%/sub/r.txt", "stray.exe" }), 0);
     ::unsetenv("QV_DIAG_DESKTOP");
     const fs::path report = dir.path() / "Desktop" / "sub" / "r.txt";
-    const std::optional<std::string> bytes = fileText(report);
+    const std::optional<std::string> bytes = dir.read("Desktop/sub/r.txt");
     ASSERT_TRUE(bytes.has_value());
     EXPECT_NE(bytes->find("[OpenGL]\r\nGL_VENDOR: test\r\n"), std::string::npos);
     EXPECT_EQ(bytes->substr(bytes->size() - 7), "\r\n(eof)");

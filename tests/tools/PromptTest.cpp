@@ -4,10 +4,11 @@
 #include "tools/common/Prompt.h"
 #include "tools/common/TerminalPrompt.h"
 
+#include "ScopedEnvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -102,36 +103,10 @@ TEST(PromptTest, TheTerminalTellsWithoutReadingAndNamesTheFolder)
         "folder: /tmp/reports/\n");
 }
 
-// Restores an environment variable when it goes.
-class SavedVariable {
-public:
-    explicit SavedVariable(const char* name)
-        : m_name(name)
-    {
-        if (const char* value = std::getenv(name))
-            m_value = value;
-    }
-    ~SavedVariable()
-    {
-        if (m_value)
-            ::setenv(m_name, m_value->c_str(), 1);
-        else
-            ::unsetenv(m_name);
-    }
-    SavedVariable(const SavedVariable&) = delete;
-    SavedVariable& operator=(const SavedVariable&) = delete;
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_value;
-};
-
 TEST(PromptTest, WithoutADisplayTheDesktopPromptIsTheTerminal)
 {
-    const SavedVariable x11("DISPLAY");
-    const SavedVariable wayland("WAYLAND_DISPLAY");
-    ::unsetenv("DISPLAY");
-    ::setenv("WAYLAND_DISPLAY", "", 1); // empty counts as none
+    const qvtest::ScopedEnvironment x11("DISPLAY", std::nullopt);
+    const qvtest::ScopedEnvironment wayland("WAYLAND_DISPLAY", ""); // empty counts as none
     char name[] = "tool";
     char* argv[] = { name, nullptr };
     int argc = 1;

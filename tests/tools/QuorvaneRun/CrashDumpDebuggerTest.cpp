@@ -60,6 +60,30 @@ protected:
 
     std::string factsPath() const { return m_temp.str() + "/facts.txt"; }
 
+    struct GameEnd {
+        std::vector<std::string> game; // the stand-in game's arguments
+        int exitCode; // the launcher's
+    };
+    // Each game run with the launcher's `options` ends the launcher with its
+    // code after the confirmation alone: the report written and its folder
+    // shown, no dump.
+    void expectGameEnds(const std::vector<std::string>& options, const std::vector<GameEnd>& ends)
+    {
+        for (const GameEnd& end : ends) {
+            SCOPED_TRACE(end.game.front() + (end.game.size() > 1 ? " " + end.game[1] : ""));
+            ScriptedPrompt prompt({ PromptAnswer::Yes });
+            std::vector<std::string> arguments = options;
+            arguments.push_back("--");
+            arguments.insert(arguments.end(), end.game.begin(), end.game.end());
+            EXPECT_EQ(launch(prompt, arguments), end.exitCode);
+            EXPECT_EQ(prompt.questions, 1); // the confirmation only
+            EXPECT_FALSE(std::filesystem::exists(m_dumpPath));
+            EXPECT_EQ(m_reportsAsked, std::vector<std::string> { m_reportPath });
+            EXPECT_EQ(prompt.opened, std::vector<std::string> { m_temp.str() + "/reports/" });
+            m_reportsAsked.clear();
+        }
+    }
+
     qvtest::TempDir m_temp;
     std::filesystem::path m_folderBefore;
     std::string m_dumpPath;
@@ -75,32 +99,17 @@ bool processIsGone(pid_t pid)
 
 TEST_F(LauncherRun, TheGamesEndGivesTheExitCode)
 {
-    struct Case {
-        std::vector<std::string> game;
-        int exitCode;
-    };
-    const Case cases[] = {
-        { { "exit", "0" }, 0 },
-        // Any other code, 3 here, ends the launcher with 1.
-        { { "exit", "3" }, 1 },
-        // A breakpoint never asks, and the game goes on after it (untraced it would die of SIGTRAP).
-        { { "breakpoint" }, 0 },
-        // Signals the game handles itself reach its handlers silently.
-        { { "signals" }, 0 },
-        { { "threads", "24" }, 0 },
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.game.front() + (c.game.size() > 1 ? " " + c.game[1] : ""));
-        ScriptedPrompt prompt({ PromptAnswer::Yes });
-        std::vector<std::string> arguments { "--" };
-        arguments.insert(arguments.end(), c.game.begin(), c.game.end());
-        EXPECT_EQ(launch(prompt, arguments), c.exitCode);
-        EXPECT_EQ(prompt.questions, 1); // the confirmation only
-        EXPECT_FALSE(std::filesystem::exists(m_dumpPath));
-        EXPECT_EQ(m_reportsAsked, std::vector<std::string> { m_reportPath });
-        EXPECT_EQ(prompt.opened, std::vector<std::string> { m_temp.str() + "/reports/" });
-        m_reportsAsked.clear();
-    }
+    expectGameEnds({},
+        {
+            { { "exit", "0" }, 0 },
+            // Any other code, 3 here, ends the launcher with 1.
+            { { "exit", "3" }, 1 },
+            // A breakpoint never asks, and the game goes on after it (untraced it would die of SIGTRAP).
+            { { "breakpoint" }, 0 },
+            // Signals the game handles itself reach its handlers silently.
+            { { "signals" }, 0 },
+            { { "threads", "24" }, 0 },
+        });
 }
 
 TEST_F(LauncherRun, NullStoreInAWorkerDumpsEveryThreadAndEndsTheGame)
@@ -346,28 +355,14 @@ TEST_F(LauncherRun, AGameThatCannotStartEndsWithOne)
 
 TEST_F(LauncherRun, WithoutADumpPathTheGameRunsUntraced)
 {
-    struct Case {
-        std::vector<std::string> game;
-        int exitCode;
-    };
-    const Case cases[] = {
-        { { "exit", "0" }, 0 },
-        { { "exit", "3" }, 1 },
-        // No debugger: no question, and a trap ends the game as it would on its own.
-        { { "breakpoint" }, 1 },
-        { { "null-worker", "" }, 1 },
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.game.front());
-        ScriptedPrompt prompt({ PromptAnswer::Yes });
-        std::vector<std::string> arguments { "-p", "", "--" };
-        arguments.insert(arguments.end(), c.game.begin(), c.game.end());
-        if (c.game.front() == "null-worker") {
-            arguments.back() = factsPath();
-        }
-        EXPECT_EQ(launch(prompt, arguments), c.exitCode);
-        EXPECT_EQ(prompt.questions, 1);
-    }
+    expectGameEnds({ "-p", "" },
+        {
+            { { "exit", "0" }, 0 },
+            { { "exit", "3" }, 1 },
+            // No debugger: no question, and a trap ends the game as it would on its own.
+            { { "breakpoint" }, 1 },
+            { { "null-worker", factsPath() }, 1 },
+        });
 }
 
 TEST_F(LauncherRun, AReportNotWrittenStillLetsTheGameRun)
