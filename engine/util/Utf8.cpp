@@ -102,41 +102,46 @@ std::string trim(std::string_view text)
     return std::string(text.substr(start, end - start));
 }
 
+DecodedCodePoint decodeWellFormed(std::string_view text, std::size_t offset)
+{
+    const auto lead = static_cast<std::uint8_t>(text[offset]);
+    if (lead < 0x80)
+        return { lead, 1 };
+    int count = 0;
+    std::uint32_t minimum = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        count = 1;
+        minimum = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        count = 2;
+        minimum = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        count = 3;
+        minimum = 0x10000;
+    } else {
+        return {};
+    }
+    if (text.size() - offset < static_cast<std::size_t>(count) + 1)
+        return {};
+    std::uint32_t value = lead & (0x7Fu >> (count + 1));
+    for (int k = 1; k <= count; ++k) {
+        const auto next = static_cast<std::uint8_t>(text[offset + k]);
+        if ((next & 0xC0) != 0x80)
+            return {};
+        value = value << 6 | (next & 0x3Fu);
+    }
+    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return {};
+    return { value, static_cast<std::size_t>(count) + 1 };
+}
+
 bool isValidUtf8(std::string_view text)
 {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<std::uint8_t>(text[i]);
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        int count = 0;
-        std::uint32_t minimum = 0;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            count = 1;
-            minimum = 0x80;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            count = 2;
-            minimum = 0x800;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            count = 3;
-            minimum = 0x10000;
-        } else {
+    for (std::size_t offset = 0; offset < text.size();) {
+        const std::size_t length = decodeWellFormed(text, offset).length;
+        if (length == 0)
             return false;
-        }
-        if (text.size() - i < static_cast<std::size_t>(count) + 1)
-            return false;
-        std::uint32_t value = lead & (0x7Fu >> (count + 1));
-        for (int k = 1; k <= count; ++k) {
-            const auto next = static_cast<std::uint8_t>(text[i + k]);
-            if ((next & 0xC0) != 0x80)
-                return false;
-            value = value << 6 | (next & 0x3Fu);
-        }
-        if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-            return false;
-        i += static_cast<std::size_t>(count) + 1;
+        offset += length;
     }
     return true;
 }

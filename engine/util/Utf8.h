@@ -6,7 +6,11 @@
 // values above U+10FFFF on as decoded, and ignores the top bits of
 // continuation bytes) but never reads past the end of its text: a byte that
 // cannot start a sequence, or a sequence cut off by the end, decodes as
-// U+FFFD. isValidUtf8 is the strict check that paths must pass.
+// U+FFFD. isValidUtf8 is the strict check that paths must pass, and
+// decodeWellFormed the strict decoder under it.
+//
+// These functions are their own small library (zek_utf8), so that the
+// platform store and the tools check UTF-8 the same way without the engine.
 
 #include <cstddef>
 #include <cstdint>
@@ -35,6 +39,11 @@ template<class Function> void forEachCodePoint(std::string_view text, Function&&
         offset += decoded.length;
     }
 }
+
+// Decodes the well-formed sequence (shortest form, no surrogate, nothing
+// above U+10FFFF) that starts at `offset`, which must be below the size of
+// `text`; length 0 when the bytes there are not one.
+DecodedCodePoint decodeWellFormed(std::string_view text, std::size_t offset);
 
 // Bytes encodeUtf8 produces for the code point (1 to 6).
 std::int32_t utf8Length(std::uint32_t codePoint);

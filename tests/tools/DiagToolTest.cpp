@@ -1,6 +1,7 @@
 #include "DiagTool.h"
 
 #include "tools/common/ChildProcess.h"
+#include "tools/common/ScriptedPrompt.h"
 
 #include "TempDir.h"
 
@@ -18,36 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Shown {
-    std::string title;
-    std::string text;
-    PromptButtons buttons;
-    PromptIcon icon;
-};
-
-// Answers from a script and keeps what it was shown.
-class ScriptedPrompt : public Prompt {
-public:
-    explicit ScriptedPrompt(std::deque<PromptAnswer> answers)
-        : m_answers(std::move(answers))
-    {
-    }
-    PromptAnswer show(
-        const std::string& title, const std::string& text, PromptButtons buttons, PromptIcon icon) override
-    {
-        shown.push_back({ title, text, buttons, icon });
-        if (m_answers.empty())
-            return PromptAnswer::Closed;
-        const PromptAnswer answer = m_answers.front();
-        m_answers.pop_front();
-        return answer;
-    }
-    std::vector<Shown> shown;
-
-private:
-    std::deque<PromptAnswer> m_answers;
-};
-
 class DiagRun {
 public:
     explicit DiagRun(std::deque<PromptAnswer> answers)
@@ -61,7 +32,6 @@ public:
             ++gathered;
             return facts;
         };
-        m_services.openFolder = [this](const std::string& folder) { opened.push_back(folder); };
     }
     int run(std::vector<std::string> arguments)
     {
@@ -71,21 +41,10 @@ public:
 
     ScriptedPrompt prompt;
     int gathered = 0;
-    std::vector<std::string> opened;
 
 private:
     DiagServices m_services;
 };
-
-std::optional<std::string> fileText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 TEST(DiagToolTest, OptionsTakeTheirValuesOnlyWhenOneFollows)
 {
@@ -122,10 +81,10 @@ TEST(DiagToolTest, OptionsTakeTheirValuesOnlyWhenOneFollows)
 
 TEST(DiagToolTest, UsageIsShownWithoutAQuestion)
 {
-    DiagRun run({ PromptAnswer::Ok });
+    DiagRun run({});
     EXPECT_EQ(run.run({ "-h" }), 0);
     ASSERT_EQ(run.prompt.shown.size(), 1u);
-    EXPECT_EQ(run.prompt.shown[0].title, "Quorvane - 環境診断ツール");
+    EXPECT_EQ(run.prompt.shown[0].caption, "Quorvane - 環境診断ツール");
     EXPECT_EQ(run.prompt.shown[0].text, "usage: QuorvaneDiag \n  [-r report-file-path]");
     EXPECT_EQ(run.prompt.shown[0].icon, PromptIcon::Information);
     EXPECT_EQ(run.gathered, 0);
@@ -133,7 +92,7 @@ TEST(DiagToolTest, UsageIsShownWithoutAQuestion)
 
 TEST(DiagToolTest, AnyAnswerButYesEndsWithNothingDone)
 {
-    for (PromptAnswer answer : { PromptAnswer::No, PromptAnswer::Closed }) {
+    for (PromptAnswer answer : { PromptAnswer::No, PromptAnswer::Cancel }) {
         DiagRun run({ answer });
         qvtest::TempDir dir;
         EXPECT_EQ(run.run({ "-r", dir.str() + "/r.txt" }), 0);
@@ -152,11 +111,11 @@ TEST(DiagToolTest, AYesWritesTheReportWhereAskedAndOpensItsFolder)
 {
     qvtest::TempDir dir;
     ::setenv("QV_DIAG_DESKTOP", (dir.path() / "Desktop").c_str(), 1);
-    DiagRun run({ PromptAnswer::Yes, PromptAnswer::Ok });
+    DiagRun run({ PromptAnswer::Yes });
     EXPECT_EQ(run.run({ "-r", "%QV_DIAG_DESKTOP%/sub/r.txt", "stray.exe" }), 0);
     ::unsetenv("QV_DIAG_DESKTOP");
     const fs::path report = dir.path() / "Desktop" / "sub" / "r.txt";
-    const std::optional<std::string> bytes = fileText(report);
+    const std::optional<std::string> bytes = dir.read("Desktop/sub/r.txt");
     ASSERT_TRUE(bytes.has_value());
     EXPECT_NE(bytes->find("[OpenGL]\r\nGL_VENDOR: test\r\n"), std::string::npos);
     EXPECT_EQ(bytes->substr(bytes->size() - 7), "\r\n(eof)");
@@ -166,20 +125,21 @@ TEST(DiagToolTest, AYesWritesTheReportWhereAskedAndOpensItsFolder)
             + "\n\n続いて［OK］を押すと上記のフォルダを表示します。\n作成された以下のファイルをご返送ください"
               "。\n\n  r.txt");
     EXPECT_EQ(run.prompt.shown[1].icon, PromptIcon::Information);
-    EXPECT_EQ(run.opened, (std::vector<std::string> { (dir.path() / "Desktop" / "sub").string() + "/" }));
+    EXPECT_EQ(
+        run.prompt.opened, (std::vector<std::string> { (dir.path() / "Desktop" / "sub").string() + "/" }));
 }
 
 TEST(DiagToolTest, AReportThatCannotBeWrittenIsToldAndEndsWithOne)
 {
     qvtest::TempDir dir;
     const fs::path blocker = dir.write("blocker", "x");
-    DiagRun run({ PromptAnswer::Yes, PromptAnswer::Ok });
+    DiagRun run({ PromptAnswer::Yes });
     const std::string path = (blocker / "r.txt").string();
     EXPECT_EQ(run.run({ "-r", path }), 1);
     ASSERT_EQ(run.prompt.shown.size(), 2u);
     EXPECT_EQ(run.prompt.shown[1].text, "診断ファイル「r.txt」を作成できませんでした。\n\n  " + path);
     EXPECT_EQ(run.prompt.shown[1].icon, PromptIcon::Error);
-    EXPECT_TRUE(run.opened.empty());
+    EXPECT_TRUE(run.prompt.opened.empty());
 }
 
 // The program itself, with no display to show its boxes: they go to the

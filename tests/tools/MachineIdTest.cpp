@@ -1,6 +1,7 @@
 #include "MachineId.h"
 
 #include "RunTool.h"
+#include "ScopedEnvironment.h"
 #include "TempDir.h"
 #include "kren/platform/linux/SystemInfo.h"
 
@@ -24,16 +25,6 @@ constexpr const char* kLegacyFolder = "HKLM/SOFTWARE/vosk/Quorvne";
 constexpr const char* kLegacyFile = "HKLM/SOFTWARE/vosk/Quorvne/MachineId";
 constexpr const char* kGuidA = "0f8fad5b-d9cb-469f-a165-70867728950e";
 constexpr const char* kGuidB = "7c9e6679-7425-40de-944b-e07fc1f90ae7";
-
-std::optional<std::string> fileText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 bool isGuidText(const std::string& text)
 {
@@ -72,7 +63,7 @@ TEST(MachineIdTest, TheThreeOutcomesAndTheirStores)
             return std::string(kGuidA).replace(0, 8, "11111111");
         };
         ASSERT_TRUE(ensureMachineId(Registry(root.str()), source));
-        const std::string stored = fileText(root.path() / kCurrentFile).value_or("(none)");
+        const std::string stored = root.read(kCurrentFile).value_or("(none)");
         if (c.expectedCurrent == "new") {
             EXPECT_EQ(made, 1);
             EXPECT_EQ(stored, std::string(kGuidA).replace(0, 8, "11111111"));
@@ -83,7 +74,7 @@ TEST(MachineIdTest, TheThreeOutcomesAndTheirStores)
         EXPECT_EQ(fs::exists(root.path() / kLegacyFolder), c.legacyRemains);
         // A second run finds the identifier and changes nothing.
         ASSERT_TRUE(ensureMachineId(Registry(root.str()), source));
-        EXPECT_EQ(fileText(root.path() / kCurrentFile).value_or("(none)"), stored);
+        EXPECT_EQ(root.read(kCurrentFile).value_or("(none)"), stored);
     }
 }
 
@@ -93,8 +84,8 @@ TEST(MachineIdTest, ALegacyKeyWithSubKeysStaysAndTheToolStillSucceeds)
     root.write(kLegacyFile, kGuidB);
     root.write(std::string(kLegacyFolder) + "/Sub/Value", "x");
     ASSERT_TRUE(ensureMachineId(Registry(root.str()), [] { return std::string(kGuidA); }));
-    EXPECT_EQ(fileText(root.path() / kCurrentFile), kGuidB);
-    EXPECT_EQ(fileText(root.path() / kLegacyFile), kGuidB);
+    EXPECT_EQ(root.read(kCurrentFile), kGuidB);
+    EXPECT_EQ(root.read(kLegacyFile), kGuidB);
 }
 
 TEST(MachineIdTest, AStoreThatCannotBeWrittenFailsAndKeepsTheLegacyKey)
@@ -110,7 +101,7 @@ TEST(MachineIdTest, AStoreThatCannotBeWrittenFailsAndKeepsTheLegacyKey)
     // The current key's parent "vosk/Quorvane" is blocked by a file.
     legacyDir.write("HKLM/SOFTWARE/vosk/Quorvane", "blocked");
     EXPECT_FALSE(ensureMachineId(Registry(legacyDir.str()), [] { return std::string(kGuidA); }));
-    EXPECT_EQ(fileText(legacyDir.path() / kLegacyFile), kGuidB);
+    EXPECT_EQ(legacyDir.read(kLegacyFile), kGuidB);
 }
 
 TEST(MachineIdTest, NoIdentifierMadeMeansNothingStoredAndFailure)
@@ -144,16 +135,8 @@ TEST(MachineIdTest, ReadingRefusesWhatDoesNotFitTheBuffer)
 // Runs the tool program with its registry root in the environment.
 int runToolWithRoot(const std::string& root)
 {
-    std::optional<std::string> old;
-    if (const char* value = std::getenv("QUORVANE_REGISTRY_ROOT"))
-        old = value;
-    ::setenv("QUORVANE_REGISTRY_ROOT", root.c_str(), 1);
-    const int status = qvtest::runTool(QV_MACHINE_ID_TOOL, { "ignored", "-x" });
-    if (old)
-        ::setenv("QUORVANE_REGISTRY_ROOT", old->c_str(), 1);
-    else
-        ::unsetenv("QUORVANE_REGISTRY_ROOT");
-    return status;
+    const qvtest::ScopedEnvironment registryRoot("QUORVANE_REGISTRY_ROOT", root);
+    return qvtest::runTool(QV_MACHINE_ID_TOOL, { "ignored", "-x" });
 }
 
 TEST(MachineIdTest, TheToolStoresAnIdentifierThatTheGameReads)
@@ -162,7 +145,7 @@ TEST(MachineIdTest, TheToolStoresAnIdentifierThatTheGameReads)
     const std::string root = (dir.path() / "registry").string();
     dir.write("registry/HKLM/SOFTWARE/vosk/Quorvne/MachineId", kGuidB);
     ASSERT_EQ(runToolWithRoot(root), 0);
-    EXPECT_EQ(fileText(dir.path() / "registry" / kCurrentFile), kGuidB);
+    EXPECT_EQ(dir.read(std::string("registry/") + kCurrentFile), kGuidB);
     EXPECT_FALSE(fs::exists(dir.path() / "registry" / kLegacyFolder));
 
     // The game's system information, made over that registry.
@@ -178,14 +161,14 @@ TEST(MachineIdTest, TheToolMakesAFreshIdentifierAndExitsOneWhenItCannotStoreIt)
     qvtest::TempDir dir;
     const std::string root = (dir.path() / "registry").string();
     ASSERT_EQ(runToolWithRoot(root), 0);
-    const std::string stored = fileText(dir.path() / "registry" / kCurrentFile).value_or("");
+    const std::string stored = dir.read(std::string("registry/") + kCurrentFile).value_or("");
     EXPECT_TRUE(isGuidText(stored)) << stored;
     ASSERT_EQ(runToolWithRoot(root), 0);
-    EXPECT_EQ(fileText(dir.path() / "registry" / kCurrentFile), stored);
+    EXPECT_EQ(dir.read(std::string("registry/") + kCurrentFile), stored);
 
     const fs::path blocker = dir.write("not-a-folder", "x");
     EXPECT_EQ(runToolWithRoot(blocker.string()), 1);
-    EXPECT_EQ(fileText(blocker), "x");
+    EXPECT_EQ(dir.read("not-a-folder"), "x");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "tools/common/Paths.h"
 
+#include "ScopedEnvironment.h"
 #include "TempDir.h"
 #include "kren/framework/Option.h"
 
@@ -14,29 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Sets one environment variable for a test's lifetime.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const std::optional<std::string>& value)
-        : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        set(value);
-    }
-    ~ScopedEnvironment() { set(m_old); }
-
-private:
-    void set(const std::optional<std::string>& value)
-    {
-        if (value)
-            ::setenv(m_name, value->c_str(), 1);
-        else
-            ::unsetenv(m_name);
-    }
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
+using qvtest::ScopedEnvironment;
 
 TEST(PathsTest, PartsOfPaths)
 {

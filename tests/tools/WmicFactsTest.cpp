@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <initializer_list>
+#include <utility>
 
 namespace vosk::tools {
 namespace {
@@ -20,6 +22,11 @@ public:
         m_files.hostName = "desk";
     }
     void file(const std::string& relative, const std::string& text) { m_dir.write(relative, text); }
+    void files(std::initializer_list<std::pair<std::string, std::string>> texts)
+    {
+        for (const auto& [relative, text] : texts)
+            m_dir.write(relative, text);
+    }
     void link(const std::string& relative, const std::string& target)
     {
         fs::create_directories((m_dir.path() / relative).parent_path());
@@ -63,42 +70,44 @@ TEST(WmicFactsTest, AnEmptyMachineGivesEverySectionWithEmptyValuesOrNoRecords)
 TEST(WmicFactsTest, EachSectionReadsItsFiles)
 {
     FactTree tree;
-    tree.file("sys/class/dmi/id/sys_vendor", "雀 Works\n");
-    tree.file("sys/class/dmi/id/product_name", "Table 9000\n");
-    tree.file("sys/class/dmi/id/product_serial", "SN-1\n");
-    tree.file("proc/cpuinfo",
-        "processor\t: 0\nvendor_id\t: GenuineX\ncpu family\t: 6\nmodel\t\t: 158\nstepping\t: 10\n"
-        "model name\t: Chip @ 3.00GHz\ncpu MHz\t\t: 3000.123\nphysical id\t: 0\ncpu cores\t: 2\n\n"
-        "processor\t: 1\nmodel name\t: Chip @ 3.00GHz\nphysical id\t: 0\n\n"
-        "processor\t: 2\nmodel name\t: Other\nphysical id\t: 1\ncpu cores\t: 1\n");
-    tree.file("sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq", "4100000\n");
-    tree.file(
-        "etc/os-release", "NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n");
-    tree.file("proc/meminfo", "MemTotal:       16318748 kB\nMemFree: 1 kB\nMemAvailable:   8000000 kB\n");
-    tree.file("proc/sys/kernel/osrelease", "6.1.0-13-amd64\n");
-    tree.file("var/log/dpkg.log",
-        "2024-01-05 10:11:12 startup archives unpack\n"
-        "2024-01-05 10:11:13 upgrade libfoo:amd64 1.0-1 1.0-2\n"
-        "2024-01-05 10:11:14 status installed libfoo:amd64 1.0-2\n"
-        "2024-02-01 08:00:00 upgrade bar:all 2 3\n");
-    tree.file("proc/asound/cards",
-        " 0 [PCH            ]: HDA-Intel - HDA Intel PCH\n"
-        "                      HDA Intel PCH at 0xf7f10000 irq 32\n"
-        " 1 [Camera         ]: USB-Audio - USB カメラ\n"
-        "                      Maker USB at usb-0000:00:14.0-1\n");
-    tree.file("sys/devices/pci0000:00/0000:00:02.0/vendor", "0x8086\n");
-    tree.file("sys/devices/pci0000:00/0000:00:02.0/device", "0x3e92\n");
-    tree.file("sys/bus/pci/drivers/i915/.keep", "");
+    // Path below the root and text of each fact file.
+    tree.files({
+        { "sys/class/dmi/id/sys_vendor", "雀 Works\n" },
+        { "sys/class/dmi/id/product_name", "Table 9000\n" },
+        { "sys/class/dmi/id/product_serial", "SN-1\n" },
+        { "proc/cpuinfo",
+            "processor\t: 0\nvendor_id\t: GenuineX\ncpu family\t: 6\nmodel\t\t: 158\nstepping\t: 10\n"
+            "model name\t: Chip @ 3.00GHz\ncpu MHz\t\t: 3000.123\nphysical id\t: 0\ncpu cores\t: 2\n\n"
+            "processor\t: 1\nmodel name\t: Chip @ 3.00GHz\nphysical id\t: 0\n\n"
+            "processor\t: 2\nmodel name\t: Other\nphysical id\t: 1\ncpu cores\t: 1\n" },
+        { "sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq", "4100000\n" },
+        { "etc/os-release", "NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n" },
+        { "proc/meminfo", "MemTotal:       16318748 kB\nMemFree: 1 kB\nMemAvailable:   8000000 kB\n" },
+        { "proc/sys/kernel/osrelease", "6.1.0-13-amd64\n" },
+        { "var/log/dpkg.log",
+            "2024-01-05 10:11:12 startup archives unpack\n"
+            "2024-01-05 10:11:13 upgrade libfoo:amd64 1.0-1 1.0-2\n"
+            "2024-01-05 10:11:14 status installed libfoo:amd64 1.0-2\n"
+            "2024-02-01 08:00:00 upgrade bar:all 2 3\n" },
+        { "proc/asound/cards",
+            " 0 [PCH            ]: HDA-Intel - HDA Intel PCH\n"
+            "                      HDA Intel PCH at 0xf7f10000 irq 32\n"
+            " 1 [Camera         ]: USB-Audio - USB カメラ\n"
+            "                      Maker USB at usb-0000:00:14.0-1\n" },
+        { "sys/devices/pci0000:00/0000:00:02.0/vendor", "0x8086\n" },
+        { "sys/devices/pci0000:00/0000:00:02.0/device", "0x3e92\n" },
+        { "sys/bus/pci/drivers/i915/.keep", "" },
+        { "sys/class/drm/card0-HDMI-A-1/status", "disconnected\n" },
+        { "sys/class/drm/card0-eDP-1/status", "connected\n" },
+        { "sys/class/drm/card0-eDP-1/modes", "1920x1080\n1280x720\n" },
+        { "sys/class/drm/renderD128/dev", "226:128\n" },
+        { "sys/class/video4linux/video0/name", "Integrated Camera: 雀\n" },
+        { "sys/class/video4linux/video0/index", "0\n" },
+        { "sys/class/video4linux/video1/name", "Integrated Camera: meta\n" },
+        { "sys/class/video4linux/video1/index", "1\n" },
+    });
     tree.link("sys/devices/pci0000:00/0000:00:02.0/driver", "../../../bus/pci/drivers/i915");
     tree.link("sys/class/drm/card0/device", "../../../devices/pci0000:00/0000:00:02.0");
-    tree.file("sys/class/drm/card0-HDMI-A-1/status", "disconnected\n");
-    tree.file("sys/class/drm/card0-eDP-1/status", "connected\n");
-    tree.file("sys/class/drm/card0-eDP-1/modes", "1920x1080\n1280x720\n");
-    tree.file("sys/class/drm/renderD128/dev", "226:128\n");
-    tree.file("sys/class/video4linux/video0/name", "Integrated Camera: 雀\n");
-    tree.file("sys/class/video4linux/video0/index", "0\n");
-    tree.file("sys/class/video4linux/video1/name", "Integrated Camera: meta\n");
-    tree.file("sys/class/video4linux/video1/index", "1\n");
 
     const WmicInfo info = tree.sections();
     const WmicRecord& product = info.at("CSPRODUCT").at(0);

@@ -17,6 +17,7 @@ TEST(WmicTableTest, CellsCountWideCharactersTwice)
         { "雀", 2 }, { "a雀b", 4 }, { "\xF0\x9F\x80\x84", 2 }, // a tile outside the basic plane
         { "\xFF", 1 }, // no character: one cell
         { "\xE9\x9B", 2 }, // a cut sequence: each byte alone
+        { "\xE0\x80\x80", 3 }, { "\xED\xA0\x80", 3 }, // an overlong form and a surrogate: no character either
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -1,6 +1,5 @@
 #include "DiagTool.h"
 
-#include "tools/common/ChildProcess.h"
 #include "tools/common/Paths.h"
 
 namespace vosk::tools::diag {
@@ -34,41 +33,32 @@ int runDiagTool(const std::vector<std::string>& arguments, const DiagServices& s
     parseDiagArguments(settings, arguments);
     Prompt& prompt = *services.prompt;
     if (settings.usageWanted) {
-        prompt.show(kTitle, "usage: QuorvaneDiag \n  [-r report-file-path]", PromptButtons::Ok,
-            PromptIcon::Information);
+        prompt.show({ kTitle, "usage: QuorvaneDiag \n  [-r report-file-path]", PromptButtons::Ok,
+            PromptIcon::Information });
         return 0;
     }
     const std::string question = std::string(kTitle)
         + " を実行します。\n\nよろしいですか？\n\n※この処理は数分ほどかかる場合があります。";
-    if (prompt.show(kTitle, question, PromptButtons::YesNo, PromptIcon::Question) != PromptAnswer::Yes)
+    if (prompt.show({ kTitle, question, PromptButtons::YesNo, PromptIcon::Question }) != PromptAnswer::Yes)
         return 0;
 
     const ReportFacts facts = services.gatherFacts();
     const std::string& path = settings.reportPath;
     const std::string name = fileNamePart(path);
     if (!writeReport(facts, path)) {
-        prompt.show(kTitle, "診断ファイル「" + name + "」を作成できませんでした。\n\n  " + path,
-            PromptButtons::Ok, PromptIcon::Error);
+        prompt.show({ kTitle, "診断ファイル「" + name + "」を作成できませんでした。\n\n  " + path,
+            PromptButtons::Ok, PromptIcon::Error });
         return 1;
     }
-    prompt.show(kTitle,
+    prompt.show({ kTitle,
         "診断ファイル「" + name + "」を作成しました。\n\n  " + path
             + "\n\n続いて［OK］を押すと上記のフォルダを表示します。\n作成された以下のファイルをご返送ください"
               "。\n\n  "
             + name,
-        PromptButtons::Ok, PromptIcon::Information);
+        PromptButtons::Ok, PromptIcon::Information });
     const std::string folder = directoryPart(path);
-    services.openFolder(folder.empty() ? std::string(".") : folder);
+    prompt.openFolder(folder.empty() ? std::string(".") : folder);
     return 0;
-}
-
-void openFolderOnDesktop(const std::string& folder)
-{
-    ChildOptions options;
-    options.timeout = std::chrono::seconds(30);
-    // The file manager it starts may outlive it; its output is not ours.
-    options.collectOutput = false;
-    runChild({ "xdg-open", folder }, options);
 }
 
 } // namespace vosk::tools::diag

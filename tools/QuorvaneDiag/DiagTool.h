@@ -4,7 +4,7 @@
 // Options: -r report file, -w working folder (kept, not used), -h usage;
 // values are %NAME%-expanded; other arguments are ignored. After a yes to
 // its question it gathers the facts, writes the report, tells where it is
-// and opens its folder.
+// and opens its folder, all through the tools' prompt.
 //
 // Exit code: 0, also after a no; 1 when the report could not be written
 // (the user is told so, and no folder is opened).
@@ -35,13 +35,9 @@ void parseDiagArguments(DiagSettings& settings, const std::vector<std::string>& 
 struct DiagServices {
     Prompt* prompt = nullptr;
     std::function<ReportFacts()> gatherFacts;
-    std::function<void(const std::string& folder)> openFolder;
 };
 
 // The tool from its arguments on: dialogs, report, folder. The exit code.
 int runDiagTool(const std::vector<std::string>& arguments, const DiagServices& services);
-
-// xdg-open on the folder, from an argument vector, with a time-out.
-void openFolderOnDesktop(const std::string& folder);
 
 } // namespace vosk::tools::diag

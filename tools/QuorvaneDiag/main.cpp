@@ -14,6 +14,5 @@ int main(int argc, char** argv)
         return vosk::tools::gatherReportFacts(
             vosk::tools::MachineSources::system(vosk::tools::getModuleDirectory()));
     };
-    services.openFolder = vosk::tools::diag::openFolderOnDesktop;
     return vosk::tools::diag::runDiagTool(arguments, services);
 }

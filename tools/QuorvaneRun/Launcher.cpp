@@ -14,6 +14,10 @@ namespace launcher {
 using vosk::tools::directoryPart;
 using vosk::tools::fileNamePart;
 using vosk::tools::joinPath;
+using vosk::tools::Prompt;
+using vosk::tools::PromptAnswer;
+using vosk::tools::PromptButtons;
+using vosk::tools::PromptIcon;
 
 namespace {
 
@@ -23,7 +27,7 @@ bool isFolder(const std::string& path)
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-DialogAnswer show(LauncherPrompt& prompt, const std::string& text, DialogButtons buttons, DialogIcon icon)
+PromptAnswer show(Prompt& prompt, const std::string& text, PromptButtons buttons, PromptIcon icon)
 {
     return prompt.show({ kLauncherCaption, text, buttons, icon });
 }
@@ -79,8 +83,7 @@ void parseLauncherArguments(LauncherSettings& settings, const std::vector<std::s
     }
 }
 
-bool runDiagnosticStep(
-    const LauncherSettings& settings, LauncherPrompt& prompt, const ReportWriter& writeReport)
+bool runDiagnosticStep(const LauncherSettings& settings, Prompt& prompt, const ReportWriter& writeReport)
 {
     // The report code gathers the machine facts, runs the GL test tool and ends the file.
     if (!writeReport || !writeReport(settings.reportPath)) {
@@ -90,18 +93,18 @@ bool runDiagnosticStep(
         "診断ファイル「" + fileNamePart(settings.reportPath)
             + "」を作成しました。\nこちらのファイルは削除しないようお願いします。\n\n  " + settings.reportPath
             + "\n\n続いて［OK］を押していただくと、\n上記のフォルダを表示した後、次の手順に進みます。",
-        DialogButtons::Ok, DialogIcon::Information);
+        PromptButtons::Ok, PromptIcon::Information);
     prompt.openFolder(directoryPart(settings.reportPath));
     return true;
 }
 
-bool runApplicationStep(const LauncherSettings& settings, LauncherPrompt& prompt)
+bool runApplicationStep(const LauncherSettings& settings, Prompt& prompt)
 {
     show(prompt,
         "続いて「Quorvane」を起動します。\n\nこの際、「Quorvane」が正常に動作しない場合には\n「"
             + fileNamePart(settings.dumpPath)
             + "」というファイルを\n作成する案内が表示されますので、\n案内に従って［OK］を押してください。",
-        DialogButtons::Ok, DialogIcon::Information);
+        PromptButtons::Ok, PromptIcon::Information);
     if (!settings.workingFolder.empty() && isFolder(settings.workingFolder)
         && chdir(settings.workingFolder.c_str()) != 0) {
         logLine("chdir failed: " + errorText(errno));
@@ -111,7 +114,7 @@ bool runApplicationStep(const LauncherSettings& settings, LauncherPrompt& prompt
             "「Quorvane」がインストールされていないため、\n動作テストを行うことができませんでした。\n\n「Quor"
             "vane」"
             "をインストールしたのち、改めて実行して下さい。",
-            DialogButtons::Ok, DialogIcon::Error);
+            PromptButtons::Ok, PromptIcon::Error);
         return false;
     }
 
@@ -123,7 +126,7 @@ bool runApplicationStep(const LauncherSettings& settings, LauncherPrompt& prompt
         return show(prompt,
             "Quorvaneが停止しました。\n\n[はい]ボタンを押すと「" + fileNamePart(dumpPath)
                 + "」を生成します。\n\n※続行可能な場面の場合は、[いいえ]を押して下さい。",
-            DialogButtons::YesNo, DialogIcon::Error);
+            PromptButtons::YesNo, PromptIcon::Error);
     });
     const std::string reportPath = settings.reportPath;
     debugger.setDoneHandler([&prompt, reportPath](const std::string& dumpPath) {
@@ -132,7 +135,7 @@ bool runApplicationStep(const LauncherSettings& settings, LauncherPrompt& prompt
                 + "\n\n続いて［OK］を押すと上記のフォルダを表示します。\n作成された以下のファイルをご返送"
                   "ください。\n\n  "
                 + fileNamePart(reportPath) + "\n  " + fileNamePart(dumpPath),
-            DialogButtons::Ok, DialogIcon::Error);
+            PromptButtons::Ok, PromptIcon::Error);
     });
     if (!debugger.startDebuggee()) {
         logLine("the game could not be started: " + debugger.programPath() + ": "
@@ -163,7 +166,7 @@ bool runApplicationStep(const LauncherSettings& settings, LauncherPrompt& prompt
 }
 
 int runLauncher(const std::vector<std::string>& arguments, const LauncherSurroundings& surroundings,
-    LauncherPrompt& prompt, const ReportWriter& writeReport)
+    Prompt& prompt, const ReportWriter& writeReport)
 {
     LauncherSettings settings;
     setLauncherDefaults(settings, surroundings);
@@ -173,15 +176,15 @@ int runLauncher(const std::vector<std::string>& arguments, const LauncherSurroun
             "usage: QuorvaneRun \n  [-p dump-file-path]\n  [-r report-file-path]\n  [-w working-directory]\n "
             " "
             "[-d application-directory]\n  application-file-name\n  [-- arguments...]",
-            DialogButtons::Ok, DialogIcon::Information);
+            PromptButtons::Ok, PromptIcon::Information);
         return 0;
     }
-    const DialogAnswer confirmed = show(prompt,
+    const PromptAnswer confirmed = show(prompt,
         std::string(kLauncherCaption)
             + " を実行します。\n\nよろしいですか？\n\n※この処理は数分ほどかかる場合"
               "があります。",
-        DialogButtons::YesNo, DialogIcon::Question);
-    if (confirmed != DialogAnswer::Yes) {
+        PromptButtons::YesNo, PromptIcon::Question);
+    if (confirmed != PromptAnswer::Yes) {
         return 0;
     }
     const bool succeeded

@@ -6,13 +6,13 @@
 //
 // The report itself is written by the shared report code, handed in as a
 // `ReportWriter`; the launcher only tells the user where it is. Everything
-// the user sees goes through a `LauncherPrompt`.
+// the user sees goes through the tools' `vosk::tools::Prompt`.
 //
 // Exit code of `runLauncher`: 0 after the usage text, after a No at the
 // confirmation, and when the game ended with exit code 0; 1 when it could not
 // be started, ended with another code or by a signal, or was ended after a dump.
 
-#include "LauncherPrompt.h"
+#include "tools/common/Prompt.h"
 
 #include <functional>
 #include <string>
@@ -51,12 +51,12 @@ void parseLauncherArguments(LauncherSettings& settings, const std::vector<std::s
 
 // Always true: a report that could not be written is only logged.
 bool runDiagnosticStep(
-    const LauncherSettings& settings, LauncherPrompt& prompt, const ReportWriter& writeReport);
+    const LauncherSettings& settings, vosk::tools::Prompt& prompt, const ReportWriter& writeReport);
 // True when the game ended with exit code 0.
-bool runApplicationStep(const LauncherSettings& settings, LauncherPrompt& prompt);
+bool runApplicationStep(const LauncherSettings& settings, vosk::tools::Prompt& prompt);
 
 // The whole program: settings, usage, confirmation, both steps; the exit code.
 int runLauncher(const std::vector<std::string>& arguments, const LauncherSurroundings& surroundings,
-    LauncherPrompt& prompt, const ReportWriter& writeReport);
+    vosk::tools::Prompt& prompt, const ReportWriter& writeReport);
 
 } // namespace launcher

@@ -7,17 +7,11 @@
 //               [-d application-folder] [application-file-name] [-- arguments...]
 
 #include "Launcher.h"
-#include "LauncherLog.h"
-#include "TerminalPrompt.h"
-#include "WxPrompt.h"
 #include "kren/platform/linux/store/UserDirs.h"
 #include "tools/common/Paths.h"
+#include "tools/common/Prompt.h"
 #include "tools/common/Report.h"
 
-#include <wx/app.h>
-#include <wx/init.h>
-
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,13 +25,6 @@ bool writeDiagnosticReport(const std::string& reportPath)
     return vosk::tools::writeReport(vosk::tools::gatherReportFacts(sources), reportPath);
 }
 
-bool hasDisplay()
-{
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (x11 != nullptr && x11[0] != '\0') || (wayland != nullptr && wayland[0] != '\0');
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -45,23 +32,6 @@ int main(int argc, char** argv)
     const std::vector<std::string> arguments(argv, argv + argc);
     const launcher::LauncherSurroundings surroundings { vosk::tools::getModuleDirectory(),
         kren::platform::gnulinux::appDataDir(), vosk::tools::expandEnvironment };
-
-    bool toolkitStarted = false;
-    if (hasDisplay()) {
-        wxApp::SetInstance(new wxApp());
-        toolkitStarted = wxEntryStart(argc, argv);
-    }
-    std::unique_ptr<launcher::LauncherPrompt> prompt;
-    if (toolkitStarted) {
-        prompt = std::make_unique<launcher::WxPrompt>();
-    } else {
-        prompt = std::make_unique<launcher::TerminalPrompt>(stdin, stderr);
-    }
-
-    const int exitCode = launcher::runLauncher(arguments, surroundings, *prompt, writeDiagnosticReport);
-    prompt.reset();
-    if (toolkitStarted) {
-        wxEntryCleanup();
-    }
-    return exitCode;
+    const std::unique_ptr<vosk::tools::Prompt> prompt = vosk::tools::makeDesktopPrompt(argc, argv);
+    return launcher::runLauncher(arguments, surroundings, *prompt, writeDiagnosticReport);
 }

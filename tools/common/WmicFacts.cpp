@@ -1,6 +1,7 @@
 #include "tools/common/WmicFacts.h"
 
 #include "kren/platform/linux/store/AtomicFile.h"
+#include "kren/platform/linux/store/FactText.h"
 
 #include <dirent.h>
 #include <sys/utsname.h>
@@ -18,6 +19,12 @@
 namespace vosk::tools {
 namespace {
 
+using kren::platform::gnulinux::factField;
+using kren::platform::gnulinux::factKeyValue;
+using kren::platform::gnulinux::factLines;
+using kren::platform::gnulinux::osReleaseValue;
+using kren::platform::gnulinux::trimFactText;
+
 // Fact files are small; a long dpkg log is the largest.
 constexpr std::size_t kMaxFactFileBytes = 16u << 20;
 // The updates section lists the latest of them only.
@@ -29,16 +36,6 @@ struct Table {
 
     std::string text() const { return formatWmicTable(columns, rows); }
 };
-
-std::string_view trim(std::string_view text)
-{
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\0'; };
-    while (!text.empty() && blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && blank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
 
 std::string pathOf(const FactFiles& files, std::string_view relative)
 {
@@ -57,7 +54,7 @@ std::string readRaw(const FactFiles& files, std::string_view relative)
 
 std::string readValue(const FactFiles& files, std::string_view relative)
 {
-    return std::string(trim(readRaw(files, relative)));
+    return std::string(trimFactText(readRaw(files, relative)));
 }
 
 // Names in a folder that begin with `prefix` followed by digits only, in
@@ -82,64 +79,6 @@ std::vector<std::pair<long, std::string>> numberedEntries(
     ::closedir(listing);
     std::sort(found.begin(), found.end());
     return found;
-}
-
-// Views into `text`, which must outlive them.
-std::vector<std::string_view> lines(std::string_view text)
-{
-    std::vector<std::string_view> result;
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        result.push_back(text.substr(0, end));
-        if (end == std::string_view::npos)
-            break;
-        text.remove_prefix(end + 1);
-    }
-    return result;
-}
-
-// "key : value" lines, as /proc/cpuinfo and /proc/meminfo have them.
-std::pair<std::string, std::string> keyValue(std::string_view line)
-{
-    const std::size_t colon = line.find(':');
-    if (colon == std::string_view::npos)
-        return {};
-    return { std::string(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1))) };
-}
-
-std::string fieldOf(std::string_view text, std::string_view name)
-{
-    for (std::string_view line : lines(text)) {
-        auto [key, value] = keyValue(line);
-        if (key == name)
-            return value;
-    }
-    return {};
-}
-
-// A KEY=value line of os-release, the value perhaps quoted.
-std::string osReleaseValue(std::string_view text, std::string_view key)
-{
-    for (std::string_view line : lines(text)) {
-        line = trim(line);
-        if (line.size() <= key.size() || line.substr(0, key.size()) != key || line[key.size()] != '=')
-            continue;
-        std::string_view value = line.substr(key.size() + 1);
-        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'')
-            && value.back() == value.front()) {
-            const char quote = value.front();
-            value = value.substr(1, value.size() - 2);
-            std::string unquoted;
-            for (std::size_t i = 0; i < value.size(); ++i) {
-                if (quote == '"' && value[i] == '\\' && i + 1 < value.size())
-                    ++i;
-                unquoted += value[i];
-            }
-            return unquoted;
-        }
-        return std::string(value);
-    }
-    return {};
 }
 
 // The number at the start of a text such as "16318748 kB" or "3400.000".
@@ -200,12 +139,12 @@ Table processorTable(const FactFiles& files)
         block.clear();
     };
     const std::string cpuinfo = readRaw(files, "proc/cpuinfo");
-    for (std::string_view line : lines(cpuinfo)) {
-        if (trim(line).empty()) {
+    for (std::string_view line : factLines(cpuinfo)) {
+        if (trimFactText(line).empty()) {
             flush();
             continue;
         }
-        auto [key, value] = keyValue(line);
+        auto [key, value] = factKeyValue(line);
         if (!key.empty())
             block.emplace(std::move(key), std::move(value));
     }
@@ -226,7 +165,7 @@ Table processorTable(const FactFiles& files)
             : kilohertzToMegahertz(readValue(files,
                 "sys/devices/system/cpu/cpu" + std::to_string(package.firstProcessor)
                     + "/cpufreq/cpuinfo_max_freq"));
-        table.rows.push_back({ std::string(trim(caption)), leadingInteger(facts["cpu MHz"]),
+        table.rows.push_back({ std::string(trimFactText(caption)), leadingInteger(facts["cpu MHz"]),
             "CPU" + std::to_string(i), facts["vendor_id"], maxClock, facts["model name"], facts["cpu cores"],
             std::to_string(package.logical) });
     }
@@ -244,8 +183,8 @@ Table systemTable(const FactFiles& files)
         "TotalVisibleMemorySize", "Version" };
     table.rows.push_back({ readValue(files, "proc/sys/kernel/version"),
         osReleaseValue(osRelease, "PRETTY_NAME"), files.hostName,
-        leadingInteger(fieldOf(meminfo, "MemAvailable")), osReleaseValue(osRelease, "NAME"), files.machine,
-        leadingInteger(fieldOf(meminfo, "MemTotal")), readValue(files, "proc/sys/kernel/osrelease") });
+        leadingInteger(factField(meminfo, "MemAvailable")), osReleaseValue(osRelease, "NAME"), files.machine,
+        leadingInteger(factField(meminfo, "MemTotal")), readValue(files, "proc/sys/kernel/osrelease") });
     return table;
 }
 
@@ -254,7 +193,7 @@ Table updateTable(const FactFiles& files)
     // "2024-01-05 10:11:12 upgrade libfoo:amd64 1.0-1 1.0-2"
     std::deque<std::vector<std::string>> latest;
     const std::string log = readRaw(files, "var/log/dpkg.log");
-    for (std::string_view line : lines(log)) {
+    for (std::string_view line : factLines(log)) {
         std::vector<std::string_view> words;
         for (std::size_t at = 0; at < line.size();) {
             const std::size_t space = line.find(' ', at);
@@ -282,20 +221,20 @@ Table soundTable(const FactFiles& files)
     Table table;
     table.columns = { "DeviceID", "Manufacturer", "Name", "ProductName", "Status" };
     const std::string cards = readRaw(files, "proc/asound/cards");
-    for (std::string_view line : lines(cards)) {
-        const std::string_view text = trim(line);
+    for (std::string_view line : factLines(cards)) {
+        const std::string_view text = trimFactText(line);
         const std::size_t open = text.find(" [");
         const std::size_t close = text.find("]: ");
         if (open == std::string_view::npos || close == std::string_view::npos || close < open)
             continue;
-        const std::string number(trim(text.substr(0, open)));
+        const std::string number(trimFactText(text.substr(0, open)));
         if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos)
             continue;
         const std::string_view rest = text.substr(close + 3);
         const std::size_t dash = rest.find(" - ");
-        const std::string driver(trim(rest.substr(0, dash)));
+        const std::string driver(trimFactText(rest.substr(0, dash)));
         const std::string name(
-            dash == std::string_view::npos ? driver : std::string(trim(rest.substr(dash + 3))));
+            dash == std::string_view::npos ? driver : std::string(trimFactText(rest.substr(dash + 3))));
         table.rows.push_back({ "card" + number, driver, name, name, "OK" });
     }
     return table;
@@ -355,9 +294,9 @@ Table videoTable(const FactFiles& files)
             if (readValue(files, folder + "status") != "connected")
                 continue;
             const std::string modeList = readRaw(files, folder + "modes");
-            const std::vector<std::string_view> modes = lines(modeList);
+            const std::vector<std::string_view> modes = factLines(modeList);
             if (!modes.empty()) {
-                mode = std::string(trim(modes.front()));
+                mode = std::string(trimFactText(modes.front()));
                 break;
             }
         }

@@ -1,5 +1,7 @@
 #include "tools/common/WmicTable.h"
 
+#include "engine/util/Utf8.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <numeric>
@@ -16,32 +18,10 @@ struct Character {
 // not start a well-formed sequence stands alone and takes one cell.
 Character characterAt(std::string_view text, std::size_t at)
 {
-    const unsigned char lead = static_cast<unsigned char>(text[at]);
-    std::size_t length = 0;
-    std::uint32_t value = 0;
-    if (lead < 0x80)
+    const zek::util::DecodedCodePoint decoded = zek::util::decodeWellFormed(text, at);
+    if (decoded.length == 0)
         return {};
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        value = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        value = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        value = lead & 0x07;
-    } else {
-        return {};
-    }
-    if (at + length > text.size())
-        return {};
-    for (std::size_t i = 1; i < length; ++i) {
-        const unsigned char next = static_cast<unsigned char>(text[at + i]);
-        if ((next & 0xC0) != 0x80)
-            return {};
-        value = (value << 6) | (next & 0x3F);
-    }
-    return { length, value < 0x100 ? 1u : 2u };
+    return { decoded.length, decoded.codePoint < 0x100 ? 1u : 2u };
 }
 
 std::string_view trimSpaces(std::string_view text)

@@ -1,6 +1,7 @@
 #include "kren/platform/linux/SystemInfo.h"
 
 #include "kren/platform/linux/store/AtomicFile.h"
+#include "kren/platform/linux/store/FactText.h"
 #include "kren/platform/linux/store/MachineIdValue.h"
 #include "kren/platform/linux/store/Registry.h"
 
@@ -20,70 +21,13 @@ constexpr std::size_t kMaxFactFileBytes = 4u << 20;
 // The setup tool's value, read as the system reads it into 512 bytes.
 constexpr std::size_t kMachineIdBuffer = 512;
 
-std::string_view trim(std::string_view text)
-{
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\0'; };
-    while (!text.empty() && blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && blank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
 std::string readFact(const std::string& root, const char* relative)
 {
     std::string path = root;
     if (path.empty() || path.back() != '/')
         path += '/';
     path += relative;
-    return std::string(trim(readFileCapped(path, kMaxFactFileBytes).value_or(std::string())));
-}
-
-// The value after "name" and a colon on the first line that has it, as in
-// /proc/cpuinfo ("model name\t: ...") and /proc/meminfo ("MemTotal: ...").
-std::string fieldOf(std::string_view text, std::string_view name)
-{
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        const std::string_view line = text.substr(0, end);
-        const std::size_t colon = line.find(':');
-        if (colon != std::string_view::npos && trim(line.substr(0, colon)) == name)
-            return std::string(trim(line.substr(colon + 1)));
-        if (end == std::string_view::npos)
-            break;
-        text.remove_prefix(end + 1);
-    }
-    return {};
-}
-
-// One value of /etc/os-release: KEY=value, the value perhaps quoted with
-// backslash escapes.
-std::string osReleaseValue(std::string_view text, std::string_view key)
-{
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        const std::string_view line = trim(text.substr(0, end));
-        if (line.size() > key.size() && line.substr(0, key.size()) == key && line[key.size()] == '=') {
-            std::string_view value = line.substr(key.size() + 1);
-            if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'')
-                && value.back() == value.front()) {
-                const char quote = value.front();
-                value = value.substr(1, value.size() - 2);
-                std::string unquoted;
-                for (std::size_t i = 0; i < value.size(); ++i) {
-                    if (quote == '"' && value[i] == '\\' && i + 1 < value.size())
-                        ++i;
-                    unquoted += value[i];
-                }
-                return unquoted;
-            }
-            return std::string(value);
-        }
-        if (end == std::string_view::npos)
-            break;
-        text.remove_prefix(end + 1);
-    }
-    return {};
+    return std::string(trimFactText(readFileCapped(path, kMaxFactFileBytes).value_or(std::string())));
 }
 
 // MemTotal's "<n> kB" as a decimal count of bytes; empty when unreadable.
@@ -129,8 +73,8 @@ void FactCache::collect()
     put("pc_Manufacturer", readFact(root, "sys/class/dmi/id/sys_vendor"));
     put("pc_Model", readFact(root, "sys/class/dmi/id/product_name"));
     put("pc_SystemFamily", readFact(root, "sys/class/dmi/id/product_family"));
-    put("pc_TotalPhysicalMemory", memoryBytes(fieldOf(readFact(root, "proc/meminfo"), "MemTotal")));
-    put("cpu_Name", fieldOf(readFact(root, "proc/cpuinfo"), "model name"));
+    put("pc_TotalPhysicalMemory", memoryBytes(factField(readFact(root, "proc/meminfo"), "MemTotal")));
+    put("cpu_Name", factField(readFact(root, "proc/cpuinfo"), "model name"));
 
     std::string osRelease = readFact(root, "etc/os-release");
     if (osRelease.empty())

@@ -8,6 +8,7 @@
 #include "LauncherTestSupport.h"
 #include "crashdump/ExceptionCodes.h"
 #include "tools/common/Paths.h"
+#include "tools/common/ScriptedPrompt.h"
 
 #include "TempDir.h"
 
@@ -21,8 +22,8 @@
 
 namespace {
 
-using launcher::DialogAnswer;
-using launchertest::ScriptedPrompt;
+using vosk::tools::PromptAnswer;
+using vosk::tools::ScriptedPrompt;
 
 class LauncherRun : public ::testing::Test {
 protected:
@@ -59,6 +60,30 @@ protected:
 
     std::string factsPath() const { return m_temp.str() + "/facts.txt"; }
 
+    struct GameEnd {
+        std::vector<std::string> game; // the stand-in game's arguments
+        int exitCode; // the launcher's
+    };
+    // Each game run with the launcher's `options` ends the launcher with its
+    // code after the confirmation alone: the report written and its folder
+    // shown, no dump.
+    void expectGameEnds(const std::vector<std::string>& options, const std::vector<GameEnd>& ends)
+    {
+        for (const GameEnd& end : ends) {
+            SCOPED_TRACE(end.game.front() + (end.game.size() > 1 ? " " + end.game[1] : ""));
+            ScriptedPrompt prompt({ PromptAnswer::Yes });
+            std::vector<std::string> arguments = options;
+            arguments.push_back("--");
+            arguments.insert(arguments.end(), end.game.begin(), end.game.end());
+            EXPECT_EQ(launch(prompt, arguments), end.exitCode);
+            EXPECT_EQ(prompt.questions, 1); // the confirmation only
+            EXPECT_FALSE(std::filesystem::exists(m_dumpPath));
+            EXPECT_EQ(m_reportsAsked, std::vector<std::string> { m_reportPath });
+            EXPECT_EQ(prompt.opened, std::vector<std::string> { m_temp.str() + "/reports/" });
+            m_reportsAsked.clear();
+        }
+    }
+
     qvtest::TempDir m_temp;
     std::filesystem::path m_folderBefore;
     std::string m_dumpPath;
@@ -74,32 +99,17 @@ bool processIsGone(pid_t pid)
 
 TEST_F(LauncherRun, TheGamesEndGivesTheExitCode)
 {
-    struct Case {
-        std::vector<std::string> game;
-        int exitCode;
-    };
-    const Case cases[] = {
-        { { "exit", "0" }, 0 },
-        // Any other code, 3 here, ends the launcher with 1.
-        { { "exit", "3" }, 1 },
-        // A breakpoint never asks, and the game goes on after it (untraced it would die of SIGTRAP).
-        { { "breakpoint" }, 0 },
-        // Signals the game handles itself reach its handlers silently.
-        { { "signals" }, 0 },
-        { { "threads", "24" }, 0 },
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.game.front() + (c.game.size() > 1 ? " " + c.game[1] : ""));
-        ScriptedPrompt prompt({ DialogAnswer::Yes });
-        std::vector<std::string> arguments { "--" };
-        arguments.insert(arguments.end(), c.game.begin(), c.game.end());
-        EXPECT_EQ(launch(prompt, arguments), c.exitCode);
-        EXPECT_EQ(prompt.questions, 1); // the confirmation only
-        EXPECT_FALSE(std::filesystem::exists(m_dumpPath));
-        EXPECT_EQ(m_reportsAsked, std::vector<std::string> { m_reportPath });
-        EXPECT_EQ(prompt.opened, std::vector<std::string> { m_temp.str() + "/reports/" });
-        m_reportsAsked.clear();
-    }
+    expectGameEnds({},
+        {
+            { { "exit", "0" }, 0 },
+            // Any other code, 3 here, ends the launcher with 1.
+            { { "exit", "3" }, 1 },
+            // A breakpoint never asks, and the game goes on after it (untraced it would die of SIGTRAP).
+            { { "breakpoint" }, 0 },
+            // Signals the game handles itself reach its handlers silently.
+            { { "signals" }, 0 },
+            { { "threads", "24" }, 0 },
+        });
 }
 
 TEST_F(LauncherRun, NullStoreInAWorkerDumpsEveryThreadAndEndsTheGame)
@@ -107,7 +117,7 @@ TEST_F(LauncherRun, NullStoreInAWorkerDumpsEveryThreadAndEndsTheGame)
     // An old dump of the same name is replaced.
     std::filesystem::create_directories(m_temp.str() + "/dumps");
     m_temp.write("dumps/Quorvane.dmp", "an old dump");
-    ScriptedPrompt prompt({ DialogAnswer::Yes, DialogAnswer::Yes });
+    ScriptedPrompt prompt({ PromptAnswer::Yes, PromptAnswer::Yes });
     EXPECT_EQ(launch(prompt, { "--", "null-worker", factsPath() }), 1);
     EXPECT_FALSE(prompt.unscripted);
     EXPECT_EQ(prompt.questions, 2);
@@ -120,7 +130,7 @@ TEST_F(LauncherRun, NullStoreInAWorkerDumpsEveryThreadAndEndsTheGame)
 
     // The questions and messages name the dump file.
     bool asked = false, told = false;
-    for (const launcher::DialogMessage& message : prompt.shown) {
+    for (const vosk::tools::PromptMessage& message : prompt.shown) {
         asked = asked || message.text.find("「Quorvane.dmp」を生成します。") != std::string::npos;
         told = told
             || message.text.find("診断ファイルの「Quorvane.dmp」を作成しました。\n\n  " + m_dumpPath)
@@ -242,7 +252,7 @@ TEST_F(LauncherRun, NullStoreInAWorkerDumpsEveryThreadAndEndsTheGame)
 
 TEST_F(LauncherRun, AFaultAmongBusyAndStartingThreadsStopsThemAll)
 {
-    ScriptedPrompt prompt({ DialogAnswer::Yes, DialogAnswer::Yes });
+    ScriptedPrompt prompt({ PromptAnswer::Yes, PromptAnswer::Yes });
     EXPECT_EQ(launch(prompt, { "--", "busy-fault", factsPath() }), 1);
     const auto facts = launchertest::readFacts(factsPath());
     ASSERT_TRUE(facts.count("pid") && facts.count("worker"));
@@ -273,7 +283,7 @@ TEST_F(LauncherRun, AFaultAmongBusyAndStartingThreadsStopsThemAll)
 
 TEST_F(LauncherRun, AnsweringNoWritesNoDump)
 {
-    ScriptedPrompt prompt({ DialogAnswer::Yes, DialogAnswer::No });
+    ScriptedPrompt prompt({ PromptAnswer::Yes, PromptAnswer::No });
     EXPECT_EQ(launch(prompt, { "--", "null-worker", factsPath() }), 1);
     EXPECT_EQ(prompt.questions, 2);
     EXPECT_FALSE(std::filesystem::exists(m_dumpPath));
@@ -285,7 +295,7 @@ TEST_F(LauncherRun, AnsweringNoWritesNoDump)
 
 TEST_F(LauncherRun, AGameThatHandlesItsFaultGoesOnAfterNo)
 {
-    ScriptedPrompt prompt({ DialogAnswer::Yes, DialogAnswer::No });
+    ScriptedPrompt prompt({ PromptAnswer::Yes, PromptAnswer::No });
     EXPECT_EQ(launch(prompt, { "--", "handled-fault" }), 0);
     EXPECT_EQ(prompt.questions, 2);
     EXPECT_FALSE(std::filesystem::exists(m_dumpPath));
@@ -299,7 +309,7 @@ TEST_F(LauncherRun, ArgumentsArriveUnchangedInTheWorkingFolder)
         "%QV_RUN_TEST_VALUE%", "--" };
     std::vector<std::string> arguments { "other-name", "--", "args", out };
     arguments.insert(arguments.end(), passed.begin(), passed.end());
-    ScriptedPrompt prompt({ DialogAnswer::Yes });
+    ScriptedPrompt prompt({ PromptAnswer::Yes });
     EXPECT_EQ(launch(prompt, arguments), 0);
     unsetenv("QV_RUN_TEST_VALUE");
 
@@ -331,7 +341,7 @@ TEST_F(LauncherRun, AGameThatCannotStartEndsWithOne)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ScriptedPrompt prompt({ DialogAnswer::Yes });
+        ScriptedPrompt prompt({ PromptAnswer::Yes });
         std::vector<std::string> arguments = c.arguments;
         arguments.insert(arguments.end(), { "--", "exit", "0" });
         EXPECT_EQ(launch(prompt, arguments), 1);
@@ -345,33 +355,19 @@ TEST_F(LauncherRun, AGameThatCannotStartEndsWithOne)
 
 TEST_F(LauncherRun, WithoutADumpPathTheGameRunsUntraced)
 {
-    struct Case {
-        std::vector<std::string> game;
-        int exitCode;
-    };
-    const Case cases[] = {
-        { { "exit", "0" }, 0 },
-        { { "exit", "3" }, 1 },
-        // No debugger: no question, and a trap ends the game as it would on its own.
-        { { "breakpoint" }, 1 },
-        { { "null-worker", "" }, 1 },
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.game.front());
-        ScriptedPrompt prompt({ DialogAnswer::Yes });
-        std::vector<std::string> arguments { "-p", "", "--" };
-        arguments.insert(arguments.end(), c.game.begin(), c.game.end());
-        if (c.game.front() == "null-worker") {
-            arguments.back() = factsPath();
-        }
-        EXPECT_EQ(launch(prompt, arguments), c.exitCode);
-        EXPECT_EQ(prompt.questions, 1);
-    }
+    expectGameEnds({ "-p", "" },
+        {
+            { { "exit", "0" }, 0 },
+            { { "exit", "3" }, 1 },
+            // No debugger: no question, and a trap ends the game as it would on its own.
+            { { "breakpoint" }, 1 },
+            { { "null-worker", factsPath() }, 1 },
+        });
 }
 
 TEST_F(LauncherRun, AReportNotWrittenStillLetsTheGameRun)
 {
-    ScriptedPrompt prompt({ DialogAnswer::Yes });
+    ScriptedPrompt prompt({ PromptAnswer::Yes });
     EXPECT_EQ(launch(prompt, { "--", "exit", "0" }, false), 0);
     EXPECT_EQ(m_reportsAsked.size(), 1u);
 }
@@ -385,7 +381,7 @@ TEST_F(LauncherRun, UsageAndNoAtTheConfirmationEndWithZeroWithoutTheGame)
     ASSERT_EQ(usage.shown.size(), 1u);
     EXPECT_EQ(usage.shown.front().text.rfind("usage: QuorvaneRun", 0), 0u);
 
-    ScriptedPrompt declined({ DialogAnswer::No });
+    ScriptedPrompt declined({ PromptAnswer::No });
     EXPECT_EQ(launch(declined, { "--", "args", out }), 0);
     EXPECT_EQ(declined.questions, 1);
     EXPECT_TRUE(m_reportsAsked.empty());
@@ -439,7 +435,7 @@ TEST_F(Debugger, FaultsAreNamedByTheirExceptionCodes)
         debugger.setPromptHandler([&](std::uint32_t code, const std::string& name, const std::string&) {
             codes.push_back(code);
             names.push_back(name);
-            return DialogAnswer::No;
+            return PromptAnswer::No;
         });
         ASSERT_TRUE(debugger.startDebuggee());
         while (debugger.handleDebugEvent(0) == launcher::DebugStep::GoOn) { }
@@ -454,7 +450,7 @@ TEST_F(Debugger, FaultsAreNamedByTheirExceptionCodes)
 
 TEST_F(Debugger, DefaultHandlersAskAndCanGoOnAfterADump)
 {
-    ScriptedPrompt prompt({ DialogAnswer::Yes, DialogAnswer::No });
+    ScriptedPrompt prompt({ PromptAnswer::Yes, PromptAnswer::No });
     launcher::CrashDumpDebugger debugger(prompt, settingsFor({ "handled-fault" }, m_dumpPath));
     ASSERT_TRUE(debugger.startDebuggee());
     launcher::DebugStep step;
@@ -480,7 +476,7 @@ TEST_F(Debugger, DefaultHandlersAskAndCanGoOnAfterADump)
 // interrupt and never stops; the dump must not wait for it.
 TEST_F(Debugger, AFaultAfterTheMainThreadLeftIsDumpedWithoutIt)
 {
-    ScriptedPrompt prompt({ DialogAnswer::Yes, DialogAnswer::Yes });
+    ScriptedPrompt prompt({ PromptAnswer::Yes, PromptAnswer::Yes });
     launcher::CrashDumpDebugger debugger(prompt, settingsFor({ "leader-exits", factsPath() }, m_dumpPath));
     ASSERT_TRUE(debugger.startDebuggee());
     launcher::DebugStep step;

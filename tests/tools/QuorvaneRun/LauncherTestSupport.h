@@ -1,11 +1,10 @@
 #pragma once
 
-// What the launcher's tests share: the stand-in game's folder, a prompt with
-// scripted answers, the check that this machine lets a process trace its
-// child, and a reader of ELF core files written apart from the launcher's
-// own writer, so that a fault shared by both cannot hide.
-
-#include "LauncherPrompt.h"
+// What the launcher's tests share: the stand-in game's folder, the check
+// that this machine lets a process trace its child, and a reader of ELF core
+// files written apart from the launcher's own writer, so that a fault shared
+// by both cannot hide. The scripted prompt is the tools' own
+// (tools/common/ScriptedPrompt.h).
 
 #include <elf.h>
 #include <signal.h>
@@ -16,7 +15,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -29,41 +27,6 @@ extern char** environ;
 namespace launchertest {
 
 inline const std::string kGameFolder = QV_RUN_TEST_GAME_DIR;
-
-// Answers Yes/No questions from a script and says Ok to the rest; every
-// message and every folder opened is kept for the test to check.
-class ScriptedPrompt final : public launcher::LauncherPrompt {
-public:
-    explicit ScriptedPrompt(std::deque<launcher::DialogAnswer> answers = {})
-        : m_answers(std::move(answers))
-    {
-    }
-
-    launcher::DialogAnswer show(const launcher::DialogMessage& message) override
-    {
-        shown.push_back(message);
-        if (message.buttons == launcher::DialogButtons::Ok) {
-            return launcher::DialogAnswer::Ok;
-        }
-        ++questions;
-        if (m_answers.empty()) {
-            unscripted = true;
-            return launcher::DialogAnswer::No;
-        }
-        const launcher::DialogAnswer answer = m_answers.front();
-        m_answers.pop_front();
-        return answer;
-    }
-    void openFolder(const std::string& folder) override { opened.push_back(folder); }
-
-    std::vector<launcher::DialogMessage> shown;
-    std::vector<std::string> opened;
-    int questions = 0;
-    bool unscripted = false; // a question came that the script had no answer for
-
-private:
-    std::deque<launcher::DialogAnswer> m_answers;
-};
 
 // Empty when this process may trace a child, else why not.
 inline std::string whyTracingIsRefused()

@@ -104,6 +104,35 @@ TEST(Utf8Test, StrictCheck)
     for (const char* text : invalid) {
         SCOPED_TRACE(text);
         EXPECT_FALSE(isValidUtf8(text));
+        EXPECT_EQ(decodeWellFormed(text, 0).length, 0u);
+    }
+}
+
+TEST(Utf8Test, WellFormedDecodingTakesOneSequenceAtItsOffset)
+{
+    struct Case {
+        const char* text;
+        std::size_t offset;
+        std::uint32_t codePoint;
+        std::size_t length;
+    };
+    const Case cases[] = {
+        { "a", 0, 'a', 1 },
+        { "x\xC2\x80", 1, 0x80, 2 },
+        { "\xE9\x9B\x80!", 0, 0x96C0, 3 },
+        { "\xF4\x8F\xBF\xBF", 0, 0x10FFFF, 4 },
+        // A sequence cut by the end of the text, read from its middle, or overlong is none.
+        { "\xE9\x9B", 0, 0, 0 },
+        { "\xE9\x9B\x80", 1, 0, 0 },
+        { "\xE0\x80\x80", 0, 0, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const DecodedCodePoint decoded = decodeWellFormed(c.text, c.offset);
+        EXPECT_EQ(decoded.length, c.length);
+        if (c.length != 0) {
+            EXPECT_EQ(decoded.codePoint, c.codePoint);
+        }
     }
 }
 

@@ -21,6 +21,10 @@
 
 namespace launcher {
 
+using vosk::tools::Prompt;
+using vosk::tools::PromptAnswer;
+using vosk::tools::PromptButtons;
+using vosk::tools::PromptIcon;
 using vosk::tools::withTrailingSeparator;
 
 namespace {
@@ -72,14 +76,14 @@ pid_t waitForAnyChild(int& status, int flags)
     return tid;
 }
 
-bool answerMeansNo(DialogAnswer answer)
+bool answerMeansNo(PromptAnswer answer)
 {
-    return answer == DialogAnswer::Cancel || answer == DialogAnswer::Ignore || answer == DialogAnswer::No;
+    return answer == PromptAnswer::Cancel || answer == PromptAnswer::Ignore || answer == PromptAnswer::No;
 }
 
 } // namespace
 
-CrashDumpDebugger::CrashDumpDebugger(LauncherPrompt& prompt, Settings settings)
+CrashDumpDebugger::CrashDumpDebugger(Prompt& prompt, Settings settings)
     : m_prompt(prompt)
     , m_workingFolder(std::move(settings.workingFolder))
     , m_applicationFolder(std::move(settings.applicationFolder))
@@ -92,13 +96,13 @@ CrashDumpDebugger::CrashDumpDebugger(LauncherPrompt& prompt, Settings settings)
         return m_prompt.show({ "",
             "例外をキャッチしました。\n\n例外コード:" + name
                 + "\n\nクラッシュダンプファイルを生成しますか？\n\n" + dumpPath,
-            DialogButtons::YesNo, DialogIcon::Error });
+            PromptButtons::YesNo, PromptIcon::Error });
     };
     m_doneHandler = [this](const std::string& dumpPath) {
         return m_prompt.show({ "",
             "クラッシュダンプファイルを生成しました。\n\n" + dumpPath
                 + "\n\nアプリケーションを終了しますか？",
-            DialogButtons::YesNo, DialogIcon::Error });
+            PromptButtons::YesNo, PromptIcon::Error });
     };
 }
 

@@ -38,7 +38,7 @@
 #include <string>
 #include <vector>
 
-#include "LauncherPrompt.h"
+#include "tools/common/Prompt.h"
 
 namespace launcher {
 
@@ -51,9 +51,10 @@ enum class DebugStep {
 class CrashDumpDebugger {
 public:
     // (exception code, exception name, dump path) -> answer.
-    using PromptHandler = std::function<DialogAnswer(std::uint32_t, const std::string&, const std::string&)>;
+    using PromptHandler
+        = std::function<vosk::tools::PromptAnswer(std::uint32_t, const std::string&, const std::string&)>;
     // (dump path) -> answer.
-    using DoneHandler = std::function<DialogAnswer(const std::string&)>;
+    using DoneHandler = std::function<vosk::tools::PromptAnswer(const std::string&)>;
 
     struct Settings {
         std::string workingFolder;
@@ -64,7 +65,7 @@ public:
     };
 
     // The default handlers ask through `prompt` (which must outlive the object).
-    CrashDumpDebugger(LauncherPrompt& prompt, Settings settings);
+    CrashDumpDebugger(vosk::tools::Prompt& prompt, Settings settings);
     CrashDumpDebugger(const CrashDumpDebugger&) = delete;
     CrashDumpDebugger& operator=(const CrashDumpDebugger&) = delete;
 
@@ -115,7 +116,7 @@ private:
     void writeDump(pid_t faulting, const std::vector<StoppedThread>& others);
     void resume(pid_t tid, int signal);
 
-    LauncherPrompt& m_prompt;
+    vosk::tools::Prompt& m_prompt;
     PromptHandler m_promptHandler;
     DoneHandler m_doneHandler;
     std::string m_workingFolder;

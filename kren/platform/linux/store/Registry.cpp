@@ -1,5 +1,6 @@
 #include "kren/platform/linux/store/Registry.h"
 
+#include "engine/util/Utf8.h"
 #include "kren/platform/linux/store/AtomicFile.h"
 
 #include <algorithm>
@@ -15,49 +16,13 @@
 namespace kren::platform::gnulinux {
 namespace {
 
+using zek::util::isValidUtf8;
+
 constexpr std::array<std::string_view, 5> kRoots = { "HKLM", "HKCU", "HKCR", "HKU", "HKCC" };
 // A registry name is at most 255 characters; the file system agrees.
 constexpr std::size_t kMaxNameBytes = 255;
 // Marks the temporary files of atomic writes, which are not values.
 constexpr std::string_view kTemporaryMark = ".tmp-";
-
-bool isValidUtf8(std::string_view text)
-{
-    for (std::size_t at = 0; at < text.size();) {
-        const unsigned char lead = static_cast<unsigned char>(text[at]);
-        std::size_t length = 0;
-        std::uint32_t value = 0;
-        if (lead < 0x80) {
-            ++at;
-            continue;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            value = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            value = lead & 0x0F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            value = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (at + length > text.size())
-            return false;
-        for (std::size_t i = 1; i < length; ++i) {
-            const unsigned char next = static_cast<unsigned char>(text[at + i]);
-            if ((next & 0xC0) != 0x80)
-                return false;
-            value = (value << 6) | (next & 0x3F);
-        }
-        // Overlong forms, surrogates and values past U+10FFFF.
-        if ((length == 3 && value < 0x800) || (length == 4 && (value < 0x10000 || value > 0x10FFFF))
-            || (value >= 0xD800 && value <= 0xDFFF))
-            return false;
-        at += length;
-    }
-    return true;
-}
 
 // One name of a key path or a value name: UTF-8, no "/" or control
 // character, not "." or "..", and not shaped like a temporary file.

@@ -1,8 +1,8 @@
-#include "TerminalPrompt.h"
+#include "tools/common/TerminalPrompt.h"
 
 #include <string>
 
-namespace launcher {
+namespace vosk::tools {
 
 TerminalPrompt::TerminalPrompt(std::FILE* input, std::FILE* output)
     : m_input(input)
@@ -10,15 +10,15 @@ TerminalPrompt::TerminalPrompt(std::FILE* input, std::FILE* output)
 {
 }
 
-DialogAnswer TerminalPrompt::show(const DialogMessage& message)
+PromptAnswer TerminalPrompt::show(const PromptMessage& message)
 {
     if (!message.caption.empty()) {
         std::fprintf(m_output, "[%s]\n", message.caption.c_str());
     }
     std::fprintf(m_output, "%s\n", message.text.c_str());
-    if (message.buttons == DialogButtons::Ok) {
+    if (message.buttons == PromptButtons::Ok) {
         std::fflush(m_output);
-        return DialogAnswer::Ok;
+        return PromptAnswer::Ok;
     }
     std::fprintf(m_output, "[y/N] ");
     std::fflush(m_output);
@@ -31,7 +31,7 @@ DialogAnswer TerminalPrompt::show(const DialogMessage& message)
     }
     const bool yes = line == "y" || line == "Y" || line == "yes" || line == "Yes" || line == "はい";
     std::fprintf(m_output, "%s\n", yes ? "yes" : "no");
-    return yes ? DialogAnswer::Yes : DialogAnswer::No;
+    return yes ? PromptAnswer::Yes : PromptAnswer::No;
 }
 
 void TerminalPrompt::openFolder(const std::string& folder)
@@ -40,4 +40,4 @@ void TerminalPrompt::openFolder(const std::string& folder)
     std::fflush(m_output);
 }
 
-} // namespace launcher
+} // namespace vosk::tools

@@ -1,39 +1,47 @@
-#include "WxPrompt.h"
+#include "tools/common/WxPrompt.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <wx/init.h>
 #include <wx/msgdlg.h>
 
-namespace launcher {
+namespace vosk::tools {
 
-DialogAnswer WxPrompt::show(const DialogMessage& message)
+WxPrompt::~WxPrompt()
+{
+    wxEntryCleanup();
+}
+
+PromptAnswer WxPrompt::show(const PromptMessage& message)
 {
     long style = wxSTAY_ON_TOP | wxCENTRE;
-    style |= message.buttons == DialogButtons::YesNo ? wxYES_NO : wxOK;
+    style |= message.buttons == PromptButtons::YesNo ? wxYES_NO : wxOK;
     switch (message.icon) {
-    case DialogIcon::Information:
+    case PromptIcon::Information:
         style |= wxICON_INFORMATION;
         break;
-    case DialogIcon::Question:
+    case PromptIcon::Question:
         style |= wxICON_QUESTION;
         break;
-    case DialogIcon::Error:
+    case PromptIcon::Error:
         style |= wxICON_ERROR;
         break;
     }
     const wxString caption = message.caption.empty() ? wxString(wxMessageBoxCaptionStr)
                                                      : wxString::FromUTF8(message.caption.c_str());
     wxMessageDialog dialog(nullptr, wxString::FromUTF8(message.text.c_str()), caption, style);
-    switch (dialog.ShowModal()) {
+    const int result = dialog.ShowModal();
+    // A box with one button has one answer, also when it was closed.
+    if (message.buttons == PromptButtons::Ok)
+        return PromptAnswer::Ok;
+    switch (result) {
     case wxID_YES:
-        return DialogAnswer::Yes;
+        return PromptAnswer::Yes;
     case wxID_NO:
-        return DialogAnswer::No;
-    case wxID_CANCEL:
-        return DialogAnswer::Cancel;
+        return PromptAnswer::No;
     default:
-        return DialogAnswer::Ok;
+        return PromptAnswer::Cancel;
     }
 }
 
@@ -65,4 +73,4 @@ void openFolderDetached(const std::string& folder)
     }
 }
 
-} // namespace launcher
+} // namespace vosk::tools
