@@ -39,7 +39,7 @@ struct HomeArea {
     std::int32_t firstMarkAchievement; // drives the button's first mark
     std::int32_t secondMarkAchievement; // drives the second mark, which replaces the first
     std::uint32_t minimumRank; // the account rank below which the area is hidden
-    std::uint32_t unused13; // no reader; 0
+    std::uint32_t labelText; // the text the area button shows, 0 for none
     const char* dailyCode; // the built-in daily-code text, nullptr when the area asks for none
 };
 

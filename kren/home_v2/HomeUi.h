@@ -10,9 +10,11 @@
 // - HomeUiEvents.cpp: event routing;
 // - HomeUiClicks.cpp: click dispatch and the guide click;
 // - HomeUiVoskIdControl.cpp: the account-service control and its dialog remaps;
-// - HomeUiPanels.cpp: the steps handed on to the panels, lists and dialogs that are not built yet
-//   (follow list, rankings, prior notes, status panels, area list, home dialogs). Each is named after
-//   its step and does nothing until its panel exists.
+// - HomeUiStatus.cpp: the one-time set-up, the own-user panel, badges, the guide line, the tournament
+//   banner and page;
+// - HomeUiAreas.cpp: the area list, the area panel and the area choice up to the game request;
+// - HomeUiPanels.cpp: the steps handed on to the panels, lists and dialogs that are not built yet.
+//   Each is named after its step and does nothing until its panel exists.
 //
 // Threads: the frame thread only; deferred actions run from the scene's first timer list on the same
 // thread and hold the home UI weakly.
@@ -20,12 +22,15 @@
 #include "engine/util/Duration.h"
 #include "kren/client/session/LoginParam.h"
 #include "kren/home/IHomeUi.h"
+#include "kren/home_v2/AreaEntryCheck.h"
+#include "kren/home_v2/DailyAreaCode.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +39,7 @@ class Event;
 }
 namespace kren::client {
 class Note;
+class UserInfo;
 class Tournament;
 } // namespace kren::client
 namespace kren::event {
@@ -44,6 +50,9 @@ class Context;
 }
 namespace kren::server {
 class Config;
+}
+namespace kren::platform {
+class TextEntry;
 }
 
 namespace kren::home_v2 {
@@ -214,6 +223,62 @@ public:
     }
     const std::shared_ptr<client::Tournament>& openTournament() const { return m_openTournament; }
 
+    // ===== status panels and area choice (HomeUiStatus.cpp, HomeUiAreas.cpp) =====
+    // The text prompt the daily-code and desk entries use: the toolkit's by default.
+    using TextEntryMaker = std::function<std::shared_ptr<platform::TextEntry>(
+        std::string message, std::string caption, std::string value)>;
+    void setTextEntryMaker(TextEntryMaker maker) { m_textEntryMaker = std::move(maker); }
+
+    // --- status panels
+    void updateOwnUser(const client::UserInfo& own);
+    void updateProfileImage();
+    void updateRating(const client::UserInfo& user);
+    void updateAssets(const client::UserInfo& user);
+    void updateOfferStones();
+    void updateOfferedCount();
+    void updateMarkers();
+    // A guide line: `guideId` 0 lets the guide manager pick by weight.
+    void showGuide(int32_t guideId);
+    void openTournamentPage();
+    void updateBanner();
+    void openVoskIdLogin();
+    std::string formatNumber(const tov::Bignum& number) const;
+    static std::shared_ptr<client::Tournament> makeTournamentCopy(const client::Tournament& tournament);
+    bool isTournamentHeld() const;
+    const std::shared_ptr<client::Tournament>& bannerTournament() const { return m_tournament; }
+
+    // --- area list and area panel
+    void refreshAreaList(int32_t area);
+    // False when the button is already the selected one.
+    bool selectArea(const std::shared_ptr<zek::cluster::ClusterObject>& button);
+    void updateAreaPanel(bool first, bool keepLabel);
+    void applyAccountKind();
+    // 4 dev or qa, 3 pro, 2 masked, 1 guest, else (and without an own user) 0.
+    uint32_t ownAccountRank() const;
+    const std::shared_ptr<zek::cluster::ClusterObject>& selectedAreaButton() const
+    {
+        return m_selectedAreaButton;
+    }
+
+    // --- area choice
+    uint32_t getSelectedArea() const;
+    int32_t getSelectedAreaGameMode() const;
+    bool isAreaOpen(uint32_t area) const;
+    bool isEventArea(uint32_t area) const;
+    std::shared_ptr<server::Config> getAreaConfig(uint32_t area);
+    bool isModeSwitchAllowed(uint32_t area);
+    bool hasAreaRuleFlag(uint32_t area);
+    // The area's code today (local date of the context clock); none for an area without one.
+    std::optional<std::string> dailyKey(uint32_t area) const;
+    void startSelectedArea(const std::shared_ptr<zek::cluster::ClusterObject>& button);
+    void enterArea(const std::shared_ptr<zek::cluster::ClusterObject>& button);
+    void enterPrivateArea(const std::shared_ptr<zek::cluster::ClusterObject>& button);
+    void enterDesk(const std::shared_ptr<zek::cluster::ClusterObject>& button);
+    void checkAreaCode(bool accepted, const std::string& text, uint32_t area,
+        const std::shared_ptr<zek::cluster::ClusterObject>& button);
+    const std::shared_ptr<zek::cluster::ClusterObject>& pressedButton() const { return m_pressedButton; }
+    // ===== end of status panels and area choice =====
+
 private:
     using Action = void (HomeUi::*)();
 
@@ -251,22 +316,6 @@ private:
     void animateFollowRows(const Time& frame); // follow list
     void updateLevelUpMark(); // level-up dialog
     void showNextPriorNote(); // prior notes
-    void showGuide(int32_t guideId); // status panels
-    void updateOfferedCount(); // status panels
-    void updateBanner(); // status panels
-    void updateProfileImage(); // status panels
-    void updateMarkers(); // status panels
-    void openTournamentPage(); // status panels
-    void openVoskIdLogin(); // status panels
-    void firstSetUp(); // status panels
-    void refreshAreaList(); // area list
-    void onAreaClick(const std::shared_ptr<zek::cluster::ClusterObject>& object); // area choice
-    void startSelectedArea(const std::shared_ptr<zek::cluster::ClusterObject>& object); // area choice
-    void startDeskGame(const std::shared_ptr<zek::cluster::ClusterObject>& object); // area choice
-    void switchGameMode(const std::shared_ptr<zek::cluster::ClusterObject>& object); // area choice
-    void showAreaInformation(); // area choice
-    bool isSelectedAreaOpen() const; // area choice
-    bool isTournamentHeld() const; // status panels
 
     std::weak_ptr<HomeSight> m_sight;
     std::array<std::shared_ptr<ui::UiLevel>, 5> m_tabLevels;
@@ -298,6 +347,29 @@ private:
     std::string m_bannerUrl;
     std::map<int32_t, std::shared_ptr<server::Config>> m_areaRules;
     std::shared_ptr<zek::cluster::ClusterObject> m_pressedButton;
+
+    // ===== status panels and area choice (HomeUiStatus.cpp, HomeUiAreas.cpp) =====
+    // Once, when the home UI opens: labels, desk button, area and tab labels, badges and guide hidden.
+    void firstSetUp();
+    void onAreaClick(const std::shared_ptr<zek::cluster::ClusterObject>& object);
+    void startDeskGame(const std::shared_ptr<zek::cluster::ClusterObject>& object) { enterDesk(object); }
+    void switchGameMode(const std::shared_ptr<zek::cluster::ClusterObject>& object);
+    void showAreaInformation();
+    bool isSelectedAreaOpen() const { return isAreaOpen(getSelectedArea()); }
+    void refreshAreaList();
+    Holdings holdings() const;
+    void showTextEntry(uint32_t titleText, uint32_t messageText,
+        std::function<void(bool accepted, const std::string& text)> answer);
+    std::shared_ptr<platform::TextEntry> makeTextEntry(
+        std::string message, std::string caption, std::string value);
+
+    TextEntryMaker m_textEntryMaker;
+    // The selected area's frame and label nodes.
+    std::shared_ptr<zek::cluster::ClusterObject> m_selectedAreaFrame;
+    std::shared_ptr<zek::cluster::ClusterObject> m_selectedAreaLabel;
+    std::optional<DailyCodeTexts> m_dailyCodes;
+    bool m_setUpDone = false;
+    // ===== end of status panels and area choice =====
 };
 
 } // namespace kren::home_v2

@@ -1,7 +1,7 @@
 // The steps the home UI hands on to the panels, lists and dialogs of the home screen that are not built
-// yet: the follow list and follow tab, the ranking panels, the prior notes and level-up dialog, the
-// status panels (guide, banner, badges, tournament), the area list and area choice, and the note, album
-// and option dialogs. Each does nothing (or answers "no") until its panel exists, so the routing and
+// yet: the follow list and follow tab, the ranking panels, the prior notes and level-up dialog, and the
+// note, album and option dialogs. The status panels are in HomeUiStatus.cpp, the area list and area
+// choice in HomeUiAreas.cpp. Each does nothing (or answers "no") until its panel exists, so the routing and
 // the click dispatch that call them are complete now.
 // Threads: the frame thread only.
 
@@ -71,59 +71,6 @@ void HomeUi::updateLevelUpMark()
 }
 void HomeUi::showNextPriorNote()
 {
-}
-
-// --- status panels: the guide line keeps only its id here; the line, its text and its own display
-// time are the guide panel's.
-void HomeUi::showGuide(int32_t guideId)
-{
-    m_currentGuideId = guideId;
-}
-void HomeUi::updateOfferedCount()
-{
-}
-void HomeUi::updateBanner()
-{
-}
-void HomeUi::updateProfileImage()
-{
-}
-void HomeUi::updateMarkers()
-{
-}
-void HomeUi::openTournamentPage()
-{
-}
-void HomeUi::firstSetUp()
-{
-}
-bool HomeUi::isTournamentHeld() const
-{
-    return m_tournament != nullptr;
-}
-
-// --- area list and area choice
-void HomeUi::refreshAreaList()
-{
-}
-void HomeUi::onAreaClick(const std::shared_ptr<zek::cluster::ClusterObject>& /*object*/)
-{
-}
-void HomeUi::startSelectedArea(const std::shared_ptr<zek::cluster::ClusterObject>& /*object*/)
-{
-}
-void HomeUi::startDeskGame(const std::shared_ptr<zek::cluster::ClusterObject>& /*object*/)
-{
-}
-void HomeUi::switchGameMode(const std::shared_ptr<zek::cluster::ClusterObject>& /*object*/)
-{
-}
-void HomeUi::showAreaInformation()
-{
-}
-bool HomeUi::isSelectedAreaOpen() const
-{
-    return false;
 }
 
 // --- note, album and option dialogs

@@ -123,6 +123,8 @@ public:
     // a weighted draw among the candidates that avoids `previousId` unless it is the only one. Empty
     // when there is nothing to show. The guide returned is counted in the settings.
     std::shared_ptr<const Guide> pickGuide(int32_t previousId, int32_t wantedId);
+    // Replaces the generator the draws take their numbers from (tests give a seeded one).
+    void setEngine(std::mt19937 engine) { m_engine = std::move(engine); }
 
     std::shared_ptr<const GuideSet> guides() const { return m_set; }
     std::shared_ptr<const GuideList> sortedGuides() const { return m_list; }

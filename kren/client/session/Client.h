@@ -391,6 +391,7 @@ public:
     // `caller` 1 from the title screen's login chain, else 0.
     void loadUserInfo(uint8_t caller = 0) { m_web->loadUserInfo(caller); }
     bool isUserInfoPending() const { return m_web->isLoadingUserInfo(); }
+    WebService::EventArea getEventArea() const { return m_web->eventArea(); }
     int64_t secondsSinceUserInfo() const { return m_web->secondsSinceUserInfo(); }
     void loadAchievementMaster() { m_web->loadAchievement(); }
     void loadPlayerLevelMasters() { m_web->loadPlayerLevelMasters(); }

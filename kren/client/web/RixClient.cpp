@@ -493,14 +493,21 @@ bool RixClient::CurlJob::run(RixClient& client)
 bool RixClient::LoadUserInfoJob::run(RixClient& client)
 {
     const BusyScope busy(client.m_busy);
+    // A load that fails ends as a reply would: otherwise it stays outstanding for good, and whatever
+    // waits for the next reply (the home screen's refresh and tournament opening) waits with it.
+    const auto ended = [&client] {
+        std::lock_guard lock(client.m_sessionMutex);
+        client.m_session.userInfoAnswered = std::chrono::steady_clock::now();
+        return false;
+    };
     if (!client.isLoggedIn())
-        return false;
+        return ended();
     if (!client.sendWithSessionKey(*request))
-        return false;
+        return ended();
     if (firstLoad && client.getProfileImage() == nullptr) {
         const Request picture = client.getProfileImageRequest(client.getPlayerId());
         if (!client.sendAndDispatch(*picture))
-            return false;
+            return ended();
     }
     client.onLoadUserInfo(*request, firstLoad, caller);
     return true;

@@ -55,6 +55,12 @@ bool RixWebService::isLoadingUserInfo() const
     return m_rix->isLoadingUserInfo();
 }
 
+WebService::EventArea RixWebService::eventArea() const
+{
+    const RixClient::AreaNotice notice = m_rix->getAreaNotice();
+    return { notice.area, notice.open, notice.comment };
+}
+
 int64_t RixWebService::secondsSinceUserInfo() const
 {
     return m_rix->secondsSinceUserInfo();

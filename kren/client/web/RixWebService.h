@@ -34,6 +34,7 @@ public:
     bool isLoadingUserInfo() const override;
     int64_t secondsSinceUserInfo() const override;
     int64_t serverTime() const override;
+    EventArea eventArea() const override;
     std::set<uint32_t> albumUserIds() const override;
     std::shared_ptr<render::Image> profileImage() const override;
     void setBaseUrl(const std::string& address) override;

@@ -61,6 +61,14 @@ public:
     virtual int64_t secondsSinceUserInfo() const { return std::numeric_limits<int64_t>::max(); }
     // The server time in seconds of the last reply that carried one; 0 before any.
     virtual int64_t serverTime() const { return 0; }
+    // The event area of the last user-information reply: its area (-1 for none), whether it is open now
+    // and its comment.
+    struct EventArea {
+        int32_t area = -1;
+        bool open = false;
+        std::string comment;
+    };
+    virtual EventArea eventArea() const { return {}; }
     virtual std::set<uint32_t> albumUserIds() const = 0;
     // The own profile picture held by the session; empty when none.
     virtual std::shared_ptr<render::Image> profileImage() const = 0;

@@ -2,7 +2,8 @@
 // peer and the scripted secure game-server peer, and played with synthetic mouse clicks (XTest) as a
 // player would on a first run: the logo, the title (its start prompt and buttons revealed), one click
 // on the start area, the account-service offer (answered "no" by its button), then the login chain
-// through both servers to the home screen. Each screen's picture is read from the canvas with Xlib,
+// through both servers to the home screen, where the first area is picked and started and the game
+// server receives the game request. Each screen's picture is read from the canvas with Xlib,
 // checked where its main element is placed, and saved in the test's output folder.
 
 #include "../net/SecurePeer.h"
@@ -316,15 +317,22 @@ struct Picture {
     {
         return centreOf(Colour { 0x70, 0x78, 0x88 }, 0, -133, 272, 0);
     }
-    // The home screen: its backdrop right of the area grid, the profile and tournament panels above, the
-    // guide, the start button.
+    // The home screen: its backdrop right of the area grid, the profile panel above, the area panel,
+    // the guide, the start button (no tournament runs, so no banner).
     bool showsTheHome() const
     {
-        return share(300, 80, 620, 150, Colour { 0x18, 0x24, 0x3a }) > 0.9
+        return share(300, -110, 620, -90, Colour { 0x18, 0x24, 0x3a }) > 0.9
             && share(-600, 250, -360, 260, Colour { 0x2c, 0x4a, 0x78 }) > 0.8
-            && share(200, 320, 560, 328, Colour { 0x8c, 0x3a, 0x3a }) > 0.8
+            && share(340, -20, 620, 30, Colour { 0x1e, 0x30, 0x50 }) > 0.8
             && share(-280, 230, 120, 240, Colour { 0xf0, 0xe6, 0xc8 }) > 0.8
             && share(370, -280, 590, -274, Colour { 0xd0, 0x4a, 0x3a }) > 0.8;
+    }
+    // The selected area's panel right of the area grid, with its name in glyphs, and the first area's
+    // button where the grid starts.
+    bool showsTheAreaPanel() const
+    {
+        return share(340, -20, 620, 30, Colour { 0x1e, 0x30, 0x50 }) > 0.5 && share(340, 82, 620, 102) > 0.01
+            && share(-600, -10, -480, 30, Colour { 0x32, 0x50, 0x7a }) > 0.5;
     }
     bool savePng(const std::filesystem::path& path) const
     {
@@ -476,7 +484,10 @@ TEST(ProgramLogin, APlayerGoesFromTheLogoThroughTheTitleAndTheLoginToTheHomeScre
           "secure\n"
           "expect 0 _ex_ beginsession\n"
           "send 0 _ex_ beginsessionok\n"
-          "expect-close 60000\n");
+          // The home screen asks for the online state of the players it shows (the own one here).
+          "expect 0 _ex_ userinfo 17\n"
+          // The game request of area 0, sent by the start button.
+          "expect-re 0 hello (?=.*\\bgamemode=0\\b)(?=.*\\barea=0\\b).*\n");
     ASSERT_NE(game.port(), 0) << game.errors();
 
     qvtest::TempDir home;
@@ -553,11 +564,22 @@ TEST(ProgramLogin, APlayerGoesFromTheLogoThroughTheTitleAndTheLoginToTheHomeScre
         (std::vector<std::string> { "newgame", "login", "loadAchievement", "loadPlayerLevelMasters",
             "loadUserInfo", "getProfileImage", "getFollow", "getAchievement", "loadUserInfo" }));
 
-    // The session holds until the program ends; the game server saw its login and the session begin.
+    // The player picks the first area and starts: the game server receives the game request.
+    const Picture shown = grab(display, canvas);
+    ASSERT_TRUE(shown.showsTheAreaPanel());
+    click(display, canvas, shown.pixelX(-540), shown.pixelY(10));
+    const bool panelSeen = qvtest::waitFor(
+        [&] { return grab(display, canvas).showsTheAreaPanel() || child.poll(); }, std::chrono::seconds(30));
+    const Picture panel = grab(display, canvas);
+    EXPECT_TRUE(panel.savePng(outputFolder() / "program-login-area-panel.png"));
+    ASSERT_TRUE(panelSeen && !child.poll()) << said();
+    click(display, canvas, panel.pixelX(480), panel.pixelY(-240));
+    // The game server saw its login, the session begin and the game request.
+    EXPECT_TRUE(game.finished(std::chrono::seconds(60))) << game.errors() << said();
+
     ::kill(child.pid, SIGTERM);
     EXPECT_TRUE(qvtest::waitFor([&] { return child.poll(); }, std::chrono::seconds(60)));
     EXPECT_TRUE(WIFEXITED(child.status) && WEXITSTATUS(child.status) == 0)
         << "status " << child.status << said();
-    EXPECT_TRUE(game.finished(std::chrono::seconds(30))) << game.errors();
     XCloseDisplay(display);
 }

@@ -79,7 +79,9 @@ TEST(AreaTableTest, ButtonsAndOtherNodesAreDistinctAndFindTheirArea)
         EXPECT_EQ(row.closedComment != 0, eventOnly) << "area " << area;
         EXPECT_NE(row.frame, 0u);
         EXPECT_NE(row.label, 0u);
-        EXPECT_EQ(row.unused8 | row.unused9 | row.unused13, 0u);
+        EXPECT_EQ(row.unused8 | row.unused9, 0u);
+        // The button shows the area's name.
+        EXPECT_EQ(row.labelText, framework::getAreaInfo(area).nameTextId) << "area " << area;
         EXPECT_NE(row.firstMarkAchievement, row.secondMarkAchievement);
     }
     EXPECT_EQ(static_cast<int>(nodes.size()), nodeCount) << "two roles share a node";

@@ -34,16 +34,22 @@ public:
         }
         return UiTestContext::createSight(kind, gameMode);
     }
+    // The game's own dialog table and text manager, over the pack's tables.
     std::shared_ptr<void> createDialogTable() override
     {
-        return std::make_shared<kren::ui::DialogTable>(std::static_pointer_cast<Context>(self()));
+        return kren::framework::Context::createDialogTable();
+    }
+    std::unique_ptr<zek::text::TextManager> createTextManager() override
+    {
+        return kren::framework::Context::createTextManager();
     }
 };
 
-inline const char* const homePackEntries[] = { "ui/dialog/dialog.tmclsx", "ui/home_v2/home.tmclsx",
-    "ui/home_v2/home.tmlvlx", "ui/home_v2/back_follow.tmlvlx", "ui/home_v2/back_area_rank.tmlvlx",
-    "ui/home_v2/back_rating_rank.tmlvlx", "ui/home_v2/back_pro_rank.tmlvlx",
-    "ui/home_v2/back_guest_rank.tmlvlx", "ui/home_v2/follow.tmlvlx", "ui/home_v2/ranking.tmlvlx" };
+inline const char* const homePackEntries[] = { "system/text.db", "system/textstyle.db", "system/guide.db",
+    "system/dialog.db", "ui/dialog/dialog.tmclsx", "ui/home_v2/home.tmclsx", "ui/home_v2/home.tmlvlx",
+    "ui/home_v2/back_follow.tmlvlx", "ui/home_v2/back_area_rank.tmlvlx", "ui/home_v2/back_rating_rank.tmlvlx",
+    "ui/home_v2/back_pro_rank.tmlvlx", "ui/home_v2/back_guest_rank.tmlvlx", "ui/home_v2/follow.tmlvlx",
+    "ui/home_v2/ranking.tmlvlx" };
 
 struct HomeScreen {
     // Frames of an eighth of a second, which sums exactly.

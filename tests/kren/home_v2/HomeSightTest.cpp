@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -227,6 +229,33 @@ TEST(HomeSightTest, EnteringSetsTheRuntimeFlagForGuestProAndStaffAccountsOrAfter
         h.scene->leave();
         EXPECT_EQ(runtime.load() & HomeSight::homeRuntimeFlag, 0u);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(HomeSightTest, AReconnectOnTheSocketThreadHandsThePollsReArmToTheFrameThread)
+{
+    krentest::HomeScreen h;
+    h.show();
+    ASSERT_DOUBLE_EQ(h.scene->onlinePollCountdown().seconds(), 10.0);
+    // The client calls the slot on its socket thread while the frame thread reads the countdown.
+    std::atomic<bool> done { false };
+    std::thread socket([&] {
+        h.scene->onReconnected(false);
+        done = true;
+    });
+    double seen = 0.0;
+    while (!done.load()) {
+        seen = h.scene->onlinePollCountdown().seconds();
+    }
+    socket.join();
+    EXPECT_LE(seen, 10.0);
+    // Nothing of the scene was written on the socket thread: the re-arm waits in the update tasks.
+    EXPECT_DOUBLE_EQ(h.scene->onlinePollCountdown().seconds(), 10.0);
+    h.frames(1);
+    EXPECT_DOUBLE_EQ(h.scene->onlinePollCountdown().seconds(), 0.075);
 }
 
 } // namespace

@@ -214,7 +214,7 @@ TEST(HomeUiTest, FourQuickGuideClicksShowTheSpecialGuideForFiveSeconds)
     clickAfter(1000);
     clickAfter(150);
     clickAfter(199);
-    EXPECT_EQ(h.home().currentGuideId(), 0);
+    EXPECT_NE(h.home().currentGuideId(), HomeUi::specialGuideId);
     clickAfter(100);
     EXPECT_EQ(h.home().currentGuideId(), HomeUi::specialGuideId);
     EXPECT_DOUBLE_EQ(h.home().guideDisplayTime().seconds(), 5.0);
@@ -225,9 +225,9 @@ TEST(HomeUiTest, FourQuickGuideClicksShowTheSpecialGuideForFiveSeconds)
     EXPECT_DOUBLE_EQ(h.home().guideDisplayTime().seconds(), 5.0);
     // Once its time has run out a normal line follows, and a slow click resets the count.
     h.frames(50);
-    EXPECT_EQ(h.home().currentGuideId(), 0);
+    EXPECT_NE(h.home().currentGuideId(), HomeUi::specialGuideId);
     clickAfter(200);
-    EXPECT_EQ(h.home().currentGuideId(), 0);
+    EXPECT_NE(h.home().currentGuideId(), HomeUi::specialGuideId);
     EXPECT_EQ(h.home().guideClickCount(), 0);
     // A clock that went backwards counts as a quick click.
     h.ui.clock.advanceNanoseconds(-1'000'000'000);

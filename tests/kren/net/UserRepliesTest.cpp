@@ -302,6 +302,16 @@ TEST_F(UserReplies, AFirstLoadWhosePictureRequestFailsLeavesItsReplyUnread)
     EXPECT_EQ(owner.getOwnUser(), nullptr);
 }
 
+TEST_F(UserReplies, AFailedLoadIsNoLongerOutstanding)
+{
+    // The picture request of the first load fails, so the load's reply is never read.
+    start({ { { "pid", "123" }, { "name", "me" } }, json::object() });
+    ASSERT_TRUE(runJobs([&] { client->loadUserInfo(0); }));
+    ASSERT_EQ(owner.count<ErrorEvent>(), 1u);
+    EXPECT_FALSE(client->isLoadingUserInfo());
+    EXPECT_EQ(client->secondsSinceUserInfo(), 0);
+}
+
 TEST_F(UserReplies, LoadUserInfoAppliesMarkersTournamentAndRankingKey)
 {
     const json body = {

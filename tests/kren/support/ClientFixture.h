@@ -39,6 +39,8 @@ public:
         std::atomic<bool> userInfoPending { false };
         std::atomic<int64_t> secondsSinceUserInfo { std::numeric_limits<int64_t>::max() };
         std::set<int32_t> achieved;
+        // Guarded by the mutex.
+        kren::client::WebService::EventArea eventArea;
         std::set<uint32_t> album;
         std::shared_ptr<kren::render::Image> image;
         std::shared_ptr<kren::client::PlayerLevelMaster> levels;
@@ -67,6 +69,11 @@ public:
     bool isLoadingUserInfo() const override { return state->userInfoPending; }
     int64_t secondsSinceUserInfo() const override { return state->secondsSinceUserInfo; }
     bool isAchieved(int32_t id) const override { return state->achieved.count(id) != 0; }
+    EventArea eventArea() const override
+    {
+        std::lock_guard lock(state->mutex);
+        return state->eventArea;
+    }
     const kren::client::PlayerLevelMaster* playerLevelMaster() const override { return state->levels.get(); }
     kren::client::AchievementStore* achievementStore() const override { return state->achievements.get(); }
     std::set<uint32_t> albumUserIds() const override { return state->album; }
