@@ -107,7 +107,8 @@ void LogoSight::onUpdate(std::shared_ptr<zek::framework::Context> context)
         = game && (game->getCurrentSight().get() != this || (scenes && scenes->pendingSight() != nullptr));
     if (m_leftForTitle || replaced) {
         m_movie.reset();
-        if (player != nullptr && player->state() == movie::MoviePlayer::running) {
+        // A player that is still starting stops at a later frame, once running.
+        if (player != nullptr) {
             player->stopAll();
         }
         return;
