@@ -562,7 +562,9 @@ protected:
     {
         glm::ivec2 at { -1, -1 };
         ASSERT_TRUE(onFrameUntil([&] {
-            const auto object = battle() ? find() : nullptr;
+            // A scene that takes no input (a table animation or a pressed button's action still
+            // under way) drops the click, and the prompt would wait for an answer that never comes.
+            const auto object = battle() && battle()->isActive() ? find() : nullptr;
             if (!object || !object->isVisible() || object->currentAnimationId() != BattleUi::clipShown) {
                 return false;
             }
@@ -623,7 +625,8 @@ protected:
             }
             const auto panel = ui->findObject(confirmPanelObject);
             const auto box = panel ? boxOf(*panel) : std::nullopt;
-            if (!panel || !panel->isVisible() || panel->currentAnimationId() != BattleUi::clipShown || !box) {
+            if (!panel || !panel->isVisible() || panel->currentAnimationId() != BattleUi::clipShown || !box
+                || !battle()->isActive()) {
                 return false;
             }
             m_left.push_back(panel);
@@ -645,7 +648,7 @@ protected:
         glm::ivec2 at { -1, -1 };
         ASSERT_TRUE(onFrameUntil([&] {
             const auto sight = battle();
-            const auto player = sight ? sight->getPlayer(sight->localSeat()) : nullptr;
+            const auto player = sight && sight->isActive() ? sight->getPlayer(sight->localSeat()) : nullptr;
             if (!player) {
                 return false;
             }
