@@ -126,6 +126,7 @@ Context::~Context()
     m_uiTasks.clear();
     m_events.clear();
     m_offscreenCamera.reset();
+    m_offscreenTextures.reset();
     m_offscreenTarget.reset();
     for (int slot = 3; slot >= 0; --slot) {
         m_overlays[slot].reset();
@@ -272,6 +273,7 @@ void Context::finalize()
         m_client.reset();
     }
     m_offscreenCamera.reset();
+    m_offscreenTextures.reset();
     m_offscreenTarget.reset();
     zek::framework::Context::finalize();
     publishSceneSnapshot();

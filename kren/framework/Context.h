@@ -40,7 +40,8 @@ class OrthoCamera;
 }
 namespace zek::render {
 class RenderTarget;
-}
+class TextureArray;
+} // namespace zek::render
 namespace zek::sight {
 class Sight;
 class SightManager;
@@ -268,6 +269,8 @@ private:
     std::shared_ptr<void> m_dialogTable;
     std::shared_ptr<Overlay> m_overlays[4];
     std::shared_ptr<zek::render::RenderTarget> m_offscreenTarget;
+    // The target's colour buffer as the window's quad draws it, made with the target.
+    std::shared_ptr<zek::render::TextureArray> m_offscreenTextures;
     std::shared_ptr<zek::camera::OrthoCamera> m_offscreenCamera;
     // Each queue is filled from any thread; its consumer is named beside it.
     LockedQueue<std::shared_ptr<zek::event::Event>> m_events; // drained by the tick, frame thread

@@ -139,9 +139,7 @@ bool Context::render(zek::render::Renderer& renderer, const zek::render::RenderP
     // The bands beside the picture are black, not whatever the back buffer held.
     renderer.clear(glm::vec4(0.0f, 0.0f, 0.0f, 1.0f), true);
     zek::render::RenderParam quad;
-    auto textures = std::make_shared<zek::render::TextureArray>();
-    textures->append(m_offscreenTarget->getColorBuffer(0));
-    quad.setTextures(std::move(textures));
+    quad.setTextures(m_offscreenTextures);
     quad.setColor(glm::vec4(1.0f));
     // The quad's own program draws flat colour; the picture needs the textured one.
     quad.setProgram(renderer.findProgram(zek::render::Renderer::texturedProgramId));
@@ -156,6 +154,8 @@ void Context::renderOffscreen(zek::render::Renderer& renderer, const zek::render
         m_offscreenTarget->setColorBuffer(
             std::make_shared<zek::render::ColorBuffer>(zek::render::Image::Rgb8), 0);
         m_offscreenTarget->setDepthBuffer(std::make_shared<zek::render::DepthBuffer>());
+        m_offscreenTextures = std::make_shared<zek::render::TextureArray>();
+        m_offscreenTextures->append(m_offscreenTarget->getColorBuffer(0));
     }
     if (!m_offscreenCamera) {
         m_offscreenCamera = std::make_shared<zek::camera::OrthoCamera>();

@@ -22,8 +22,9 @@ namespace kren::framework {
 
 namespace {
 
-// Bit of the settings' run flags that the jump to the title clears.
-constexpr uint32_t cameraCheckRunFlag = 1u << 1;
+// The development flag of automatic play, which the jump to the title clears (the scenes' error
+// handling clears it too).
+constexpr uint32_t automaticPlayDevelopFlag = 1u << 1;
 
 } // namespace
 
@@ -54,7 +55,7 @@ void Context::jumpToTitle(bool forget)
     }
     changeSight(createSight(SightKind::title, 0));
     if (m_option) {
-        m_option->runFlags &= ~cameraCheckRunFlag;
+        m_option->developFlags &= ~automaticPlayDevelopFlag;
     }
 }
 

@@ -107,7 +107,8 @@ void LogoSight::onUpdate(std::shared_ptr<zek::framework::Context> context)
         = game && (game->getCurrentSight().get() != this || (scenes && scenes->pendingSight() != nullptr));
     if (m_leftForTitle || replaced) {
         m_movie.reset();
-        if (player != nullptr && player->state() == movie::MoviePlayer::running) {
+        // A player that is still starting stops at a later frame, once running.
+        if (player != nullptr) {
             player->stopAll();
         }
         return;
@@ -168,7 +169,22 @@ bool LogoSight::canUnload() const
 {
     const auto context = getContext();
     const auto* player = context ? context->getMovieLayer() : nullptr;
-    return player == nullptr || player->state() == movie::MoviePlayer::idle;
+    if (player == nullptr || player->state() == movie::MoviePlayer::idle || m_unloadWithoutPlayer) {
+        return true;
+    }
+    // A player that never winds down must not hold the scene change, and the game with it, on the
+    // logo for ever; it finishes stopping on its own once its clips let go.
+    const std::int64_t at = now();
+    if (!m_unloadAskedAt) {
+        m_unloadAskedAt = at;
+    }
+    if (at - *m_unloadAskedAt < stopBoundNanoseconds) {
+        return false;
+    }
+    m_unloadWithoutPlayer = true;
+    std::fprintf(stderr, "%s the movie player did not stop in time; the logo unloads without it\n",
+        tov::formatTime("%F %T").c_str());
+    return true;
 }
 
 bool LogoSight::isActive() const

@@ -6,7 +6,10 @@
 // The movie layer can fail in three ways that must not keep the game on a black screen: the player
 // never becomes running, the clip never opens or never gets ready, or the movie cannot be made at all.
 // Each is bounded by `startBoundNanoseconds` on the context's clock: the scene then counts as loaded
-// without the player, and a movie that is not playing by then ends as if it had finished.
+// without the player, and a movie that is not playing by then ends as if it had finished. The wind-down
+// at the end is bounded too: a movie player that is not idle `stopBoundNanoseconds` after the scene
+// change first asked whether the logo can unload (its clip never let go, or the window thread no longer
+// ticks it) is left to finish on its own, with one line on standard error, and the logo unloads.
 //
 // Threads: the frame thread only. The clip is decoded on the movie library's threads behind the movie
 // player; the scene only reads the movie's state.
@@ -40,6 +43,8 @@ public:
     // How long the movie layer may take to start, and the clip to start playing, before the logo
     // gives up on the movie.
     static constexpr std::int64_t startBoundNanoseconds = 5'000'000'000;
+    // How long the unload waits for the movie player to become idle.
+    static constexpr std::int64_t stopBoundNanoseconds = 5'000'000'000;
 
     // Asks the context's movie layer to start.
     explicit LogoSight(std::weak_ptr<framework::Context> context);
@@ -53,7 +58,7 @@ public:
     void onEvent(std::shared_ptr<zek::event::Event> event) override;
     // No pending resource loads and the movie player running (or its start bound passed).
     bool canLoad() const override;
-    // The movie player is idle.
+    // The movie player is idle, or the unload has waited for it `stopBoundNanoseconds`.
     bool canUnload() const override;
     // Shown, not leaving and no pending timers.
     bool isActive() const override;
@@ -80,6 +85,9 @@ private:
     std::shared_ptr<movie::MovieObject> m_movie;
     std::int64_t m_createdAt = 0; // context clock, nanoseconds
     std::optional<std::int64_t> m_movieMadeAt;
+    // When the unload was first asked for while the player was not idle, and whether it gave up on it.
+    mutable std::optional<std::int64_t> m_unloadAskedAt;
+    mutable bool m_unloadWithoutPlayer = false;
     bool m_loaded = false;
     bool m_leftForTitle = false;
 };

@@ -1,10 +1,11 @@
-// Compiles the whole pack of content/ into a temporary folder and reads every
-// file back through the engine's own loaders, so that the compiler can never
-// write what the game cannot read, and checks that every path the game names
-// has a compiled file.
+// Reads every file of the pack the build compiled from content/ back through
+// the engine's own loaders, so that the compiler can never write what the game
+// cannot read, checks that every path the game names has a compiled file, and
+// compiles a seeded sample of the pack again to the same bytes.
 
 #include "../zek/support/ContentHarness.h"
 #include "../zek/support/SettleResources.h"
+#include "CompiledPack.h"
 #include "content/ContentCompiler.h"
 
 #include "engine/binary/Archive.h"
@@ -63,8 +64,9 @@ namespace fs = std::filesystem;
 const fs::path kManifest = fs::path(QV_SOURCE_DIR) / "content/manifest.json";
 
 // The pack the build compiled (the qv_resource step, which these tests
-// depend on). One test compiles it again into a fresh folder and finds the
-// same bytes, so what the other tests read is what the compiler writes.
+// depend on). One test compiles part of it again into a fresh folder and
+// finds the same bytes, so what the other tests read is what the compiler
+// writes.
 const fs::path kBuiltPack = fs::path(QV_BINARY_DIR);
 
 class ResourcePack : public ::testing::Test {
@@ -84,31 +86,24 @@ protected:
     }
 };
 
-TEST_F(ResourcePack, TheWholePackCompilesIntoAFreshFolderToTheSameBytes)
+// A seeded sample of the manifest, every kind in it, small enough for the sanitized builds; the slow
+// label compiles the whole pack from a release build (tests/content/slow/ResourcePackFullTest.cpp).
+TEST_F(ResourcePack, ASeededSampleOfThePackCompilesIntoAFreshFolderToTheSameBytes)
 {
-    qvtest::TempDir fresh;
-    ASSERT_EQ(content::compileManifest(kManifest, fresh.path() / "resource"), "");
     std::string error;
     const auto entries = content::readManifest(kManifest, error);
     ASSERT_TRUE(entries) << error;
-    for (const content::ResourceEntry& entry : *entries) {
-        std::vector<std::uint8_t> again;
-        std::vector<std::uint8_t> built;
-        ASSERT_TRUE(zek::file::readAll((fresh.path() / "resource" / entry.output).string(), again))
-            << entry.output;
-        ASSERT_TRUE(zek::file::readAll(path("resource/" + entry.output), built)) << entry.output;
-        EXPECT_TRUE(again == built) << entry.output << " differs from the build's copy";
-    }
-    // Exactly the manifest's outputs, no partly written file left behind.
-    std::set<std::string> expected;
+    const auto chosen = qvtest::pack::sample(*entries, 20261228u, 0.25);
+    std::set<std::string> kinds;
     for (const content::ResourceEntry& entry : *entries)
-        expected.insert(entry.output);
-    std::set<std::string> written;
-    for (const auto& file : fs::recursive_directory_iterator(fresh.path() / "resource")) {
-        if (file.is_regular_file())
-            written.insert(fs::relative(file.path(), fresh.path() / "resource").string());
-    }
-    EXPECT_EQ(written, expected);
+        kinds.insert(entry.kind);
+    std::set<std::string> chosenKinds;
+    for (const content::ResourceEntry& entry : chosen)
+        chosenKinds.insert(entry.kind);
+    EXPECT_EQ(chosenKinds, kinds) << "every compiler runs";
+    EXPECT_LT(chosen.size(), entries->size() / 2);
+    qvtest::TempDir fresh;
+    qvtest::pack::expectSameBytes(chosen, fresh.path() / "resource");
 }
 
 TEST_F(ResourcePack, EveryPathTheGameNamesHasACompiledFile)

@@ -161,6 +161,7 @@ TEST(ContextJumps, JumpEventsChangeTheSceneAndLogOut)
 {
     auto context = makeRunningContext();
     context->getOption().runFlags = 0x7;
+    context->getOption().developFlags = 0x7;
     context->client->logouts.clear();
     context->sightsAsked.clear();
 
@@ -171,8 +172,10 @@ TEST(ContextJumps, JumpEventsChangeTheSceneAndLogOut)
     ASSERT_EQ(context->sightsAsked.size(), 2u);
     EXPECT_EQ(context->sightsAsked[0].first, Context::SightKind::title);
     EXPECT_EQ(context->client->logouts, std::vector<bool>({ false, true }));
-    // The jump to the title clears the camera-check flag only.
-    EXPECT_EQ(context->getOption().runFlags.load(), 0x5u);
+    // The jump to the title ends automatic play (development flag 1) only; the run-time flags
+    // (capture, home screen, shift start) are their owners' to clear.
+    EXPECT_EQ(context->getOption().developFlags.load(), 0x5u);
+    EXPECT_EQ(context->getOption().runFlags.load(), 0x7u);
 
     // Kind 0 changes to no scene without logging out; unknown kinds do nothing.
     context->postEvent(std::make_shared<kren::event::JumpEvent>(7));

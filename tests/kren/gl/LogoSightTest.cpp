@@ -431,6 +431,35 @@ TEST_F(LogoSightTest, AClipThatNeverGetsReadyEndsAtTheBoundAndTheLogoUnloadsOnly
     EXPECT_FALSE(logo->isCreated());
 }
 
+// A movie player that never winds down (here: no render step ever ticks it, so its finished clip is
+// never closed) holds the unload only until its bound; the title then replaces the logo, and the
+// player is left stopping.
+TEST_F(LogoSightTest, APlayerThatNeverStopsHoldsTheUnloadOnlyUntilTheBound)
+{
+    startWithPack();
+    ASSERT_TRUE(framesUntil([&] { return logo->isLoaded(); }, 0));
+    frame(LogoSight::startBoundNanoseconds, false);
+    ASSERT_TRUE(logo->hasLeftForTitle());
+    ASSERT_EQ(playerState(), MoviePlayer::stopping);
+
+    // The fade-out, then the unload's wait: within the bound the logo stays loaded.
+    ASSERT_TRUE(framesUntil([&] { return !logo->isShown(); }, 17 * millisecond, false));
+    frame(17 * millisecond, false);
+    EXPECT_FALSE(logo->canUnload());
+    frame(LogoSight::stopBoundNanoseconds - 100 * millisecond, false);
+    EXPECT_TRUE(logo->isLoaded()) << "within the bound";
+    EXPECT_FALSE(logo->canUnload());
+
+    ::testing::internal::CaptureStderr();
+    frame(200 * millisecond, false);
+    const bool shown = framesUntil([&] { return titleShown(); }, 17 * millisecond, false);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(shown) << "the title never replaced the logo";
+    EXPECT_FALSE(logo->isCreated());
+    EXPECT_EQ(playerState(), MoviePlayer::stopping) << "the player was not waited for";
+    EXPECT_NE(said.find("the movie player did not stop in time"), std::string::npos) << said;
+}
+
 TEST_F(LogoSightTest, AnotherSceneTakingOverStopsTheMovieLayerAndTheLogoJumpsNowhere)
 {
     startWithPack();

@@ -5,188 +5,23 @@
 // 1-65535 is refused, the lock is taken before the toolkit starts (also when the settings folder
 // cannot be written), it starts silently without a sound device, and its threads carry names.
 
-#include "TempDir.h"
-#include "WaitFor.h"
+#include "ProgramRun.h"
 
 #include "kren/platform/wx/WindowSizeRule.h"
 
 #include <gtest/gtest.h>
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
-constexpr const char* frameTitle = "Quorvane-2.05.00.009";
-
-struct Child {
-    pid_t pid = -1;
-    int status = 0;
-    bool ended = false;
-
-    bool poll()
-    {
-        if (!ended && pid > 0 && ::waitpid(pid, &status, WNOHANG) == pid) {
-            ended = true;
-        }
-        return ended;
-    }
-    ~Child()
-    {
-        if (pid > 0 && !poll()) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-        }
-    }
-};
-
-// How a start differs from the plain one: environment entries set (an empty value removes the
-// entry), and files that receive the program's standard output and error.
-struct Launch {
-    std::map<std::string, std::string> environment;
-    std::string standardOutput;
-    std::string standardError;
-};
-
-// Starts the program with an argument vector and the settings folders below `home`.
-void start(Child& child, const qvtest::TempDir& home, const std::vector<std::string>& arguments,
-    const Launch& launch = {})
-{
-    std::map<std::string, std::string> variables
-        = { { "XDG_CONFIG_HOME", home.str() + "/config" }, { "XDG_DATA_HOME", home.str() + "/data" } };
-    for (const auto& [name, value] : launch.environment) {
-        variables[name] = value;
-    }
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const std::string text = *entry;
-        const std::string name = text.substr(0, text.find('='));
-        if (variables.count(name) == 0) {
-            environment.push_back(text);
-        }
-    }
-    for (const auto& [name, value] : variables) {
-        if (!value.empty()) {
-            environment.push_back(name + "=" + value);
-        }
-    }
-    std::vector<std::string> argv = { KREN_PROGRAM };
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    child.pid = ::fork();
-    if (child.pid == 0) {
-        const auto redirect = [](const std::string& path, int target) {
-            if (path.empty()) {
-                return;
-            }
-            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-            if (fd >= 0) {
-                ::dup2(fd, target);
-            }
-        };
-        redirect(launch.standardOutput, STDOUT_FILENO);
-        redirect(launch.standardError, STDERR_FILENO);
-        std::vector<char*> args;
-        for (auto& a : argv) {
-            args.push_back(a.data());
-        }
-        args.push_back(nullptr);
-        std::vector<char*> env;
-        for (auto& e : environment) {
-            env.push_back(e.data());
-        }
-        env.push_back(nullptr);
-        ::execve(args[0], args.data(), env.data());
-        ::_exit(127);
-    }
-}
-
-// The process that made a window, from the _NET_WM_PID property the toolkit sets; 0 when unknown.
-pid_t windowProcess(Display* display, Window window)
-{
-    const Atom property = XInternAtom(display, "_NET_WM_PID", False);
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    pid_t pid = 0;
-    if (XGetWindowProperty(
-            display, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &count, &remaining, &data)
-            == Success
-        && data != nullptr) {
-        if (format == 32 && count == 1) {
-            pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
-        }
-        XFree(data);
-    }
-    return pid;
-}
-
-// The shown top-level windows of process `pid` titled `title`. Other tests may run their own game
-// windows on the same display at the same time.
-std::vector<Window> windowsTitled(Display* display, const std::string& title, pid_t pid)
-{
-    std::vector<Window> found;
-    Window root = DefaultRootWindow(display);
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree(display, root, &root, &parent, &children, &count) == 0) {
-        return found;
-    }
-    for (unsigned int i = 0; i < count; ++i) {
-        char* name = nullptr;
-        if (XFetchName(display, children[i], &name) != 0 && name != nullptr) {
-            XWindowAttributes attributes;
-            if (title == name && windowProcess(display, children[i]) == pid
-                && XGetWindowAttributes(display, children[i], &attributes) != 0
-                && attributes.map_state == IsViewable) {
-                found.push_back(children[i]);
-            }
-            XFree(name);
-        }
-    }
-    if (children != nullptr) {
-        XFree(children);
-    }
-    return found;
-}
-
-// What the window manager's close box sends.
-void askToClose(Display* display, Window window)
-{
-    XEvent event {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &event);
-    XFlush(display);
-}
-
-std::string readFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using namespace krentest::program;
 
 class ProgramTest : public ::testing::Test {
 protected:
@@ -203,8 +38,6 @@ protected:
             XCloseDisplay(display);
         }
     }
-    std::vector<std::string> rootArguments() const { return { "-D", QV_BINARY_DIR }; }
-
     Display* display = nullptr;
 };
 
@@ -227,7 +60,7 @@ TEST_F(ProgramTest, ShowsItsFrameAndEndsCleanlyWhenTheWindowCloses)
     ASSERT_EQ(windows.size(), 1u);
     // The frame loop runs: the settings' timed save, which only the frame tick drives, writes the
     // window size the frame stored when it was laid out.
-    const auto settings = home.path() / "config/vosk/Quorvane/com.vosk.Quorvane";
+    const auto settings = settingsFile(home);
     EXPECT_TRUE(
         qvtest::waitFor([&] { return readFile(settings).find("WINDOW_WIDTH=1280") != std::string::npos; },
             std::chrono::seconds(30)));
@@ -249,7 +82,7 @@ TEST_F(ProgramTest, ASecondInstanceEndsAtOnceAndLeavesTheSettingsAlone)
         [&] { return !windowsTitled(display, frameTitle, first.pid).empty() || first.poll(); },
         std::chrono::seconds(60)));
     ASSERT_FALSE(first.ended);
-    const auto settings = home.path() / "config/vosk/Quorvane/com.vosk.Quorvane";
+    const auto settings = settingsFile(home);
     // The first instance stores its window size half a second after it set it; from then on it
     // writes nothing until a setting changes.
     ASSERT_TRUE(qvtest::waitFor([&] { return readFile(settings).find("WINDOW_WIDTH=") != std::string::npos; },
@@ -280,24 +113,6 @@ namespace {
 
 constexpr auto kStartDeadline = std::chrono::seconds(60);
 constexpr auto kEndDeadline = std::chrono::seconds(30);
-
-// The game's frame once it is shown, 0 when the program ended (or the deadline passed) first.
-Window waitForFrame(Display* display, Child& game)
-{
-    std::vector<Window> windows;
-    qvtest::waitFor(
-        [&] {
-            windows = windowsTitled(display, frameTitle, game.pid);
-            return !windows.empty() || game.poll();
-        },
-        kStartDeadline);
-    return windows.empty() ? 0 : windows.front();
-}
-
-std::filesystem::path settingsFile(const qvtest::TempDir& home)
-{
-    return home.path() / "config/vosk/Quorvane/com.vosk.Quorvane";
-}
 
 // The frame loop runs: the settings' timed save, which only the frame tick drives, has written the
 // window size the frame stored when it was laid out.

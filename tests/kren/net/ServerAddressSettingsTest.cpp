@@ -5,12 +5,11 @@
 // the private half. Without the settings the text table's address and the web login's key serve, as
 // before; an address that is no web address is refused.
 
-#include "../support/TestContext.h"
 #include "../support/UserHome.h"
+#include "ProgramContext.h"
 #include "SecurePeer.h"
 #include "WebPeer.h"
 
-#include "kren/GameContext.h"
 #include "kren/client/session/Client.h"
 #include "kren/client/session/LoginParam.h"
 #include "kren/client/web/WebService.h"
@@ -32,40 +31,11 @@ using nlohmann::json;
 using namespace std::chrono_literals;
 
 const char* const kAppKey = "Lq8wE3rT6yU1iO4pA7sD2fG5hJ9kZ0xC";
-// The text the context takes the web base address from.
-constexpr uint32_t kWebBaseUrlText = 0x596a43b2;
-
-// The program's own context: the settings store is the settings file of the user's folder; only
-// sound, overlays, texts and the machine's facts are stand-ins.
-class ProgramContext : public kren::GameContext {
+// The program's own context: the settings store is the settings file of the user's folder; the text
+// table holds a web base address of its own.
+class ProgramContext : public krentest::ProgramContext {
 public:
-    explicit ProgramContext(std::string webBaseText)
-        : m_webBaseText(std::move(webBaseText))
-    {
-    }
-    std::unique_ptr<kren::sound::SoundPlayer> createSoundPlayer() override { return nullptr; }
-    std::shared_ptr<kren::framework::Overlay> createOverlay(OverlaySlot) override
-    {
-        return std::make_shared<krentest::RecordingOverlay>();
-    }
-    std::unique_ptr<zek::text::TextManager> createTextManager() override
-    {
-        return std::make_unique<krentest::TableTextManager>(
-            std::map<uint32_t, std::string> { { kWebBaseUrlText, m_webBaseText } });
-    }
-    std::shared_ptr<kren::platform::SystemInfo> createSystemInfo() override
-    {
-        return std::make_shared<krentest::FixedSystemInfo>();
-    }
-    std::shared_ptr<kren::platform::WebView> createWebView(
-        std::shared_ptr<kren::platform::WebView::Param>) override
-    {
-        return nullptr;
-    }
-    Client& client() { return dynamic_cast<Client&>(*getClient()); }
-
-private:
-    std::string m_webBaseText;
+    explicit ProgramContext(const std::string& webBaseText) { texts[krentest::webBaseUrlText] = webBaseText; }
 };
 
 json loginReply()

@@ -6,14 +6,13 @@
 // which resets the login so the start area works again.
 
 #include "../title/TitleFixture.h"
+#include "ProgramContext.h"
 #include "SecurePeer.h"
 #include "WebPeer.h"
 
 #include "../client/web/FakeRixOwner.h"
-#include "kren/GameContext.h"
 #include "kren/client/session/Client.h"
 #include "kren/client/web/RixSettings.h"
-#include "kren/framework/MemoryOption.h"
 #include "kren/server/Base64.h"
 
 #include <gtest/gtest.h>
@@ -26,78 +25,28 @@ namespace {
 using kren::title::TitleSight;
 using nlohmann::json;
 using SightKind = kren::framework::Context::SightKind;
-using Texts = std::map<std::string, std::string, std::less<>>;
+using Texts = krentest::SettingsTexts;
+using krentest::acceptedReply;
+using krentest::ScopedEnvironment;
+using krentest::webBaseUrlText;
 
-// Text ids of the server addresses.
-constexpr uint32_t webBaseUrlText = 0x596a43b2;
+// Text ids of the game server's address.
 constexpr uint32_t gameServerHostText = 0x5fcb12bf;
 constexpr uint32_t gameServerPortText = 0x607ff888;
 constexpr uint32_t ownId = 17;
 
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const std::string& value)
-        : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnvironment()
-    {
-        if (m_old)
-            ::setenv(m_name, m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name);
-    }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
-
-std::unique_ptr<kren::framework::Option> storeWith(const Texts& texts)
-{
-    auto option = std::make_unique<kren::framework::MemoryOption>(texts);
-    option->load();
-    return option;
-}
-
-// The program's context: only sound, overlays, texts, GL, the machine's facts and the web view are
-// stand-ins; the home scene is asked for and recorded (it is not this scene's business).
-class ProgramTitleContext : public kren::GameContext {
+// The program's context; the home scene is asked for and recorded (it is not this scene's business).
+class ProgramTitleContext : public krentest::ProgramContext {
 public:
     using Title = TitleSight;
 
     explicit ProgramTitleContext(const Texts& settings)
-        : GameContext(storeWith(settings), {})
+        : ProgramContext(settings)
     {
-    }
-    std::unique_ptr<kren::sound::SoundPlayer> createSoundPlayer() override { return nullptr; }
-    std::shared_ptr<kren::framework::Overlay> createOverlay(OverlaySlot slot) override
-    {
-        auto made = std::make_shared<krentest::RecordingOverlay>();
-        overlays[static_cast<size_t>(slot)] = made.get();
-        return made;
-    }
-    std::unique_ptr<zek::text::TextManager> createTextManager() override
-    {
-        return std::make_unique<krentest::TableTextManager>(texts);
     }
     std::unique_ptr<zek::render::Renderer> createRenderer() override
     {
         return std::make_unique<kren::render::Renderer>(self(), zektest::nullGl());
-    }
-    std::shared_ptr<kren::platform::SystemInfo> createSystemInfo() override
-    {
-        return std::make_shared<krentest::FixedSystemInfo>();
-    }
-    std::shared_ptr<kren::platform::WebView> createWebView(
-        std::shared_ptr<kren::platform::WebView::Param>) override
-    {
-        return nullptr;
     }
     std::shared_ptr<kren::framework::ContextClient> createClient() override
     {
@@ -123,21 +72,12 @@ public:
         return n;
     }
 
-    std::map<uint32_t, std::string> texts;
     std::vector<std::shared_ptr<TitleSight>> titles;
     std::vector<std::pair<SightKind, int32_t>> sightsAsked;
     std::shared_ptr<kren::client::Client> realClient;
-    krentest::RecordingOverlay* overlays[4] = {};
 };
 
 using Stage = krentest::TitleStage<ProgramTitleContext>;
-
-json accepted(json body, int no)
-{
-    body["code"] = 0;
-    return { { "json",
-        { { "header", { { "status", 0 }, { "no", no }, { "time", 1000 } } }, { "body", body } } } };
-}
 
 json failed(int no)
 {
@@ -156,20 +96,20 @@ std::string encodedKey()
 json firstRunReplies()
 {
     return json::array({
-        accepted({ { "aid", "4242" }, { "scode", "SC-1" } }, 1),
-        accepted(
+        acceptedReply({ { "aid", "4242" }, { "scode", "SC-1" } }, 1),
+        acceptedReply(
             { { "pid", std::to_string(ownId) }, { "transaction_id", "tok" }, { "key", encodedKey() } }, 2),
-        accepted({ { "achievements", json::array() } }, 3),
-        accepted({ { "level", json::array() } }, 4),
-        accepted(
+        acceptedReply({ { "achievements", json::array() } }, 3),
+        acceptedReply({ { "level", json::array() } }, 4),
+        acceptedReply(
             { { "pid", std::to_string(ownId) }, { "type", "user" }, { "name", "me" },
                 { "area", { { "area", 0 }, { "status", 0 }, { "comment", "" } } }, { "ranking_key", "K1" },
                 { "login_bonus", 0 }, { "notebook", { { "marker", 0 }, { "last", 0 } } },
                 { "achievement", { { "marker", 0 }, { "last", 0 } } } },
             5),
-        accepted({ { "list", json::array() } }, 6),
-        accepted({ { "follow", json::array() } }, 7),
-        accepted({ { "pid", std::to_string(ownId) }, { "achievements", json::array() } }, 8),
+        acceptedReply({ { "list", json::array() } }, 6),
+        acceptedReply({ { "follow", json::array() } }, 7),
+        acceptedReply({ { "pid", std::to_string(ownId) }, { "achievements", json::array() } }, 8),
     });
 }
 
@@ -279,7 +219,7 @@ TEST_F(TitleLoginNet, AnErrorMidChainResetsTheLoginAndTheStartAreaWorksAgain)
     replies[3] = failed(3); // the player-level masters
     replies.erase(replies.begin() + 4, replies.end());
     // The second attempt logs in with the account made by the first.
-    replies.push_back(accepted(
+    replies.push_back(acceptedReply(
         { { "pid", std::to_string(ownId) }, { "transaction_id", "tok2" }, { "key", encodedKey() } }, 5));
     start(replies, "timeout 30000\n");
     stage->tap(TitleSight::startArea);

@@ -3,16 +3,13 @@
 // the application key, session constants, platform text, authority file and retry window the store
 // holds (or the environment's authority file), and stops without waiting for a silent server.
 
-#include "../support/TestContext.h"
+#include "ProgramContext.h"
 #include "WebPeer.h"
 
-#include "kren/GameContext.h"
-#include "kren/client/session/Client.h"
 #include "kren/client/session/LoginParam.h"
 #include "kren/client/web/RixClient.h"
 #include "kren/client/web/RixSettings.h"
 #include "kren/client/web/RixWebService.h"
-#include "kren/framework/MemoryOption.h"
 #include "kren/server/Base64.h"
 
 #include "TempDir.h"
@@ -31,101 +28,36 @@ using qvtest::WebPeer;
 
 namespace {
 
-using Texts = std::map<std::string, std::string, std::less<>>;
+using Texts = krentest::SettingsTexts;
 
 // Settings values that differ from every default, as a deployment would configure them.
 const char* const kAppKey = "Zq3vN8xK2mLp7RtY4wBc9DfGh6JkS5aE";
 constexpr uint32_t kDivisor = 7919;
 constexpr uint32_t kMask = 2654435761u;
 const char* const kPlatform = "linux-pc";
-// The text the context takes the web base address from.
-constexpr uint32_t kWebBaseUrlText = 0x596a43b2;
 
-std::unique_ptr<kren::framework::Option> storeWith(const Texts& texts)
-{
-    auto option = std::make_unique<kren::framework::MemoryOption>(texts);
-    option->load();
-    return option;
-}
+using krentest::acceptedReply;
+using krentest::memoryStore;
+using krentest::ScopedEnvironment;
 
-// The program's own context and client; only sound, overlays, texts and the machine's facts are
-// stand-ins, as in every context test.
-class ProgramContext : public kren::GameContext {
+// The program's own context and client, its web base address in the text table.
+class ProgramContext : public krentest::ProgramContext {
 public:
-    ProgramContext(const Texts& settings, std::string webBase)
-        : GameContext(storeWith(settings), {})
-        , m_webBase(std::move(webBase))
+    ProgramContext(const Texts& settings, const std::string& webBase)
+        : krentest::ProgramContext(settings)
     {
+        texts[krentest::webBaseUrlText] = webBase;
     }
-    std::unique_ptr<kren::sound::SoundPlayer> createSoundPlayer() override { return nullptr; }
-    std::shared_ptr<kren::framework::Overlay> createOverlay(OverlaySlot) override
-    {
-        return std::make_shared<krentest::RecordingOverlay>();
-    }
-    std::unique_ptr<zek::text::TextManager> createTextManager() override
-    {
-        return std::make_unique<krentest::TableTextManager>(
-            std::map<uint32_t, std::string> { { kWebBaseUrlText, m_webBase } });
-    }
-    std::shared_ptr<kren::platform::SystemInfo> createSystemInfo() override
-    {
-        return std::make_shared<krentest::FixedSystemInfo>();
-    }
-    std::shared_ptr<kren::platform::WebView> createWebView(
-        std::shared_ptr<kren::platform::WebView::Param>) override
-    {
-        return nullptr;
-    }
-
-    kren::client::Client& client() { return dynamic_cast<kren::client::Client&>(*getClient()); }
     kren::client::RixClient& rix()
     {
         return dynamic_cast<kren::client::RixWebService&>(client().webService()).rixClient();
     }
-
-private:
-    std::string m_webBase;
 };
-
-// Sets an environment variable for the test's lifetime and puts the old value back.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const std::string& value)
-        : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        if (value.empty())
-            ::unsetenv(name);
-        else
-            ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnvironment()
-    {
-        if (m_old)
-            ::setenv(m_name, m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name);
-    }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
-
-json accepted(json body, int no)
-{
-    body["code"] = 0;
-    return { { "json",
-        { { "header", { { "status", 0 }, { "no", no }, { "time", 1000 } } }, { "body", body } } } };
-}
 
 json loginReply()
 {
     const std::string key = "-----BEGIN PUBLIC KEY-----\nAAAA\n-----END PUBLIC KEY-----\n";
-    return accepted(
+    return acceptedReply(
         { { "pid", "123" }, { "transaction_id", "tok" },
             { "key", kren::server::base64Encode(reinterpret_cast<const uint8_t*>(key.data()), key.size()) } },
         7);
@@ -181,7 +113,7 @@ protected:
 
 TEST_F(ProgramWebClient, SignsWithTheConfiguredKeysAndPlatform)
 {
-    startPeer(json::array({ loginReply(), accepted(json::object(), 8) }));
+    startPeer(json::array({ loginReply(), acceptedReply(json::object(), 8) }));
     makeProgram(configured());
     ASSERT_TRUE(logIn()) << (peer->requests().empty() ? "nothing sent" : peer->requests()[0].dump());
     context->client().webService().getNote();
@@ -229,7 +161,8 @@ TEST_F(ProgramWebClient, ARetryWindowBelowTheMinimumKeepsTheDefault)
 // and the logout still goes out.
 TEST_F(ProgramWebClient, ShutdownEndsARequestTheServerNeverAnswers)
 {
-    startPeer(json::array({ loginReply(), json { { "silent_ms", 15000 } }, accepted(json::object(), 8) }));
+    startPeer(
+        json::array({ loginReply(), json { { "silent_ms", 15000 } }, acceptedReply(json::object(), 8) }));
     makeProgram(configured());
     ASSERT_TRUE(logIn());
     context->client().webService().getNote();
@@ -265,7 +198,7 @@ TEST(RixSettingsAuthority, SettingsThenCurlBundleThenSslCertFile)
         Texts texts;
         if (*c.setting)
             texts["WEB_CA_FILE"] = c.setting;
-        auto option = storeWith(texts);
+        auto option = memoryStore(texts);
         const auto environment = [&](const char* name) -> std::string {
             if (std::string(name) == "CURL_CA_BUNDLE")
                 return c.bundle;
@@ -296,7 +229,7 @@ TEST(RixSettingsLimits, ValuesOutsideTheirRangeKeepTheDefault)
     const RixSettings& defaults = RixSettings::defaults();
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + "=" + c.text);
-        auto option = storeWith({ { c.key, c.text } });
+        auto option = memoryStore({ { c.key, c.text } });
         ::testing::internal::CaptureStderr();
         const RixSettings read
             = kren::client::readRixSettings(*option, [](const char*) { return std::string(); });

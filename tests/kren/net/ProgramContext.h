@@ -1,0 +1,112 @@
+#pragma once
+// The program's own game context with its central client over the real web-service client and the
+// secure game-server socket, as the net tests run it against the scripted peers: only sound,
+// overlays, texts, the machine's facts and the web view are stand-ins. The settings store is the
+// settings file of the user's folder, as the program reads it, or the settings a test gives.
+// Beside it: a settings store of given texts, an environment variable held for a test's lifetime
+// and the web service's accepted reply.
+
+#include "../support/TestContext.h"
+
+#include "kren/GameContext.h"
+#include "kren/client/session/Client.h"
+#include "kren/framework/MemoryOption.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace krentest {
+
+using SettingsTexts = std::map<std::string, std::string, std::less<>>;
+
+// The text the context takes the web base address from when no setting names one.
+constexpr std::uint32_t webBaseUrlText = 0x596a43b2;
+
+inline std::unique_ptr<kren::framework::Option> memoryStore(const SettingsTexts& texts)
+{
+    auto option = std::make_unique<kren::framework::MemoryOption>(texts);
+    option->load();
+    return option;
+}
+
+// Sets an environment variable (an empty value removes it) for the object's lifetime and puts the
+// old value back.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const std::string& value)
+        : m_name(name)
+    {
+        if (const char* old = std::getenv(name))
+            m_old = old;
+        if (value.empty())
+            ::unsetenv(name);
+        else
+            ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnvironment()
+    {
+        if (m_old)
+            ::setenv(m_name, m_old->c_str(), 1);
+        else
+            ::unsetenv(m_name);
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+// The web service's reply number `no` that accepts the request with `body`.
+inline nlohmann::json acceptedReply(nlohmann::json body, int no)
+{
+    body["code"] = 0;
+    return { { "json",
+        { { "header", { { "status", 0 }, { "no", no }, { "time", 1000 } } }, { "body", body } } } };
+}
+
+class ProgramContext : public kren::GameContext {
+public:
+    // The settings file's store, as the program makes it.
+    ProgramContext() = default;
+    explicit ProgramContext(const SettingsTexts& settings)
+        : GameContext(memoryStore(settings), {})
+    {
+    }
+    std::unique_ptr<kren::sound::SoundPlayer> createSoundPlayer() override { return nullptr; }
+    std::shared_ptr<kren::framework::Overlay> createOverlay(OverlaySlot slot) override
+    {
+        auto made = std::make_shared<RecordingOverlay>();
+        overlays[static_cast<std::size_t>(slot)] = made.get();
+        return made;
+    }
+    std::unique_ptr<zek::text::TextManager> createTextManager() override
+    {
+        return std::make_unique<TableTextManager>(texts);
+    }
+    std::shared_ptr<kren::platform::SystemInfo> createSystemInfo() override
+    {
+        return std::make_shared<FixedSystemInfo>();
+    }
+    std::shared_ptr<kren::platform::WebView> createWebView(
+        std::shared_ptr<kren::platform::WebView::Param>) override
+    {
+        return nullptr;
+    }
+
+    kren::client::Client& client() { return dynamic_cast<kren::client::Client&>(*getClient()); }
+
+    // The text table the context reads, set before it is initialised.
+    std::map<std::uint32_t, std::string> texts;
+    RecordingOverlay* overlays[4] = {};
+};
+
+} // namespace krentest
