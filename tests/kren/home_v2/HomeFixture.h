@@ -1,8 +1,8 @@
 #pragma once
 // The home scene as the context makes it, on the pack's own home levels: a UI context with the real
 // client over a recording web service, a clock the test moves, a fixed frame time, and the home level,
-// its tab levels, follow pages and ranking panels compiled from content/. `settle` lets the resource
-// manager bring every level in; `frames` runs whole context frames.
+// its tab levels, follow pages, ranking panels and the four home dialogs compiled from content/. `settle`
+// lets the resource manager bring every level in; `frames` runs whole context frames.
 
 #include "../support/ClientFixture.h"
 #include "../ui/UiFixture.h"
@@ -36,14 +36,20 @@ public:
     }
     std::shared_ptr<void> createDialogTable() override
     {
-        return std::make_shared<kren::ui::DialogTable>(std::static_pointer_cast<Context>(self()));
+        // With the pack's dialog rows, as the game context reads them.
+        auto table = std::make_shared<kren::ui::DialogTable>(std::static_pointer_cast<Context>(self()));
+        table->load(std::static_pointer_cast<Context>(self()));
+        return table;
     }
 };
 
-inline const char* const homePackEntries[] = { "ui/dialog/dialog.tmclsx", "ui/home_v2/home.tmclsx",
-    "ui/home_v2/home.tmlvlx", "ui/home_v2/back_follow.tmlvlx", "ui/home_v2/back_area_rank.tmlvlx",
-    "ui/home_v2/back_rating_rank.tmlvlx", "ui/home_v2/back_pro_rank.tmlvlx",
-    "ui/home_v2/back_guest_rank.tmlvlx", "ui/home_v2/follow.tmlvlx", "ui/home_v2/ranking.tmlvlx" };
+inline const char* const homePackEntries[] = { "system/dialog.db", "ui/dialog/dialog.tmclsx",
+    "ui/home_v2/home.tmclsx", "ui/home_v2/home.tmlvlx", "ui/home_v2/back_follow.tmlvlx",
+    "ui/home_v2/back_area_rank.tmlvlx", "ui/home_v2/back_rating_rank.tmlvlx",
+    "ui/home_v2/back_pro_rank.tmlvlx", "ui/home_v2/back_guest_rank.tmlvlx", "ui/home_v2/follow.tmlvlx",
+    "ui/home_v2/ranking.tmlvlx", "ui/album/album.tmclsx", "ui/album/album.tmlvlx", "ui/note/note.tmclsx",
+    "ui/note/note.tmlvlx", "ui/option/option.tmclsx", "ui/option/option.tmlvlx",
+    "ui/playerlevelup/playerlevelup.tmclsx", "ui/playerlevelup/playerlevelup.tmlvlx" };
 
 struct HomeScreen {
     // Frames of an eighth of a second, which sums exactly.
