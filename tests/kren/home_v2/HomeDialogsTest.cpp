@@ -165,6 +165,7 @@ TEST(HomeDialogsTest, ANoteDetailDialogWithTheSameTagDoesNotAcknowledgeThePriorN
     h.webCalls();
     closeDialog(h, dialogs[1]);
     EXPECT_TRUE(markerCalls(h, "marker 1").empty());
+    ASSERT_TRUE(h.home().shownPriorNote());
     EXPECT_EQ(h.home().shownPriorNote()->brief, "prior");
 }
 
