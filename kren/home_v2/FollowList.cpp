@@ -41,8 +41,8 @@ FollowList::FollowList(home::IHomeUi* owner, std::shared_ptr<ui::UiLevel> level,
     , m_pageSize(std::max(pageSize, 0))
     , m_flags(clicksNeedIdle ? needsIdleFlag : 0)
 {
-    if (m_level) {
-        m_listObject = m_level->findObject(listNode);
+    if (const auto held = m_level.lock()) {
+        m_listObject = held->findObject(listNode);
     }
     if (m_listObject) {
         m_scroll = std::dynamic_pointer_cast<cluster::ScrollMeshObject>(
@@ -71,7 +71,8 @@ float FollowList::viewHeight() const
 
 void FollowList::refresh()
 {
-    if (!m_scroll || !m_level) {
+    const auto level = m_level.lock();
+    if (!m_scroll || !level) {
         return;
     }
     const int32_t total = m_users ? static_cast<int32_t>(std::min<size_t>(m_users->size(), INT32_MAX)) : 0;
@@ -83,7 +84,7 @@ void FollowList::refresh()
         m_scroll->removeItem(m_rows.back().object);
         m_rows.pop_back();
     }
-    const auto manager = m_level->getClusterManager();
+    const auto manager = level->getClusterManager();
     while (static_cast<int32_t>(m_rows.size()) < count) {
         auto object = manager ? manager->createObject(rowModel) : nullptr;
         if (!object) {
@@ -143,7 +144,8 @@ void FollowList::animateRows()
 
 void FollowList::onEvent(const std::shared_ptr<zek::event::Event>& event)
 {
-    if (!event || !m_owner->isOpenBitSet() || !m_level || !m_level->isOpenBitSet()) {
+    const auto level = m_level.lock();
+    if (!event || !m_owner->isOpenBitSet() || !level || !level->isOpenBitSet()) {
         return;
     }
     if (const auto online = std::dynamic_pointer_cast<event::OnlineUserEvent>(event)) {

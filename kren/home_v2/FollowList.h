@@ -85,13 +85,14 @@ public:
     uint8_t flags() const { return m_flags; }
     const std::shared_ptr<Users>& users() const { return m_users; }
     const std::shared_ptr<cluster::ScrollMeshObject>& scroll() const { return m_scroll; }
-    const std::shared_ptr<ui::UiLevel>& level() const { return m_level; }
+    std::shared_ptr<ui::UiLevel> level() const { return m_level.lock(); }
 
 private:
     float viewHeight() const;
 
     home::IHomeUi* m_owner;
-    std::shared_ptr<ui::UiLevel> m_level;
+    // Held weakly: the home list's level is the home UI, which owns the list.
+    std::weak_ptr<ui::UiLevel> m_level;
     std::pair<float, float> m_anchor;
     std::shared_ptr<Users> m_users;
     std::shared_ptr<zek::cluster::ClusterObject> m_listObject;
