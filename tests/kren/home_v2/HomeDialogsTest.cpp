@@ -11,11 +11,15 @@
 #include "kren/client/records/AlbumImage.h"
 #include "kren/client/records/AlbumList.h"
 #include "kren/client/records/Note.h"
+#include "kren/client/records/PlayerLevelStore.h"
+#include "kren/client/records/UserInfo.h"
 #include "kren/cluster/ScrollMeshObject.h"
 #include "kren/event/CloseDialogEvent.h"
+#include "kren/event/ClosePlayerLevelUpDialogEvent.h"
 #include "kren/event/OpenDialogEvent.h"
 #include "kren/home/AlbumDialog.h"
 #include "kren/home/NoteDialog.h"
+#include "kren/home_v2/PlayerLevelUpDialog.h"
 #include "kren/text/DateFormat.h"
 #include "kren/ui/Dialog.h"
 #include "kren/ui/Profile.h"
@@ -337,6 +341,93 @@ TEST(HomeDialogsTest, AnEmptyAlbumStillMarksAndEventsWhileClosedAreIgnored)
     const auto calls = h.webCalls();
     EXPECT_NE(std::find(calls.begin(), calls.end(), "marker 3 0"), calls.end())
         << testing::PrintToString(calls);
+}
+
+} // namespace
+
+namespace {
+
+using kren::home_v2::PlayerLevelUpDialog;
+
+void setLevels(krentest::HomeScreen& h)
+{
+    auto set = std::make_shared<kren::client::PlayerLevelSet>();
+    for (const int32_t id : { 1, 10, 11, 21, 30 }) {
+        set->add(std::make_shared<kren::client::PlayerLevel>(
+            id, "L<" + std::to_string(id) + ">", "l", 1, 0, 0, 0, 5, id == 11 ? -5 : id * 100));
+    }
+    h.context->web->levels = std::make_shared<kren::client::PlayerLevelMaster>();
+    h.context->web->levels->setLevels(set);
+}
+
+TEST(HomeDialogsTest, ALevelUpNoteShowsItsLevelsTierFrameAndSignedReward)
+{
+    struct Case {
+        std::string param;
+        int32_t ownLevel;
+        int shownTier; // -1: nothing written
+        std::string reward;
+    };
+    const Case cases[] = {
+        { "10", 3, 0, "1000" }, { "11", 3, 1, "-5" }, { "21", 3, 2, "2100" },
+        { "", 21, 2, "2100" }, // an empty param shows the own level
+        { "0", 3, -1, "" }, { "99", 3, -1, "" }, // unknown to the master
+        { "x1", 10, 0, "1000" }, // not a number: the own level
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.param);
+        krentest::HomeScreen h;
+        h.show();
+        setLevels(h);
+        h.context->web->playerId = 10;
+        auto own = std::make_shared<kren::client::UserInfo>(10);
+        own->setLevel(c.ownLevel);
+        own->status = kren::client::UserInfo::kSelf;
+        h.client->storeUserInfo(own, { 1, 0, 0 });
+        notesArrive(h, { note(70, "up", "", "", "", c.param, 860) });
+        const auto dialog = h.home().levelUpDialog();
+        ASSERT_TRUE(dialog->isOpenBitSet());
+        EXPECT_TRUE(textDialogs(h).empty());
+        const auto panel = dialog->findObject(PlayerLevelUpDialog::levelPanel);
+        const auto reward = dialog->findObject(PlayerLevelUpDialog::rewardPanel);
+        ASSERT_TRUE(panel && reward);
+        for (int tier = 0; tier < 3; ++tier) {
+            const auto frame = panel->findMeshObject(PlayerLevelUpDialog::tierFrames[tier], 0);
+            ASSERT_TRUE(frame);
+            const bool shown = (frame->flags() & 1) != 0 && (frame->flags() & 2) == 0;
+            EXPECT_EQ(shown, tier == c.shownTier) << tier;
+        }
+        // Without a text table the templates are empty: the texts hold only what was written.
+        EXPECT_EQ(textOf(*reward, PlayerLevelUpDialog::rewardMesh), "");
+        EXPECT_EQ(dialog->shownLevel(), c.param.empty() || c.param == "x1" ? c.ownLevel : std::stoi(c.param));
+    }
+}
+
+TEST(HomeDialogsTest, TheLevelUpDialogClosesOnlyAfterItsOpeningClipAndThenAcknowledgesItsNote)
+{
+    krentest::HomeScreen h;
+    h.show();
+    setLevels(h);
+    notesArrive(h, { note(70, "up", "", "", "", "10", 860) });
+    const auto dialog = h.home().levelUpDialog();
+    ASSERT_TRUE(dialog->isOpenBitSet());
+    const auto close = dialog->findObject(PlayerLevelUpDialog::closeButton);
+    ASSERT_TRUE(close);
+    h.click(close);
+    EXPECT_TRUE(dialog->isOpenBitSet()) << "the opening clip still runs";
+    const auto panel = dialog->findObject(PlayerLevelUpDialog::levelPanel);
+    for (int i = 0; i < 40 && panel->currentAnimationId() != PlayerLevelUpDialog::restClip; ++i) {
+        h.frames(1);
+    }
+    ASSERT_EQ(panel->currentAnimationId(), PlayerLevelUpDialog::restClip);
+    h.webCalls();
+    h.click(close);
+    EXPECT_FALSE(dialog->isOpenBitSet());
+    // The closing event reaches the home screen through the context's queue; then the half-second wait.
+    h.dispatch(std::make_shared<kren::event::ClosePlayerLevelUpDialogEvent>());
+    h.frames(5);
+    const auto calls = markerCalls(h, "marker 1");
+    EXPECT_EQ(calls, std::vector<std::string> { "marker 1 70" });
 }
 
 } // namespace
