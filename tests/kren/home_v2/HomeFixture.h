@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,11 +56,17 @@ struct HomeScreen {
     // Frames of an eighth of a second, which sums exactly.
     static constexpr double frameRate = 8.0;
 
-    HomeScreen()
-        : ui([](ManualClock clock) { return std::make_shared<HomeContext>(clock); })
+    using ContextMaker = std::function<std::shared_ptr<HomeContext>(ManualClock)>;
+    // `make` gives a home context of a test's own (one with a sound player, say); `before` writes
+    // further resource files before the context starts.
+    explicit HomeScreen(const ContextMaker& make = {}, const std::function<void(UiFixture&)>& before = {})
+        : ui([&make](ManualClock clock) { return make ? make(clock) : std::make_shared<HomeContext>(clock); })
     {
         for (const char* entry : homePackEntries) {
             ui.compilePackEntry(entry);
+        }
+        if (before) {
+            before(ui);
         }
         context = std::static_pointer_cast<HomeContext>(ui.context);
         context->initialize();
