@@ -6,6 +6,8 @@
 
 #include "engine/cluster/ClusterManager.h"
 #include "engine/cluster/ClusterObject.h"
+#include "engine/level/Level.h"
+#include "engine/level/LevelCluster.h"
 #include "kren/client/records/UserInfo.h"
 #include "kren/cluster/LevelIcon.h"
 #include "kren/cluster/ScrollMeshObject.h"
@@ -30,6 +32,25 @@ constexpr uint32_t followedMesh = 0x394d3b33;
 constexpr uint32_t unusedMarkMesh = 0x0497d322;
 constexpr uint32_t onlineMesh = 0x4f4bc1a9;
 
+// The level's own cluster node of that id: nested levels (the home level holds the follow pages, whose
+// lists have the same id) are not searched.
+std::shared_ptr<zek::cluster::ClusterObject> findOwnObject(zek::level::LevelNode& node, uint32_t id)
+{
+    if (auto* cluster = dynamic_cast<zek::level::LevelCluster*>(&node); cluster && node.nodeId() == id) {
+        return cluster->object();
+    }
+    for (uint32_t i = 0; i < node.childCount(); ++i) {
+        const auto child = std::dynamic_pointer_cast<zek::level::LevelNode>(node.getChild(i));
+        if (!child || std::dynamic_pointer_cast<zek::level::Level>(child)) {
+            continue;
+        }
+        if (auto found = findOwnObject(*child, id)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 FollowList::FollowList(home::IHomeUi* owner, std::shared_ptr<ui::UiLevel> level, bool clicksNeedIdle,
@@ -42,7 +63,7 @@ FollowList::FollowList(home::IHomeUi* owner, std::shared_ptr<ui::UiLevel> level,
     , m_flags(clicksNeedIdle ? needsIdleFlag : 0)
 {
     if (const auto held = m_level.lock()) {
-        m_listObject = held->findObject(listNode);
+        m_listObject = findOwnObject(*held, listNode);
     }
     if (m_listObject) {
         m_scroll = std::dynamic_pointer_cast<cluster::ScrollMeshObject>(

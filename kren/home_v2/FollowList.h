@@ -85,6 +85,7 @@ public:
     uint8_t flags() const { return m_flags; }
     const std::shared_ptr<Users>& users() const { return m_users; }
     const std::shared_ptr<cluster::ScrollMeshObject>& scroll() const { return m_scroll; }
+    const std::shared_ptr<zek::cluster::ClusterObject>& listObject() const { return m_listObject; }
     std::shared_ptr<ui::UiLevel> level() const { return m_level.lock(); }
 
 private:

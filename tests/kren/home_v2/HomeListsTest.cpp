@@ -9,6 +9,7 @@
 #include "engine/model/MeshObject.h"
 #include "engine/model/TextMeshObject.h"
 #include "kren/client/records/RankingStore.h"
+#include "kren/client/records/Tournament.h"
 #include "kren/client/records/UserInfo.h"
 #include "kren/client/session/Client.h"
 #include "kren/event/OnlineUserEvent.h"
@@ -192,12 +193,12 @@ TEST(HomeListsTest, AClickOpensTheProfileOnlyWhenPressAndReleaseHitTheSameRow)
     const auto list = h.home().homeFollowList();
     const auto click = [&](int32_t pressY, int32_t releaseY) {
         auto event = std::make_shared<kren::event::Event>(kren::event::Event::click);
-        event->node = h.object(FollowList::listNode);
+        event->node = h.home().homeFollowList()->listObject();
         event->pressPoint = { 10, pressY };
         event->releasePoint = { 10, releaseY };
         h.dispatch(event);
     };
-    ASSERT_TRUE(h.object(FollowList::listNode));
+    ASSERT_TRUE(h.home().homeFollowList()->listObject());
     click(-60, -90); // row 1 on both
     ASSERT_TRUE(h.scene->profileWindow());
     EXPECT_TRUE(h.scene->profileWindow()->isOpenBitSet());
@@ -257,6 +258,79 @@ TEST(HomeListsTest, ARankingOfThreeFillsThreeRowsShowsTheFourthEndOfListAndForma
     h.dispatch(std::make_shared<kren::event::RankingEvent>(
         std::make_shared<kren::client::Ranking>(5, 0, kren::client::Ranking::Users {})));
     EXPECT_EQ(h.home().rankingUser(0, 2)->pid, 102u);
+}
+
+TEST(HomeListsTest, TheFollowTabPagesFiftyUsersAtATimeAndHidesThePageButtonsAtTheEnds)
+{
+    struct Case {
+        int32_t users;
+        int32_t lastPage;
+    };
+    for (const Case c : { Case { 101, 2 }, Case { 100, 1 } }) {
+        SCOPED_TRACE(c.users);
+        krentest::HomeScreen h;
+        h.show();
+        storeOwn(h, c.users);
+        std::vector<uint32_t> ids;
+        for (int32_t i = 0; i < c.users; ++i) {
+            const uint32_t id = 1000 + static_cast<uint32_t>(i);
+            storeUser(h, id, "user", UserInfo::kFollowed);
+            ids.push_back(id);
+        }
+        h.client->setFollowList(ids);
+        h.dispatch(
+            std::make_shared<kren::event::OnlineUserEvent>(std::set<uint32_t> {}, std::set<uint32_t> {}));
+        openTab(h, followTabButton);
+        const auto& tab = h.home().tabLevel(HomeUi::followTab);
+        const auto next = tab->findObject(nextPageNode);
+        const auto previous = tab->findObject(previousPageNode);
+        EXPECT_TRUE(next->isVisible());
+        EXPECT_FALSE(previous->isVisible());
+        for (int32_t page = 1; page <= c.lastPage + 1; ++page) {
+            h.click(next);
+            h.frames(3);
+            const int32_t at = std::min(page, c.lastPage);
+            EXPECT_EQ(h.home().followPageIndex(), at) << page;
+            EXPECT_EQ(h.home().pageFollowList(0)->firstIndex(), at * 50);
+            EXPECT_EQ(h.home().pageFollowList(4)->firstIndex(), at * 50 + 40);
+        }
+        EXPECT_FALSE(next->isVisible());
+        EXPECT_TRUE(previous->isVisible());
+        EXPECT_EQ(usersShown(*h.home().pageFollowList(0)),
+            static_cast<size_t>(std::min(10, c.users - c.lastPage * 50)));
+        // Closing the tab drops the page lists; reopening starts at page 0.
+        h.click(tab->findObject(0x0210d235));
+        h.frames(3);
+        EXPECT_FALSE(h.home().pageFollowList(0));
+        openTab(h, followTabButton);
+        EXPECT_EQ(h.home().followPageIndex(), 0);
+        EXPECT_EQ(h.home().pageFollowList(1)->firstIndex(), 10);
+    }
+}
+
+TEST(HomeListsTest, AHomeListClickNeedsAnIdleHomeButAFollowPageClickDoesNot)
+{
+    krentest::HomeScreen h;
+    h.show();
+    storeOwn(h, 8);
+    storeUser(h, 21, "user", UserInfo::kFollowed);
+    h.client->setFollowList({ 21 });
+    h.dispatch(std::make_shared<kren::event::OnlineUserEvent>(std::set<uint32_t> {}, std::set<uint32_t> {}));
+    openTab(h, followTabButton);
+    h.home().setOpenTournament(std::make_shared<kren::client::Tournament>(kren::client::Tournament::Fields {}));
+    ASSERT_FALSE(h.home().isIdle());
+    const auto click = [&](const std::shared_ptr<zek::cluster::ClusterObject>& list) {
+        auto event = std::make_shared<kren::event::Event>(kren::event::Event::click);
+        event->node = list;
+        event->pressPoint = { 10, -10 };
+        event->releasePoint = { 10, -20 };
+        h.dispatch(event);
+    };
+    click(h.home().homeFollowList()->listObject());
+    EXPECT_FALSE(h.scene->profileWindow() && h.scene->profileWindow()->isOpenBitSet());
+    click(h.home().pageFollowList(0)->listObject());
+    ASSERT_TRUE(h.scene->profileWindow());
+    EXPECT_EQ(h.scene->profileWindow()->userId(), 21u);
 }
 
 } // namespace
