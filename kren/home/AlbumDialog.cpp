@@ -80,6 +80,13 @@ void AlbumDialog::open(uint32_t targetUser)
     }
 }
 
+void AlbumDialog::dispatchEvent(std::shared_ptr<zek::event::Event> event)
+{
+    if (isOpenBitSet()) {
+        ui::UiLevel::dispatchEvent(std::move(event));
+    }
+}
+
 void AlbumDialog::onEvent(std::shared_ptr<zek::event::Event> event)
 {
     if (!isOpenBitSet() || !event) {

@@ -75,6 +75,8 @@ public:
 
     // Opens the dialog and asks for the album; the list scrolls to `targetUser` (0: none).
     void open(uint32_t targetUser = 0);
+    // While closed nothing reaches the dialog or its nodes, not even the home UI's own opening.
+    void dispatchEvent(std::shared_ptr<zek::event::Event> event) override;
     void onEvent(std::shared_ptr<zek::event::Event> event) override;
     void close();
 

@@ -80,6 +80,13 @@ void NoteDialog::open()
     }
 }
 
+void NoteDialog::dispatchEvent(std::shared_ptr<zek::event::Event> event)
+{
+    if (isOpenBitSet()) {
+        ui::UiLevel::dispatchEvent(std::move(event));
+    }
+}
+
 void NoteDialog::onEvent(std::shared_ptr<zek::event::Event> event)
 {
     if (!isOpenBitSet() || !event) {

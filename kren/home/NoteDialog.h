@@ -64,6 +64,8 @@ public:
     ~NoteDialog() override;
 
     void open();
+    // While closed nothing reaches the dialog or its nodes, not even the home UI's own opening.
+    void dispatchEvent(std::shared_ptr<zek::event::Event> event) override;
     void onEvent(std::shared_ptr<zek::event::Event> event) override;
     void close();
 

@@ -109,6 +109,13 @@ void OptionDialog::showVolumeSteps()
     }
 }
 
+void OptionDialog::dispatchEvent(std::shared_ptr<zek::event::Event> event)
+{
+    if (isOpenBitSet()) {
+        ui::UiLevel::dispatchEvent(std::move(event));
+    }
+}
+
 void OptionDialog::onEvent(std::shared_ptr<zek::event::Event> event)
 {
     if (!isOpenBitSet() || !event) {

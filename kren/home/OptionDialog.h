@@ -66,6 +66,8 @@ public:
     ~OptionDialog() override;
 
     void open();
+    // While closed nothing reaches the dialog or its nodes, not even the home UI's own opening.
+    void dispatchEvent(std::shared_ptr<zek::event::Event> event) override;
     void onEvent(std::shared_ptr<zek::event::Event> event) override;
     void close();
 

@@ -74,6 +74,22 @@ void HomeUi::open()
     setOpenBit(true);
     layout();
     zek::level::LevelNode::open();
+    // The home UI's opening reaches its tab levels, follow pages and ranking panels too; those not
+    // shown close again until their tab opens them.
+    const auto closeUnopened = [](const std::shared_ptr<ui::UiLevel>& level) {
+        if (level && !level->isOpenBitSet()) {
+            level->close();
+        }
+    };
+    for (const auto& level : m_tabLevels) {
+        closeUnopened(level);
+    }
+    for (const auto& level : m_followPages) {
+        closeUnopened(level);
+    }
+    for (const auto& level : m_rankingPanels) {
+        closeUnopened(level);
+    }
     firstSetUp();
 }
 
@@ -107,6 +123,8 @@ void HomeUi::openLevel(const std::shared_ptr<ui::UiLevel>& level)
     if (level && !level->isOpenBitSet()) {
         level->setOpenBit(true);
         level->layout();
+        // Fresh objects, made after the home level's own, so that they draw over it.
+        level->close();
         level->open();
     }
 }

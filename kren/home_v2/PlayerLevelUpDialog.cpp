@@ -85,6 +85,13 @@ void PlayerLevelUpDialog::fill()
     }
 }
 
+void PlayerLevelUpDialog::dispatchEvent(std::shared_ptr<zek::event::Event> event)
+{
+    if (isOpenBitSet()) {
+        ui::UiLevel::dispatchEvent(std::move(event));
+    }
+}
+
 void PlayerLevelUpDialog::onEvent(std::shared_ptr<zek::event::Event> event)
 {
     if (!isOpenBitSet() || !event) {

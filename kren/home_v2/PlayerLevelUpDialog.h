@@ -45,6 +45,8 @@ public:
 
     void open(std::shared_ptr<client::Note> note);
     void fill();
+    // While closed nothing reaches the dialog or its nodes, not even the home UI's own opening.
+    void dispatchEvent(std::shared_ptr<zek::event::Event> event) override;
     void onEvent(std::shared_ptr<zek::event::Event> event) override;
     void onClick(const event::Event& click);
     void onUpdate(std::shared_ptr<zek::framework::Context> context) override;
