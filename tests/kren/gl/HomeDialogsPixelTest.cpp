@@ -11,6 +11,7 @@
 #include "kren/client/records/Note.h"
 #include "kren/client/records/PlayerLevelStore.h"
 #include "kren/client/records/UserInfo.h"
+#include "kren/cluster/ScrollMeshObject.h"
 #include "kren/event/Event.h"
 #include "kren/event/LoadUserInfoEvent.h"
 #include "kren/home/AlbumDialog.h"
@@ -19,6 +20,7 @@
 #include "kren/home_v2/PlayerLevelUpDialog.h"
 #include "kren/text/DateFormat.h"
 #include "kren/text/Markup.h"
+#include <iostream>
 
 namespace {
 
@@ -54,6 +56,9 @@ protected:
     {
         frames(24);
         EXPECT_TRUE(settle());
+        // Text meshes make their textures at their first draw.
+        draw();
+        EXPECT_TRUE(settle());
         return draw();
     }
     Picture m_home;
@@ -87,6 +92,7 @@ TEST_F(HomeDialogsGl, TheNoteDialogShowsItsRowsWithDatesBriefsAndContents)
 
     EXPECT_GT(changed(shown, m_home, { 200, 100, 1080, 620 }), 150000u);
     EXPECT_GT(bright(shown, { 300, 640, 980, 680 }), 50u) << "the title";
+    EXPECT_GT(bright(shown, { 220, 536, 1080, 578 }), 50u) << "the first row";
 }
 
 TEST_F(HomeDialogsGl, TheAlbumDialogShowsRowsThumbnailsAndTheirMasks)
@@ -120,6 +126,7 @@ TEST_F(HomeDialogsGl, TheAlbumDialogShowsRowsThumbnailsAndTheirMasks)
 
     EXPECT_GT(changed(shown, m_home, { 200, 100, 1080, 620 }), 150000u);
     EXPECT_GT(bright(shown, { 300, 640, 980, 680 }), 50u) << "the title";
+    EXPECT_GT(bright(shown, { 190, 520, 800, 570 }), 30u) << "the first row's name";
 }
 
 TEST_F(HomeDialogsGl, TheOptionDialogShowsTheChosenStepsAndVoiceSet)
