@@ -317,7 +317,8 @@ TEST(HomeListsTest, AHomeListClickNeedsAnIdleHomeButAFollowPageClickDoesNot)
     h.client->setFollowList({ 21 });
     h.dispatch(std::make_shared<kren::event::OnlineUserEvent>(std::set<uint32_t> {}, std::set<uint32_t> {}));
     openTab(h, followTabButton);
-    h.home().setOpenTournament(std::make_shared<kren::client::Tournament>(kren::client::Tournament::Fields {}));
+    h.home().setOpenTournament(
+        std::make_shared<kren::client::Tournament>(kren::client::Tournament::Fields {}));
     ASSERT_FALSE(h.home().isIdle());
     const auto click = [&](const std::shared_ptr<zek::cluster::ClusterObject>& list) {
         auto event = std::make_shared<kren::event::Event>(kren::event::Event::click);
