@@ -1,7 +1,8 @@
 // The home UI's members and construction, open and detach, the operations of the home interface, the
 // scene's hooks and the guide countdown. Event routing is in HomeUiEvents.cpp, the click dispatch in
-// HomeUiClicks.cpp, the account-service control in HomeUiVoskIdControl.cpp and the steps of the
-// panels not built yet in HomeUiPanels.cpp.
+// HomeUiClicks.cpp, the account-service control in HomeUiVoskIdControl.cpp, the follow list, ranking,
+// prior-note and dialog steps in HomeUiFollow.cpp, HomeUiRanking.cpp, HomeUiPriorNotes.cpp and
+// HomeUiDialogs.cpp, the status panels in HomeUiStatus.cpp and the area choice in HomeUiAreas.cpp.
 // Threads: the frame thread only.
 
 #include "kren/home_v2/HomeUi.h"
@@ -12,7 +13,12 @@
 #include "kren/client/records/UserInfo.h"
 #include "kren/client/session/Client.h"
 #include "kren/framework/Context.h"
+#include "kren/home/AlbumDialog.h"
+#include "kren/home/NoteDialog.h"
+#include "kren/home/OptionDialog.h"
+#include "kren/home_v2/FollowList.h"
 #include "kren/home_v2/HomeSight.h"
+#include "kren/home_v2/PlayerLevelUpDialog.h"
 #include "kren/ui/UiManager.h"
 
 namespace kren::home_v2 {
@@ -57,7 +63,7 @@ void HomeUi::setup()
     for (auto& panel : m_rankingPanels) {
         panel = make(rankingPanelPath);
     }
-    // The note, album, option and level-up dialogs join here once they are built.
+    makeDialogs();
     m_followPageIndex = 0;
     m_guideDisplayTime = { 0.0, 1.0 };
     m_areaRules.clear();
@@ -68,6 +74,22 @@ void HomeUi::open()
     setOpenBit(true);
     layout();
     zek::level::LevelNode::open();
+    // The home UI's opening reaches its tab levels, follow pages and ranking panels too; those not
+    // shown close again until their tab opens them.
+    const auto closeUnopened = [](const std::shared_ptr<ui::UiLevel>& level) {
+        if (level && !level->isOpenBitSet()) {
+            level->close();
+        }
+    };
+    for (const auto& level : m_tabLevels) {
+        closeUnopened(level);
+    }
+    for (const auto& level : m_followPages) {
+        closeUnopened(level);
+    }
+    for (const auto& level : m_rankingPanels) {
+        closeUnopened(level);
+    }
     firstSetUp();
 }
 
@@ -101,6 +123,8 @@ void HomeUi::openLevel(const std::shared_ptr<ui::UiLevel>& level)
     if (level && !level->isOpenBitSet()) {
         level->setOpenBit(true);
         level->layout();
+        // Fresh objects, made after the home level's own, so that they draw over it.
+        level->close();
         level->open();
     }
 }
@@ -281,9 +305,10 @@ void HomeUi::closeTabs()
         closeLevel(follow);
     }
     bool pageClosed = false;
-    for (auto& page : m_followPages) {
-        if (page && page->isOpenBitSet()) {
-            closeLevel(page);
+    for (size_t page = 0; page < m_followPages.size(); ++page) {
+        if (m_followPages[page] && m_followPages[page]->isOpenBitSet()) {
+            closeLevel(m_followPages[page]);
+            m_pageFollowLists[page].reset();
             pageClosed = true;
         }
     }
@@ -323,47 +348,6 @@ int32_t HomeUi::lastFollowPage() const
 bool HomeUi::isOnLastFollowPage() const
 {
     return m_followPageIndex == lastFollowPage();
-}
-
-void HomeUi::setPriorNotes(const std::vector<std::shared_ptr<client::Note>>& notes)
-{
-    m_priorNotes = std::make_unique<std::vector<PriorNote>>();
-    for (const auto& note : notes) {
-        if (note) {
-            m_priorNotes->push_back({ note, false });
-        }
-    }
-}
-
-std::shared_ptr<client::Note> HomeUi::nextUnseenPriorNote()
-{
-    if (!m_priorNotes) {
-        return nullptr;
-    }
-    for (auto entry = m_priorNotes->rbegin(); entry != m_priorNotes->rend(); ++entry) {
-        if (!entry->seen) {
-            return entry->note;
-        }
-    }
-    m_priorNotes.reset();
-    return nullptr;
-}
-
-void HomeUi::acknowledgePriorNote()
-{
-    const auto note = nextUnseenPriorNote();
-    if (!note) {
-        return;
-    }
-    if (const auto client = getClient()) {
-        client->setPriorNoteMarker(note->date);
-    }
-    for (auto& entry : *m_priorNotes) {
-        if (entry.note == note) {
-            entry.seen = true;
-        }
-    }
-    showNextPriorNote();
 }
 
 std::shared_ptr<client::UserInfo> HomeUi::getOwnUser() const

@@ -13,8 +13,10 @@
 // - HomeUiStatus.cpp: the one-time set-up, the own-user panel, badges, the guide line, the tournament
 //   banner and page;
 // - HomeUiAreas.cpp: the area list, the area panel and the area choice up to the game request;
-// - HomeUiPanels.cpp: the steps handed on to the panels, lists and dialogs that are not built yet.
-//   Each is named after its step and does nothing until its panel exists.
+// - HomeUiFollow.cpp (with FollowList): the follow users, the home follow list and the follow tab;
+// - HomeUiRanking.cpp: the ranking tabs and panels and the user cell the lists share;
+// - HomeUiPriorNotes.cpp (with PlayerLevelUpDialog): the prior-note queue and the level-up mark;
+// - HomeUiDialogs.cpp: making and opening the note, album and option dialogs.
 //
 // Threads: the frame thread only; deferred actions run from the scene's first timer list on the same
 // thread and hold the home UI weakly.
@@ -28,6 +30,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -53,11 +56,21 @@ class Config;
 }
 namespace kren::platform {
 class TextEntry;
+} // namespace kren::platform
+namespace kren::home {
+class AlbumDialog;
+class NoteDialog;
+class OptionDialog;
+} // namespace kren::home
+namespace kren::ui {
+class Dialog;
 }
 
 namespace kren::home_v2 {
 
+class FollowList;
 class HomeSight;
+class PlayerLevelUpDialog;
 
 // The ten row nodes of a ranking panel, row 0 to 9.
 inline constexpr std::array<uint32_t, 10> rankingRowIds = { 0x38f64778, 0x21ff16c2, 0x56f82654, 0x489cb3f7,
@@ -279,6 +292,39 @@ public:
     const std::shared_ptr<zek::cluster::ClusterObject>& pressedButton() const { return m_pressedButton; }
     // ===== end of status panels and area choice =====
 
+    // ===== lists and dialogs: follow list, ranking panels, prior notes, the home dialogs =====
+    // (HomeUiFollow.cpp, HomeUiRanking.cpp, HomeUiPriorNotes.cpp, HomeUiDialogs.cpp)
+    static constexpr int32_t homeFollowRows = 8;
+    static constexpr int32_t followPageRows = 10;
+    static constexpr int32_t levelUpNoteKind = 860;
+    // Makes the note, album, option and level-up dialogs and requests their levels (from setup).
+    void makeDialogs();
+    // The eight-row list of the home level (made once the home level is in).
+    void makeHomeFollowList();
+    const std::shared_ptr<FollowList>& homeFollowList() const { return m_homeFollowList; }
+    const std::shared_ptr<FollowList>& pageFollowList(size_t page) const { return m_pageFollowLists[page]; }
+    const std::shared_ptr<std::vector<std::shared_ptr<client::UserInfo>>>& followUsers() const
+    {
+        return m_followUsers;
+    }
+    void fillRankingRow(const std::shared_ptr<zek::cluster::ClusterObject>& row,
+        const std::shared_ptr<client::UserInfo>& user, int32_t kind);
+    const std::shared_ptr<client::UserInfo>& rankingUser(size_t panel, size_t row) const
+    {
+        return m_rankingRows[panel][row];
+    }
+    // The area the rankings are asked for: the area-table row of the selected area button, else 0.
+    int32_t selectedRankingArea() const;
+    std::shared_ptr<home::NoteDialog> noteDialog() const;
+    std::shared_ptr<home::AlbumDialog> albumDialog() const;
+    std::shared_ptr<home::OptionDialog> optionDialog() const;
+    std::shared_ptr<PlayerLevelUpDialog> levelUpDialog() const;
+    // The prior note on screen (in the level-up dialog or a text dialog), empty when none.
+    const std::shared_ptr<client::Note>& shownPriorNote() const { return m_shownPriorNote; }
+    // Whether a closed text dialog is the one that shows the current prior note.
+    bool isPriorNoteDialog(const std::shared_ptr<ui::Dialog>& dialog) const;
+    // ===== end of lists and dialogs =====
+
 private:
     using Action = void (HomeUi::*)();
 
@@ -298,8 +344,7 @@ private:
     void closeLevel(const std::shared_ptr<ui::UiLevel>& level);
     int32_t lastFollowPage() const;
 
-    // --- steps of the panels and dialogs that are not built yet (HomeUiPanels.cpp); each does nothing
-    // until its panel exists.
+    // --- steps of the lists and panels (HomeUiRanking.cpp, HomeUiFollow.cpp, HomeUiPriorNotes.cpp)
     void onRanking(const zek::event::Event& ranking); // rankings
     void onOnlineUsers(const zek::event::Event& online); // rankings
     void onUserUpdated(const std::shared_ptr<client::UserInfo>& user); // rankings
@@ -370,6 +415,16 @@ private:
     std::optional<DailyCodeTexts> m_dailyCodes;
     bool m_setUpDone = false;
     // ===== end of status panels and area choice =====
+
+    // ===== lists and dialogs =====
+    void openTab(size_t tab, uint32_t caption, std::initializer_list<size_t> panels);
+    void showPriorNote(const std::shared_ptr<client::Note>& note);
+    std::shared_ptr<FollowList> m_homeFollowList;
+    std::array<std::shared_ptr<FollowList>, followPageCount> m_pageFollowLists;
+    // The prior note on screen and the text dialog that shows it (a level-up note has none).
+    std::shared_ptr<client::Note> m_shownPriorNote;
+    std::weak_ptr<ui::Dialog> m_priorNoteDialog;
+    // ===== end of lists and dialogs =====
 };
 
 } // namespace kren::home_v2

@@ -96,7 +96,8 @@ void HomeUi::onEvent(std::shared_ptr<zek::event::Event> event)
             openOptions();
             break;
         case textKind:
-            showTextDialog(open->text2, open->text3, textDialogTag);
+            // Posted as (body, title): the body went to the third text, the title to the second.
+            showTextDialog(open->text3, open->text2, textDialogTag);
             break;
         default:
             break;
@@ -147,10 +148,10 @@ void HomeUi::onGenericEvent(const event::Event& generic)
         }
         onUserUpdated(generic.user);
         if ((generic.userAttributes[2] & 1) != 0) {
+            const auto client = getClient();
             for (size_t panel = 0; panel < m_rankingPanels.size(); ++panel) {
-                if (m_rankingPanels[panel] && m_rankingPanels[panel]->isOpenBitSet()) {
-                    // Whether the client holds the panel's ranking for the selected area is the
-                    // ranking panels' test; they decide inside requestRanking.
+                if (m_rankingPanels[panel] && m_rankingPanels[panel]->isOpenBitSet() && client
+                    && !client->hasRanking(selectedRankingArea(), static_cast<int32_t>(panel))) {
                     requestRanking(panel);
                 }
             }
@@ -177,7 +178,10 @@ void HomeUi::onDialogClosed(const zek::event::Event& event)
         return;
     }
     if (dialog->getTag() == textDialogTag) {
-        defer([](HomeUi& ui) { ui.acknowledgePriorNote(); }, priorNoteDelay);
+        // A note's detail shares the tag; only the prior note's own dialog acknowledges it.
+        if (isPriorNoteDialog(dialog)) {
+            defer([](HomeUi& ui) { ui.acknowledgePriorNote(); }, priorNoteDelay);
+        }
         return;
     }
     const uint32_t type = dialog->getType();

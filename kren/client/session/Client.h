@@ -109,6 +109,9 @@ public:
     // The achievement that opens matching with other players.
     static constexpr int32_t kMilestoneAchievement = 2000;
     static constexpr int32_t kMarkerCount = 7;
+    // The follow user list never holds more entries than this (20 pages of the follow tab), whatever
+    // follow maximum or follow list the server sends.
+    static constexpr int32_t kFollowListCapacity = 1000;
 
     // Nanoseconds of a monotonic clock.
     using SteadyClock = std::function<int64_t()>;

@@ -248,7 +248,7 @@ bool Client::isFollowFull() const
 std::shared_ptr<Client::UserList> Client::buildFollowUserList(std::shared_ptr<UserList> list) const
 {
     const std::vector<uint32_t> ids = getFollowAndOfferIds();
-    const int32_t capacity = getFollowMax();
+    const int32_t capacity = std::min(getFollowMax(), kFollowListCapacity);
     const auto listed = [&ids](uint32_t id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); };
     if (list) {
         list->erase(std::remove_if(list->begin(), list->end(),
@@ -279,6 +279,9 @@ std::shared_ptr<Client::UserList> Client::buildFollowUserList(std::shared_ptr<Us
             };
             return rank(*a) < rank(*b);
         });
+    if (list->size() > static_cast<size_t>(kFollowListCapacity)) {
+        list->resize(static_cast<size_t>(kFollowListCapacity));
+    }
     while (static_cast<int32_t>(list->size()) < capacity) {
         list->push_back(nullptr);
     }

@@ -1,8 +1,8 @@
 #pragma once
 // The home scene as the context makes it, on the pack's own home levels: a UI context with the real
 // client over a recording web service, a clock the test moves, a fixed frame time, and the home level,
-// its tab levels, follow pages and ranking panels compiled from content/. `settle` lets the resource
-// manager bring every level in; `frames` runs whole context frames.
+// its tab levels, follow pages, ranking panels and the four home dialogs compiled from content/. `settle`
+// lets the resource manager bring every level in; `frames` runs whole context frames.
 
 #include "../support/ClientFixture.h"
 #include "../ui/UiFixture.h"
@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,17 +50,25 @@ inline const char* const homePackEntries[] = { "system/text.db", "system/textsty
     "system/dialog.db", "ui/dialog/dialog.tmclsx", "ui/home_v2/home.tmclsx", "ui/home_v2/home.tmlvlx",
     "ui/home_v2/back_follow.tmlvlx", "ui/home_v2/back_area_rank.tmlvlx", "ui/home_v2/back_rating_rank.tmlvlx",
     "ui/home_v2/back_pro_rank.tmlvlx", "ui/home_v2/back_guest_rank.tmlvlx", "ui/home_v2/follow.tmlvlx",
-    "ui/home_v2/ranking.tmlvlx" };
+    "ui/home_v2/ranking.tmlvlx", "ui/album/album.tmclsx", "ui/album/album.tmlvlx", "ui/note/note.tmclsx",
+    "ui/note/note.tmlvlx", "ui/option/option.tmclsx", "ui/option/option.tmlvlx",
+    "ui/playerlevelup/playerlevelup.tmclsx", "ui/playerlevelup/playerlevelup.tmlvlx" };
 
 struct HomeScreen {
     // Frames of an eighth of a second, which sums exactly.
     static constexpr double frameRate = 8.0;
 
-    HomeScreen()
-        : ui([](ManualClock clock) { return std::make_shared<HomeContext>(clock); })
+    using ContextMaker = std::function<std::shared_ptr<HomeContext>(ManualClock)>;
+    // `make` gives a home context of a test's own (one with a sound player, say); `before` writes
+    // further resource files before the context starts.
+    explicit HomeScreen(const ContextMaker& make = {}, const std::function<void(UiFixture&)>& before = {})
+        : ui([&make](ManualClock clock) { return make ? make(clock) : std::make_shared<HomeContext>(clock); })
     {
         for (const char* entry : homePackEntries) {
             ui.compilePackEntry(entry);
+        }
+        if (before) {
+            before(ui);
         }
         context = std::static_pointer_cast<HomeContext>(ui.context);
         context->initialize();

@@ -169,6 +169,8 @@ TEST(HomeUiTest, ButtonsWhoseConditionFailsDoNothing)
         users->push_back(std::make_shared<kren::client::UserInfo>(id));
     }
     h.home().setFollowUsers(users);
+    // A follow page is open, so the refresh moves the pages rather than rebuilding the users.
+    openLevel(h.home().followPage(0));
     h.click(next);
     EXPECT_EQ(next->currentAnimationId(), HomeUi::pageClip);
     h.frames(2);

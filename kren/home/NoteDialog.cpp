@@ -1,0 +1,284 @@
+// The note dialog: rows built from the note reply, clicks on rows and close buttons, the note actions.
+// Threads: the frame thread only.
+
+#include "kren/home/NoteDialog.h"
+
+#include "engine/cluster/ClusterManager.h"
+#include "engine/cluster/ClusterObject.h"
+#include "engine/level/LevelCluster.h"
+#include "kren/client/records/Note.h"
+#include "kren/client/session/Client.h"
+#include "kren/cluster/ScrollMeshObject.h"
+#include "kren/event/Event.h"
+#include "kren/framework/Context.h"
+#include "kren/home/IHomeUi.h"
+#include "kren/sight/Sight.h"
+#include "kren/text/DateFormat.h"
+#include "kren/text/LargeNumber.h"
+#include "kren/text/Markup.h"
+#include "tov/bignum.h"
+
+#include <algorithm>
+
+namespace kren::home {
+
+namespace {
+
+constexpr uint32_t titleNode = 0x66ce52db;
+constexpr uint32_t headerNode = 0x0c49017a;
+constexpr uint32_t headerFirstMesh = 0x741549de;
+constexpr uint32_t headerFirstText = 0x4b82485d;
+constexpr uint32_t headerSecondMesh = 0x6ec53a8b;
+constexpr uint32_t headerSecondText = 0x34d9c97b;
+constexpr uint32_t listNode = 0x3c6e41c0;
+constexpr uint32_t rowAddedClip = 0x447bc5d1;
+constexpr uint32_t rowPressedClip = 0x1a678341;
+constexpr uint32_t buttonPressedClip = 0x476566a0;
+constexpr uint32_t actionSound = 0x763e86f7;
+constexpr uint32_t closeSound = 0x1a765982;
+constexpr zek::util::Duration pressDelay { 0.2, 1.0 };
+constexpr int32_t albumDialogKind = 4;
+constexpr int32_t achievementDialogKind = 8;
+constexpr int32_t textDialogKind = 7;
+
+constexpr std::string_view amountTag = "<G>";
+constexpr std::string_view countSuffix = "個";
+
+bool endsWith(std::string_view text, std::string_view suffix)
+{
+    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+} // namespace
+
+NoteDialog::NoteDialog(IHomeUi* owner)
+    : ui::UiLevel(owner->getUiManager())
+    , m_owner(owner)
+{
+}
+
+NoteDialog::~NoteDialog() = default;
+
+void NoteDialog::open()
+{
+    setOpenBit(true);
+    layout();
+    zek::level::LevelNode::open();
+    if (const auto title = findObject(titleNode)) {
+        title->setText(getText(titleNode), 0);
+    }
+    if (const auto header = findObject(headerNode)) {
+        header->setText(getText(headerFirstText), headerFirstMesh);
+        header->setText(getText(headerSecondText), headerSecondMesh);
+    }
+    m_scroll.reset();
+    if (const auto list = findObject(listNode)) {
+        m_scroll = std::dynamic_pointer_cast<cluster::ScrollMeshObject>(list->findMeshObject(listNode, 0));
+    }
+    if (const auto client = m_owner->getClient()) {
+        client->requestNotes();
+    }
+}
+
+void NoteDialog::dispatchEvent(std::shared_ptr<zek::event::Event> event)
+{
+    if (isOpenBitSet()) {
+        ui::UiLevel::dispatchEvent(std::move(event));
+    }
+}
+
+void NoteDialog::onEvent(std::shared_ptr<zek::event::Event> event)
+{
+    if (!isOpenBitSet() || !event) {
+        return;
+    }
+    const auto keep = shared_from_this();
+    zek::level::LevelNode::onEvent(event);
+    const auto generic = std::dynamic_pointer_cast<event::Event>(event);
+    if (!generic) {
+        return;
+    }
+    if (generic->kind == event::Event::click) {
+        onClick(*generic);
+    } else if (generic->kind == event::Event::notesLoaded && generic->notebook) {
+        onNotes(*generic->notebook);
+    }
+}
+
+void NoteDialog::onNotes(const client::Notebook& notebook)
+{
+    m_rows.clear();
+    if (m_scroll) {
+        m_scroll->clearItems();
+        float y = m_scroll->getViewSize().y;
+        const size_t shown = std::min(notebook.size(), maxRows);
+        for (size_t i = 0; i < shown; ++i) {
+            if (notebook[i]) {
+                addRow(notebook[i], y);
+                y -= rowHeight;
+            }
+        }
+        m_scroll->scrollMin = { 0.0f, std::min(0.0f, y) };
+    }
+    if (const auto client = m_owner->getClient()) {
+        client->setNoteMarker(notebook.getLatestDate());
+    }
+}
+
+std::string NoteDialog::shownDetail(const std::string& detail)
+{
+    const size_t cut = detail.size() >= 2 ? detail.find("\\n") : std::string::npos;
+    if (cut == std::string::npos) {
+        return detail;
+    }
+    return detail.substr(0, cut) + "…";
+}
+
+std::string NoteDialog::shownContent(const std::string& content)
+{
+    if (content.size() > amountTag.size() && endsWith(content, amountTag)) {
+        const std::string digits = content.substr(0, content.size() - amountTag.size());
+        return text::formatLargeNumber(tov::Bignum(digits)) + std::string(amountTag);
+    }
+    if (content.size() > 3 && endsWith(content, countSuffix)) {
+        return text::htmlEscape(content.substr(0, content.size() - countSuffix.size())) + "<"
+            + std::string(countSuffix) + ">";
+    }
+    return text::htmlEscape(content);
+}
+
+void NoteDialog::addRow(const std::shared_ptr<client::Note>& note, float y)
+{
+    const auto manager = getClusterManager();
+    const auto row = manager ? manager->createObject(rowModel) : nullptr;
+    if (!row) {
+        return;
+    }
+    row->locator().setPosition({ 0.0f, y, 0.0f });
+    row->setText(text::formatDateTime(note->date), dateMesh);
+    const std::string detail = shownDetail(note->detail);
+    const std::string content = shownContent(note->content);
+    const bool actionOnly = note->hasActionWithoutDetail();
+    const bool hasDetail = note->hasDetail();
+    const bool plain = !actionOnly && !hasDetail;
+    const bool link = actionOnly && note->priority != achievementPriority;
+    const bool achievement = actionOnly && note->priority == achievementPriority;
+    row->setVisible(plainBrief, plain);
+    row->setVisible(linkBrief, link);
+    row->setVisible(achievementBrief, achievement);
+    row->setVisible(detailBrief, hasDetail);
+    row->setVisible(contentMesh, !note->content.empty());
+    row->setVisible(detailLine, !note->detail.empty());
+    row->setVisible(contentMark, !note->content.empty());
+    const std::string brief = text::htmlEscape(note->brief);
+    const uint32_t styled = plain ? plainBrief
+        : link                    ? linkBrief
+        : achievement             ? achievementBrief
+                                  : detailBrief;
+    for (const uint32_t mesh : { plainBrief, linkBrief, achievementBrief, detailBrief }) {
+        row->setText(mesh == styled ? brief : "", mesh);
+    }
+    if (!note->content.empty()) {
+        row->setText(content, contentMesh);
+    }
+    if (!note->detail.empty()) {
+        row->setText(text::htmlEscape(detail), detailLine);
+    }
+    row->setVisible(newBadge, note->isUnread());
+    row->playAnimation(rowAddedClip);
+    m_scroll->addItem(row);
+    // The list draws it, not the manager.
+    row->detach();
+    m_rows.push_back({ note, row });
+}
+
+void NoteDialog::afterPress(std::function<void(NoteDialog&)> action)
+{
+    const auto scene = m_owner->getSight();
+    if (!scene) {
+        return;
+    }
+    std::weak_ptr<NoteDialog> weak = std::static_pointer_cast<NoteDialog>(shared_from_this());
+    scene->blockingTimers().addTimer(pressDelay, [weak, action = std::move(action)] {
+        if (const auto dialog = weak.lock()) {
+            action(*dialog);
+        }
+    });
+}
+
+void NoteDialog::onClick(const event::Event& click)
+{
+    const auto object = std::dynamic_pointer_cast<zek::cluster::ClusterObject>(click.node);
+    if (!object) {
+        return;
+    }
+    const uint32_t id = object->getId();
+    if (id == rowModel) {
+        const auto found = std::find_if(
+            m_rows.begin(), m_rows.end(), [&](const Row& row) { return row.object == object; });
+        if (found == m_rows.end() || !found->note->hasAction()) {
+            return;
+        }
+        playSound(actionSound);
+        object->playAnimation(rowPressedClip);
+        // The note goes with the timer: a list rebuilt meanwhile does not change it.
+        afterPress([note = found->note](NoteDialog& dialog) { dialog.runNoteAction(*note); });
+        return;
+    }
+    if (id == closeButtons[0] || id == closeButtons[1]) {
+        playSound(closeSound);
+        object->playAnimation(buttonPressedClip);
+        if (const auto cluster = findLevelClusterOf(object)) {
+            cluster->clearObject();
+        }
+        afterPress([](NoteDialog& dialog) { dialog.close(); });
+    }
+}
+
+void NoteDialog::runNoteAction(const client::Note& note)
+{
+    const auto context = getContext();
+    if (!context) {
+        return;
+    }
+    if ((note.flags & client::Note::kPlayerAction) != 0) {
+        context->postOpenDialog(albumDialogKind, note.param);
+    } else if ((note.flags & client::Note::kParamAction) != 0) {
+        context->postOpenDialog(achievementDialogKind, note.param);
+    } else if ((note.flags & client::Note::kGameAction) != 0) {
+        context->openGameRecordPage(note.gameId, 0);
+    } else if (note.hasDetail()) {
+        showNoteDetail(note);
+    }
+}
+
+std::pair<std::string, std::string> NoteDialog::detailTexts(
+    const client::Note& note, const std::shared_ptr<framework::Context>& /*context*/)
+{
+    std::string body = text::htmlEscape(note.detail);
+    body += '\n';
+    body += '[';
+    body += text::formatDateTime(note.date);
+    body += ']';
+    return { std::move(body), text::htmlEscape(note.brief) };
+}
+
+void NoteDialog::showNoteDetail(const client::Note& note)
+{
+    if (const auto context = getContext()) {
+        auto texts = detailTexts(note, context);
+        context->postOpenDialog(textDialogKind, std::move(texts.first), std::move(texts.second));
+    }
+}
+
+void NoteDialog::close()
+{
+    zek::level::LevelNode::close();
+    m_rows.clear();
+    setOpenBit(false);
+    if (const auto scene = m_owner->getSight()) {
+        scene->onWindowClosed();
+    }
+}
+
+} // namespace kren::home
