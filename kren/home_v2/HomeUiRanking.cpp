@@ -299,7 +299,9 @@ void HomeUi::onUserUpdated(const std::shared_ptr<client::UserInfo>& user)
     if (!user) {
         return;
     }
-    // The own-user panel takes its own refresh (the status panels).
+    if (user->hasStatus(client::UserInfo::kSelf)) {
+        updateOwnUser(*user);
+    }
     if ((m_flags & guideRestartedFlag) == 0) {
         return;
     }

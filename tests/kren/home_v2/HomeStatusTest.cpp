@@ -125,6 +125,21 @@ TEST(HomeStatusTest, TheOwnUserPanelShowsTheClientsRecord)
     }
 }
 
+TEST(HomeStatusTest, ARefreshedOwnUserFillsTheOwnUserPanel)
+{
+    StatusScreen h;
+    h.show();
+    auto own = h.storeOwn("Mio", 1500.0);
+    own->money = tov::Bignum(700);
+    // The client's refresh of the own user, as it reaches the scene.
+    auto refreshed = std::make_shared<kren::event::Event>(kren::event::Event::userRefreshed);
+    refreshed->user = own;
+    refreshed->userAttributes = { 1, 0, 0 };
+    h.dispatch(refreshed);
+    EXPECT_EQ(textOf(h, 0x238c5e6f, 0x789ac33f), "Mio");
+    EXPECT_EQ(textOf(h, assetsNode, 0x68fc2251), "700<G>");
+}
+
 TEST(HomeStatusTest, ABadgeShowsWhileItsMarkerIsBelowTheLatestValue)
 {
     const struct {
