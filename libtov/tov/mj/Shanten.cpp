@@ -555,6 +555,15 @@ bool Shanten::isConcealedHand() const
     return m_seat->isConcealed();
 }
 
+int Shanten::tableMinimum(const Tiles& tiles, bool concealed)
+{
+    HandCounts counts;
+    if (!counts.read(tiles)) {
+        return kNotCounted;
+    }
+    return counts.least(static_cast<int>(tiles.size() / 3), concealed);
+}
+
 int Shanten::countOwn()
 {
     return count(m_seat->concealedTiles());

@@ -45,6 +45,11 @@ public:
 
     // Counts the tiles (red tiles as their plain kind) and returns the minimum.
     int count(const Tiles& tiles);
+    // The minimum `count` gives, from the suit tables alone, with seven
+    // pairs and thirteen orphans when `concealed`; kNotCounted for a hand the
+    // tables do not cover (more than fourteen tiles, a hidden or missing
+    // tile, a kind held five times). Asks no seat and leaves no results.
+    static int tableMinimum(const Tiles& tiles, bool concealed);
     int countOwn();
 
     int minimum() const { return m_minimum; }
@@ -67,6 +72,12 @@ protected:
 
     ShantenSeat& seat() const { return *m_seat; }
 
+    // Every division below the current one (its pair and groups placed, the
+    // partial stage to come) scores above 0 and no lower than the minimum
+    // already found: none would change the minimum, the flag, the riichi
+    // discards or the kan kinds.
+    bool isHopeless() const;
+
 private:
     // The count of a hand the suit tables cover and put at or below ready:
     // flag, riichi discards and kan kinds from its per-kind counts (kinds
@@ -83,7 +94,6 @@ private:
     void countThirteenOrphans();
     void countSevenPairs();
     void noteShanten(int s);
-    bool isHopeless() const;
     bool isLive(const Tile* tile);
     void addRiichiDiscard(const Tile* tile);
     // Keeps only the kan kinds whose kind is the first tile of a placed triplet.
