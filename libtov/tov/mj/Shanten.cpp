@@ -233,7 +233,7 @@ struct Cover {
     // group stage only places groups from there on.
     int topFirst;
     int leftCount;
-    std::array<std::uint8_t, 4> left;
+    std::array<std::uint8_t, 6> left;
 
     static Cover none()
     {
@@ -411,8 +411,8 @@ public:
     }
 
 private:
-    // A leftover of at most three: a region leaves 0 to 3 tiles over.
-    static constexpr int kSpares = 4;
+    // A leftover of at most five: a region leaves 0 to 5 tiles over.
+    static constexpr int kSpares = 6;
     struct Span {
         const Cover* first;
         int size;
@@ -709,7 +709,11 @@ bool Shanten::readReadyHand(const std::uint8_t* held, int tiles, std::uint64_t t
         } else if (c.leftCount == 2) {
             const int x = c.left[0];
             const int y = c.left[1];
-            if (!hasLiveWaitFlag()) {
+            if (x == y) {
+                // Taken as the head instead, the two make the hand complete,
+                // which always counts as a live wait.
+                m_flags |= kLiveWaitFlag;
+            } else if (!hasLiveWaitFlag()) {
                 noteLiveWait(isPartialShape(x, y) ? isShapeWaitLive(x, y) : isKindLive(x) || isKindLive(y));
             }
             addEitherDiscard(x, y);
@@ -717,11 +721,6 @@ bool Shanten::readReadyHand(const std::uint8_t* held, int tiles, std::uint64_t t
             m_flags |= kLiveWaitFlag; // nothing left to wait on
         }
         kanMask &= c.triplets;
-        settle();
-    };
-    // The pair and every group: complete, which always counts as a live wait.
-    auto complete = [&](const Cover&) {
-        m_flags |= kLiveWaitFlag;
         settle();
     };
     // The pair, one group fewer, one partial shape and r - 1 tiles over.
@@ -767,21 +766,33 @@ bool Shanten::readReadyHand(const std::uint8_t* held, int tiles, std::uint64_t t
         settle();
     };
 
+    // One group fewer: r + 3 tiles over, of which each kind held twice may be
+    // the head.
+    auto paired = [&](const Cover& c) {
+        for (int i = 0; i + 1 < c.leftCount; ++i) {
+            if (c.left[static_cast<std::size_t>(i)] != c.left[static_cast<std::size_t>(i + 1)]
+                || (i > 0
+                    && c.left[static_cast<std::size_t>(i - 1)] == c.left[static_cast<std::size_t>(i)])) {
+                continue;
+            }
+            Cover rest = c;
+            rest.leftCount = 0;
+            for (int k = 0; k < c.leftCount; ++k) {
+                if (k != i && k != i + 1) {
+                    rest.left[static_cast<std::size_t>(rest.leftCount++)]
+                        = c.left[static_cast<std::size_t>(k)];
+                }
+            }
+            shaped(rest);
+            if (covers.stopped()) {
+                return;
+            }
+        }
+    };
+
     covers.run(rest, -1, noPair);
-    for (int kind = 0; kind < kTableKinds; ++kind) {
-        const auto at = static_cast<std::size_t>(kind);
-        if (counts[at] < 2) {
-            continue;
-        }
-        counts[at] = static_cast<std::uint8_t>(counts[at] - 2);
-        // A complete reading only ever sets the flag.
-        if (rest == 2 && !hasLiveWaitFlag()) {
-            covers.run(0, kind, complete);
-        }
-        if (rest >= 1 && groups >= 1) {
-            covers.run(rest + 1, kind, shaped);
-        }
-        counts[at] = static_cast<std::uint8_t>(counts[at] + 2);
+    if (rest >= 1 && groups >= 1) {
+        covers.run(rest + 3, -1, paired);
     }
     if (covers.overflowed() && !covers.stopped()) {
         return false;
