@@ -200,6 +200,15 @@ struct HandCounts {
         }
     }
 
+    // Seven pairs or thirteen orphans would count 0 or -1 (either may also
+    // be above and still leave the hand at or below ready by the regular form).
+    bool specialFormsAtMostReady() const
+    {
+        const int sevenPairs = (tiles - 1) / 2 - bitCount(twice) + std::max(0, 7 - bitCount(present));
+        const int orphans = 13 - bitCount(present & kOrphanMask) - ((twice & kOrphanMask) != 0 ? 1 : 0);
+        return sevenPairs <= 0 || orphans <= 0;
+    }
+
     // The hand's minimum over the regular form and, when concealed, seven
     // pairs and thirteen orphans.
     int least(int groupsNeeded, bool concealed) const
@@ -608,7 +617,8 @@ int Shanten::count(const Tiles& tiles)
             return m_minimum;
         }
         m_live.fill(-1);
-        if (readReadyHand(counts.kinds.data(), counts.tiles, counts.thrice, concealed)) {
+        const bool special = concealed && counts.specialFormsAtMostReady();
+        if (readReadyHand(counts.kinds.data(), counts.tiles, counts.thrice, concealed, special)) {
             return m_minimum;
         }
         // Too many readings to list: divide after all, from a clean start.
@@ -659,7 +669,8 @@ void Shanten::noteLiveWait(bool live)
     }
 }
 
-bool Shanten::readReadyHand(const std::uint8_t* held, int tiles, std::uint64_t thrice, bool concealed)
+bool Shanten::readReadyHand(
+    const std::uint8_t* held, int tiles, std::uint64_t thrice, bool concealed, bool special)
 {
     // The same results as the enumeration, from the only divisions that can
     // change them: those at 0 or -1. With g groups needed and r = tiles - 3g,
@@ -675,7 +686,7 @@ bool Shanten::readReadyHand(const std::uint8_t* held, int tiles, std::uint64_t t
     std::memcpy(counts.data(), held, kTableKinds);
     std::uint64_t kanMask = thrice;
 
-    if (concealed) {
+    if (special) {
         readThirteenOrphans(counts.data(), tiles);
         readSevenPairs(counts.data(), tiles);
     }

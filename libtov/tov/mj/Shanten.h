@@ -83,7 +83,9 @@ private:
     // flag, riichi discards and kan kinds from its per-kind counts (kinds
     // 0..33), without dividing. `thrice`: the kinds held three times or more.
     // False when the hand has more readings than are listed at once.
-    bool readReadyHand(const std::uint8_t* counts, int tiles, std::uint64_t thrice, bool concealed);
+    // `special`: seven pairs or thirteen orphans may be at or below ready.
+    bool readReadyHand(
+        const std::uint8_t* counts, int tiles, std::uint64_t thrice, bool concealed, bool special);
     void readThirteenOrphans(const std::uint8_t* counts, int tiles);
     void readSevenPairs(const std::uint8_t* counts, int tiles);
     bool anyKindLive(const std::uint8_t* counts);
