@@ -21,12 +21,14 @@ constexpr int kImpossible = INT_MIN / 4;
 // above the highest suit holding one, that suit, or below it.
 enum Role { kAbove, kTop, kBelow, kRoles };
 using RoleScores = DivisionScorer::RoleScores; // [groups][shapes]
+using ShapeScores = DivisionScorer::ShapeScores;
+using ShapeMemo = DivisionScorer::ShapeMemo;
 
 // Every division of one suit's tiles that the walk can reach, by role.
 class SuitScan {
 public:
-    SuitScan(
-        const int* counts, int kinds, bool numbers, int group, int pair, int twoSided, int closed, int edge)
+    SuitScan(const int* counts, int kinds, bool numbers, int group, int pair, int twoSided, int closed,
+        int edge, ShapeMemo& memo)
         : m_kinds(kinds)
         , m_numbers(numbers)
         , m_group(group)
@@ -34,6 +36,7 @@ public:
         , m_twoSided(twoSided)
         , m_closed(closed)
         , m_edge(edge)
+        , m_memo(memo)
     {
         std::copy(counts, counts + kinds, m_counts.begin());
         for (auto& row : m_best) {
@@ -86,8 +89,21 @@ private:
             roles[kBelow] = true;
             roles[kTop] = groups > 0 && !groupFrom(top);
             roles[kAbove] = groups == 0 && !groupFrom(0);
-            m_groupRoles = roles;
-            placeShapes(0, 0, -1, m_group * groups);
+            // The shapes depend only on what the groups left, which many
+            // choices of groups (and many suits scanned) have in common.
+            const ShapeScores& shapes = shapeScores();
+            for (int g = 0; g < kRoles; ++g) {
+                if (!roles[static_cast<std::size_t>(g)]) {
+                    continue;
+                }
+                for (int h = 0; h < kRoles; ++h) {
+                    const int add = shapes[static_cast<std::size_t>(h)];
+                    if (add != kImpossible) {
+                        int& best = m_best[static_cast<std::size_t>(g)][static_cast<std::size_t>(h)];
+                        best = std::max(best, m_group * groups + add);
+                    }
+                }
+            }
             return;
         }
         const auto at = static_cast<std::size_t>(k);
@@ -112,6 +128,21 @@ private:
         }
     }
 
+    const ShapeScores& shapeScores()
+    {
+        std::uint32_t key = 0;
+        for (int k = 0; k < m_kinds; ++k) {
+            key = key * 5 + static_cast<std::uint32_t>(m_counts[static_cast<std::size_t>(k)]);
+        }
+        key = key * 2 + (m_numbers ? 1u : 0u) + 2; // never 0
+        if (const ShapeScores* known = m_memo.find(key)) {
+            return *known;
+        }
+        m_shapeBest.fill(kImpossible);
+        placeShapes(0, 0, -1, 0);
+        return m_memo.keep(key, m_shapeBest);
+    }
+
     // Partial shapes on what the groups left, the same way: pairs, two in a
     // row and two with a gap from each kind.
     void placeShapes(int k, int shapes, int top, int score)
@@ -121,15 +152,10 @@ private:
             roles[kBelow] = true;
             roles[kTop] = shapes > 0 && !shapeFrom(top);
             roles[kAbove] = shapes == 0 && !shapeFrom(0);
-            for (int g = 0; g < kRoles; ++g) {
-                if (!m_groupRoles[static_cast<std::size_t>(g)]) {
-                    continue;
-                }
-                for (int s = 0; s < kRoles; ++s) {
-                    if (roles[static_cast<std::size_t>(s)]) {
-                        int& best = m_best[static_cast<std::size_t>(g)][static_cast<std::size_t>(s)];
-                        best = std::max(best, score);
-                    }
+            for (int s = 0; s < kRoles; ++s) {
+                if (roles[static_cast<std::size_t>(s)]) {
+                    int& best = m_shapeBest[static_cast<std::size_t>(s)];
+                    best = std::max(best, score);
                 }
             }
             return;
@@ -174,7 +200,8 @@ private:
     int m_twoSided;
     int m_closed;
     int m_edge;
-    std::array<bool, kRoles> m_groupRoles {};
+    ShapeMemo& m_memo;
+    ShapeScores m_shapeBest {};
     RoleScores m_best;
 };
 
@@ -234,8 +261,9 @@ const DivisionScorer::RoleScores& DivisionScorer::scan(const int* counts, int su
         }
     }
     slot->key = key;
-    slot->scores
-        = SuitScan(counts + s.first, s.kinds, suit < 3, m_group, m_pair, m_twoSided, m_closed, m_edge).run();
+    slot->scores = SuitScan(
+        counts + s.first, s.kinds, suit < 3, m_group, m_pair, m_twoSided, m_closed, m_edge, m_shapes)
+                       .run();
     return slot->scores;
 }
 

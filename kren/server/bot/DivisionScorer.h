@@ -39,8 +39,38 @@ public:
     // evaluator scores (a hand less each of its tiles) share most suits.
     using RoleScores = std::array<std::array<int, 3>, 3>;
 
+    // The best shape scores of one suit's tiles left by its groups, by role.
+    using ShapeScores = std::array<int, 3>;
+    // Kept by the tiles' counts, for every suit scanned by one scorer. Past
+    // its room an entry is worked out again.
+    class ShapeMemo {
+    public:
+        const ShapeScores* find(std::uint32_t key) const
+        {
+            const Entry& e = m_entries[slot(key)];
+            return e.key == key ? &e.scores : nullptr;
+        }
+        const ShapeScores& keep(std::uint32_t key, const ShapeScores& scores)
+        {
+            Entry& e = m_entries[slot(key)];
+            e.key = key;
+            e.scores = scores;
+            return e.scores;
+        }
+
+    private:
+        struct Entry {
+            std::uint32_t key = 0;
+            ShapeScores scores;
+        };
+        static std::size_t slot(std::uint32_t key) { return (key * 2654435761u >> 8) % 512; }
+        std::array<Entry, 512> m_entries {};
+    };
+
 private:
     const RoleScores& scan(const int* counts, int suit);
+
+    ShapeMemo m_shapes;
 
     struct Kept {
         std::uint32_t key = 0; // 0: empty
