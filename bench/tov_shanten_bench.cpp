@@ -17,8 +17,10 @@
 // does on such hands here; it counts the minimum only) and 10 M with a
 // called group; on random hands 3 M and 8 M. "ready_%" is the share of the
 // set at or below ready. Before the ready hands were read from the counts,
-// the ready-heavy set ran at about 0.25 M hands/s concealed (every ready or
-// complete hand walked its divisions); the random set at 15.7 M and 18.9 M.
+// the ready-heavy set ran at about 0.30 M hands/s concealed and 0.42 M with
+// a called group (every ready or complete hand walked its divisions), the
+// random set at 15.7 to 19 M and 18.9 to 24 M, on a shared machine at a
+// load average of 12 to 20.
 
 #include "tov/mj/Config.h"
 #include "tov/mj/Divider.h"
