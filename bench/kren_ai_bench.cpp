@@ -13,9 +13,13 @@
 // gentleman counts its turns, for one). Times are microseconds per decision:
 // the mean, "p99_us" and "max_us", with "target_us" and the baseline of this
 // bench ("baseline_mean_us", "baseline_p99_us", "baseline_max_us") beside.
+// "walk_mean_us" and "walk_p99_us" time the same decisions, once per deal,
+// with every division walked (Evaluator::Search::EveryDivision): the live
+// baseline of the suit search, measured in the same run.
 
 #include "kren/server/ai/AIBot.h"
 #include "kren/server/ai/AIGentleMan.h"
+#include "kren/server/bot/Evaluator.h"
 
 #include "tov/Command.h"
 #include "tov/mj/Game.h"
@@ -231,7 +235,8 @@ void feed(MidGame& table, const std::string& text)
 }
 
 // A fresh table at the moment of the decision, as the battle would have fed it.
-std::unique_ptr<MidGame> makeTable(const Deal& deal, int strategy, std::uint32_t mode)
+std::unique_ptr<MidGame> makeTable(const Deal& deal, int strategy, std::uint32_t mode,
+    kren::server::bot::Evaluator::Search search = kren::server::bot::Evaluator::Search::BySuits)
 {
     auto table = std::make_unique<MidGame>();
     table->game->setRules(rules());
@@ -252,6 +257,8 @@ std::unique_ptr<MidGame> makeTable(const Deal& deal, int strategy, std::uint32_t
     table->base = std::make_unique<kren::server::ai::AIBot>(own);
     table->base->seed(1);
     table->base->setMode(kren::server::ai::AIBot::kAlwaysAct);
+    table->gentleman->setEvaluatorSearch(search);
+    table->base->setEvaluatorSearch(search);
     table->gentleman->onKyokuStart(line("0 kyokustart 0 A0 0 0 1z 1z 2z 3z 4z"));
 
     own->setHand(deal.hand);
@@ -296,6 +303,9 @@ void measure(benchmark::State& state, bool drawn, int strategy, std::uint32_t mo
 {
     const std::vector<Deal>& set = deals(drawn);
     std::vector<double> micros;
+    // The same decision with every division walked, on a table of its own:
+    // the live baseline, outside the timed region.
+    std::vector<double> walkMicros;
     std::size_t i = 0;
     int ready = 0;
     for (auto _ : state) {
@@ -308,6 +318,24 @@ void measure(benchmark::State& state, bool drawn, int strategy, std::uint32_t mo
         state.SetIterationTime(seconds);
         micros.push_back(seconds * 1e6);
         ready += deal.shanten == 0 ? 1 : 0;
+        if (walkMicros.size() < set.size()) {
+            state.PauseTiming();
+            const std::unique_ptr<MidGame> walked
+                = makeTable(deal, strategy, mode, kren::server::bot::Evaluator::Search::EveryDivision);
+            const auto walkStart = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(decide(*walked));
+            walkMicros.push_back(
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - walkStart).count() * 1e6);
+            state.ResumeTiming();
+        }
+    }
+    if (!walkMicros.empty()) {
+        double sum = 0;
+        for (double m : walkMicros) {
+            sum += m;
+        }
+        state.counters["walk_mean_us"] = sum / static_cast<double>(walkMicros.size());
+        state.counters["walk_p99_us"] = percentile(walkMicros, 0.99);
     }
     state.SetItemsProcessed(state.iterations());
     if (!micros.empty()) {

@@ -1,16 +1,26 @@
-// Shanten counting over random hands (fixed seed): 13-tile hands between
-// turns, 14-tile hands after a draw, and the division enumeration alone. The
-// "time/hand" counter is the figure to watch; computer players count up to 14
-// hands per decision inside one 16 ms frame.
-//   Shanten/mixed: 20 000 hands from a full wall, 13 and 14 tiles in turn, on
-//   a concealed seat (/0: every form) and on a seat with a called group (/1:
-//   10 and 11 tiles, regular form only). "hands/s" beside "target" (3 M and
-//   8 M); Shanten/mixedReference is the same through a derived evaluator,
-//   which walks every division: the enumeration the fast paths must match
-//   (about 0.29 M and 0.28 M hands/s before them; 4.2 M and 5.1 M before the
-//   tables were keyed while reading the hand and the division was built only
-//   when read; about 5 M and 8 M, 3.6 to 8.7 M and 5.1 to 10.6 M over runs,
-//   before suits were joined by table look-ups).
+// Shanten counting over two sets of hands (fixed seeds), 13-tile hands
+// between turns, 14-tile hands after a draw, and the division enumeration
+// alone. Computer players count up to 14 hands per decision inside one 16 ms
+// frame.
+//   Shanten/random: 20 000 random hands from a full wall, 13 and 14 tiles in
+//   turn, on a concealed seat (/0: every form) and on a seat with a called
+//   group (/1: 10 and 11 tiles, regular form only). Random hands are almost
+//   never ready.
+//   Shanten/readyHeavy: the same seats over 20 000 hands built complete and
+//   then short of or swapped for a tile or two (tests/tov/mj/ReadyHeavyHands.h):
+//   about half ready or complete, with near-ready shapes, kinds held four
+//   times, seven pairs and thirteen orphans, as real play holds.
+// Each prints "hands/s" beside "baseline" (the same hands through a derived
+// evaluator, which walks every division: the enumeration the fast paths
+// must match, *Reference below) and "target": on the ready-heavy set
+// 4 M hands/s concealed (what the published per-suit table-lookup counter
+// does on such hands here; it counts the minimum only) and 10 M with a
+// called group; on random hands 3 M and 8 M. "ready_%" is the share of the
+// set at or below ready. Before the ready hands were read from the counts,
+// the ready-heavy set ran at about 0.30 M hands/s concealed and 0.42 M with
+// a called group (every ready or complete hand walked its divisions), the
+// random set at 15.7 to 19 M and 18.9 to 24 M, on a shared machine at a
+// load average of 12 to 20.
 
 #include "tov/mj/Config.h"
 #include "tov/mj/Divider.h"
@@ -18,10 +28,14 @@
 #include "tov/mj/Shanten.h"
 #include "tov/mj/ShantenSeat.h"
 
+#include "mj/ReadyHeavyHands.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <random>
+#include <type_traits>
 #include <vector>
 
 using namespace tov::mj;
@@ -101,15 +115,35 @@ void divideHands(benchmark::State& state)
         / (static_cast<double>(state.iterations()) * static_cast<double>(set.size()));
 }
 
-// A seat with one called group: the live-tile answers count the division and
-// the group against four copies of a kind.
+// A seat with one called group: a tile is live while the division and the
+// group hold fewer than four of its kind, and a division's wait is read by
+// the seat's rule (as the game's seat reads it).
 class CalledGroupSeat : public ShantenSeat {
 public:
     bool isTileLive(const Shanten& evaluator, const Tile* tile) override
     {
         return tile != nullptr && evaluator.countInDivision(tile) + m_group.count(tile) < 4;
     }
-    bool hasLiveWait(const Shanten&) override { return true; }
+    bool hasLiveWait(const Shanten& evaluator) override
+    {
+        if (evaluator.partials().size() == 1) {
+            const Tiles& shape = evaluator.partials().front().tiles;
+            const Tile* a = shape[0];
+            const Tile* b = shape[1];
+            if (a->sameKind(b)) {
+                return isTileLive(evaluator, a);
+            }
+            if (b->sameKind(a->next(1))) {
+                return isTileLive(evaluator, a->next(-1)) || isTileLive(evaluator, b->next(1));
+            }
+            return isTileLive(evaluator, a->next(1));
+        }
+        if (evaluator.size() == 0) {
+            return true;
+        }
+        return std::any_of(evaluator.tiles().begin(), evaluator.tiles().end(),
+            [&](const Tile* t) { return isTileLive(evaluator, t); });
+    }
     bool isConcealed() const override { return false; }
     const Tiles& concealedTiles() const override { return m_none; }
 
@@ -118,7 +152,9 @@ private:
     Tiles m_none;
 };
 
-const std::vector<Tiles>& mixedHands(bool called)
+constexpr int kSetHands = 20000;
+
+const std::vector<Tiles>& randomHands(bool called)
 {
     static std::vector<Tiles> sets[2];
     std::vector<Tiles>& set = sets[called ? 1 : 0];
@@ -129,7 +165,7 @@ const std::vector<Tiles>& mixedHands(bool called)
         rules.makeWall(wall);
         std::vector<const Tile*> tiles(wall.begin(), wall.end());
         std::mt19937 random(called ? 2027u : 2026u);
-        for (int i = 0; i < 20000; ++i) {
+        for (int i = 0; i < kSetHands; ++i) {
             std::shuffle(tiles.begin(), tiles.end(), random);
             const std::size_t size = (called ? 10u : 13u) + static_cast<std::size_t>(i % 2);
             Tiles hand;
@@ -142,19 +178,59 @@ const std::vector<Tiles>& mixedHands(bool called)
     return set;
 }
 
+const std::vector<Tiles>& readyHeavyHands(bool called)
+{
+    static std::vector<Tiles> sets[2];
+    std::vector<Tiles>& set = sets[called ? 1 : 0];
+    if (set.empty()) {
+        qvtest::ReadyHeavyHands maker(called ? 3027u : 3026u);
+        for (int i = 0; i < kSetHands; ++i) {
+            set.push_back(maker.next((called ? 10u : 13u) + static_cast<std::size_t>(i % 2)));
+        }
+    }
+    return set;
+}
+
 class EveryDivision : public Shanten {
 public:
     using Shanten::Shanten;
 };
 
-template<class Evaluator> void countMixed(benchmark::State& state)
+// Hands per second through a derived evaluator (every division walked),
+// measured once per set, as the baseline printed beside each figure.
+double referenceRate(const std::vector<Tiles>& set, ShantenSeat& seat)
+{
+    EveryDivision evaluator(seat);
+    long sum = 0;
+    const auto start = std::chrono::steady_clock::now();
+    int rounds = 0;
+    std::chrono::duration<double> took {};
+    do {
+        for (const Tiles& hand : set) {
+            sum += evaluator.count(hand);
+        }
+        ++rounds;
+        took = std::chrono::steady_clock::now() - start;
+    } while (took.count() < 0.5);
+    benchmark::DoNotOptimize(sum);
+    return static_cast<double>(rounds) * static_cast<double>(set.size()) / took.count();
+}
+
+enum class Set { Random, ReadyHeavy };
+
+template<class Evaluator> void countSet(benchmark::State& state, Set which)
 {
     const bool called = state.range(0) == 1;
-    const std::vector<Tiles>& set = mixedHands(called);
+    const std::vector<Tiles>& set = which == Set::Random ? randomHands(called) : readyHeavyHands(called);
     Player concealedSeat;
     CalledGroupSeat calledSeat;
-    Evaluator evaluator(called ? static_cast<ShantenSeat&>(calledSeat) : concealedSeat);
+    ShantenSeat& seat = called ? static_cast<ShantenSeat&>(calledSeat) : concealedSeat;
+    Evaluator evaluator(seat);
     long sum = 0;
+    int ready = 0;
+    for (const Tiles& hand : set) {
+        ready += evaluator.count(hand) <= 0 ? 1 : 0;
+    }
     for (auto _ : state) {
         for (const Tiles& hand : set) {
             sum += evaluator.count(hand);
@@ -163,14 +239,47 @@ template<class Evaluator> void countMixed(benchmark::State& state)
     benchmark::DoNotOptimize(sum);
     state.counters["hands/s"]
         = benchmark::Counter(static_cast<double>(set.size()), benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["target"] = called ? 8e6 : 3e6;
+    state.counters["ready_%"] = 100.0 * ready / static_cast<double>(set.size());
+    if (which == Set::Random) {
+        state.counters["target"] = called ? 8e6 : 3e6;
+    } else {
+        state.counters["target"] = called ? 10e6 : 4e6;
+    }
+    if constexpr (!std::is_same_v<Evaluator, EveryDivision>) {
+        static double baselines[2][2] = {};
+        double& baseline = baselines[which == Set::Random ? 0 : 1][called ? 1 : 0];
+        if (baseline == 0) {
+            baseline = referenceRate(set, seat);
+        }
+        state.counters["baseline"] = baseline;
+    }
+}
+
+template<class Evaluator> void countRandom(benchmark::State& state)
+{
+    countSet<Evaluator>(state, Set::Random);
+}
+
+template<class Evaluator> void countReadyHeavy(benchmark::State& state)
+{
+    countSet<Evaluator>(state, Set::ReadyHeavy);
 }
 
 } // namespace
 
-BENCHMARK(countMixed<Shanten>)->Name("Shanten/mixed")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(countMixed<EveryDivision>)
-    ->Name("Shanten/mixedReference")
+BENCHMARK(countRandom<Shanten>)->Name("Shanten/random")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(countReadyHeavy<Shanten>)
+    ->Name("Shanten/readyHeavy")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(countRandom<EveryDivision>)
+    ->Name("Shanten/randomReference")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(countReadyHeavy<EveryDivision>)
+    ->Name("Shanten/readyHeavyReference")
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond);

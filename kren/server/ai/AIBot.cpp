@@ -134,7 +134,7 @@ int AIBot::doraValue(const Tile* tile)
 void AIBot::scoreDiscards(ScoreMap& scores, const Tiles& hand)
 {
     scores.clear();
-    bot::Evaluator evaluator(*m_player, m_weights);
+    bot::Evaluator evaluator(*m_player, m_weights, m_evaluatorSearch);
     const bool concealed = m_player->isConcealed();
     for (const Tile* tile : hand.uniqueExact()) {
         Tiles rest = hand;
@@ -214,7 +214,7 @@ int AIBot::random(int n)
 
 Tiles AIBot::chooseCandidate(const TilesList& candidates, int bias)
 {
-    bot::Evaluator evaluator(*m_player, m_weights);
+    bot::Evaluator evaluator(*m_player, m_weights, m_evaluatorSearch);
     int threshold = evaluator.value(m_player->concealedTiles()) + bias;
     Tiles best;
     for (const Tiles& candidate : candidates) {

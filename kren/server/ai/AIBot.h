@@ -15,6 +15,7 @@
 
 #include "kren/server/ai/IAI.h"
 #include "kren/server/ai/Weights.h"
+#include "kren/server/bot/Evaluator.h"
 
 #include "tov/mj/Player.h"
 
@@ -75,6 +76,10 @@ public:
     const Weights& weights() const { return m_weights; }
     // Tests replay a decision by seeding the engine.
     void seed(std::uint32_t value) { m_engine.seed(value); }
+    // How the hand evaluations find the best division: by suits (the default), or
+    // every division, the walk the suit search must agree with, which the
+    // tests and the benchmark compare decisions and times against.
+    void setEvaluatorSearch(bot::Evaluator::Search search) { m_evaluatorSearch = search; }
 
 protected:
     // The player's concealed tiles less each tile of `used`, exact records.
@@ -91,6 +96,7 @@ protected:
     std::uint32_t m_mode = 0;
     Weights m_weights;
     std::mt19937 m_engine;
+    bot::Evaluator::Search m_evaluatorSearch = bot::Evaluator::Search::BySuits;
 };
 
 } // namespace kren::server::ai

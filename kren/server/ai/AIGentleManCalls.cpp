@@ -26,7 +26,7 @@ Tiles AIGentleMan::chooseCandidate(const TilesList& candidates, int /*bias*/)
     if (candidates.empty()) {
         return Tiles();
     }
-    bot::Evaluator evaluator(*m_player, m_weights);
+    bot::Evaluator evaluator(*m_player, m_weights, m_evaluatorSearch);
     Tiles best = candidates[0];
     int lowest = evaluator.value(handWithout(best), false);
     for (std::size_t i = 1; i < candidates.size(); ++i) {

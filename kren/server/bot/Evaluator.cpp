@@ -6,10 +6,12 @@
 
 namespace kren::server::bot {
 
-Evaluator::Evaluator(tov::mj::Player& player, const ai::Weights& weights)
+Evaluator::Evaluator(tov::mj::Player& player, const ai::Weights& weights, Search search)
     : Shanten(player)
     , m_player(player)
     , m_weights(&weights)
+    , m_search(search)
+    , m_scorer(weights)
 {
 }
 
@@ -25,8 +27,17 @@ int Evaluator::value(const tov::mj::Tiles& tiles, bool concealed)
     }
     m_evaluatorFlags = concealed ? (m_evaluatorFlags | kConcealedFlag) : (m_evaluatorFlags & ~kConcealedFlag);
     m_best = 0;
+    const int shanten = (*m_weights)[ai::weight::kShanten];
+    if (m_search == Search::BySuits) {
+        const int least = tableMinimum(tiles, concealed);
+        int best = 0;
+        if (least != kNotCounted && m_scorer.best(tiles, best)) {
+            m_best = best;
+            return shanten * least - m_best;
+        }
+    }
     const int minimum = count(tiles);
-    return (*m_weights)[ai::weight::kShanten] * minimum - m_best;
+    return shanten * minimum - m_best;
 }
 
 void Evaluator::onPartialsDone()

@@ -6,8 +6,17 @@
 // its kind). The irregular forms (seven pairs, thirteen orphans) may lower the
 // minimum but give no division score. Built on the stack for each scoring
 // and dropped afterwards; it reads the weight table, it does not own it.
+//
+// By default it walks no division: the minimum comes from the shanten
+// counter's suit tables and the best division's score from DivisionScorer,
+// which scores exactly the divisions the walk reaches, suit by suit. Both
+// give what the walk gives (Search::EveryDivision keeps the walk, for
+// comparison and for hands the per-kind reading does not cover), but the
+// counter's own results (flag, riichi discards, kan kinds) are left only by
+// the walk.
 
 #include "kren/server/ai/Weights.h"
+#include "kren/server/bot/DivisionScorer.h"
 
 #include "tov/mj/Player.h"
 #include "tov/mj/Shanten.h"
@@ -26,7 +35,9 @@ public:
     // The value of a list too long to divide: worse than any real hand.
     static constexpr int kUnreadable = 1 << 30;
 
-    Evaluator(tov::mj::Player& player, const ai::Weights& weights);
+    enum class Search { BySuits, EveryDivision };
+
+    Evaluator(tov::mj::Player& player, const ai::Weights& weights, Search search = Search::BySuits);
 
     // Concealment (whether the irregular forms count) from the player's melds.
     int value(const tov::mj::Tiles& tiles);
@@ -41,6 +52,8 @@ protected:
 private:
     tov::mj::Player& m_player;
     const ai::Weights* m_weights;
+    Search m_search;
+    DivisionScorer m_scorer;
     std::uint32_t m_evaluatorFlags = 0;
     int m_best = 0;
 };

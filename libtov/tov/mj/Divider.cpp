@@ -145,6 +145,12 @@ void Divider::fillPlain(const std::uint8_t* counts, std::uint64_t present)
 
 int Divider::countInDivision(const Tile* tile) const
 {
+    // Seats ask this of a count that its tables settle: answer from the
+    // deferred counts rather than build the division for it.
+    if (m_deferred == Deferred::Plain) {
+        const int kind = tile == nullptr ? Tile::kFaceKinds : tile->kind();
+        return kind < Tile::kFaceKinds ? m_deferredCounts[static_cast<std::size_t>(kind)] : 0;
+    }
     settle();
     return tile == nullptr ? 0 : m_inDivision[static_cast<std::size_t>(tile->kind())];
 }

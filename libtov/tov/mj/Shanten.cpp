@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 #include <limits>
 #include <typeinfo>
 
@@ -199,6 +200,15 @@ struct HandCounts {
         }
     }
 
+    // Seven pairs or thirteen orphans would count 0 or -1 (either may also
+    // be above and still leave the hand at or below ready by the regular form).
+    bool specialFormsAtMostReady() const
+    {
+        const int sevenPairs = (tiles - 1) / 2 - bitCount(twice) + std::max(0, 7 - bitCount(present));
+        const int orphans = 13 - bitCount(present & kOrphanMask) - ((twice & kOrphanMask) != 0 ? 1 : 0);
+        return sevenPairs <= 0 || orphans <= 0;
+    }
+
     // The hand's minimum over the regular form and, when concealed, seven
     // pairs and thirteen orphans.
     int least(int groupsNeeded, bool concealed) const
@@ -222,6 +232,325 @@ struct HandCounts {
     }
 };
 
+// One way to cut a hand's per-kind counts into complete groups and a fixed
+// number of leftover tiles: what a division at or below ready places.
+// Left unset on construction, so that a pool of them costs nothing to make.
+struct Cover {
+    // Bit k: a triplet of kind k is placed.
+    std::uint64_t triplets;
+    // The highest first kind of a placed group, -1 with none placed: the
+    // group stage only places groups from there on.
+    int topFirst;
+    int leftCount;
+    std::array<std::uint8_t, 6> left;
+
+    static Cover none()
+    {
+        Cover c;
+        c.triplets = 0;
+        c.topFirst = -1;
+        c.leftCount = 0;
+        return c;
+    }
+};
+
+using CoverCounts = std::array<std::uint8_t, HandCounts::kCountBytes>;
+
+// Groups never span two suits or two honour kinds, so each such region
+// leaves over as many tiles as it holds, modulo 3.
+constexpr int kRegions = 3 + Tile::kFaceKinds - 3 * SuitShapes::kNumbers;
+constexpr std::array<std::uint8_t, Tile::kFaceKinds> kRegionOfKind = [] {
+    std::array<std::uint8_t, Tile::kFaceKinds> regions {};
+    for (int kind = 0; kind < Tile::kFaceKinds; ++kind) {
+        regions[static_cast<std::size_t>(kind)] = static_cast<std::uint8_t>(kind < 3 * SuitShapes::kNumbers
+                ? kind / SuitShapes::kNumbers
+                : kind - 3 * SuitShapes::kNumbers + 3);
+    }
+    return regions;
+}();
+constexpr int regionOf(int kind)
+{
+    return kRegionOfKind[static_cast<std::size_t>(kind)];
+}
+// A region's tile count modulo 3, for counts up to a hand's fourteen.
+constexpr std::array<std::uint8_t, kTableHand + 1> kModThree { 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2 };
+
+// Covers kept for one count, in one pool: a region holds few enough tiles
+// that a handful of covers is the rule; past the pool's end the count walks
+// its divisions instead.
+struct CoverPool {
+    static constexpr int kCapacity = 160;
+    std::array<Cover, kCapacity> list;
+    int size = 0;
+    bool overflow = false;
+};
+
+// Appends to the pool every cover of the kinds up to `last` that leaves
+// exactly the given number of tiles over.
+class RegionCoverSearch {
+public:
+    RegionCoverSearch(CoverCounts& counts, int last, CoverPool& out)
+        : m_counts(counts)
+        , m_last(last)
+        , m_out(out)
+        , m_cover(Cover::none())
+    {
+    }
+
+    // The lowest kind left is either left over or the first tile of groups:
+    // at most one triplet, the rest runs.
+    void search(int kind, int spareLeft)
+    {
+        while (kind <= m_last && m_counts[static_cast<std::size_t>(kind)] == 0) {
+            ++kind;
+        }
+        if (kind > m_last) {
+            if (spareLeft == 0) {
+                if (m_out.size == CoverPool::kCapacity) {
+                    m_out.overflow = true;
+                    return;
+                }
+                m_out.list[static_cast<std::size_t>(m_out.size++)] = m_cover;
+            }
+            return;
+        }
+        const auto at = static_cast<std::size_t>(kind);
+        const int held = m_counts[at];
+        const bool runs = kind < 3 * SuitShapes::kNumbers && kind % SuitShapes::kNumbers <= 6;
+        const Cover before = m_cover;
+        for (int spare = 0; spare <= std::min(held, spareLeft); ++spare) {
+            for (int triplet = 0; triplet <= 1; ++triplet) {
+                const int sequences = held - spare - 3 * triplet;
+                if (sequences < 0) {
+                    break;
+                }
+                if (sequences > 0
+                    && (!runs || m_counts[at + 1] < sequences || m_counts[at + 2] < sequences)) {
+                    continue;
+                }
+                for (int i = 0; i < spare; ++i) {
+                    m_cover.left[static_cast<std::size_t>(m_cover.leftCount++)]
+                        = static_cast<std::uint8_t>(kind);
+                }
+                if (triplet != 0) {
+                    m_cover.triplets |= std::uint64_t { 1 } << kind;
+                }
+                if (triplet != 0 || sequences > 0) {
+                    m_cover.topFirst = kind;
+                }
+                m_counts[at] = 0;
+                m_counts[at + 1] = static_cast<std::uint8_t>(m_counts[at + 1] - sequences);
+                m_counts[at + 2] = static_cast<std::uint8_t>(m_counts[at + 2] - sequences);
+                search(kind + 1, spareLeft - spare);
+                m_counts[at + 2] = static_cast<std::uint8_t>(m_counts[at + 2] + sequences);
+                m_counts[at + 1] = static_cast<std::uint8_t>(m_counts[at + 1] + sequences);
+                m_counts[at] = static_cast<std::uint8_t>(held);
+                m_cover = before;
+            }
+        }
+    }
+
+private:
+    CoverCounts& m_counts;
+    int m_last;
+    CoverPool& m_out;
+    Cover m_cover;
+};
+
+constexpr int regionFirst(int region)
+{
+    return region < 3 ? region * SuitShapes::kNumbers : 3 * SuitShapes::kNumbers + region - 3;
+}
+constexpr int regionLast(int region)
+{
+    return region < 3 ? region * SuitShapes::kNumbers + SuitShapes::kNumbers - 1 : regionFirst(region);
+}
+
+// Every distinct cover of a hand's counts (kinds 0..33) that leaves a given
+// number of tiles over, as one cover per region. A region leaves its count
+// modulo 3 over, and one region may leave three more (a group's worth).
+// Covers of the regions with no pair taken out are kept between the
+// searches of one count; those of a pair's region for its own search.
+class CoverFinder {
+public:
+    explicit CoverFinder(CoverCounts& counts)
+        : m_counts(counts)
+    {
+        for (int kind = 0; kind < kTableKinds; ++kind) {
+            m_held[static_cast<std::size_t>(regionOf(kind))] += m_counts[static_cast<std::size_t>(kind)];
+        }
+    }
+
+    bool overflowed() const { return m_pool.overflow || m_pairPool.overflow; }
+    // Ends the runs early: nothing a further cover could change is left.
+    void stop() { m_stopped = true; }
+    bool stopped() const { return m_stopped; }
+
+    // Calls `visit` with each cover; `pairKind` (or -1) has had two tiles taken out.
+    template<class Visit> void run(int leftover, int pairKind, Visit& visit)
+    {
+        if (m_stopped) {
+            return;
+        }
+        std::array<int, kRegions> held = m_held;
+        const int pairRegion = pairKind < 0 ? -1 : regionOf(pairKind);
+        if (pairRegion >= 0) {
+            held[static_cast<std::size_t>(pairRegion)] -= 2;
+        }
+        // The pair's region has a pool of its own, for this run only.
+        m_pairPool.size = 0;
+        m_pairKnown = 0;
+        std::array<int, kRegions> spare;
+        int least = 0;
+        for (std::size_t r = 0; r < spare.size(); ++r) {
+            spare[r] = kModThree[static_cast<std::size_t>(held[r])];
+            least += spare[r];
+        }
+        if (least == leftover) {
+            combine(spare, held, pairRegion, -1, visit);
+        } else if (least + 3 == leftover) {
+            for (std::size_t r = 0; r < spare.size(); ++r) {
+                if (held[r] >= spare[r] + 3) {
+                    spare[r] += 3;
+                    combine(spare, held, pairRegion, static_cast<int>(r), visit);
+                    spare[r] -= 3;
+                }
+            }
+        }
+    }
+
+private:
+    // A leftover of at most five: a region leaves 0 to 5 tiles over.
+    static constexpr int kSpares = 6;
+    struct Span {
+        const Cover* first;
+        int size;
+    };
+    static_assert(kRegions * kSpares <= 64, "one bit per region and spare count");
+
+    Span coversOf(int region, int spare, int pairRegion)
+    {
+        const bool paired = region == pairRegion;
+        const auto slot = static_cast<std::size_t>(region * kSpares + spare);
+        Span& kept = paired ? m_pairKept[static_cast<std::size_t>(spare)] : m_kept[slot];
+        std::uint64_t& known = paired ? m_pairKnown : m_known;
+        const std::uint64_t bit = std::uint64_t { 1 } << (paired ? static_cast<std::size_t>(spare) : slot);
+        if ((known & bit) == 0) {
+            known |= bit;
+            CoverPool& pool = paired ? m_pairPool : m_pool;
+            const int first = pool.size;
+            RegionCoverSearch(m_counts, regionLast(region), pool).search(regionFirst(region), spare);
+            kept = Span { pool.list.data() + first, pool.size - first };
+        }
+        return kept;
+    }
+
+    template<class Visit>
+    void combine(const std::array<int, kRegions>& spare, const std::array<int, kRegions>& held,
+        int pairRegion, int extraRegion, Visit& visit)
+    {
+        // The regions that hold tiles, each with its covers; the ones most
+        // likely to have none (the region leaving a group's worth over, the
+        // pair's) are looked at first. A region with one cover joins the
+        // common part at once.
+        std::array<int, kRegions + 2> order;
+        int regions = 0;
+        if (extraRegion >= 0) {
+            order[static_cast<std::size_t>(regions++)] = extraRegion;
+        }
+        if (pairRegion >= 0 && pairRegion != extraRegion && held[static_cast<std::size_t>(pairRegion)] > 0) {
+            order[static_cast<std::size_t>(regions++)] = pairRegion;
+        }
+        for (int r = 0; r < kRegions; ++r) {
+            if (held[static_cast<std::size_t>(r)] > 0 && r != extraRegion && r != pairRegion) {
+                order[static_cast<std::size_t>(regions++)] = r;
+            }
+        }
+        std::array<Span, kRegions> parts;
+        int count = 0;
+        Cover common = Cover::none();
+        for (int i = 0; i < regions; ++i) {
+            const int r = order[static_cast<std::size_t>(i)];
+            const Span span = coversOf(r, spare[static_cast<std::size_t>(r)], pairRegion);
+            if (span.size == 0 || overflowed()) {
+                return;
+            }
+            if (span.size == 1) {
+                join(common, span.first[0]);
+            } else {
+                parts[static_cast<std::size_t>(count++)] = span;
+            }
+        }
+        product(parts, count, 0, common, visit);
+    }
+
+    static void join(Cover& into, const Cover& part)
+    {
+        into.triplets |= part.triplets;
+        into.topFirst = std::max(into.topFirst, part.topFirst);
+        for (int t = 0; t < part.leftCount; ++t) {
+            into.left[static_cast<std::size_t>(into.leftCount++)] = part.left[static_cast<std::size_t>(t)];
+        }
+    }
+
+    template<class Visit>
+    void product(const std::array<Span, kRegions>& parts, int count, int i, const Cover& sofar, Visit& visit)
+    {
+        if (i == count) {
+            // Leftover tiles in tile order, whatever order the regions came in.
+            Cover whole = sofar;
+            std::sort(whole.left.begin(), whole.left.begin() + whole.leftCount);
+            visit(whole);
+            return;
+        }
+        const Span span = parts[static_cast<std::size_t>(i)];
+        for (int c = 0; c < span.size && !m_stopped; ++c) {
+            Cover next = sofar;
+            join(next, span.first[c]);
+            product(parts, count, i + 1, next, visit);
+        }
+    }
+
+    CoverCounts& m_counts;
+    std::array<int, kRegions> m_held {};
+    // Left unset until their bit in `m_known` / `m_pairKnown` is set.
+    std::array<Span, kRegions * kSpares> m_kept;
+    std::array<Span, kSpares> m_pairKept;
+    std::uint64_t m_known = 0;
+    std::uint64_t m_pairKnown = 0;
+    CoverPool m_pool;
+    CoverPool m_pairPool;
+    bool m_stopped = false;
+};
+
+// The partial shapes the division places: two of a kind, and two numbers of
+// one suit one or two apart (a < b).
+bool isPartialShape(int a, int b)
+{
+    if (a == b) {
+        return true;
+    }
+    const bool sameSuit
+        = a < 3 * SuitShapes::kNumbers && a / SuitShapes::kNumbers == b / SuitShapes::kNumbers;
+    return sameSuit && (b - a == 1 || b - a == 2);
+}
+
+// A triplet or a run of one suit (a <= b <= c).
+bool isGroup(int a, int b, int c)
+{
+    if (a == b && b == c) {
+        return true;
+    }
+    const bool sameSuit
+        = a < 3 * SuitShapes::kNumbers && a / SuitShapes::kNumbers == c / SuitShapes::kNumbers;
+    return sameSuit && b == a + 1 && c == b + 1;
+}
+
+bool isOrphanKind(int kind)
+{
+    return ((kOrphanMask >> kind) & 1) != 0;
+}
+
 } // namespace
 
 Shanten::Shanten(ShantenSeat& seat)
@@ -233,6 +562,15 @@ Shanten::Shanten(ShantenSeat& seat)
 bool Shanten::isConcealedHand() const
 {
     return m_seat->isConcealed();
+}
+
+int Shanten::tableMinimum(const Tiles& tiles, bool concealed)
+{
+    HandCounts counts;
+    if (!counts.read(tiles)) {
+        return kNotCounted;
+    }
+    return counts.least(static_cast<int>(tiles.size() / 3), concealed);
 }
 
 int Shanten::countOwn()
@@ -272,12 +610,23 @@ int Shanten::count(const Tiles& tiles)
     bool concealed = isConcealedHand();
     if (counted) {
         // Above ready no division can set the flag, list a discard or narrow
-        // the kan kinds, so the tables' minimum is the whole result.
-        const int least = counts.least(static_cast<int>(m_groupsNeeded), concealed);
-        if (least > 0) {
-            m_minimum = least;
+        // the kan kinds, so the tables' minimum is the whole result. At or
+        // below ready the few readings that matter are found from the counts.
+        m_minimum = counts.least(static_cast<int>(m_groupsNeeded), concealed);
+        if (m_minimum > 0) {
             return m_minimum;
         }
+        m_live.fill(-1);
+        const bool special = concealed && counts.specialFormsAtMostReady();
+        if (readReadyHand(counts.kinds.data(), counts.tiles, counts.thrice, concealed, special)) {
+            return m_minimum;
+        }
+        // Too many readings to list: divide after all, from a clean start.
+        m_minimum = kNotCounted;
+        m_flags &= ~kLiveWaitFlag;
+        m_riichiDiscards.clear();
+        m_kanKinds.clear();
+        counts.addKanKinds(tiles, m_kanKinds);
     }
     m_live.fill(-1);
     if (concealed) {
@@ -292,6 +641,272 @@ int Shanten::count(const Tiles& tiles)
         m_riichiDiscards.clear();
     }
     return m_minimum;
+}
+
+bool Shanten::isKindLive(int kind)
+{
+    return isLive(kindRecord(kind));
+}
+
+bool Shanten::isShapeWaitLive(int a, int b)
+{
+    // As the seat reads a one-shape wait: the pair's kind, the numbers on
+    // either side of two in a row, the middle of a gap.
+    const Tile* low = kindRecord(a);
+    if (a == b) {
+        return isLive(low);
+    }
+    if (b == a + 1) {
+        return isLive(low->next(-1)) || isLive(kindRecord(b)->next(1));
+    }
+    return isLive(low->next(1));
+}
+
+void Shanten::noteLiveWait(bool live)
+{
+    if (live) {
+        m_flags |= kLiveWaitFlag;
+    }
+}
+
+bool Shanten::readReadyHand(
+    const std::uint8_t* held, int tiles, std::uint64_t thrice, bool concealed, bool special)
+{
+    // The same results as the enumeration, from the only divisions that can
+    // change them: those at 0 or -1. With g groups needed and r = tiles - 3g,
+    // they place either all g groups (and the pair when r = 2, else r tiles
+    // stay over, alone or as one partial shape), or g - 1 groups, the pair
+    // and one partial shape with r - 1 tiles over. The group stage stops only
+    // where no group can be placed from the highest first kind placed on,
+    // so a reading that leaves a whole group over is one of its divisions
+    // only when that group starts below.
+    const int groups = static_cast<int>(m_groupsNeeded);
+    const int rest = tiles - 3 * groups;
+    CoverCounts counts {};
+    std::memcpy(counts.data(), held, kTableKinds);
+    std::uint64_t kanMask = thrice;
+
+    if (special) {
+        readThirteenOrphans(counts.data(), tiles);
+        readSevenPairs(counts.data(), tiles);
+    }
+
+    CoverFinder covers(counts);
+    // Riichi discards count only for a concealed hand: for any other the
+    // readings only set the flag and narrow the kan kinds, and once both
+    // are settled nothing is left to read.
+    auto settle = [&] {
+        if (!concealed && hasLiveWaitFlag() && kanMask == 0) {
+            covers.stop();
+        }
+    };
+    // Discarding either of two tiles left over waits on the other.
+    auto addEitherDiscard = [&](int x, int y) {
+        if (!concealed) {
+            return;
+        }
+        if (isKindLive(x)) {
+            addRiichiDiscard(kindRecord(y));
+        }
+        if (isKindLive(y)) {
+            addRiichiDiscard(kindRecord(x));
+        }
+    };
+
+    // No pair: every group placed and r tiles over, alone or as one shape.
+    auto noPair = [&](const Cover& c) {
+        if (c.leftCount == 1) {
+            noteLiveWait(!hasLiveWaitFlag() && isKindLive(c.left[0]));
+        } else if (c.leftCount == 2) {
+            const int x = c.left[0];
+            const int y = c.left[1];
+            if (x == y) {
+                // Taken as the head instead, the two make the hand complete,
+                // which always counts as a live wait.
+                m_flags |= kLiveWaitFlag;
+            } else if (!hasLiveWaitFlag()) {
+                noteLiveWait(isPartialShape(x, y) ? isShapeWaitLive(x, y) : isKindLive(x) || isKindLive(y));
+            }
+            addEitherDiscard(x, y);
+        } else {
+            m_flags |= kLiveWaitFlag; // nothing left to wait on
+        }
+        kanMask &= c.triplets;
+        settle();
+    };
+    // The pair, one group fewer, one partial shape and r - 1 tiles over.
+    auto shaped = [&](const Cover& c) {
+        if (c.leftCount == 2) {
+            const int x = c.left[0];
+            const int y = c.left[1];
+            if (!isPartialShape(x, y)) {
+                return;
+            }
+            noteLiveWait(!hasLiveWaitFlag() && isShapeWaitLive(x, y));
+            addEitherDiscard(x, y);
+            kanMask &= c.triplets;
+            settle();
+            return;
+        }
+        const int x = c.left[0];
+        const int y = c.left[1];
+        const int z = c.left[2];
+        if (isGroup(x, y, z) && x >= c.topFirst) {
+            return; // the group stage would have placed it
+        }
+        // Each shape the partial stage can place, with the tile it leaves.
+        const std::array<std::array<int, 3>, 3> shapes { { { x, y, z }, { x, z, y }, { y, z, x } } };
+        for (std::size_t i = 0; i < shapes.size(); ++i) {
+            const auto& [a, b, lone] = shapes[i];
+            // Shapes of the same kinds are one shape.
+            if ((i == 1 && y == z) || (i == 2 && x == y)) {
+                continue;
+            }
+            if (!isPartialShape(a, b)) {
+                continue;
+            }
+            if (concealed || !hasLiveWaitFlag()) {
+                const bool live = isShapeWaitLive(a, b);
+                noteLiveWait(live);
+                if (live && concealed) {
+                    addRiichiDiscard(kindRecord(lone));
+                }
+            }
+            kanMask &= c.triplets;
+        }
+        settle();
+    };
+
+    // One group fewer: r + 3 tiles over, of which each kind held twice may be
+    // the head.
+    auto paired = [&](const Cover& c) {
+        for (int i = 0; i + 1 < c.leftCount; ++i) {
+            if (c.left[static_cast<std::size_t>(i)] != c.left[static_cast<std::size_t>(i + 1)]
+                || (i > 0
+                    && c.left[static_cast<std::size_t>(i - 1)] == c.left[static_cast<std::size_t>(i)])) {
+                continue;
+            }
+            Cover rest = c;
+            rest.leftCount = 0;
+            for (int k = 0; k < c.leftCount; ++k) {
+                if (k != i && k != i + 1) {
+                    rest.left[static_cast<std::size_t>(rest.leftCount++)]
+                        = c.left[static_cast<std::size_t>(k)];
+                }
+            }
+            shaped(rest);
+            if (covers.stopped()) {
+                return;
+            }
+        }
+    };
+
+    covers.run(rest, -1, noPair);
+    if (rest >= 1 && groups >= 1) {
+        covers.run(rest + 3, -1, paired);
+    }
+    if (covers.overflowed() && !covers.stopped()) {
+        return false;
+    }
+
+    if (kanMask != thrice) {
+        Tiles kept;
+        for (const Tile* kind : m_kanKinds) {
+            if (((kanMask >> kind->kind()) & 1) != 0) {
+                kept.add(kind);
+            }
+        }
+        m_kanKinds = kept;
+    }
+    m_riichiDiscards.sortUniqueKind();
+    if (!hasLiveWaitFlag() || !concealed) {
+        m_riichiDiscards.clear();
+    }
+    return true;
+}
+
+void Shanten::readThirteenOrphans(const std::uint8_t* counts, int tiles)
+{
+    // countThirteenOrphans over the counts: the hand less one of each orphan
+    // kind, walked in tile order.
+    int found = 0;
+    bool doubled = false;
+    for (int kind : kOrphanKinds) {
+        const int held = counts[static_cast<std::size_t>(kind)];
+        found += held > 0 ? 1 : 0;
+        doubled = doubled || held > 1;
+    }
+    const int s = 13 - found - (doubled ? 1 : 0);
+    if (s > 0) {
+        return;
+    }
+    if (!hasLiveWaitFlag()) {
+        noteLiveWait(anyKindLive(counts));
+    }
+    const int restSize = tiles - found;
+    for (int kind = 0; kind < kTableKinds; ++kind) {
+        const int held = counts[static_cast<std::size_t>(kind)];
+        if (s == -1) {
+            if (held == 2) {
+                addRiichiDiscard(kindRecord(kind));
+                return;
+            }
+            continue;
+        }
+        const bool orphan = isOrphanKind(kind);
+        const int left = orphan && held > 0 ? held - 1 : held;
+        if (left == 0) {
+            continue;
+        }
+        if (!orphan) {
+            m_riichiDiscards.clear();
+            m_riichiDiscards.add(kindRecord(kind));
+            return;
+        }
+        if (restSize > 1) {
+            addRiichiDiscard(kindRecord(kind));
+        }
+    }
+}
+
+void Shanten::readSevenPairs(const std::uint8_t* counts, int tiles)
+{
+    int pairs = 0;
+    int kinds = 0;
+    for (int kind = 0; kind < kTableKinds; ++kind) {
+        const int held = counts[static_cast<std::size_t>(kind)];
+        kinds += held > 0 ? 1 : 0;
+        pairs += held >= 2 ? 1 : 0;
+    }
+    const int n = (tiles - 1) / 2 - pairs + std::max(0, 7 - kinds);
+    if (n > 0) {
+        return;
+    }
+    if (!hasLiveWaitFlag()) {
+        noteLiveWait(anyKindLive(counts));
+    }
+    if (tiles != 14 || n != 0) {
+        return;
+    }
+    // The kinds held three times or more, else the singles.
+    const bool triples
+        = std::any_of(counts, counts + kTableKinds, [](std::uint8_t held) { return held >= 3; });
+    for (int kind = 0; kind < kTableKinds; ++kind) {
+        const int held = counts[static_cast<std::size_t>(kind)];
+        if (triples ? held >= 3 : held == 1) {
+            addRiichiDiscard(kindRecord(kind));
+        }
+    }
+}
+
+bool Shanten::anyKindLive(const std::uint8_t* counts)
+{
+    for (int kind = 0; kind < kTableKinds; ++kind) {
+        if (counts[static_cast<std::size_t>(kind)] > 0 && isKindLive(kind)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void Shanten::onPairChosen()

@@ -8,14 +8,18 @@
 //
 // Within one count a tile's liveness cannot change (the division only moves
 // the counted tiles around), so the seat is asked once per kind. The plain
-// evaluator (not a derived one) takes two shortcuts that change none of the
-// results. It reads the minimum from the suit tables (SuitShapes) for a hand
-// of up to fourteen table tiles, at most four of a kind: above 0 no division
-// could set the flag, list a discard or narrow the kan kinds, so it resets
-// the division to the hand and divides nothing. Dividing a ready hand, it
-// skips the partial stage of a division whose every completion would score
-// above 0 and no better than the minimum already found. Derived evaluators
-// see every division.
+// evaluator (not a derived one) reads a hand of up to fourteen table tiles,
+// at most four of a kind, from per-kind counts and divides nothing. The
+// minimum comes from the suit tables (SuitShapes). Above 0 no division
+// could set the flag, list a discard or narrow the kan kinds, so that is the
+// whole result. At or below 0 only the divisions at 0 or -1 matter; it lists
+// those as covers of the counts by groups and at most three leftover tiles,
+// and reads the flag, the riichi discards and the kan kinds from them as the
+// division would, taking a division's wait by the seat's rule (ShantenSeat)
+// from its per-kind liveness answers. Other hands are divided, skipping the
+// partial stage of a division whose every completion would score above 0
+// and no better than the minimum already found. Derived evaluators see every
+// division.
 
 #include "tov/mj/Divider.h"
 #include "tov/mj/ShantenSeat.h"
@@ -41,6 +45,11 @@ public:
 
     // Counts the tiles (red tiles as their plain kind) and returns the minimum.
     int count(const Tiles& tiles);
+    // The minimum `count` gives, from the suit tables alone, with seven
+    // pairs and thirteen orphans when `concealed`; kNotCounted for a hand the
+    // tables do not cover (more than fourteen tiles, a hidden or missing
+    // tile, a kind held five times). Asks no seat and leaves no results.
+    static int tableMinimum(const Tiles& tiles, bool concealed);
     int countOwn();
 
     int minimum() const { return m_minimum; }
@@ -63,11 +72,30 @@ protected:
 
     ShantenSeat& seat() const { return *m_seat; }
 
+    // Every division below the current one (its pair and groups placed, the
+    // partial stage to come) scores above 0 and no lower than the minimum
+    // already found: none would change the minimum, the flag, the riichi
+    // discards or the kan kinds.
+    bool isHopeless() const;
+
 private:
+    // The count of a hand the suit tables cover and put at or below ready:
+    // flag, riichi discards and kan kinds from its per-kind counts (kinds
+    // 0..33), without dividing. `thrice`: the kinds held three times or more.
+    // False when the hand has more readings than are listed at once.
+    // `special`: seven pairs or thirteen orphans may be at or below ready.
+    bool readReadyHand(
+        const std::uint8_t* counts, int tiles, std::uint64_t thrice, bool concealed, bool special);
+    void readThirteenOrphans(const std::uint8_t* counts, int tiles);
+    void readSevenPairs(const std::uint8_t* counts, int tiles);
+    bool anyKindLive(const std::uint8_t* counts);
+    bool isKindLive(int kind);
+    // Whether the one-shape wait of kinds a <= b is live, as the seat reads it.
+    bool isShapeWaitLive(int a, int b);
+    void noteLiveWait(bool live);
     void countThirteenOrphans();
     void countSevenPairs();
     void noteShanten(int s);
-    bool isHopeless() const;
     bool isLive(const Tile* tile);
     void addRiichiDiscard(const Tile* tile);
     // Keeps only the kan kinds whose kind is the first tile of a placed triplet.

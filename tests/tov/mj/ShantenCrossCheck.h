@@ -6,6 +6,7 @@
 // random hands from, and the comparison of the plain evaluator's fast paths
 // with the full enumeration that a derived evaluator walks.
 
+#include "ReadyHeavyHands.h"
 #include "ScriptedSeat.h"
 
 #include "tov/mj/Shanten.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -171,14 +173,12 @@ inline Tiles deal(const Tiles& wall, std::size_t size, std::mt19937& random)
     return hand;
 }
 
-
 // Any derived evaluator walks every division; the plain one skips those that
 // cannot matter.
 class EveryDivision : public Shanten {
 public:
     using Shanten::Shanten;
 };
-
 
 // Each check below deals `scale` times its whole set of random hands from a
 // fixed seed (the release-only slow tests run scale 1) and stops at the first
@@ -330,6 +330,105 @@ inline FastPathRun compareFastPathsOnEverySeat(std::uint32_t seed, double scale)
                     EXPECT_EQ(plain.tiles().toString(), every.tiles().toString()) << hand.toString();
                     if (failed()) {
                         return run;
+                    }
+                }
+            }
+        }
+    }
+    return run;
+}
+
+// The plain evaluator reads a hand at or below ready from its per-kind
+// counts; a derived one walks every division. Over hands built to be ready,
+// complete or one tile away (ReadyHeavyHands), on a concealed seat, a seat
+// with an open and one with a closed quad's worth of called tiles, and sizes
+// down to one tile, each under the standard tile counts and under counts
+// that make the hand's own copies kill many waits; results compared whole.
+// Scale 1 is 1500 hands per seat, rule set and size.
+struct ReadyRun {
+    int hands = 0;
+    int ready = 0; // at 0
+    int complete = 0; // at -1
+    int deadWait = 0; // at or below 0 without the live-wait flag
+    int withDiscards = 0;
+    int narrowedKanKinds = 0; // kinds held three times that the count dropped
+    int fourOfAKind = 0;
+    int sevenPairs = 0; // at or below 0 as seven pairs
+    int thirteenOrphans = 0; // at or below 0 as thirteen orphans
+};
+
+inline std::ostream& operator<<(std::ostream& out, const ReadyRun& run)
+{
+    return out << run.hands << " hands, " << run.ready << " ready, " << run.complete << " complete, "
+               << run.deadWait << " on dead waits, " << run.withDiscards << " with riichi discards, "
+               << run.narrowedKanKinds << " with kan kinds dropped, " << run.fourOfAKind
+               << " holding a kind four times, " << run.sevenPairs << " seven pairs, " << run.thirteenOrphans
+               << " thirteen orphans";
+}
+
+inline ReadyRun compareReadyHands(std::uint32_t seed, double scale)
+{
+    struct SeatCase {
+        const char* group; // called tiles, none for a concealed seat
+        bool concealedGroup;
+        std::vector<std::size_t> sizes;
+    };
+    const SeatCase cases[] = {
+        { nullptr, false, { 13u, 14u } },
+        { "7z7z7z", false, { 10u, 11u } },
+        { "7z7z7z7z", true, { 10u, 11u } },
+        { "6z6z6z", false, { 1u, 2u, 4u, 5u, 7u, 8u } },
+    };
+    ReadyHeavyHands maker(seed);
+    ReadyRun run;
+    const int hands = static_cast<int>(scale * 1500);
+    for (const SeatCase& c : cases) {
+        for (bool scarce : { false, true }) {
+            ScriptedSeat seat;
+            if (scarce) {
+                for (const char* kind : { "2p", "5m", "9s", "1z", "4s", "7p" }) {
+                    seat.rules.setTileCount(parseTile(kind), 2);
+                }
+                seat.rules.setTileCount(parseTile("3m"), 1);
+            }
+            if (c.group != nullptr) {
+                if (c.concealedGroup) {
+                    seat.groups.emplace_back(Tiles(c.group));
+                } else {
+                    seat.groups.emplace_back(Tiles(c.group), parseTile(c.group));
+                }
+            }
+            Shanten plain(seat);
+            EveryDivision every(seat);
+            for (std::size_t size : c.sizes) {
+                for (int i = 0; i < hands; ++i) {
+                    const Tiles hand = maker.next(size);
+                    const Counts counts = kindCounts(hand.plainCopy());
+                    const int expected = every.count(hand);
+                    EXPECT_EQ(plain.count(hand), expected) << hand.toString();
+                    EXPECT_EQ(plain.flags(), every.flags()) << hand.toString();
+                    EXPECT_EQ(plain.riichiDiscards().toString(), every.riichiDiscards().toString())
+                        << hand.toString();
+                    EXPECT_EQ(plain.kanKinds().toString(), every.kanKinds().toString()) << hand.toString();
+                    EXPECT_EQ(plain.tiles().toString(), every.tiles().toString()) << hand.toString();
+                    if (failed()) {
+                        return run;
+                    }
+                    ++run.hands;
+                    run.fourOfAKind += std::count(counts.begin(), counts.end(), 4) > 0 ? 1 : 0;
+                    if (expected > 0) {
+                        continue;
+                    }
+                    run.ready += expected == 0 ? 1 : 0;
+                    run.complete += expected < 0 ? 1 : 0;
+                    run.deadWait += every.hasLiveWaitFlag() ? 0 : 1;
+                    run.withDiscards += every.riichiDiscards().empty() ? 0 : 1;
+                    const long thrice
+                        = std::count_if(counts.begin(), counts.end(), [](int n) { return n >= 3; });
+                    run.narrowedKanKinds += static_cast<long>(every.kanKinds().size()) < thrice ? 1 : 0;
+                    if (every.isConcealedHand()) {
+                        run.sevenPairs += sevenPairsReference(counts) <= 0 ? 1 : 0;
+                        run.thirteenOrphans += thirteenOrphansReference(counts) <= 0 ? 1 : 0;
                     }
                 }
             }

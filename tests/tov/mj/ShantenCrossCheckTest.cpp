@@ -59,6 +59,22 @@ TEST(ShantenCrossCheck, FastPathsMatchTheFullEnumerationOnEverySeat)
     EXPECT_GT(run.ready, 150);
 }
 
+TEST(ShantenCrossCheck, ReadyHandsMatchTheFullEnumerationOnEverySeat)
+{
+    const ReadyRun run = compareReadyHands(20261228u, 0.1);
+    SCOPED_TRACE(::testing::Message() << run);
+    EXPECT_EQ(run.hands, 3600);
+    // About half are ready or complete, and every rare reading was met.
+    EXPECT_GT(run.ready + run.complete, run.hands * 2 / 5);
+    EXPECT_GT(run.complete, 400);
+    EXPECT_GT(run.deadWait, 20);
+    EXPECT_GT(run.withDiscards, 500);
+    EXPECT_GT(run.narrowedKanKinds, 500);
+    EXPECT_GT(run.fourOfAKind, 400);
+    EXPECT_GT(run.sevenPairs, 20);
+    EXPECT_GT(run.thirteenOrphans, 20);
+}
+
 // Hands the suit tables do not cover take the division as before; hands at
 // the tables' edges take the tables. Either way the results are those of the
 // full enumeration.

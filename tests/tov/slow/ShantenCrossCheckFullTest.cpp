@@ -30,3 +30,18 @@ TEST(ShantenCrossCheckFull, FastPathsMatchTheFullEnumerationOnEverySeat)
     EXPECT_GT(run.fourOfAKind, 300);
     EXPECT_GT(run.ready, 500);
 }
+
+TEST(ShantenCrossCheckFull, ReadyHandsMatchTheFullEnumerationOnEverySeat)
+{
+    const ReadyRun run = compareReadyHands(20261228u, 1.0);
+    SCOPED_TRACE(::testing::Message() << run);
+    EXPECT_EQ(run.hands, 36000);
+    EXPECT_GT(run.ready + run.complete, run.hands * 2 / 5);
+    EXPECT_GT(run.complete, 4000);
+    EXPECT_GT(run.deadWait, 200);
+    EXPECT_GT(run.withDiscards, 5000);
+    EXPECT_GT(run.narrowedKanKinds, 5000);
+    EXPECT_GT(run.fourOfAKind, 4000);
+    EXPECT_GT(run.sevenPairs, 250);
+    EXPECT_GT(run.thirteenOrphans, 250);
+}
