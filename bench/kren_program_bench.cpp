@@ -15,6 +15,11 @@
 //     sample buffer; targets fps_x_of_bare at least 1.0 (the same rate) and
 //     cpu_x_of_bare at most 1.2 (measured 15-20 frames/s at 95-98 % against
 //     47-50 at 83-91 %, and 60 at 10-12 % without the sample buffer).
+//
+// Here, with the web engine and the window's clear and blend still at start
+// and in every frame: x_of_bare 2.6-2.8 with 363 libraries against 119,
+// over_bare_MB 118, cpu_x_of_bare 1.85-2.15 and fps_x_of_bare 0.86-0.96. The
+// CPU counts every thread of the process (the software GL's own included).
 
 #include "program/SwapProbe.h"
 
