@@ -6,7 +6,15 @@
 // framedRoundTrip does both ends on one thread, so it pays the cipher and
 // the loopback stack one after the other; framedStream has the receiving end
 // on a thread of its own, as the two ends of a connection are in use.
+//
+// cipherInMemory/<bytes> seals and opens messages of 256 bytes and 16 KiB
+// with the connection's AesCipher, alternating batches with raw EVP calls on
+// the same bytes in the same run; x_of_evp is the best raw batch's time over
+// the best cipher batch's (target at least 0.9; while the cipher cleared the
+// error queue twice per message and expanded the key for each, 0.56-0.77 at
+// 256 bytes).
 
+#include "kren/server/AesCipher.h"
 #include "kren/server/ServerSettings.h"
 #include "kren/server/socket/SecureSocket.h"
 
@@ -14,8 +22,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -27,9 +37,9 @@ constexpr std::size_t kMessageBytes = 16 << 10;
 constexpr int kTimeoutMs = 5000;
 const char kPassphrase[] = "Bench+Phrase_016";
 
-std::vector<std::uint8_t> message()
+std::vector<std::uint8_t> message(std::size_t size = kMessageBytes)
 {
-    std::vector<std::uint8_t> bytes(kMessageBytes);
+    std::vector<std::uint8_t> bytes(size);
     std::uint32_t x = 0x9e3779b9;
     for (auto& b : bytes) {
         x = x * 1664525u + 1013904223u;
@@ -186,8 +196,92 @@ void evpEncryptAndDecrypt(benchmark::State& state)
         static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kMessageBytes));
 }
 
+// The plain EVP calls for one message: both contexts initialised with key and
+// IV (the cipher keeps its key schedule between messages and sets only the IV).
+struct RawEvp {
+    RawEvp()
+    {
+        const std::array<std::uint8_t, 8> salt = kren::server::ServerSettings::defaults().keySalt;
+        EVP_BytesToKey(EVP_aes_256_cbc(), EVP_sha256(), salt.data(),
+            reinterpret_cast<const unsigned char*>(kPassphrase), sizeof kPassphrase - 1, 2048, key.data(),
+            iv.data());
+    }
+    ~RawEvp()
+    {
+        EVP_CIPHER_CTX_free(encryptContext);
+        EVP_CIPHER_CTX_free(decryptContext);
+        EVP_CIPHER_free(cipher);
+    }
+    // Seals `in` into `sealed` and opens it into `opened`; both are resized.
+    void roundTrip(const std::vector<std::uint8_t>& in, std::vector<std::uint8_t>& sealed,
+        std::vector<std::uint8_t>& opened)
+    {
+        int n = 0;
+        int last = 0;
+        sealed.resize(in.size() + 16);
+        EVP_EncryptInit_ex(encryptContext, cipher, nullptr, key.data(), iv.data());
+        EVP_EncryptUpdate(encryptContext, sealed.data(), &n, in.data(), static_cast<int>(in.size()));
+        EVP_EncryptFinal_ex(encryptContext, sealed.data() + n, &last);
+        sealed.resize(static_cast<std::size_t>(n + last));
+        opened.resize(sealed.size() + 16);
+        EVP_DecryptInit_ex(decryptContext, cipher, nullptr, key.data(), iv.data());
+        EVP_DecryptUpdate(decryptContext, opened.data(), &n, sealed.data(), static_cast<int>(sealed.size()));
+        EVP_DecryptFinal_ex(decryptContext, opened.data() + n, &last);
+        opened.resize(static_cast<std::size_t>(n + last));
+    }
+    std::array<std::uint8_t, 32> key {};
+    std::array<std::uint8_t, 16> iv {};
+    EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, "AES-256-CBC", nullptr);
+    EVP_CIPHER_CTX* encryptContext = EVP_CIPHER_CTX_new();
+    EVP_CIPHER_CTX* decryptContext = EVP_CIPHER_CTX_new();
+};
+
+void cipherInMemory(benchmark::State& state)
+{
+    const std::size_t size = static_cast<std::size_t>(state.range(0));
+    const std::vector<std::uint8_t> bytes = message(size);
+    kren::server::AesCipher cipher(kPassphrase, kren::server::ServerSettings::defaults().keySalt);
+    RawEvp raw;
+    // About 256 KiB per batch, so that a batch outlasts the clock's grain.
+    const int batch = static_cast<int>(std::max<std::size_t>(1, (256 << 10) / size));
+    std::vector<std::uint8_t> sealed;
+    std::vector<std::uint8_t> opened;
+    std::vector<std::uint8_t> rawSealed;
+    std::vector<std::uint8_t> rawOpened;
+    double bestCipher = 1e9;
+    double bestRaw = 1e9;
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        for (int i = 0; i < batch; ++i) {
+            sealed.clear();
+            opened.clear();
+            if (!cipher.encryptAppend(bytes.data(), bytes.size(), sealed)
+                || !cipher.decryptAppend(sealed.data(), sealed.size(), opened)) {
+                state.SkipWithError("cipher failed");
+                return;
+            }
+            benchmark::DoNotOptimize(opened.data());
+        }
+        bestCipher = std::min(bestCipher, std::chrono::duration<double>(Clock::now() - start).count());
+        start = Clock::now();
+        for (int i = 0; i < batch; ++i) {
+            raw.roundTrip(bytes, rawSealed, rawOpened);
+            benchmark::DoNotOptimize(rawOpened.data());
+        }
+        bestRaw = std::min(bestRaw, std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    if (opened != bytes || sealed != rawSealed || rawOpened != bytes)
+        state.SkipWithError("cipher and raw EVP disagree");
+    state.counters["x_of_evp"] = bestRaw / bestCipher;
+    state.counters["target"] = 0.9;
+    state.SetBytesProcessed(
+        static_cast<std::int64_t>(state.iterations()) * batch * 2 * static_cast<std::int64_t>(size));
+}
+
 } // namespace
 
+BENCHMARK(cipherInMemory)->Arg(256)->Arg(16 << 10);
 BENCHMARK(framedRoundTrip);
 BENCHMARK(framedStream)->UseRealTime();
 BENCHMARK(evpEncryptAndDecrypt);

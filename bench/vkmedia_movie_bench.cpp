@@ -2,6 +2,12 @@
 // raw decode (packets in, Y'CbCr out), then the video clip's decode step with
 // conversion into RGBx frame slots, on the decode thread alone and with the
 // two conversion threads. All three decode the same clip in this program.
+//
+// The clip's steps report x_of_decode: the best raw decode pass's time over
+// the best clip pass's, the two alternating in the same run. Target for the
+// parallel one: at least 0.95 (the conversion of a frame runs while the next
+// one is decoded); while the decode thread waited for each conversion, it
+// measured 0.84-0.87 here (serial 0.78-0.91).
 
 #include "theora/FrameConversion.h"
 #include "theora/ParallelDecode.h"
@@ -13,6 +19,8 @@
 #include <benchmark/benchmark.h>
 #include <theora/theoradec.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -96,6 +104,23 @@ struct Headers {
     std::size_t first = 0; // the first video packet
 };
 
+// Seconds of one raw decode pass over the clip's packets.
+double rawDecodeSeconds(Packets& p, Headers& h)
+{
+    const auto started = std::chrono::steady_clock::now();
+    th_dec_ctx* decoder = th_decode_alloc(&h.info, h.setup);
+    for (std::size_t i = h.first; i < p.packets.size(); ++i) {
+        ogg_int64_t granule;
+        if (th_decode_packetin(decoder, &p.packets[i], &granule) == 0) {
+            th_ycbcr_buffer image;
+            th_decode_ycbcr_out(decoder, image);
+            benchmark::DoNotOptimize(image[0].data);
+        }
+    }
+    th_decode_free(decoder);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+}
+
 void BM_LibtheoraRawDecode(benchmark::State& state)
 {
     Packets p = demux();
@@ -126,12 +151,17 @@ void decodeAndConvert(benchmark::State& state, bool parallel)
         pool = ParallelDecode::shared();
         enableParallelConversion();
     }
+    Packets p = demux();
+    Headers h(p);
     std::int64_t frames = 0;
+    double bestClip = 1e9;
+    double bestRaw = 1e9;
     for (auto _ : state) {
         state.PauseTiming();
         auto clip = std::make_unique<TheoraVideoClip>(pool.get(), nullptr);
         clip->load(std::make_unique<vktest::VectorDataSource>(movie()), 2, 4, false);
         state.ResumeTiming();
+        const auto started = std::chrono::steady_clock::now();
         for (;;) {
             const int r = clip->decodeNextFrame();
             if (r == -1)
@@ -144,11 +174,17 @@ void decodeAndConvert(benchmark::State& state, bool parallel)
             }
         }
         frames += clip->frameQueue().readyCount();
+        bestClip = std::min(
+            bestClip, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
         state.PauseTiming();
         clip.reset();
+        bestRaw = std::min(bestRaw, rawDecodeSeconds(p, h));
         state.ResumeTiming();
     }
     state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+    state.counters["x_of_decode"] = bestRaw / bestClip;
+    if (parallel)
+        state.counters["target"] = 0.95;
 }
 
 // The conversion alone: one decoded 1280x720 picture into an RGBx slot.
@@ -187,5 +223,5 @@ void BM_ClipDecodeAndConvertParallel(benchmark::State& state)
 // goes on for good.
 BENCHMARK(BM_LibtheoraRawDecode)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ConvertFrameSerial)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ClipDecodeAndConvertSerial)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_ClipDecodeAndConvertParallel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ClipDecodeAndConvertSerial)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);
+BENCHMARK(BM_ClipDecodeAndConvertParallel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);

@@ -3,12 +3,21 @@
 // cipher-free format would still pay). verifyAndDecrypt reports its speed as
 // a fraction of md5Only's (x_of_md5): target at least 0.5; one block at a
 // time on one thread measured 0.16.
+//
+// verifyAndDecryptOneCore does the same with the benchmark's thread (and so
+// the decipher threads it starts) pinned to one core, beside MD5 pinned the
+// same way: target to keep the 0.37 measured. On one core the check is MD5
+// (a chain, so one pass on one thread, and it must finish before anything is
+// deciphered) followed by the cipher, whose sixteen rounds per block are a
+// chain of dependent table reads, about 1.7 times MD5's time.
 
 #include "content/PayloadWriter.h"
 #include "engine/crypto/Md5.h"
 #include "engine/crypto/PayloadCheck.h"
 
 #include <benchmark/benchmark.h>
+
+#include <sched.h>
 
 #include <algorithm>
 #include <chrono>
@@ -33,9 +42,9 @@ const std::vector<std::uint8_t>& encodedPayload()
 }
 
 // Seconds for MD5 alone over the file's payload bytes, best of a few runs.
-double md5Seconds()
+double measureMd5()
 {
-    static const double seconds = [] {
+    {
         const std::vector<std::uint8_t>& file = encodedPayload();
         double best = 1e9;
         for (int run = 0; run < 5; ++run) {
@@ -48,9 +57,38 @@ double md5Seconds()
                 best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         }
         return best;
-    }();
+    }
+}
+
+double md5Seconds()
+{
+    static const double seconds = measureMd5();
     return seconds;
 }
+
+// Pins the calling thread (and the threads it starts from now on) to the
+// core it runs on; the old mask comes back when the guard ends.
+class OneCore {
+public:
+    OneCore()
+    {
+        m_pinned = sched_getaffinity(0, sizeof m_old, &m_old) == 0;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(std::max(0, sched_getcpu()), &one);
+        m_pinned = m_pinned && sched_setaffinity(0, sizeof one, &one) == 0;
+    }
+    ~OneCore()
+    {
+        if (m_pinned)
+            sched_setaffinity(0, sizeof m_old, &m_old);
+    }
+    bool pinned() const { return m_pinned; }
+
+private:
+    cpu_set_t m_old {};
+    bool m_pinned = false;
+};
 
 void verifyAndDecrypt(benchmark::State& state)
 {
@@ -76,6 +114,35 @@ void verifyAndDecrypt(benchmark::State& state)
         static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(file.size()));
 }
 
+void verifyAndDecryptOneCore(benchmark::State& state)
+{
+    const std::vector<std::uint8_t>& file = encodedPayload();
+    OneCore core;
+    if (!core.pinned()) {
+        state.SkipWithError("could not pin the thread to one core");
+        return;
+    }
+    const double md5 = measureMd5();
+    std::vector<std::uint8_t> work;
+    double best = 1e9;
+    for (auto _ : state) {
+        state.PauseTiming();
+        work = file;
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        const std::int32_t length = zek::crypto::verifyAndDecryptPayload("image_mask_1", work);
+        best
+            = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (length != static_cast<std::int32_t>(kPayloadBytes))
+            state.SkipWithError("payload check failed");
+        benchmark::DoNotOptimize(work.data());
+    }
+    state.counters["x_of_md5"] = md5 / best;
+    state.counters["target"] = 0.37;
+    state.SetBytesProcessed(
+        static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(file.size()));
+}
+
 void md5Only(benchmark::State& state)
 {
     const std::vector<std::uint8_t>& file = encodedPayload();
@@ -93,4 +160,5 @@ void md5Only(benchmark::State& state)
 } // namespace
 
 BENCHMARK(verifyAndDecrypt)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(verifyAndDecryptOneCore)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(md5Only)->Unit(benchmark::kMillisecond);

@@ -188,12 +188,17 @@ void Renderer::clear(const glm::vec4& color, bool withDepth)
     if (withDepth) {
         m_state.applyDepthWrite(true);
     }
+    releaseProgram();
+    m_gl->clear(withDepth ? GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT
+                          : GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}
+
+void Renderer::releaseProgram()
+{
     if (m_currentProgram) {
         m_currentProgram->unuse();
         m_currentProgram.reset();
     }
-    m_gl->clear(withDepth ? GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT
-                          : GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }
 
 void Renderer::resetState()

@@ -87,6 +87,9 @@ public:
     // Makes the GL state match the param; answers the program to draw with, or
     // empty (and no state change) when no program can be found.
     std::shared_ptr<ShaderProgram> applyRenderParam(const RenderParam& param);
+    // Forgets the program in use, as a clear does: the next draw then uses its program afresh, with
+    // the current camera's matrices and fresh texture bindings.
+    void releaseProgram();
     // Clears colour and stencil, and depth when asked (forcing depth writes on);
     // the current program is released.
     void clear(const glm::vec4& color, bool withDepth);

@@ -136,11 +136,21 @@ bool Context::render(zek::render::Renderer& renderer, const zek::render::RenderP
     if (!rectangle) {
         return false;
     }
-    // The bands beside the picture are black, not whatever the back buffer held.
-    renderer.clear(glm::vec4(0.0f, 0.0f, 0.0f, 1.0f), true);
+    // The bands beside the picture are black, not whatever the back buffer held. Where the picture
+    // covers the whole window the quad writes every pixel and nothing after it reads depth, so the
+    // clear (of every sample of a multisampled window) is left out, all but its release of the
+    // program, after which the quad's program takes the window's camera afresh.
+    if (coversViewport(*rectangle, frame)) {
+        renderer.releaseProgram();
+    } else {
+        renderer.clear(glm::vec4(0.0f, 0.0f, 0.0f, 1.0f), true);
+    }
     zek::render::RenderParam quad;
     quad.setTextures(m_offscreenTextures);
     quad.setColor(glm::vec4(1.0f));
+    // The target has no alpha, so the picture is opaque: blending it would give the same pixels at the
+    // cost of reading every sample under it.
+    quad.setBlendMode(zek::render::BlendMode::Off);
     // The quad's own program draws flat colour; the picture needs the textured one.
     quad.setProgram(renderer.findProgram(zek::render::Renderer::texturedProgramId));
     renderer.getScreenQuad().drawTexture(*rectangle, quad);

@@ -36,6 +36,17 @@ std::optional<glm::vec4> letterboxRectangle(const zek::camera::Viewport& viewpor
     return glm::vec4(left, top, width, -height);
 }
 
+bool coversViewport(const glm::vec4& rectangle, const zek::camera::Viewport& viewport)
+{
+    const float left = rectangle.x;
+    const float right = rectangle.x + rectangle.z;
+    const float top = rectangle.y;
+    const float bottom = rectangle.y + rectangle.w;
+    return left <= static_cast<float>(viewport.x) && right >= static_cast<float>(viewport.x + viewport.width)
+        && bottom <= static_cast<float>(viewport.y)
+        && top >= static_cast<float>(viewport.y + viewport.height);
+}
+
 float designHeightForSize(int32_t width, int32_t height)
 {
     if (height <= 0) {

@@ -23,6 +23,10 @@ inline constexpr float wideRatioThreshold = 1.6444445f;
 // colour texture is drawn, flipped upright; empty for a viewport without area.
 std::optional<glm::vec4> letterboxRectangle(const zek::camera::Viewport& viewport);
 
+// Whether the rectangle (as letterboxRectangle gives it) covers every pixel of the viewport, so that
+// no band beside the picture needs clearing.
+bool coversViewport(const glm::vec4& rectangle, const zek::camera::Viewport& viewport);
+
 // 960 at 4:3 and narrower, 720 at 16:9 and wider, linear between; 0 for an area without height.
 float designHeightForSize(int32_t width, int32_t height);
 

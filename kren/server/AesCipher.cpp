@@ -12,6 +12,15 @@ namespace {
 
 constexpr int kDerivationRounds = 2048;
 
+// Leaves an empty error queue, so that a failing step reports its own errors
+// only. Peeking first: clearing walks every slot of the queue, which cost
+// more than the cipher itself on a short message.
+void dropStaleErrors()
+{
+    if (ERR_peek_error() != 0)
+        ERR_clear_error();
+}
+
 } // namespace
 
 struct AesCipher::Contexts {
@@ -20,6 +29,10 @@ struct AesCipher::Contexts {
     EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, "AES-256-CBC", nullptr);
     EVP_CIPHER_CTX* encrypt = EVP_CIPHER_CTX_new();
     EVP_CIPHER_CTX* decrypt = EVP_CIPHER_CTX_new();
+    // Whether a context holds the current key's schedule; once it does, a
+    // message only sets the IV again instead of expanding the key anew.
+    bool encryptKeyed = false;
+    bool decryptKeyed = false;
     ~Contexts()
     {
         EVP_CIPHER_CTX_free(encrypt);
@@ -48,6 +61,8 @@ bool AesCipher::deriveAesKey(const std::string& passphrase)
     m_iv.fill(0);
     m_key.fill(0);
     m_error.clear();
+    m_contexts->encryptKeyed = false;
+    m_contexts->decryptKeyed = false;
     ERR_clear_error();
     m_derivedLength = 0;
     if (passphrase.size() <= INT_MAX)
@@ -78,9 +93,14 @@ bool AesCipher::encryptAppend(const std::uint8_t* bytes, std::size_t n, std::vec
     if (m_blockSize == 0 || !m_contexts->cipher || !m_contexts->encrypt || (bytes == nullptr && n != 0)
         || n > INT_MAX - 2 * kBlockSize)
         return false;
-    ERR_clear_error();
+    dropStaleErrors();
     EVP_CIPHER_CTX* context = m_contexts->encrypt;
-    if (EVP_EncryptInit_ex(context, m_contexts->cipher, nullptr, m_key.data(), m_iv.data()) != 1) {
+    bool& keyed = m_contexts->encryptKeyed;
+    const int initialised = keyed
+        ? EVP_EncryptInit_ex(context, nullptr, nullptr, nullptr, m_iv.data())
+        : EVP_EncryptInit_ex(context, m_contexts->cipher, nullptr, m_key.data(), m_iv.data());
+    keyed = initialised == 1;
+    if (!keyed) {
         logError("EVP_EncryptInit_ex");
         return false;
     }
@@ -105,11 +125,17 @@ bool AesCipher::encryptAppend(const std::uint8_t* bytes, std::size_t n, std::vec
 
 bool AesCipher::decryptAppend(const std::uint8_t* bytes, std::size_t n, std::vector<std::uint8_t>& out)
 {
-    if (m_blockSize == 0 || !m_contexts->cipher || !m_contexts->decrypt || bytes == nullptr || n > INT_MAX - 2 * kBlockSize)
+    if (m_blockSize == 0 || !m_contexts->cipher || !m_contexts->decrypt || bytes == nullptr
+        || n > INT_MAX - 2 * kBlockSize)
         return false;
-    ERR_clear_error();
+    dropStaleErrors();
     EVP_CIPHER_CTX* context = m_contexts->decrypt;
-    if (EVP_DecryptInit_ex(context, m_contexts->cipher, nullptr, m_key.data(), m_iv.data()) != 1) {
+    bool& keyed = m_contexts->decryptKeyed;
+    const int initialised = keyed
+        ? EVP_DecryptInit_ex(context, nullptr, nullptr, nullptr, m_iv.data())
+        : EVP_DecryptInit_ex(context, m_contexts->cipher, nullptr, m_key.data(), m_iv.data());
+    keyed = initialised == 1;
+    if (!keyed) {
         logError("EVP_DecryptInit_ex");
         return false;
     }

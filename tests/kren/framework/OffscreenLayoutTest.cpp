@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+using kren::framework::coversViewport;
 using kren::framework::designHeightForSize;
 using kren::framework::letterboxRectangle;
 
@@ -38,6 +39,31 @@ TEST(Letterbox, NothingForAViewportWithoutArea)
         = { { 0, 0, 0, 0 }, { 0, 0, 1280, 0 }, { 0, 0, 0, 720 }, { 0, 0, -5, 9 } };
     for (const auto& viewport : empty) {
         EXPECT_FALSE(letterboxRectangle(viewport).has_value());
+    }
+}
+
+TEST(Letterbox, CoversTheViewportOnlyWithoutBands)
+{
+    struct Row {
+        zek::camera::Viewport viewport;
+        bool covers;
+        const char* why;
+    };
+    const Row rows[] = {
+        { { 0, 0, 1280, 720 }, true, "the program's own size: the design frame fills it" },
+        { { 0, 0, 1280, 960 }, true, "4:3 at the target size" },
+        { { 0, 0, 1920, 1080 }, true, "16:9 at scale 1.5" },
+        { { 0, 0, 1280, 770 }, true, "16:9 at scale 1, rows above and below cut off" },
+        { { 10, 20, 1280, 960 }, true, "a moved viewport is still covered" },
+        { { 0, 0, 1440, 900 }, false, "4:3 with bars left and right" },
+        { { 0, 0, 1280, 780 }, false, "still 4:3: bars left and right" },
+        { { 0, 0, 1280, 1280 }, false, "narrower than 4:3: bars above and below" },
+        { { 0, 0, 2560, 720 }, false, "very wide: bars left and right" },
+    };
+    for (const auto& row : rows) {
+        const auto rectangle = letterboxRectangle(row.viewport);
+        ASSERT_TRUE(rectangle.has_value()) << row.why;
+        EXPECT_EQ(coversViewport(*rectangle, row.viewport), row.covers) << row.why;
     }
 }
 

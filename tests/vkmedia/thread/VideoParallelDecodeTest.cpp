@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 using namespace vk::theora;
@@ -71,6 +73,87 @@ TEST(VideoParallelDecode, ClipFramesMatchWithTheSwitchOn)
             << "frame " << a->number;
         serial.frameQueue().pop();
         parallel.frameQueue().pop();
+    }
+}
+
+namespace {
+
+// The ready frames of a clip, front to back, popped: number and pixels.
+std::vector<std::pair<int, std::vector<unsigned char>>> drain(TheoraVideoClip& clip)
+{
+    std::vector<std::pair<int, std::vector<unsigned char>>> frames;
+    while (TheoraVideoFrame* f = clip.frameQueue().frontReady()) {
+        frames.emplace_back(
+            f->number, std::vector<unsigned char>(f->pixels(), f->pixels() + f->bufferSize()));
+        clip.frameQueue().pop();
+    }
+    return frames;
+}
+
+} // namespace
+
+// With the switch on, the decode thread decodes the next picture while the
+// conversion threads write the current one; a seek, a restart or the end of
+// the data in between must not let that picture through.
+TEST(VideoParallelDecode, PictureDecodedAheadNeverOutlivesASeekOrARestart)
+{
+    auto pool = ParallelDecode::shared();
+    enableParallelConversion();
+    for (int perPage : { 1, 3 }) {
+        SCOPED_TRACE(testing::Message() << perPage << " frames a page");
+        auto o = vktest::numberedFrames(70);
+        o.framesPerPage = perPage;
+        const auto bytes = vktest::encodeTheora(o);
+        TheoraVideoClip serial(nullptr, nullptr);
+        TheoraVideoClip parallel(pool.get(), nullptr);
+        ASSERT_TRUE(serial.load(vktest::sourceOf(bytes), 2, 8, false));
+        ASSERT_TRUE(parallel.load(vktest::sourceOf(bytes), 2, 8, false));
+        // Each step decodes at most the queue's eight slots; the steps after
+        // the table run on to the end of the data.
+        struct Step {
+            const char* what;
+            float seekTo; // below 0: none
+            bool restart;
+        };
+        const Step steps[] = {
+            { "from the start", -1.0f, false },
+            { "after a seek to frame 51", 1.71f, false },
+            { "after a restart", -1.0f, true },
+            { "after a seek to frame 30", 1.0f, false },
+        };
+        const auto compare = [&] {
+            const auto expected = drain(serial);
+            const auto got = drain(parallel);
+            EXPECT_EQ(parallel.endOfData(), serial.endOfData());
+            EXPECT_EQ(got.size(), expected.size());
+            for (std::size_t i = 0; i < std::min(got.size(), expected.size()); ++i) {
+                EXPECT_EQ(got[i].first, expected[i].first);
+                EXPECT_EQ(got[i].second, expected[i].second) << "frame " << got[i].first;
+            }
+            return expected.size();
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.what);
+            for (TheoraVideoClip* clip : { &serial, &parallel }) {
+                if (step.seekTo >= 0.0f) {
+                    clip->setSeekTarget(step.seekTo);
+                    clip->performSeek();
+                }
+                if (step.restart)
+                    clip->restart();
+                for (int i = 0; i < 5; ++i)
+                    clip->decodeNextFrame();
+            }
+            EXPECT_GT(compare(), 0u);
+        }
+        for (int round = 0; round < 10 && !serial.endOfData(); ++round) {
+            for (TheoraVideoClip* clip : { &serial, &parallel })
+                for (int i = 0; i < 8; ++i)
+                    clip->decodeNextFrame();
+            compare();
+        }
+        EXPECT_TRUE(serial.endOfData());
+        EXPECT_TRUE(parallel.isDone());
     }
 }
 

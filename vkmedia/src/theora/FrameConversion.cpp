@@ -231,9 +231,10 @@ void convertBand(const ConversionJob& job)
         f(job);
 }
 
-bool convertFrame(int mode, const th_ycbcr_buffer& image, unsigned char* out, std::size_t outSize,
-    int stridePixels, ParallelDecode* pool)
+bool startConversion(int mode, const th_ycbcr_buffer& image, unsigned char* out, std::size_t outSize,
+    int stridePixels, ParallelDecode* pool, std::uint64_t& ticket)
 {
+    ticket = 0;
     ConversionJob job;
     if (!makeConversionJob(mode, image, out, outSize, stridePixels, job))
         return false;
@@ -246,10 +247,21 @@ bool convertFrame(int mode, const th_ycbcr_buffer& image, unsigned char* out, st
         ConversionJob bottom = job;
         top.rowEnd = middle;
         bottom.rowBegin = middle;
-        pool->convert(top, bottom);
+        ticket = pool->start(top, bottom);
     } else {
         convertBand(job);
     }
+    return true;
+}
+
+bool convertFrame(int mode, const th_ycbcr_buffer& image, unsigned char* out, std::size_t outSize,
+    int stridePixels, ParallelDecode* pool)
+{
+    std::uint64_t ticket = 0;
+    if (!startConversion(mode, image, out, outSize, stridePixels, pool, ticket))
+        return false;
+    if (ticket != 0)
+        pool->wait(ticket);
     return true;
 }
 

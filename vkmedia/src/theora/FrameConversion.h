@@ -55,6 +55,12 @@ void convertBand(const ConversionJob& job);
 bool convertFrame(int mode, const th_ycbcr_buffer& image, unsigned char* out, std::size_t outSize,
     int stridePixels, ParallelDecode* pool);
 
+// The same, except that on the pool it returns once the bands are handed
+// over: `ticket` is then the conversion's (ParallelDecode::wait), else 0 and
+// the picture is written. The planes and the output must stay put until then.
+bool startConversion(int mode, const th_ycbcr_buffer& image, unsigned char* out, std::size_t outSize,
+    int stridePixels, ParallelDecode* pool, std::uint64_t& ticket);
+
 // The library-wide parallel switch: off at start; switched on for good by the
 // first movie opened with flag 0x2.
 void enableParallelConversion();

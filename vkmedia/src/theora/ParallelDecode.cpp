@@ -12,10 +12,17 @@ ParallelDecode::ParallelDecode()
 
 ParallelDecode::~ParallelDecode()
 {
-    for (int i = 0; i < 2; ++i) {
-        submit(i, JobKind::Quit, ConversionJob {});
-        m_slots[i].thread.join();
+    {
+        std::unique_lock lock(m_mutex);
+        m_idle.wait(lock, [&] { return !m_slots[0].busy && !m_slots[1].busy; });
+        for (Slot& slot : m_slots) {
+            slot.busy = true;
+            slot.kind = JobKind::Quit;
+        }
+        m_work.notify_all();
     }
+    for (Slot& slot : m_slots)
+        slot.thread.join();
 }
 
 std::shared_ptr<ParallelDecode> ParallelDecode::shared()
@@ -31,24 +38,34 @@ std::shared_ptr<ParallelDecode> ParallelDecode::shared()
     return pool;
 }
 
-void ParallelDecode::submit(int index, JobKind kind, const ConversionJob& job)
+std::uint64_t ParallelDecode::start(const ConversionJob& top, const ConversionJob& bottom)
 {
     std::unique_lock lock(m_mutex);
-    Slot& slot = m_slots[index];
-    m_idle.wait(lock, [&] { return !slot.busy; });
-    slot.busy = true;
-    slot.kind = kind;
-    slot.job = job;
+    m_idle.wait(lock, [&] { return !m_slots[0].busy && !m_slots[1].busy; });
+    const std::uint64_t ticket = ++m_tickets;
+    const ConversionJob* jobs[2] = { &top, &bottom };
+    for (int i = 0; i < 2; ++i) {
+        Slot& slot = m_slots[i];
+        slot.busy = true;
+        slot.kind = JobKind::Convert;
+        slot.job = *jobs[i];
+        slot.ticket = ticket;
+    }
     m_work.notify_all();
+    return ticket;
+}
+
+void ParallelDecode::wait(std::uint64_t ticket)
+{
+    std::unique_lock lock(m_mutex);
+    // Each thread writes its jobs in ticket order, so a later ticket done
+    // means this one is done too.
+    m_idle.wait(lock, [&] { return m_slots[0].done >= ticket && m_slots[1].done >= ticket; });
 }
 
 void ParallelDecode::convert(const ConversionJob& top, const ConversionJob& bottom)
 {
-    std::lock_guard serial(m_submitMutex);
-    submit(0, JobKind::Convert, top);
-    submit(1, JobKind::Convert, bottom);
-    std::unique_lock lock(m_mutex);
-    m_idle.wait(lock, [&] { return !m_slots[0].busy && !m_slots[1].busy; });
+    wait(start(top, bottom));
 }
 
 void ParallelDecode::run(int index)
@@ -67,6 +84,7 @@ void ParallelDecode::run(int index)
         lock.unlock();
         convertBand(job);
         lock.lock();
+        slot.done = slot.ticket;
         slot.busy = false;
         m_idle.notify_all();
     }

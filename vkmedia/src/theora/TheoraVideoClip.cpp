@@ -3,6 +3,7 @@
 #include "sound/DebugPrint.h"
 #include "sound/decoder/Tremor.h"
 #include "theora/FrameConversion.h"
+#include "theora/ParallelDecode.h"
 #include "theora/TheoraAudioInterface.h"
 #include "theora/TheoraAudioInterfaceFactory.h"
 #include "theora/TheoraDataSource.h"
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 namespace vk::theora {
@@ -110,6 +112,7 @@ TheoraVideoClip::~TheoraVideoClip()
     if (!m_codec)
         return;
     Codec& c = *m_codec;
+    m_decodedAhead = false;
     if (c.decoder)
         th_decode_free(c.decoder);
     th_setup_free(c.setup);
@@ -384,7 +387,7 @@ void TheoraVideoClip::scanDuration()
         logLine("%s: file duration is %.3f seconds", m_name.c_str(), m_duration.load());
 }
 
-bool TheoraVideoClip::readMoreData()
+bool TheoraVideoClip::readMoreData(bool ahead)
 {
     if (!m_loaded)
         return false;
@@ -392,6 +395,9 @@ bool TheoraVideoClip::readMoreData()
     const float t = m_restarted.load() ? 0.0f : m_clock->getTime();
     for (;;) {
         if (readChunk(kReadChunk) == 0) {
+            // Reading ahead leaves the end to the next step, which reads again.
+            if (ahead)
+                return false;
             if (m_autoRestart.load())
                 restartDecoding();
             else
@@ -420,25 +426,45 @@ bool TheoraVideoClip::readMoreData()
     }
 }
 
-int TheoraVideoClip::decodeNextFrame()
+namespace {
+
+// Copies the planes of a picture into `store` with rows packed top to bottom
+// and makes `copy` describe them.
+void copyPlanes(const th_ycbcr_buffer& image, std::vector<unsigned char>& store, th_ycbcr_buffer& copy)
 {
-    if (!m_loaded || m_endOfData.load() || !m_codec->decoder)
-        return -1;
+    std::size_t total = 0;
+    for (int p = 0; p < 3; ++p)
+        total += static_cast<std::size_t>(std::max(0, image[p].width))
+            * static_cast<std::size_t>(std::max(0, image[p].height));
+    if (store.size() < total)
+        store.resize(total);
+    unsigned char* at = store.data();
+    for (int p = 0; p < 3; ++p) {
+        const th_img_plane& from = image[p];
+        const std::size_t rowBytes = static_cast<std::size_t>(std::max(0, from.width));
+        copy[p] = from;
+        copy[p].stride = static_cast<int>(rowBytes);
+        copy[p].data = at;
+        for (int y = 0; y < from.height; ++y, at += rowBytes)
+            std::memcpy(at, from.data + static_cast<std::ptrdiff_t>(y) * from.stride, rowBytes);
+    }
+}
+
+} // namespace
+
+int TheoraVideoClip::decodePacket(bool ahead, int& passedOver, std::int64_t& granule)
+{
     Codec& c = *m_codec;
-    TheoraVideoFrame* slot = m_queue.acquireFreeSlot();
-    if (!slot)
+    if (ahead && m_seekTarget.load() == -2.0f)
         return 0;
-    int passedOver = 0;
     for (;;) {
         ogg_packet op;
         const int r = ogg_stream_packetout(&c.theoraStream, &op);
         if (r < 0)
             continue; // a gap in the data; the next call gives the next packet
         if (r == 0) {
-            if (!readMoreData()) {
-                m_queue.releaseSlot(slot);
-                return 1;
-            }
+            if (!readMoreData(ahead))
+                return 0;
             continue;
         }
         if (m_seekTarget.load() == -2.0f) {
@@ -452,9 +478,32 @@ int TheoraVideoClip::decodeNextFrame()
                 logLine(
                     "%s[seek]: skipped %d frames while searching for keyframe", m_name.c_str(), passedOver);
         }
-        ogg_int64_t granule = -1;
-        if (th_decode_packetin(c.decoder, &op, &granule) != 0)
+        ogg_int64_t decodedGranule = -1;
+        if (th_decode_packetin(c.decoder, &op, &decodedGranule) != 0)
             continue;
+        granule = decodedGranule;
+        return 1;
+    }
+}
+
+int TheoraVideoClip::decodeNextFrame()
+{
+    if (!m_loaded || m_endOfData.load() || !m_codec->decoder)
+        return -1;
+    Codec& c = *m_codec;
+    TheoraVideoFrame* slot = m_queue.acquireFreeSlot();
+    if (!slot)
+        return 0;
+    int passedOver = 0;
+    for (;;) {
+        std::int64_t granule = -1;
+        if (m_decodedAhead) {
+            m_decodedAhead = false;
+            granule = m_aheadGranule;
+        } else if (decodePacket(false, passedOver, granule) == 0) {
+            m_queue.releaseSlot(slot);
+            return 1;
+        }
         const double time = th_granule_time(c.decoder, granule);
         const int number = clampToInt(th_granule_frame(c.decoder, granule));
         if (time > m_duration.load())
@@ -468,12 +517,27 @@ int TheoraVideoClip::decodeNextFrame()
         slot->iteration = m_iteration.load();
         slot->number = number;
         th_ycbcr_buffer image;
-        if (th_decode_ycbcr_out(c.decoder, image) != 0
-            || !convertFrame(
-                m_requestedOutputMode, image, slot->pixels(), slot->bufferSize(), m_stride, m_pool)) {
+        const bool decoded = th_decode_ycbcr_out(c.decoder, image) == 0;
+        const bool onThreads = decoded && m_pool && m_requestedOutputMode <= 3 && parallelConversionEnabled();
+        th_ycbcr_buffer planes;
+        if (onThreads)
+            copyPlanes(image, m_planeCopy, planes);
+        else
+            std::memcpy(planes, image, sizeof planes);
+        std::uint64_t ticket = 0;
+        if (!decoded
+            || !startConversion(m_requestedOutputMode, planes, slot->pixels(), slot->bufferSize(), m_stride,
+                m_pool, ticket)) {
             logLine("%s: frame %d could not be converted", m_name.c_str(), number);
             m_queue.releaseSlot(slot);
             return 1;
+        }
+        if (ticket != 0) {
+            // The next picture is decoded while the conversion threads write this one.
+            std::int64_t next = -1;
+            m_decodedAhead = decodePacket(true, passedOver, next) == 1;
+            m_aheadGranule = next;
+            m_pool->wait(ticket);
         }
         m_queue.markReady(slot);
         return 1;
@@ -594,6 +658,7 @@ void TheoraVideoClip::decodeAudio()
 void TheoraVideoClip::recreateDecoder()
 {
     Codec& c = *m_codec;
+    m_decodedAhead = false;
     if (c.decoder)
         th_decode_free(c.decoder);
     c.decoder = th_decode_alloc(&c.info, c.setup);

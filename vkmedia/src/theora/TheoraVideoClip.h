@@ -24,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace vk::theora {
 
@@ -122,7 +123,10 @@ private:
 
     bool readHeaders();
     void scanDuration();
-    bool readMoreData();
+    // Reads until the Theora stream has a page more (and audio is ahead);
+    // false at the end of the data, which `ahead` leaves unhandled (no
+    // restart, no end flag) for the next decode step.
+    bool readMoreData(bool ahead = false);
     int readChunk(int bytes);
     void feedPage(bool toTheora, bool toVorbis);
     void restartDecoding();
@@ -131,6 +135,10 @@ private:
     void countDropped();
     void labelKeyframe(const ogg_packet& op, int passedOver);
     void waitForNoWorker() const;
+    // Decode thread: takes packets until one decodes (1, granule set) or none
+    // is left (0). `ahead` takes none while a seek waits for its keyframe and
+    // leaves the end of the data to the next step.
+    int decodePacket(bool ahead, int& passedOver, std::int64_t& granule);
 
     TheoraClipAllocator m_allocator;
     ParallelDecode* m_pool;
@@ -143,6 +151,14 @@ private:
     TheoraTimer* m_clock = &m_timer;
     std::mutex m_audioMutex; // the Vorbis stream and DSP state
     std::atomic<TheoraWorkerThread*> m_worker { nullptr };
+    // A picture decoded while the conversion threads wrote the one before:
+    // the decoder holds it and the next step takes it first. Dropped with
+    // the decoder.
+    bool m_decodedAhead = false;
+    std::int64_t m_aheadGranule = -1;
+    // The planes the conversion threads read, copied out of the decoder,
+    // which reuses its own buffers for the next picture.
+    std::vector<unsigned char> m_planeCopy;
 
     std::atomic<int> m_droppedFrames { 0 };
     std::atomic<int> m_consumedFrames { 0 };

@@ -8,6 +8,20 @@
 
 #include "kren/platform/wx/webview/WebView.h"
 
+#include "kren/framework/Context.h"
+
+namespace kren::platform::wx {
+
+void openInDefaultBrowser(
+    const std::shared_ptr<framework::Context>& context, const std::string& address, const std::string&)
+{
+    if (context) {
+        context->openInBrowser(address);
+    }
+}
+
+} // namespace kren::platform::wx
+
 namespace kren::framework {
 
 void openWebTarget(std::shared_ptr<Context> context, const std::string& address, const std::string& target)

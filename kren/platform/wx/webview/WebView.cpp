@@ -1,5 +1,7 @@
 #include "kren/platform/wx/webview/WebView.h"
 
+#include "kren/platform/wx/webview/WebViewEntry.h"
+
 #include "engine/event/Event.h"
 #include "kren/event/LoadUrlEvent.h"
 #include "kren/platform/wx/DialogTask.h"
@@ -236,12 +238,18 @@ void WebViewHelper::enableCloseButton(bool enable)
     }
 }
 
-void openInDefaultBrowser(
-    const std::shared_ptr<framework::Context>& context, const std::string& address, const std::string&)
-{
-    if (context) {
-        context->openInBrowser(address);
-    }
-}
-
 } // namespace kren::platform::wx
+
+extern "C" void kren_wx_make_web_view(const std::shared_ptr<kren::platform::WebView::Param>* param,
+    std::shared_ptr<kren::platform::WebView>* view)
+{
+    namespace wx = kren::platform::wx;
+    if (!wx::webKitAvailable()) {
+        std::fprintf(stderr,
+            "%s web view unavailable: the toolkit has no WebKit back end; page not shown: %s\n",
+            tov::formatTime("%F %T").c_str(), *param ? (*param)->url.c_str() : "");
+        view->reset();
+        return;
+    }
+    *view = std::make_shared<wx::WebView>(*param, &wx::makeWebKitControl);
+}
