@@ -21,6 +21,7 @@
 #include "kren/home/NoteDialog.h"
 #include "kren/home_v2/PlayerLevelUpDialog.h"
 #include "kren/text/DateFormat.h"
+#include "kren/text/Markup.h"
 #include "kren/ui/Dialog.h"
 #include "kren/ui/Profile.h"
 
@@ -397,8 +398,11 @@ TEST(HomeDialogsTest, ALevelUpNoteShowsItsLevelsTierFrameAndSignedReward)
             const bool shown = (frame->flags() & 1) != 0 && (frame->flags() & 2) == 0;
             EXPECT_EQ(shown, tier == c.shownTier) << tier;
         }
-        // Without a text table the templates are empty: the texts hold only what was written.
-        EXPECT_EQ(textOf(*reward, PlayerLevelUpDialog::rewardMesh), "");
+        // The reward, with its sign, in the text table's template; nothing for a level the master lacks.
+        const std::string template_ = h.home().getText(PlayerLevelUpDialog::rewardText);
+        ASSERT_NE(template_.find("{1}"), std::string::npos) << template_;
+        EXPECT_EQ(textOf(*reward, PlayerLevelUpDialog::rewardMesh),
+            c.reward.empty() ? "" : kren::text::replacePlaceholder(template_, 1, c.reward));
         EXPECT_EQ(dialog->shownLevel(), c.param.empty() || c.param == "x1" ? c.ownLevel : std::stoi(c.param));
     }
 }
