@@ -57,11 +57,21 @@ void HomeUi::setup()
     for (size_t tab = 0; tab < m_tabLevels.size(); ++tab) {
         m_tabLevels[tab] = make(tabLevelPaths[tab]);
     }
-    for (auto& page : m_followPages) {
-        page = make(followPagePath);
+    // The pages and panels are whole-screen levels centred on the screen; set-up spreads them out: the
+    // five follow pages side by side 210 apart at seven tenths of their size, the area ranking's three
+    // panels 300 apart and the single rankings in the middle.
+    constexpr float pageScale = 0.7f;
+    for (size_t page = 0; page < m_followPages.size(); ++page) {
+        m_followPages[page] = make(followPagePath);
+        auto& locator = m_followPages[page]->locator();
+        locator.setUniformScale(pageScale);
+        locator.setPosition({ (1.0f - pageScale) * 640.0f + 210.0f * (static_cast<float>(page) - 2.0f),
+            (1.0f - pageScale) * 360.0f, 0.0f });
     }
-    for (auto& panel : m_rankingPanels) {
-        panel = make(rankingPanelPath);
+    constexpr std::array<float, rankingPanelCount> panelOffsets { -300.0f, 0.0f, 300.0f, 0.0f, 0.0f, 0.0f };
+    for (size_t panel = 0; panel < m_rankingPanels.size(); ++panel) {
+        m_rankingPanels[panel] = make(rankingPanelPath);
+        m_rankingPanels[panel]->locator().setPosition({ panelOffsets[panel], 0.0f, 0.0f });
     }
     makeDialogs();
     m_followPageIndex = 0;

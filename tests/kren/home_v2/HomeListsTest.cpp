@@ -5,6 +5,8 @@
 
 #include "HomeFixture.h"
 
+#include "engine/level/LevelCluster.h"
+
 #include "engine/cluster/ClusterObject.h"
 #include "engine/model/MeshObject.h"
 #include "engine/model/TextMeshObject.h"
@@ -18,6 +20,11 @@
 #include "kren/ui/Profile.h"
 
 #include <gtest/gtest.h>
+
+#include <glm/geometric.hpp>
+#include <glm/mat4x4.hpp>
+
+#include <optional>
 
 namespace {
 
@@ -335,3 +342,39 @@ TEST(HomeListsTest, AHomeListClickNeedsAnIdleHomeButAFollowPageClickDoesNot)
 }
 
 } // namespace
+
+TEST(HomeListsTest, TheFollowPagesStandSideBySideAndTheAreaRankingsThreePanelsApart)
+{
+    const auto placed = [](const std::shared_ptr<kren::ui::UiLevel>& level, uint32_t node) {
+        const auto cluster = level ? level->findLevelCluster(node) : nullptr;
+        return cluster ? std::optional<glm::mat4>(cluster->worldMatrix()) : std::nullopt;
+    };
+    krentest::HomeScreen h;
+    h.show();
+    openTab(h, followTabButton);
+    std::vector<glm::mat4> pages;
+    for (size_t page = 0; page < kren::home_v2::HomeUi::followPageCount; ++page) {
+        const auto matrix = placed(h.home().followPage(page), 0x18154b68);
+        ASSERT_TRUE(matrix) << page;
+        pages.push_back(*matrix);
+    }
+    for (size_t page = 1; page < pages.size(); ++page) {
+        SCOPED_TRACE(page);
+        // 210 apart, each at seven tenths of its size: a 300-wide list is 210 wide, so they touch.
+        EXPECT_NEAR(pages[page][3].x - pages[page - 1][3].x, 210.0f, 0.01f);
+        EXPECT_NEAR(pages[page][3].y, pages[0][3].y, 0.01f);
+        EXPECT_NEAR(glm::length(glm::vec3(pages[page][0])), 0.7f, 0.001f);
+    }
+    // The middle page is where an unplaced page stands, scaled about the screen's centre.
+    EXPECT_NEAR(pages[2][3].x, 640.0f - 0.7f * 150.0f, 0.01f);
+
+    openTab(h, areaRankingsButton);
+    std::vector<float> columns;
+    for (size_t panel = 0; panel < 3; ++panel) {
+        const auto matrix = placed(h.home().rankingPanel(panel), rankingRowIds[0]);
+        ASSERT_TRUE(matrix) << panel;
+        columns.push_back((*matrix)[3].x);
+    }
+    EXPECT_NEAR(columns[1] - columns[0], 300.0f, 0.01f);
+    EXPECT_NEAR(columns[2] - columns[1], 300.0f, 0.01f);
+}
