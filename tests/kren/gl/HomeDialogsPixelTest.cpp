@@ -26,12 +26,6 @@ namespace {
 
 using krentest::HomeScreenGl;
 
-std::string textOf(const zek::cluster::ClusterObject& object, uint32_t mesh)
-{
-    const auto text = object.findTextMeshObject(mesh);
-    return text ? text->text() : "<none>";
-}
-
 bool isShown(const zek::cluster::ClusterObject& object, uint32_t mesh)
 {
     const auto found = object.findMeshObject(mesh, 0);

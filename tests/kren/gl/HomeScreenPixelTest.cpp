@@ -4,144 +4,36 @@
 // places them into a 1280 x 720 target, saved as PNGs in the test's output folder
 // (QV_TEST_OUTPUT_DIR, else test-output/ in the build folder).
 
-#include "../../zek/gl/RenderGlContext.h"
-#include "../../zek/support/SettleResources.h"
-#include "../support/ClientFixture.h"
-#include "GlRequirement.h"
+#include "HomeScreenGl.h"
 
-#include "engine/camera/OrthoCamera.h"
-#include "engine/cluster/ClusterObject.h"
-#include "engine/file/FileManager.h"
 #include "engine/model/MeshObject.h"
-#include "engine/model/TextMeshObject.h"
-#include "engine/render/ColorBuffer.h"
-#include "engine/render/DepthBuffer.h"
-#include "engine/render/RenderParam.h"
-#include "engine/render/RenderTarget.h"
-#include "engine/resource/ResourceManager.h"
 #include "kren/client/records/UserInfo.h"
 #include "kren/event/LoadUserInfoEvent.h"
 #include "kren/framework/AreaInfo.h"
 #include "kren/home_v2/AreaTable.h"
-#include "kren/home_v2/HomeSight.h"
-#include "kren/home_v2/HomeUi.h"
-#include "kren/render/Renderer.h"
-#include "kren/ui/UiManager.h"
-
-#include <gtest/gtest.h>
-
-#include <GL/glew.h>
-#include <wx/image.h>
 
 #include <array>
-#include <filesystem>
-#include <iostream>
-#include <vector>
+#include <cstdlib>
 
 namespace {
 
-constexpr int width = 1280;
-constexpr int height = 720;
 constexpr uint32_t ownId = 71;
-using Picture = std::vector<std::array<std::uint8_t, 4>>;
+using Area = krentest::WindowPixelFixture::Area;
+using Picture = krentest::WindowPixelFixture::Picture;
 using kren::home_v2::homeAreaTable;
-using kren::home_v2::HomeUi;
 
 // A rectangle of the target in pixels from the lower left; the home level's origin is the middle.
-struct Area {
-    int x0, y0, x1, y1;
-};
 Area around(int x, int y, int halfWidth, int halfHeight)
 {
     return { 640 + x - halfWidth, 360 + y - halfHeight, 640 + x + halfWidth, 360 + y + halfHeight };
 }
 
-class HomePackContext : public krentest::WithRealClient<krentest::TestContext> {
-public:
-    std::unique_ptr<zek::text::TextManager> createTextManager() override
-    {
-        return kren::framework::Context::createTextManager();
-    }
-    std::shared_ptr<void> createDialogTable() override
-    {
-        return kren::framework::Context::createDialogTable();
-    }
-    std::shared_ptr<zek::sight::Sight> createSight(SightKind kind, int32_t gameMode) override
-    {
-        if (kind == SightKind::home) {
-            return std::make_shared<kren::home_v2::HomeSight>(std::static_pointer_cast<Context>(self()));
-        }
-        return TestContext::createSight(kind, gameMode);
-    }
-};
-
-std::filesystem::path outputFolder()
-{
-    const char* given = std::getenv("QV_TEST_OUTPUT_DIR");
-    std::filesystem::path folder = given != nullptr && *given != '\0'
-        ? std::filesystem::path(given)
-        : std::filesystem::path(QV_BINARY_DIR) / "test-output";
-    folder /= "HomeScreen";
-    std::filesystem::create_directories(folder);
-    return folder;
-}
-
-std::string textOf(const zek::cluster::ClusterObject& object, uint32_t mesh)
-{
-    const auto text = object.findTextMeshObject(mesh);
-    return text ? text->text() : "<none>";
-}
-
-class HomeScreenGl : public ::testing::Test {
+class HomeScreenGl : public krentest::HomeSceneFixture {
 protected:
-    void SetUp() override
+    void prepareContext() override
     {
-        QV_NEED_GL_CONTEXT(m_gl.ok());
-        m_context = std::make_shared<HomePackContext>();
-        m_context->getFileManager().setRootDirectory(std::string(QV_BINARY_DIR) + "/");
-        m_context->initialize();
-        m_context->updateFrame();
+        HomeSceneFixture::prepareContext();
         m_context->web->playerId = ownId;
-        m_renderer = std::make_unique<kren::render::Renderer>(m_context);
-        ASSERT_TRUE(m_renderer->isReady());
-        m_target = std::make_shared<zek::render::RenderTarget>();
-        m_target->setColorBuffer(std::make_shared<zek::render::ColorBuffer>(zek::render::Image::Rgba8), 0);
-        m_target->setDepthBuffer(std::make_shared<zek::render::DepthBuffer>());
-        m_camera = std::make_shared<zek::camera::OrthoCamera>();
-        m_camera->setViewport({ 0, 0, width, height });
-        m_camera->setNearPlane(-100.0f);
-        m_camera->setFarPlane(100.0f);
-        m_camera->update();
-    }
-    void TearDown() override
-    {
-        m_scene.reset();
-        m_target.reset();
-        if (m_context && m_context->hasResourceManager() && m_renderer) {
-            m_context->getResourceManager().collectGarbage();
-        }
-        m_renderer.reset();
-        if (m_context) {
-            m_context->realClient->shutdown();
-            m_context->finalize();
-        }
-    }
-
-    bool settle()
-    {
-        return zektest::settleResources(
-            m_context->getResourceManager(), m_context, *m_renderer, std::chrono::seconds(60));
-    }
-    // Every object's clip comes to rest, as a second of frames would.
-    void settleClips()
-    {
-        for (int frame = 0; frame < 2; ++frame) {
-            m_scene->getUiManager()->forEachChild([](zek::framework::Component& child) {
-                if (auto* object = dynamic_cast<zek::cluster::ClusterObject*>(&child)) {
-                    object->advance(zek::util::Duration::fromSeconds(1.0));
-                }
-            });
-        }
     }
     // The home scene as the context makes it, shown for an own user of that kind.
     void showHome(const std::string& type)
@@ -153,90 +45,28 @@ protected:
         user->freeStone = 3;
         user->total.rating = 1523.5;
         m_context->realClient->storeUserInfo(user, { 1, 0, 0 });
-        m_scene = std::static_pointer_cast<kren::home_v2::HomeSight>(
-            m_context->createSight(kren::framework::Context::SightKind::home, 0));
-        m_scene->create();
-        ASSERT_TRUE(settle());
-        m_scene->load();
-        ASSERT_TRUE(settle());
-        m_scene->dispatchEvent(std::make_shared<kren::event::LoadUserInfoEvent>(1));
-        m_scene->enter();
-        m_scene->entered();
+        makeScene();
+        if (HasFatalFailure()) {
+            return;
+        }
+        dispatch(std::make_shared<kren::event::LoadUserInfoEvent>(1));
+        scene->enter();
+        scene->entered();
         home().updateOwnUser(*m_context->realClient->getOwnUser());
         ASSERT_TRUE(settle());
         settleClips();
     }
-    HomeUi& home() { return *m_scene->homeUi(); }
     std::shared_ptr<zek::cluster::ClusterObject> object(uint32_t id) { return home().findObject(id); }
 
-    Picture draw()
-    {
-        m_renderer->beginFrame({ 0, 0, width, height });
-        m_renderer->pushRenderTarget(m_target, { width, height });
-        m_renderer->pushCamera(m_camera);
-        m_renderer->clear({ 0, 0, 0, 1 }, true);
-        m_scene->getUiManager()->render(*m_renderer, zek::render::RenderParam());
-        Picture pixels(static_cast<std::size_t>(width) * height);
-        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        m_renderer->popCamera();
-        m_renderer->popRenderTarget();
-        m_renderer->endFrame();
-        return pixels;
-    }
-    static const std::array<std::uint8_t, 4>& at(const Picture& picture, int x, int y)
-    {
-        return picture[static_cast<std::size_t>(y) * width + x];
-    }
     // Pixels of the area within 24 of the colour in each channel.
     static std::size_t near(const Picture& picture, const Area& area, std::array<int, 3> colour)
     {
-        std::size_t count = 0;
-        for (int y = area.y0; y < area.y1; ++y) {
-            for (int x = area.x0; x < area.x1; ++x) {
-                const auto& p = at(picture, x, y);
-                count += std::abs(p[0] - colour[0]) < 24 && std::abs(p[1] - colour[1]) < 24
-                    && std::abs(p[2] - colour[2]) < 24;
-            }
-        }
-        return count;
+        return count(area, [&](int x, int y) {
+            const auto& p = at(picture, x, y);
+            return std::abs(p[0] - colour[0]) < 24 && std::abs(p[1] - colour[1]) < 24
+                && std::abs(p[2] - colour[2]) < 24;
+        });
     }
-    // Near-white pixels: the glyphs of the texts.
-    static std::size_t bright(const Picture& picture, const Area& area)
-    {
-        std::size_t count = 0;
-        for (int y = area.y0; y < area.y1; ++y) {
-            for (int x = area.x0; x < area.x1; ++x) {
-                const auto& p = at(picture, x, y);
-                count += p[0] > 200 && p[1] > 200 && p[2] > 200;
-            }
-        }
-        return count;
-    }
-    void keep(const Picture& picture, const std::string& name)
-    {
-        if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) {
-            wxImage::AddHandler(new wxPNGHandler);
-        }
-        wxImage image(width, height, false);
-        unsigned char* rgb = image.GetData();
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                const auto& p = at(picture, x, height - 1 - y);
-                std::copy_n(p.data(), 3, rgb + (static_cast<std::size_t>(y) * width + x) * 3);
-            }
-        }
-        const std::filesystem::path path = outputFolder() / (name + ".png");
-        EXPECT_TRUE(image.SaveFile(wxString::FromUTF8(path.string()), wxBITMAP_TYPE_PNG)) << path;
-        std::cout << "screenshot: " << path.string() << std::endl;
-        RecordProperty(name, path.string());
-    }
-
-    qvtest::RenderGlContext m_gl;
-    std::shared_ptr<HomePackContext> m_context;
-    std::unique_ptr<kren::render::Renderer> m_renderer;
-    std::shared_ptr<kren::home_v2::HomeSight> m_scene;
-    std::shared_ptr<zek::render::RenderTarget> m_target;
-    std::shared_ptr<zek::camera::OrthoCamera> m_camera;
 };
 
 TEST_F(HomeScreenGl, TheHomeScreenDrawsTheOwnUserPanelAreasAndStartButtonWhereTheLevelPlacesThem)

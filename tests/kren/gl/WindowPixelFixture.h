@@ -68,9 +68,10 @@ protected:
     void SetUp() override
     {
         QV_NEED_GL_CONTEXT(m_gl.ok());
-        m_context = std::make_shared<PackTextContext>();
+        m_context = makeContext();
         m_context->getFileManager().setRootDirectory(std::string(QV_BINARY_DIR) + "/");
         m_context->initialize();
+        prepareContext();
         m_renderer = std::make_unique<kren::render::Renderer>(m_context);
         ASSERT_TRUE(m_renderer->isReady());
         m_target = std::make_shared<zek::render::RenderTarget>();
@@ -94,6 +95,10 @@ protected:
             m_context->finalize();
         }
     }
+    // A fixture whose scene needs more of the context (its own sights, dialog table) makes its own.
+    virtual std::shared_ptr<PackTextContext> makeContext() { return std::make_shared<PackTextContext>(); }
+    // Runs on the initialized context before the renderer is made on it.
+    virtual void prepareContext() { }
     bool stopped() const { return IsSkipped() || HasFatalFailure(); }
 
     bool settle()
