@@ -24,17 +24,12 @@ namespace kren::home {
 
 namespace {
 
-constexpr uint32_t titleNode = 0x66ce52db;
-constexpr uint32_t headerNode = 0x0c49017a;
-constexpr uint32_t headerFirstMesh = 0x741549de;
 constexpr uint32_t headerFirstText = 0x79f95852;
-constexpr uint32_t headerSecondMesh = 0x6ec53a8b;
 constexpr uint32_t headerSecondText = 0x3ebefa4f;
 constexpr uint32_t columnNode = 0x229600f8;
 constexpr std::array<std::pair<uint32_t, uint32_t>, 5> columnLabels
     = { { { 0x0071d8f2, 0x2a76f1b8 }, { 0x19788948, 0x337fa002 }, { 0x6e7fb9de, 0x44789094 },
         { 0x701b2c7d, 0x5a1c0537 }, { 0x071c1ceb, 0x2d1b35a1 } } };
-constexpr uint32_t listNode = 0x3c6e41c0;
 constexpr uint32_t rowAppearClip = 0x447bc5d1;
 constexpr uint32_t buttonPressedClip = 0x476566a0;
 constexpr uint32_t viewerOpenSound = 0x0412cc21;
@@ -44,7 +39,7 @@ constexpr zek::util::Duration pressDelay { 0.2, 1.0 };
 } // namespace
 
 AlbumDialog::AlbumDialog(IHomeUi* owner)
-    : ui::UiLevel(owner->getUiManager())
+    : HomeDialog(owner->getUiManager())
     , m_owner(owner)
 {
 }
@@ -59,42 +54,21 @@ void AlbumDialog::open(uint32_t targetUser)
     if (const auto group = findGroup(mainGroup)) {
         group->open();
     }
-    if (const auto title = findObject(titleNode)) {
-        title->setText(getText(titleNode), 0);
-    }
-    if (const auto header = findObject(headerNode)) {
-        header->setText(getText(headerFirstText), headerFirstMesh);
-        header->setText(getText(headerSecondText), headerSecondMesh);
-    }
+    setTitleAndHeader(headerFirstText, headerSecondText);
     if (const auto columns = findObject(columnNode)) {
         for (const auto& [mesh, text] : columnLabels) {
             columns->setText(getText(text), mesh);
         }
     }
-    m_scroll.reset();
-    if (const auto list = findObject(listNode)) {
-        m_scroll = std::dynamic_pointer_cast<cluster::ScrollMeshObject>(list->findMeshObject(listNode, 0));
-    }
+    m_scroll = findScrollList();
     if (const auto client = m_owner->getClient()) {
         client->requestAlbum();
     }
 }
 
-void AlbumDialog::dispatchEvent(std::shared_ptr<zek::event::Event> event)
-{
-    if (isOpenBitSet()) {
-        ui::UiLevel::dispatchEvent(std::move(event));
-    }
-}
-
 void AlbumDialog::onEvent(std::shared_ptr<zek::event::Event> event)
 {
-    if (!isOpenBitSet() || !event) {
-        return;
-    }
-    const auto keep = shared_from_this();
-    zek::level::LevelNode::onEvent(event);
-    const auto generic = std::dynamic_pointer_cast<event::Event>(event);
+    const auto [keep, generic] = passToNodes(event);
     if (!generic) {
         return;
     }

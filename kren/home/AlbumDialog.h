@@ -9,7 +9,7 @@
 // Threads: the frame thread only; the album list and pictures arrive as events through the client's
 // queue.
 
-#include "kren/ui/UiLevel.h"
+#include "kren/home/HomeDialog.h"
 
 #include <array>
 #include <cstdint>
@@ -34,7 +34,7 @@ namespace kren::home {
 
 class IHomeUi;
 
-class AlbumDialog : public ui::UiLevel {
+class AlbumDialog : public HomeDialog {
 public:
     static constexpr const char* levelPath = "resource/ui/album/album.tmlvlx";
     static constexpr uint32_t mainGroup = 0x37b44942;
@@ -75,8 +75,6 @@ public:
 
     // Opens the dialog and asks for the album; the list scrolls to `targetUser` (0: none).
     void open(uint32_t targetUser = 0);
-    // While closed nothing reaches the dialog or its nodes, not even the home UI's own opening.
-    void dispatchEvent(std::shared_ptr<zek::event::Event> event) override;
     void onEvent(std::shared_ptr<zek::event::Event> event) override;
     void close();
 

@@ -24,13 +24,8 @@ namespace kren::home {
 
 namespace {
 
-constexpr uint32_t titleNode = 0x66ce52db;
-constexpr uint32_t headerNode = 0x0c49017a;
-constexpr uint32_t headerFirstMesh = 0x741549de;
 constexpr uint32_t headerFirstText = 0x4b82485d;
-constexpr uint32_t headerSecondMesh = 0x6ec53a8b;
 constexpr uint32_t headerSecondText = 0x34d9c97b;
-constexpr uint32_t listNode = 0x3c6e41c0;
 constexpr uint32_t rowAddedClip = 0x447bc5d1;
 constexpr uint32_t rowPressedClip = 0x1a678341;
 constexpr uint32_t buttonPressedClip = 0x476566a0;
@@ -52,7 +47,7 @@ bool endsWith(std::string_view text, std::string_view suffix)
 } // namespace
 
 NoteDialog::NoteDialog(IHomeUi* owner)
-    : ui::UiLevel(owner->getUiManager())
+    : HomeDialog(owner->getUiManager())
     , m_owner(owner)
 {
 }
@@ -64,37 +59,16 @@ void NoteDialog::open()
     setOpenBit(true);
     layout();
     zek::level::LevelNode::open();
-    if (const auto title = findObject(titleNode)) {
-        title->setText(getText(titleNode), 0);
-    }
-    if (const auto header = findObject(headerNode)) {
-        header->setText(getText(headerFirstText), headerFirstMesh);
-        header->setText(getText(headerSecondText), headerSecondMesh);
-    }
-    m_scroll.reset();
-    if (const auto list = findObject(listNode)) {
-        m_scroll = std::dynamic_pointer_cast<cluster::ScrollMeshObject>(list->findMeshObject(listNode, 0));
-    }
+    setTitleAndHeader(headerFirstText, headerSecondText);
+    m_scroll = findScrollList();
     if (const auto client = m_owner->getClient()) {
         client->requestNotes();
     }
 }
 
-void NoteDialog::dispatchEvent(std::shared_ptr<zek::event::Event> event)
-{
-    if (isOpenBitSet()) {
-        ui::UiLevel::dispatchEvent(std::move(event));
-    }
-}
-
 void NoteDialog::onEvent(std::shared_ptr<zek::event::Event> event)
 {
-    if (!isOpenBitSet() || !event) {
-        return;
-    }
-    const auto keep = shared_from_this();
-    zek::level::LevelNode::onEvent(event);
-    const auto generic = std::dynamic_pointer_cast<event::Event>(event);
+    const auto [keep, generic] = passToNodes(event);
     if (!generic) {
         return;
     }

@@ -8,7 +8,7 @@
 //
 // Threads: the frame thread only; the note reply arrives as an event through the client's queue.
 
-#include "kren/ui/UiLevel.h"
+#include "kren/home/HomeDialog.h"
 
 #include <cstdint>
 #include <functional>
@@ -35,7 +35,7 @@ namespace kren::home {
 
 class IHomeUi;
 
-class NoteDialog : public ui::UiLevel {
+class NoteDialog : public HomeDialog {
 public:
     static constexpr const char* levelPath = "resource/ui/note/note.tmlvlx";
     static constexpr uint32_t rowModel = 0x1ba5c6a1;
@@ -64,8 +64,6 @@ public:
     ~NoteDialog() override;
 
     void open();
-    // While closed nothing reaches the dialog or its nodes, not even the home UI's own opening.
-    void dispatchEvent(std::shared_ptr<zek::event::Event> event) override;
     void onEvent(std::shared_ptr<zek::event::Event> event) override;
     void close();
 

@@ -22,11 +22,7 @@ namespace kren::home {
 
 namespace {
 
-constexpr uint32_t titleNode = 0x66ce52db;
-constexpr uint32_t headerNode = 0x0c49017a;
-constexpr uint32_t headerFirstMesh = 0x741549de;
 constexpr uint32_t headerFirstText = 0x6c8ea3fe;
-constexpr uint32_t headerSecondMesh = 0x6ec53a8b;
 constexpr uint32_t headerSecondText = 0x0381b328;
 constexpr std::array<std::pair<uint32_t, uint32_t>, 11> labels
     = { { { 0x13ccab85, 0x39e9cf77 }, { 0x4040ae6e, 0x3da64c21 }, { 0x005278af, 0x204383ae },
@@ -45,7 +41,7 @@ int32_t stepOf(int32_t volume)
 } // namespace
 
 OptionDialog::OptionDialog(IHomeUi* owner)
-    : ui::UiLevel(owner->getUiManager())
+    : HomeDialog(owner->getUiManager())
     , m_owner(owner)
     , m_random(std::random_device {}())
 {
@@ -74,13 +70,7 @@ void OptionDialog::open()
 
 void OptionDialog::setTexts()
 {
-    if (const auto title = findObject(titleNode)) {
-        title->setText(getText(titleNode), 0);
-    }
-    if (const auto header = findObject(headerNode)) {
-        header->setText(getText(headerFirstText), headerFirstMesh);
-        header->setText(getText(headerSecondText), headerSecondMesh);
-    }
+    setTitleAndHeader(headerFirstText, headerSecondText);
     for (const auto& [node, text] : labels) {
         if (const auto object = findObject(node)) {
             object->setText(getText(text), 0);
@@ -109,24 +99,11 @@ void OptionDialog::showVolumeSteps()
     }
 }
 
-void OptionDialog::dispatchEvent(std::shared_ptr<zek::event::Event> event)
-{
-    if (isOpenBitSet()) {
-        ui::UiLevel::dispatchEvent(std::move(event));
-    }
-}
-
 void OptionDialog::onEvent(std::shared_ptr<zek::event::Event> event)
 {
-    if (!isOpenBitSet() || !event) {
-        return;
-    }
-    const auto keep = shared_from_this();
-    zek::level::LevelNode::onEvent(event);
-    if (const auto generic = std::dynamic_pointer_cast<event::Event>(event)) {
-        if (generic->kind == event::Event::click) {
-            onClick(*generic);
-        }
+    const auto [keep, generic] = passToNodes(event);
+    if (generic && generic->kind == event::Event::click) {
+        onClick(*generic);
     }
 }
 

@@ -7,7 +7,7 @@
 //
 // Threads: the frame thread only.
 
-#include "kren/ui/UiLevel.h"
+#include "kren/home/HomeDialog.h"
 
 #include <array>
 #include <cstdint>
@@ -26,7 +26,7 @@ namespace kren::home {
 
 class IHomeUi;
 
-class OptionDialog : public ui::UiLevel {
+class OptionDialog : public HomeDialog {
 public:
     static constexpr const char* levelPath = "resource/ui/option/option.tmlvlx";
     static constexpr size_t volumeRows = 3;
@@ -66,8 +66,6 @@ public:
     ~OptionDialog() override;
 
     void open();
-    // While closed nothing reaches the dialog or its nodes, not even the home UI's own opening.
-    void dispatchEvent(std::shared_ptr<zek::event::Event> event) override;
     void onEvent(std::shared_ptr<zek::event::Event> event) override;
     void close();
 

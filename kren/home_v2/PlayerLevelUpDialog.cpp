@@ -23,7 +23,7 @@
 namespace kren::home_v2 {
 
 PlayerLevelUpDialog::PlayerLevelUpDialog(HomeUi& home)
-    : ui::UiLevel(home.getUiManager())
+    : kren::home::HomeDialog(home.getUiManager())
     , m_home(home)
 {
 }
@@ -85,23 +85,11 @@ void PlayerLevelUpDialog::fill()
     }
 }
 
-void PlayerLevelUpDialog::dispatchEvent(std::shared_ptr<zek::event::Event> event)
-{
-    if (isOpenBitSet()) {
-        ui::UiLevel::dispatchEvent(std::move(event));
-    }
-}
-
 void PlayerLevelUpDialog::onEvent(std::shared_ptr<zek::event::Event> event)
 {
-    if (!isOpenBitSet() || !event) {
-        return;
-    }
-    zek::level::LevelNode::onEvent(event);
-    if (const auto generic = std::dynamic_pointer_cast<event::Event>(event)) {
-        if (generic->kind == event::Event::click) {
-            onClick(*generic);
-        }
+    const auto [keep, generic] = passToNodes(event);
+    if (generic && generic->kind == event::Event::click) {
+        onClick(*generic);
     }
 }
 

@@ -6,7 +6,7 @@
 //
 // Threads: the frame thread only.
 
-#include "kren/ui/UiLevel.h"
+#include "kren/home/HomeDialog.h"
 
 #include <memory>
 
@@ -21,7 +21,7 @@ namespace kren::home_v2 {
 
 class HomeUi;
 
-class PlayerLevelUpDialog : public ui::UiLevel {
+class PlayerLevelUpDialog : public kren::home::HomeDialog {
 public:
     static constexpr const char* levelPath = "resource/ui/playerlevelup/playerlevelup.tmlvlx";
     static constexpr uint32_t levelPanel = 0x32b945ca;
@@ -45,8 +45,6 @@ public:
 
     void open(std::shared_ptr<client::Note> note);
     void fill();
-    // While closed nothing reaches the dialog or its nodes, not even the home UI's own opening.
-    void dispatchEvent(std::shared_ptr<zek::event::Event> event) override;
     void onEvent(std::shared_ptr<zek::event::Event> event) override;
     void onClick(const event::Event& click);
     void onUpdate(std::shared_ptr<zek::framework::Context> context) override;
