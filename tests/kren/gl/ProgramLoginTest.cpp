@@ -9,6 +9,7 @@
 #include "../net/SecurePeer.h"
 #include "../net/WebPeer.h"
 #include "PrivateDisplay.h"
+#include "ProgramRun.h"
 #include "TempDir.h"
 #include "WaitFor.h"
 
@@ -19,170 +20,22 @@
 
 #include <gtest/gtest.h>
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-
-#include <wx/image.h>
-
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
-#include <fcntl.h>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 using nlohmann::json;
+namespace program = krentest::program;
 
-constexpr const char* frameTitle = "Quorvane-2.05.00.009";
 constexpr int ownId = 17;
-
-struct Child {
-    pid_t pid = -1;
-    int status = 0;
-    bool ended = false;
-
-    bool poll()
-    {
-        if (!ended && pid > 0 && ::waitpid(pid, &status, WNOHANG) == pid) {
-            ended = true;
-        }
-        return ended;
-    }
-    ~Child()
-    {
-        if (pid > 0 && !poll()) {
-            ::kill(pid, SIGTERM);
-            if (!qvtest::waitFor([&] { return poll(); }, std::chrono::seconds(20))) {
-                ::kill(pid, SIGKILL);
-                ::waitpid(pid, &status, 0);
-            }
-        }
-    }
-};
-
-// Starts the program with the settings folders below `home` and `arguments` after its own; its
-// standard error goes to `errors`.
-void start(Child& child, const qvtest::TempDir& home, const std::vector<std::string>& arguments,
-    const std::string& errors)
-{
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const std::string text = *entry;
-        const std::string name = text.substr(0, text.find('='));
-        if (name != "XDG_CONFIG_HOME" && name != "XDG_DATA_HOME") {
-            environment.push_back(text);
-        }
-    }
-    environment.push_back("XDG_CONFIG_HOME=" + home.str() + "/config");
-    environment.push_back("XDG_DATA_HOME=" + home.str() + "/data");
-    std::vector<std::string> argv = { KREN_PROGRAM, "-D", QV_BINARY_DIR };
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    child.pid = ::fork();
-    if (child.pid == 0) {
-        const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            ::dup2(fd, STDERR_FILENO);
-        }
-        std::vector<char*> args;
-        for (auto& a : argv) {
-            args.push_back(a.data());
-        }
-        args.push_back(nullptr);
-        std::vector<char*> env;
-        for (auto& e : environment) {
-            env.push_back(e.data());
-        }
-        env.push_back(nullptr);
-        ::execve(args[0], args.data(), env.data());
-        ::_exit(127);
-    }
-}
-
-pid_t windowProcess(Display* display, Window window)
-{
-    const Atom property = XInternAtom(display, "_NET_WM_PID", False);
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    pid_t pid = 0;
-    if (XGetWindowProperty(
-            display, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &count, &remaining, &data)
-            == Success
-        && data != nullptr) {
-        if (format == 32 && count == 1) {
-            pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
-        }
-        XFree(data);
-    }
-    return pid;
-}
-
-// The program's shown frame; other tests may run their own game windows on the same display.
-std::optional<Window> frameOf(Display* display, pid_t pid)
-{
-    std::optional<Window> found;
-    Window root = DefaultRootWindow(display);
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree(display, root, &root, &parent, &children, &count) == 0) {
-        return found;
-    }
-    for (unsigned int i = 0; i < count && !found; ++i) {
-        char* name = nullptr;
-        if (XFetchName(display, children[i], &name) != 0 && name != nullptr) {
-            XWindowAttributes attributes;
-            if (std::string(frameTitle) == name && windowProcess(display, children[i]) == pid
-                && XGetWindowAttributes(display, children[i], &attributes) != 0
-                && attributes.map_state == IsViewable) {
-                found = children[i];
-            }
-            XFree(name);
-        }
-    }
-    if (children != nullptr) {
-        XFree(children);
-    }
-    return found;
-}
-
-// The innermost window under the middle of `window`: the game's canvas, below the menu bar.
-Window canvasOf(Display* display, Window window)
-{
-    XWindowAttributes attributes;
-    if (XGetWindowAttributes(display, window, &attributes) == 0) {
-        return window;
-    }
-    int x = attributes.width / 2;
-    int y = attributes.height / 2;
-    Window inner = window;
-    for (int depth = 0; depth < 16; ++depth) {
-        Window child = 0;
-        int childX = 0;
-        int childY = 0;
-        if (!XTranslateCoordinates(display, inner, inner, x, y, &childX, &childY, &child) || child == 0) {
-            break;
-        }
-        Window below = 0;
-        XTranslateCoordinates(display, inner, child, x, y, &x, &y, &below);
-        inner = child;
-    }
-    return inner;
-}
 
 struct Colour {
     int r;
@@ -190,13 +43,8 @@ struct Colour {
     int b;
 };
 
-// One picture of the canvas, rows from the top, and where the 1280 x 720 design frame lies in it.
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgb;
-
-    bool empty() const { return rgb.empty(); }
+// One picture of the canvas and where the 1280 x 720 design frame lies in it.
+struct Picture : program::Pixels {
     // The window pixels per design unit: the letterbox the program draws with.
     double scale() const
     {
@@ -334,72 +182,7 @@ struct Picture {
         return share(340, -20, 620, 30, Colour { 0x1e, 0x30, 0x50 }) > 0.5 && share(340, 82, 620, 102) > 0.01
             && share(-600, -10, -480, 30, Colour { 0x32, 0x50, 0x7a }) > 0.5;
     }
-    bool savePng(const std::filesystem::path& path) const
-    {
-        if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) {
-            wxImage::AddHandler(new wxPNGHandler);
-        }
-        wxImage image(width, height, false);
-        std::copy(rgb.begin(), rgb.end(), image.GetData());
-        return image.SaveFile(wxString::FromUTF8(path.string()), wxBITMAP_TYPE_PNG);
-    }
 };
-
-Picture grab(Display* display, Window window)
-{
-    Picture picture;
-    XWindowAttributes attributes;
-    if (XGetWindowAttributes(display, window, &attributes) == 0 || attributes.width <= 0) {
-        return picture;
-    }
-    XImage* image = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
-    if (image == nullptr) {
-        return picture;
-    }
-    picture.width = attributes.width;
-    picture.height = attributes.height;
-    picture.rgb.resize(static_cast<std::size_t>(picture.width) * picture.height * 3);
-    for (int y = 0; y < picture.height; ++y) {
-        for (int x = 0; x < picture.width; ++x) {
-            const unsigned long pixel = XGetPixel(image, x, y);
-            std::uint8_t* out = &picture.rgb[(static_cast<std::size_t>(y) * picture.width + x) * 3];
-            out[0] = static_cast<std::uint8_t>((pixel & image->red_mask) >> 16);
-            out[1] = static_cast<std::uint8_t>((pixel & image->green_mask) >> 8);
-            out[2] = static_cast<std::uint8_t>(pixel & image->blue_mask);
-        }
-    }
-    XDestroyImage(image);
-    return picture;
-}
-
-// A left click at the window's pixel, through the X server as a mouse would.
-void click(Display* display, Window window, int x, int y)
-{
-    int rootX = 0;
-    int rootY = 0;
-    Window child = 0;
-    XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rootX, &rootY, &child);
-    XTestFakeMotionEvent(display, DefaultScreen(display), rootX, rootY, CurrentTime);
-    XTestFakeButtonEvent(display, 1, True, CurrentTime);
-    XTestFakeButtonEvent(display, 1, False, CurrentTime);
-    XFlush(display);
-}
-
-std::string readText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::filesystem::path outputFolder()
-{
-    const char* given = std::getenv("QV_TEST_OUTPUT_DIR");
-    std::filesystem::path folder
-        = given != nullptr && *given != '\0' ? given : std::filesystem::path(QV_BINARY_DIR) / "test-output";
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
-    return folder;
-}
 
 json accepted(json body, int no)
 {
@@ -491,36 +274,23 @@ TEST(ProgramLogin, APlayerGoesFromTheLogoThroughTheTitleAndTheLoginToTheHomeScre
     ASSERT_NE(game.port(), 0) << game.errors();
 
     qvtest::TempDir home;
-    const auto settings = home.path() / "config" / "vosk" / "Quorvane" / "com.vosk.Quorvane";
-    std::filesystem::create_directories(settings.parent_path());
-    {
-        std::ofstream out(settings);
-        out << "[vosk/Quorvane]\n"
-            << "WEB_BASE_URL=" << web.url("/game/quorvane") << "\n"
-            << "WEB_CA_FILE=" << web.caFile() << "\n"
-            << "SERVER_PUBLIC_KEY_FILE="
-            << home.write("server_pub.pem", qvtest::securePeerKey().publicPem).string() << "\n";
-    }
+    const std::string keyFile = home.write("server_pub.pem", qvtest::securePeerKey().publicPem).string();
+    program::writeSettings(home,
+        "WEB_BASE_URL=" + web.url("/game/quorvane") + "\nWEB_CA_FILE=" + web.caFile()
+            + "\nSERVER_PUBLIC_KEY_FILE=" + keyFile + "\n");
     const std::string errors = home.str() + "/stderr.txt";
-    Child child;
-    start(child, home, { "-u", "127.0.0.1", "-p", std::to_string(game.port()) }, errors);
-    const auto said = [&] { return "; the program said: " + readText(errors); };
+    program::Child child;
+    std::vector<std::string> arguments = program::rootArguments();
+    arguments.insert(arguments.end(), { "-u", "127.0.0.1", "-p", std::to_string(game.port()) });
+    program::Launch launch;
+    launch.standardError = errors;
+    program::start(child, home, arguments, launch);
+    const auto said = [&] { return "; the program said: " + program::readFile(errors); };
 
-    std::optional<Window> frame;
-    ASSERT_TRUE(qvtest::waitFor(
-        [&] {
-            frame = frameOf(display, child.pid);
-            return frame.has_value() || child.poll();
-        },
-        std::chrono::seconds(60)));
-    ASSERT_TRUE(frame.has_value()) << "the program ended without a window" << said();
-    Window canvas = *frame;
-    ASSERT_TRUE(qvtest::waitFor(
-        [&] {
-            canvas = canvasOf(display, *frame);
-            return canvas != *frame;
-        },
-        std::chrono::seconds(30)));
+    const Window frame = program::waitForFrame(display, child);
+    ASSERT_NE(frame, 0u) << "the program ended without a window, or none came" << said();
+    const Window canvas = program::waitForCanvas(display, frame);
+    ASSERT_NE(canvas, frame) << "no canvas in the frame";
 
     // Waits for the screen `shows` tells, then checks it against the screen before and saves it.
     Picture previous;
@@ -528,12 +298,12 @@ TEST(ProgramLogin, APlayerGoesFromTheLogoThroughTheTitleAndTheLoginToTheHomeScre
         Picture picture;
         const bool seen = qvtest::waitFor(
             [&] {
-                picture = grab(display, canvas);
+                picture = program::grab<Picture>(display, canvas);
                 return (!picture.empty() && (picture.*shows)()) || child.poll();
             },
             std::chrono::seconds(90));
         const std::string file = std::string("program-login-") + name + ".png";
-        EXPECT_TRUE(picture.savePng(outputFolder() / file)) << file;
+        EXPECT_TRUE(picture.savePng(program::outputFolder() / file)) << file;
         EXPECT_TRUE(seen && !child.poll()) << "no " << name << " in the window (" << picture.width << "x"
                                            << picture.height << ", saved as " << file << ")" << said();
         EXPECT_TRUE(picture.drawn()) << name << " is blank";
@@ -548,14 +318,14 @@ TEST(ProgramLogin, APlayerGoesFromTheLogoThroughTheTitleAndTheLoginToTheHomeScre
     const auto title = screen("title", &Picture::showsTheTitle);
     ASSERT_TRUE(title);
     // The start area spans the design frame's middle; its centre is the canvas's.
-    click(display, canvas, title->pixelX(0), title->pixelY(0));
+    program::click(display, canvas, title->pixelX(0), title->pixelY(0));
 
     const auto dialog = screen("dialog", &Picture::showsTheDialog);
     ASSERT_TRUE(dialog) << "web: " << testing::PrintToString(received(web));
     EXPECT_TRUE(received(web).empty()) << "the login waits for the answer";
     const auto no = dialog->noButton();
     ASSERT_TRUE(no);
-    click(display, canvas, no->first, no->second);
+    program::click(display, canvas, no->first, no->second);
 
     ASSERT_TRUE(screen("home", &Picture::showsTheHome))
         << "web: " << testing::PrintToString(received(web)) << "\n"
@@ -565,15 +335,16 @@ TEST(ProgramLogin, APlayerGoesFromTheLogoThroughTheTitleAndTheLoginToTheHomeScre
             "loadUserInfo", "getProfileImage", "getFollow", "getAchievement", "loadUserInfo" }));
 
     // The player picks the first area and starts: the game server receives the game request.
-    const Picture shown = grab(display, canvas);
+    const Picture shown = program::grab<Picture>(display, canvas);
     ASSERT_TRUE(shown.showsTheAreaPanel());
-    click(display, canvas, shown.pixelX(-540), shown.pixelY(10));
+    program::click(display, canvas, shown.pixelX(-540), shown.pixelY(10));
     const bool panelSeen = qvtest::waitFor(
-        [&] { return grab(display, canvas).showsTheAreaPanel() || child.poll(); }, std::chrono::seconds(30));
-    const Picture panel = grab(display, canvas);
-    EXPECT_TRUE(panel.savePng(outputFolder() / "program-login-area-panel.png"));
+        [&] { return program::grab<Picture>(display, canvas).showsTheAreaPanel() || child.poll(); },
+        std::chrono::seconds(30));
+    const Picture panel = program::grab<Picture>(display, canvas);
+    EXPECT_TRUE(panel.savePng(program::outputFolder() / "program-login-area-panel.png"));
     ASSERT_TRUE(panelSeen && !child.poll()) << said();
-    click(display, canvas, panel.pixelX(480), panel.pixelY(-240));
+    program::click(display, canvas, panel.pixelX(480), panel.pixelY(-240));
     // The game server saw its login, the session begin and the game request.
     EXPECT_TRUE(game.finished(std::chrono::seconds(60))) << game.errors() << said();
 
