@@ -3,8 +3,7 @@
 // secure game-server socket, as the net tests run it against the scripted peers: only sound,
 // overlays, texts, the machine's facts and the web view are stand-ins. The settings store is the
 // settings file of the user's folder, as the program reads it, or the settings a test gives.
-// Beside it: a settings store of given texts, an environment variable held for a test's lifetime
-// and the web service's accepted reply.
+// Beside it: a settings store of given texts and the web service's accepted reply.
 
 #include "../support/TestContext.h"
 
@@ -15,11 +14,9 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
-#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 
 namespace krentest {
@@ -35,35 +32,6 @@ inline std::unique_ptr<kren::framework::Option> memoryStore(const SettingsTexts&
     option->load();
     return option;
 }
-
-// Sets an environment variable (an empty value removes it) for the object's lifetime and puts the
-// old value back.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const std::string& value)
-        : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        if (value.empty())
-            ::unsetenv(name);
-        else
-            ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnvironment()
-    {
-        if (m_old)
-            ::setenv(m_name, m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name);
-    }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
 
 // The web service's reply number `no` that accepts the request with `body`.
 inline nlohmann::json acceptedReply(nlohmann::json body, int no)

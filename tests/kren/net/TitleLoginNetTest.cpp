@@ -15,6 +15,8 @@
 #include "kren/client/web/RixSettings.h"
 #include "kren/server/Base64.h"
 
+#include "ScopedEnvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -27,8 +29,8 @@ using nlohmann::json;
 using SightKind = kren::framework::Context::SightKind;
 using Texts = krentest::SettingsTexts;
 using krentest::acceptedReply;
-using krentest::ScopedEnvironment;
 using krentest::webBaseUrlText;
+using qvtest::ScopedEnvironment;
 
 // Text ids of the game server's address.
 constexpr uint32_t gameServerHostText = 0x5fcb12bf;
