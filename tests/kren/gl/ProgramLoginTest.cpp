@@ -6,8 +6,7 @@
 // server receives the game request. Each screen's picture is read from the canvas with Xlib,
 // checked where its main element is placed, and saved in the test's output folder.
 
-#include "../net/SecurePeer.h"
-#include "../net/WebPeer.h"
+#include "../net/FirstRunPeers.h"
 #include "PrivateDisplay.h"
 #include "ProgramRun.h"
 #include "TempDir.h"
@@ -15,7 +14,6 @@
 
 #include "kren/client/web/RixSettings.h"
 #include "kren/framework/OffscreenLayout.h"
-#include "kren/server/Base64.h"
 #include "kren/server/ServerSettings.h"
 
 #include <gtest/gtest.h>
@@ -184,60 +182,12 @@ struct Picture : program::Pixels {
     }
 };
 
-json accepted(json body, int no)
-{
-    body["code"] = 0;
-    return { { "json",
-        { { "header", { { "status", 0 }, { "no", no }, { "time", 1000 } } }, { "body", body } } } };
-}
-
-json user(int no)
-{
-    return accepted(
-        { { "pid", std::to_string(ownId) }, { "type", "user" }, { "name", "me" },
-            { "area", { { "area", 0 }, { "status", 0 }, { "comment", "" } } }, { "ranking_key", "K1" },
-            { "login_bonus", 0 }, { "notebook", { { "marker", 0 }, { "last", 0 } } },
-            { "achievement", { { "marker", 0 }, { "last", 0 } } } },
-        no);
-}
-
-// The replies of a first run: a new account, its login, then the chain's requests in their order.
+// The replies of a first run, and the own user read again as the home screen opens.
 json firstRunReplies()
 {
-    const std::string& pem = qvtest::securePeerKey().publicPem;
-    const std::string key
-        = kren::server::base64Encode(reinterpret_cast<const uint8_t*>(pem.data()), pem.size());
-    return json::array({
-        accepted({ { "aid", "4242" }, { "scode", "SC-1" } }, 1),
-        accepted({ { "pid", std::to_string(ownId) }, { "transaction_id", "tok" }, { "key", key } }, 2),
-        accepted({ { "achievements", json::array() } }, 3),
-        accepted({ { "level", json::array() } }, 4),
-        user(5),
-        accepted({ { "list", json::array() } }, 6),
-        accepted({ { "follow", json::array() } }, 7),
-        accepted({ { "pid", std::to_string(ownId) }, { "achievements", json::array() } }, 8),
-        // The home screen reads the own user again as it opens.
-        user(9),
-    });
-}
-
-// What the peer received: the path's last part, or the API method.
-std::vector<std::string> received(const qvtest::WebPeer& peer)
-{
-    std::vector<std::string> names;
-    for (const auto& request : peer.requests()) {
-        const std::string path = request["path"].get<std::string>();
-        if (path.ends_with("/main/app")) {
-            const auto body = json::parse(request["body"].get<std::string>(), nullptr, false);
-            names.push_back(body.is_discarded() ? "?" : body["header"].value("method", "?"));
-        } else {
-            names.push_back(path.substr(path.rfind('/') + 1));
-        }
-        if (request["verdict"] != "accepted") {
-            names.back() += " (" + request["verdict"].get<std::string>() + ")";
-        }
-    }
-    return names;
+    json replies = krentest::firstRunReplies(ownId);
+    replies.push_back(krentest::ownUserReply(ownId, 9));
+    return replies;
 }
 
 } // namespace
@@ -260,17 +210,11 @@ TEST(ProgramLogin, APlayerGoesFromTheLogoThroughTheTitleAndTheLoginToTheHomeScre
         std::to_string(rix.sessionDivisor) + ":" + std::to_string(rix.sessionMask));
     ASSERT_NE(web.port(), 0) << web.errors();
     qvtest::SecurePeer game(qvtest::SecurePeer::header(kren::server::ServerSettings::defaults())
-        + "acks reply\n"
-          "timeout 60000\n"
-          "expect-login 17 user pc 2.05.00.009\n"
-          "send 0 _ex_ loginok\n"
-          "secure\n"
-          "expect 0 _ex_ beginsession\n"
-          "send 0 _ex_ beginsessionok\n"
-          // The home screen asks for the online state of the players it shows (the own one here).
-          "expect 0 _ex_ userinfo 17\n"
-          // The game request of area 0, sent by the start button.
-          "expect-re 0 hello (?=.*\\bgamemode=0\\b)(?=.*\\barea=0\\b).*\n");
+        + krentest::sessionBeginScript(ownId, 60000) +
+        // The home screen asks for the online state of the players it shows (the own one here).
+        "expect 0 _ex_ userinfo 17\n"
+        // The game request of area 0, sent by the start button.
+        "expect-re 0 hello (?=.*\\bgamemode=0\\b)(?=.*\\barea=0\\b).*\n");
     ASSERT_NE(game.port(), 0) << game.errors();
 
     qvtest::TempDir home;
@@ -321,16 +265,16 @@ TEST(ProgramLogin, APlayerGoesFromTheLogoThroughTheTitleAndTheLoginToTheHomeScre
     program::click(display, canvas, title->pixelX(0), title->pixelY(0));
 
     const auto dialog = screen("dialog", &Picture::showsTheDialog);
-    ASSERT_TRUE(dialog) << "web: " << testing::PrintToString(received(web));
-    EXPECT_TRUE(received(web).empty()) << "the login waits for the answer";
+    ASSERT_TRUE(dialog) << "web: " << testing::PrintToString(krentest::receivedNames(web));
+    EXPECT_TRUE(krentest::receivedNames(web).empty()) << "the login waits for the answer";
     const auto no = dialog->noButton();
     ASSERT_TRUE(no);
     program::click(display, canvas, no->first, no->second);
 
     ASSERT_TRUE(screen("home", &Picture::showsTheHome))
-        << "web: " << testing::PrintToString(received(web)) << "\n"
+        << "web: " << testing::PrintToString(krentest::receivedNames(web)) << "\n"
         << web.errors() << game.errors();
-    EXPECT_EQ(received(web),
+    EXPECT_EQ(krentest::receivedNames(web),
         (std::vector<std::string> { "newgame", "login", "loadAchievement", "loadPlayerLevelMasters",
             "loadUserInfo", "getProfileImage", "getFollow", "getAchievement", "loadUserInfo" }));
 

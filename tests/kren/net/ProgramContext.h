@@ -3,9 +3,11 @@
 // secure game-server socket, as the net tests run it against the scripted peers: only sound,
 // overlays, texts, the machine's facts and the web view are stand-ins. The settings store is the
 // settings file of the user's folder, as the program reads it, or the settings a test gives.
-// Beside it: a settings store of given texts and the web service's accepted reply.
+// Beside it: a settings store of given texts; the web service's accepted reply comes with the
+// first run's peer replies.
 
 #include "../support/TestContext.h"
+#include "FirstRunPeers.h"
 
 #include "kren/GameContext.h"
 #include "kren/client/session/Client.h"
@@ -31,14 +33,6 @@ inline std::unique_ptr<kren::framework::Option> memoryStore(const SettingsTexts&
     auto option = std::make_unique<kren::framework::MemoryOption>(texts);
     option->load();
     return option;
-}
-
-// The web service's reply number `no` that accepts the request with `body`.
-inline nlohmann::json acceptedReply(nlohmann::json body, int no)
-{
-    body["code"] = 0;
-    return { { "json",
-        { { "header", { { "status", 0 }, { "no", no }, { "time", 1000 } } }, { "body", body } } } };
 }
 
 class ProgramContext : public kren::GameContext {
