@@ -6,183 +6,34 @@
 // server receives the game request. Each screen's picture is read from the canvas with Xlib,
 // checked where its main element is placed, and saved in the test's output folder.
 
-#include "../net/SecurePeer.h"
-#include "../net/WebPeer.h"
+#include "../net/FirstRunPeers.h"
 #include "PrivateDisplay.h"
+#include "ProgramRun.h"
 #include "TempDir.h"
 #include "WaitFor.h"
 
 #include "kren/client/web/RixSettings.h"
 #include "kren/framework/OffscreenLayout.h"
-#include "kren/server/Base64.h"
 #include "kren/server/ServerSettings.h"
 
 #include <gtest/gtest.h>
-
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-
-#include <wx/image.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
-#include <fcntl.h>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 using nlohmann::json;
+namespace program = krentest::program;
 
-constexpr const char* frameTitle = "Quorvane-2.05.00.009";
 constexpr int ownId = 17;
-
-struct Child {
-    pid_t pid = -1;
-    int status = 0;
-    bool ended = false;
-
-    bool poll()
-    {
-        if (!ended && pid > 0 && ::waitpid(pid, &status, WNOHANG) == pid) {
-            ended = true;
-        }
-        return ended;
-    }
-    ~Child()
-    {
-        if (pid > 0 && !poll()) {
-            ::kill(pid, SIGTERM);
-            if (!qvtest::waitFor([&] { return poll(); }, std::chrono::seconds(20))) {
-                ::kill(pid, SIGKILL);
-                ::waitpid(pid, &status, 0);
-            }
-        }
-    }
-};
-
-// Starts the program with the settings folders below `home` and `arguments` after its own; its
-// standard error goes to `errors`.
-void start(Child& child, const qvtest::TempDir& home, const std::vector<std::string>& arguments,
-    const std::string& errors)
-{
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const std::string text = *entry;
-        const std::string name = text.substr(0, text.find('='));
-        if (name != "XDG_CONFIG_HOME" && name != "XDG_DATA_HOME") {
-            environment.push_back(text);
-        }
-    }
-    environment.push_back("XDG_CONFIG_HOME=" + home.str() + "/config");
-    environment.push_back("XDG_DATA_HOME=" + home.str() + "/data");
-    std::vector<std::string> argv = { KREN_PROGRAM, "-D", QV_BINARY_DIR };
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    child.pid = ::fork();
-    if (child.pid == 0) {
-        const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            ::dup2(fd, STDERR_FILENO);
-        }
-        std::vector<char*> args;
-        for (auto& a : argv) {
-            args.push_back(a.data());
-        }
-        args.push_back(nullptr);
-        std::vector<char*> env;
-        for (auto& e : environment) {
-            env.push_back(e.data());
-        }
-        env.push_back(nullptr);
-        ::execve(args[0], args.data(), env.data());
-        ::_exit(127);
-    }
-}
-
-pid_t windowProcess(Display* display, Window window)
-{
-    const Atom property = XInternAtom(display, "_NET_WM_PID", False);
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    pid_t pid = 0;
-    if (XGetWindowProperty(
-            display, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &count, &remaining, &data)
-            == Success
-        && data != nullptr) {
-        if (format == 32 && count == 1) {
-            pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
-        }
-        XFree(data);
-    }
-    return pid;
-}
-
-// The program's shown frame; other tests may run their own game windows on the same display.
-std::optional<Window> frameOf(Display* display, pid_t pid)
-{
-    std::optional<Window> found;
-    Window root = DefaultRootWindow(display);
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree(display, root, &root, &parent, &children, &count) == 0) {
-        return found;
-    }
-    for (unsigned int i = 0; i < count && !found; ++i) {
-        char* name = nullptr;
-        if (XFetchName(display, children[i], &name) != 0 && name != nullptr) {
-            XWindowAttributes attributes;
-            if (std::string(frameTitle) == name && windowProcess(display, children[i]) == pid
-                && XGetWindowAttributes(display, children[i], &attributes) != 0
-                && attributes.map_state == IsViewable) {
-                found = children[i];
-            }
-            XFree(name);
-        }
-    }
-    if (children != nullptr) {
-        XFree(children);
-    }
-    return found;
-}
-
-// The innermost window under the middle of `window`: the game's canvas, below the menu bar.
-Window canvasOf(Display* display, Window window)
-{
-    XWindowAttributes attributes;
-    if (XGetWindowAttributes(display, window, &attributes) == 0) {
-        return window;
-    }
-    int x = attributes.width / 2;
-    int y = attributes.height / 2;
-    Window inner = window;
-    for (int depth = 0; depth < 16; ++depth) {
-        Window child = 0;
-        int childX = 0;
-        int childY = 0;
-        if (!XTranslateCoordinates(display, inner, inner, x, y, &childX, &childY, &child) || child == 0) {
-            break;
-        }
-        Window below = 0;
-        XTranslateCoordinates(display, inner, child, x, y, &x, &y, &below);
-        inner = child;
-    }
-    return inner;
-}
 
 struct Colour {
     int r;
@@ -190,13 +41,8 @@ struct Colour {
     int b;
 };
 
-// One picture of the canvas, rows from the top, and where the 1280 x 720 design frame lies in it.
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgb;
-
-    bool empty() const { return rgb.empty(); }
+// One picture of the canvas and where the 1280 x 720 design frame lies in it.
+struct Picture : program::Pixels {
     // The window pixels per design unit: the letterbox the program draws with.
     double scale() const
     {
@@ -334,127 +180,14 @@ struct Picture {
         return share(340, -20, 620, 30, Colour { 0x1e, 0x30, 0x50 }) > 0.5 && share(340, 82, 620, 102) > 0.01
             && share(-600, -10, -480, 30, Colour { 0x32, 0x50, 0x7a }) > 0.5;
     }
-    bool savePng(const std::filesystem::path& path) const
-    {
-        if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) {
-            wxImage::AddHandler(new wxPNGHandler);
-        }
-        wxImage image(width, height, false);
-        std::copy(rgb.begin(), rgb.end(), image.GetData());
-        return image.SaveFile(wxString::FromUTF8(path.string()), wxBITMAP_TYPE_PNG);
-    }
 };
 
-Picture grab(Display* display, Window window)
-{
-    Picture picture;
-    XWindowAttributes attributes;
-    if (XGetWindowAttributes(display, window, &attributes) == 0 || attributes.width <= 0) {
-        return picture;
-    }
-    XImage* image = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
-    if (image == nullptr) {
-        return picture;
-    }
-    picture.width = attributes.width;
-    picture.height = attributes.height;
-    picture.rgb.resize(static_cast<std::size_t>(picture.width) * picture.height * 3);
-    for (int y = 0; y < picture.height; ++y) {
-        for (int x = 0; x < picture.width; ++x) {
-            const unsigned long pixel = XGetPixel(image, x, y);
-            std::uint8_t* out = &picture.rgb[(static_cast<std::size_t>(y) * picture.width + x) * 3];
-            out[0] = static_cast<std::uint8_t>((pixel & image->red_mask) >> 16);
-            out[1] = static_cast<std::uint8_t>((pixel & image->green_mask) >> 8);
-            out[2] = static_cast<std::uint8_t>(pixel & image->blue_mask);
-        }
-    }
-    XDestroyImage(image);
-    return picture;
-}
-
-// A left click at the window's pixel, through the X server as a mouse would.
-void click(Display* display, Window window, int x, int y)
-{
-    int rootX = 0;
-    int rootY = 0;
-    Window child = 0;
-    XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rootX, &rootY, &child);
-    XTestFakeMotionEvent(display, DefaultScreen(display), rootX, rootY, CurrentTime);
-    XTestFakeButtonEvent(display, 1, True, CurrentTime);
-    XTestFakeButtonEvent(display, 1, False, CurrentTime);
-    XFlush(display);
-}
-
-std::string readText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::filesystem::path outputFolder()
-{
-    const char* given = std::getenv("QV_TEST_OUTPUT_DIR");
-    std::filesystem::path folder
-        = given != nullptr && *given != '\0' ? given : std::filesystem::path(QV_BINARY_DIR) / "test-output";
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
-    return folder;
-}
-
-json accepted(json body, int no)
-{
-    body["code"] = 0;
-    return { { "json",
-        { { "header", { { "status", 0 }, { "no", no }, { "time", 1000 } } }, { "body", body } } } };
-}
-
-json user(int no)
-{
-    return accepted(
-        { { "pid", std::to_string(ownId) }, { "type", "user" }, { "name", "me" },
-            { "area", { { "area", 0 }, { "status", 0 }, { "comment", "" } } }, { "ranking_key", "K1" },
-            { "login_bonus", 0 }, { "notebook", { { "marker", 0 }, { "last", 0 } } },
-            { "achievement", { { "marker", 0 }, { "last", 0 } } } },
-        no);
-}
-
-// The replies of a first run: a new account, its login, then the chain's requests in their order.
+// The replies of a first run, and the own user read again as the home screen opens.
 json firstRunReplies()
 {
-    const std::string& pem = qvtest::securePeerKey().publicPem;
-    const std::string key
-        = kren::server::base64Encode(reinterpret_cast<const uint8_t*>(pem.data()), pem.size());
-    return json::array({
-        accepted({ { "aid", "4242" }, { "scode", "SC-1" } }, 1),
-        accepted({ { "pid", std::to_string(ownId) }, { "transaction_id", "tok" }, { "key", key } }, 2),
-        accepted({ { "achievements", json::array() } }, 3),
-        accepted({ { "level", json::array() } }, 4),
-        user(5),
-        accepted({ { "list", json::array() } }, 6),
-        accepted({ { "follow", json::array() } }, 7),
-        accepted({ { "pid", std::to_string(ownId) }, { "achievements", json::array() } }, 8),
-        // The home screen reads the own user again as it opens.
-        user(9),
-    });
-}
-
-// What the peer received: the path's last part, or the API method.
-std::vector<std::string> received(const qvtest::WebPeer& peer)
-{
-    std::vector<std::string> names;
-    for (const auto& request : peer.requests()) {
-        const std::string path = request["path"].get<std::string>();
-        if (path.ends_with("/main/app")) {
-            const auto body = json::parse(request["body"].get<std::string>(), nullptr, false);
-            names.push_back(body.is_discarded() ? "?" : body["header"].value("method", "?"));
-        } else {
-            names.push_back(path.substr(path.rfind('/') + 1));
-        }
-        if (request["verdict"] != "accepted") {
-            names.back() += " (" + request["verdict"].get<std::string>() + ")";
-        }
-    }
-    return names;
+    json replies = krentest::firstRunReplies(ownId);
+    replies.push_back(krentest::ownUserReply(ownId, 9));
+    return replies;
 }
 
 } // namespace
@@ -477,50 +210,31 @@ TEST(ProgramLogin, APlayerGoesFromTheLogoThroughTheTitleAndTheLoginToTheHomeScre
         std::to_string(rix.sessionDivisor) + ":" + std::to_string(rix.sessionMask));
     ASSERT_NE(web.port(), 0) << web.errors();
     qvtest::SecurePeer game(qvtest::SecurePeer::header(kren::server::ServerSettings::defaults())
-        + "acks reply\n"
-          "timeout 60000\n"
-          "expect-login 17 user pc 2.05.00.009\n"
-          "send 0 _ex_ loginok\n"
-          "secure\n"
-          "expect 0 _ex_ beginsession\n"
-          "send 0 _ex_ beginsessionok\n"
-          // The home screen asks for the online state of the players it shows (the own one here).
-          "expect 0 _ex_ userinfo 17\n"
-          // The game request of area 0, sent by the start button.
-          "expect-re 0 hello (?=.*\\bgamemode=0\\b)(?=.*\\barea=0\\b).*\n");
+        + krentest::sessionBeginScript(ownId, 60000) +
+        // The home screen asks for the online state of the players it shows (the own one here).
+        "expect 0 _ex_ userinfo 17\n"
+        // The game request of area 0, sent by the start button.
+        "expect-re 0 hello (?=.*\\bgamemode=0\\b)(?=.*\\barea=0\\b).*\n");
     ASSERT_NE(game.port(), 0) << game.errors();
 
     qvtest::TempDir home;
-    const auto settings = home.path() / "config" / "vosk" / "Quorvane" / "com.vosk.Quorvane";
-    std::filesystem::create_directories(settings.parent_path());
-    {
-        std::ofstream out(settings);
-        out << "[vosk/Quorvane]\n"
-            << "WEB_BASE_URL=" << web.url("/game/quorvane") << "\n"
-            << "WEB_CA_FILE=" << web.caFile() << "\n"
-            << "SERVER_PUBLIC_KEY_FILE="
-            << home.write("server_pub.pem", qvtest::securePeerKey().publicPem).string() << "\n";
-    }
+    const std::string keyFile = home.write("server_pub.pem", qvtest::securePeerKey().publicPem).string();
+    program::writeSettings(home,
+        "WEB_BASE_URL=" + web.url("/game/quorvane") + "\nWEB_CA_FILE=" + web.caFile()
+            + "\nSERVER_PUBLIC_KEY_FILE=" + keyFile + "\n");
     const std::string errors = home.str() + "/stderr.txt";
-    Child child;
-    start(child, home, { "-u", "127.0.0.1", "-p", std::to_string(game.port()) }, errors);
-    const auto said = [&] { return "; the program said: " + readText(errors); };
+    program::Child child;
+    std::vector<std::string> arguments = program::rootArguments();
+    arguments.insert(arguments.end(), { "-u", "127.0.0.1", "-p", std::to_string(game.port()) });
+    program::Launch launch;
+    launch.standardError = errors;
+    program::start(child, home, arguments, launch);
+    const auto said = [&] { return "; the program said: " + program::readFile(errors); };
 
-    std::optional<Window> frame;
-    ASSERT_TRUE(qvtest::waitFor(
-        [&] {
-            frame = frameOf(display, child.pid);
-            return frame.has_value() || child.poll();
-        },
-        std::chrono::seconds(60)));
-    ASSERT_TRUE(frame.has_value()) << "the program ended without a window" << said();
-    Window canvas = *frame;
-    ASSERT_TRUE(qvtest::waitFor(
-        [&] {
-            canvas = canvasOf(display, *frame);
-            return canvas != *frame;
-        },
-        std::chrono::seconds(30)));
+    const Window frame = program::waitForFrame(display, child);
+    ASSERT_NE(frame, 0u) << "the program ended without a window, or none came" << said();
+    const Window canvas = program::waitForCanvas(display, frame);
+    ASSERT_NE(canvas, frame) << "no canvas in the frame";
 
     // Waits for the screen `shows` tells, then checks it against the screen before and saves it.
     Picture previous;
@@ -528,12 +242,12 @@ TEST(ProgramLogin, APlayerGoesFromTheLogoThroughTheTitleAndTheLoginToTheHomeScre
         Picture picture;
         const bool seen = qvtest::waitFor(
             [&] {
-                picture = grab(display, canvas);
+                picture = program::grab<Picture>(display, canvas);
                 return (!picture.empty() && (picture.*shows)()) || child.poll();
             },
             std::chrono::seconds(90));
         const std::string file = std::string("program-login-") + name + ".png";
-        EXPECT_TRUE(picture.savePng(outputFolder() / file)) << file;
+        EXPECT_TRUE(picture.savePng(program::outputFolder() / file)) << file;
         EXPECT_TRUE(seen && !child.poll()) << "no " << name << " in the window (" << picture.width << "x"
                                            << picture.height << ", saved as " << file << ")" << said();
         EXPECT_TRUE(picture.drawn()) << name << " is blank";
@@ -548,32 +262,33 @@ TEST(ProgramLogin, APlayerGoesFromTheLogoThroughTheTitleAndTheLoginToTheHomeScre
     const auto title = screen("title", &Picture::showsTheTitle);
     ASSERT_TRUE(title);
     // The start area spans the design frame's middle; its centre is the canvas's.
-    click(display, canvas, title->pixelX(0), title->pixelY(0));
+    program::click(display, canvas, title->pixelX(0), title->pixelY(0));
 
     const auto dialog = screen("dialog", &Picture::showsTheDialog);
-    ASSERT_TRUE(dialog) << "web: " << testing::PrintToString(received(web));
-    EXPECT_TRUE(received(web).empty()) << "the login waits for the answer";
+    ASSERT_TRUE(dialog) << "web: " << testing::PrintToString(krentest::receivedNames(web));
+    EXPECT_TRUE(krentest::receivedNames(web).empty()) << "the login waits for the answer";
     const auto no = dialog->noButton();
     ASSERT_TRUE(no);
-    click(display, canvas, no->first, no->second);
+    program::click(display, canvas, no->first, no->second);
 
     ASSERT_TRUE(screen("home", &Picture::showsTheHome))
-        << "web: " << testing::PrintToString(received(web)) << "\n"
+        << "web: " << testing::PrintToString(krentest::receivedNames(web)) << "\n"
         << web.errors() << game.errors();
-    EXPECT_EQ(received(web),
+    EXPECT_EQ(krentest::receivedNames(web),
         (std::vector<std::string> { "newgame", "login", "loadAchievement", "loadPlayerLevelMasters",
             "loadUserInfo", "getProfileImage", "getFollow", "getAchievement", "loadUserInfo" }));
 
     // The player picks the first area and starts: the game server receives the game request.
-    const Picture shown = grab(display, canvas);
+    const Picture shown = program::grab<Picture>(display, canvas);
     ASSERT_TRUE(shown.showsTheAreaPanel());
-    click(display, canvas, shown.pixelX(-540), shown.pixelY(10));
+    program::click(display, canvas, shown.pixelX(-540), shown.pixelY(10));
     const bool panelSeen = qvtest::waitFor(
-        [&] { return grab(display, canvas).showsTheAreaPanel() || child.poll(); }, std::chrono::seconds(30));
-    const Picture panel = grab(display, canvas);
-    EXPECT_TRUE(panel.savePng(outputFolder() / "program-login-area-panel.png"));
+        [&] { return program::grab<Picture>(display, canvas).showsTheAreaPanel() || child.poll(); },
+        std::chrono::seconds(30));
+    const Picture panel = program::grab<Picture>(display, canvas);
+    EXPECT_TRUE(panel.savePng(program::outputFolder() / "program-login-area-panel.png"));
     ASSERT_TRUE(panelSeen && !child.poll()) << said();
-    click(display, canvas, panel.pixelX(480), panel.pixelY(-240));
+    program::click(display, canvas, panel.pixelX(480), panel.pixelY(-240));
     // The game server saw its login, the session begin and the game request.
     EXPECT_TRUE(game.finished(std::chrono::seconds(60))) << game.errors() << said();
 

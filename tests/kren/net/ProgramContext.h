@@ -3,10 +3,11 @@
 // secure game-server socket, as the net tests run it against the scripted peers: only sound,
 // overlays, texts, the machine's facts and the web view are stand-ins. The settings store is the
 // settings file of the user's folder, as the program reads it, or the settings a test gives.
-// Beside it: a settings store of given texts, an environment variable held for a test's lifetime
-// and the web service's accepted reply.
+// Beside it: a settings store of given texts; the web service's accepted reply comes with the
+// first run's peer replies.
 
 #include "../support/TestContext.h"
+#include "FirstRunPeers.h"
 
 #include "kren/GameContext.h"
 #include "kren/client/session/Client.h"
@@ -15,11 +16,9 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
-#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 
 namespace krentest {
@@ -34,43 +33,6 @@ inline std::unique_ptr<kren::framework::Option> memoryStore(const SettingsTexts&
     auto option = std::make_unique<kren::framework::MemoryOption>(texts);
     option->load();
     return option;
-}
-
-// Sets an environment variable (an empty value removes it) for the object's lifetime and puts the
-// old value back.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const std::string& value)
-        : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        if (value.empty())
-            ::unsetenv(name);
-        else
-            ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnvironment()
-    {
-        if (m_old)
-            ::setenv(m_name, m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name);
-    }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
-
-// The web service's reply number `no` that accepts the request with `body`.
-inline nlohmann::json acceptedReply(nlohmann::json body, int no)
-{
-    body["code"] = 0;
-    return { { "json",
-        { { "header", { { "status", 0 }, { "no", no }, { "time", 1000 } } }, { "body", body } } } };
 }
 
 class ProgramContext : public kren::GameContext {

@@ -13,7 +13,8 @@
 #include "../client/web/FakeRixOwner.h"
 #include "kren/client/session/Client.h"
 #include "kren/client/web/RixSettings.h"
-#include "kren/server/Base64.h"
+
+#include "ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +28,9 @@ using nlohmann::json;
 using SightKind = kren::framework::Context::SightKind;
 using Texts = krentest::SettingsTexts;
 using krentest::acceptedReply;
-using krentest::ScopedEnvironment;
+using krentest::encodedServerKey;
 using krentest::webBaseUrlText;
+using qvtest::ScopedEnvironment;
 
 // Text ids of the game server's address.
 constexpr uint32_t gameServerHostText = 0x5fcb12bf;
@@ -86,52 +88,6 @@ json failed(int no)
             { "body", { { "code", 301 }, { "message", "busy" } } } } } };
 }
 
-std::string encodedKey()
-{
-    const std::string& pem = qvtest::securePeerKey().publicPem;
-    return kren::server::base64Encode(reinterpret_cast<const uint8_t*>(pem.data()), pem.size());
-}
-
-// The replies of a first run: a new account, its login, then the chain's requests in their order.
-json firstRunReplies()
-{
-    return json::array({
-        acceptedReply({ { "aid", "4242" }, { "scode", "SC-1" } }, 1),
-        acceptedReply(
-            { { "pid", std::to_string(ownId) }, { "transaction_id", "tok" }, { "key", encodedKey() } }, 2),
-        acceptedReply({ { "achievements", json::array() } }, 3),
-        acceptedReply({ { "level", json::array() } }, 4),
-        acceptedReply(
-            { { "pid", std::to_string(ownId) }, { "type", "user" }, { "name", "me" },
-                { "area", { { "area", 0 }, { "status", 0 }, { "comment", "" } } }, { "ranking_key", "K1" },
-                { "login_bonus", 0 }, { "notebook", { { "marker", 0 }, { "last", 0 } } },
-                { "achievement", { { "marker", 0 }, { "last", 0 } } } },
-            5),
-        acceptedReply({ { "list", json::array() } }, 6),
-        acceptedReply({ { "follow", json::array() } }, 7),
-        acceptedReply({ { "pid", std::to_string(ownId) }, { "achievements", json::array() } }, 8),
-    });
-}
-
-// What the peer received: the path's last part, or the API method.
-std::vector<std::string> received(const qvtest::WebPeer& peer)
-{
-    std::vector<std::string> names;
-    for (const auto& request : peer.requests()) {
-        const std::string path = request["path"].get<std::string>();
-        if (path.ends_with("/main/app")) {
-            const auto body = json::parse(request["body"].get<std::string>(), nullptr, false);
-            names.push_back(body.is_discarded() ? "?" : body["header"].value("method", "?"));
-        } else {
-            names.push_back(path.substr(path.rfind('/') + 1));
-        }
-        if (request["verdict"] != "accepted") {
-            names.back() += " (" + request["verdict"].get<std::string>() + ")";
-        }
-    }
-    return names;
-}
-
 class TitleLoginNet : public ::testing::Test {
 protected:
     void start(const json& replies, const std::string& gameScript)
@@ -174,15 +130,8 @@ protected:
 
 TEST_F(TitleLoginNet, AFirstRunGoesFromTheStartTapToTheHomeScreen)
 {
-    start(firstRunReplies(),
-        "acks reply\n"
-        "timeout 30000\n"
-        "expect-login 17 user pc 2.05.00.009\n"
-        "send 0 _ex_ loginok\n"
-        "secure\n"
-        "expect 0 _ex_ beginsession\n"
-        "send 0 _ex_ beginsessionok\n"
-        "expect-close 30000\n");
+    start(krentest::firstRunReplies(ownId),
+        krentest::sessionBeginScript(ownId, 30000) + "expect-close 30000\n");
     auto& option = stage->option();
     option.hasOffer = true; // left by the previous player of this machine
     ASSERT_TRUE(title->hasTitleFlag(TitleSight::startRevealed));
@@ -193,12 +142,12 @@ TEST_F(TitleLoginNet, AFirstRunGoesFromTheStartTapToTheHomeScreen)
     EXPECT_EQ(stage->loadingMark().steps.back(), "show now");
 
     ASSERT_TRUE(framesUntil([&] { return stage->context->countAsked(SightKind::home) == 1; }))
-        << "web: " << testing::PrintToString(received(*web)) << " step "
+        << "web: " << testing::PrintToString(krentest::receivedNames(*web)) << " step "
         << static_cast<int>(title->loginStep()) << "\n"
         << web->errors() << game->errors();
     // The session the server confirmed, still open.
     EXPECT_TRUE(stage->client->hasFlag(kren::client::Client::kLoggedIn));
-    EXPECT_EQ(received(*web),
+    EXPECT_EQ(krentest::receivedNames(*web),
         (std::vector<std::string> { "newgame", "login", "loadAchievement", "loadPlayerLevelMasters",
             "loadUserInfo", "getProfileImage", "getFollow", "getAchievement" }));
     stage->client->shutdown();
@@ -215,20 +164,22 @@ TEST_F(TitleLoginNet, AFirstRunGoesFromTheStartTapToTheHomeScreen)
 
 TEST_F(TitleLoginNet, AnErrorMidChainResetsTheLoginAndTheStartAreaWorksAgain)
 {
-    json replies = firstRunReplies();
+    json replies = krentest::firstRunReplies(ownId);
     replies[3] = failed(3); // the player-level masters
     replies.erase(replies.begin() + 4, replies.end());
     // The second attempt logs in with the account made by the first.
     replies.push_back(acceptedReply(
-        { { "pid", std::to_string(ownId) }, { "transaction_id", "tok2" }, { "key", encodedKey() } }, 5));
+        { { "pid", std::to_string(ownId) }, { "transaction_id", "tok2" }, { "key", encodedServerKey() } },
+        5));
     start(replies, "timeout 30000\n");
     stage->tap(TitleSight::startArea);
     ASSERT_TRUE(stage->answer(TitleSight::accountServiceOfferDialog, kren::ui::Dialog::resultNo));
-    ASSERT_TRUE(framesUntil([&] { return !loginRuns(); })) << testing::PrintToString(received(*web));
+    ASSERT_TRUE(framesUntil([&] { return !loginRuns(); }))
+        << testing::PrintToString(krentest::receivedNames(*web));
     EXPECT_EQ(title->loginStep(), TitleSight::LoginStep::idle);
     EXPECT_EQ(stage->loadingMark().steps.back(), "hide now");
     EXPECT_FALSE(stage->dialogTypes().empty()) << "the error dialog";
-    EXPECT_EQ(received(*web),
+    EXPECT_EQ(krentest::receivedNames(*web),
         (std::vector<std::string> { "newgame", "login", "loadAchievement", "loadPlayerLevelMasters" }));
 
     for (const auto& dialog : stage->dialogs()) {
@@ -237,8 +188,8 @@ TEST_F(TitleLoginNet, AnErrorMidChainResetsTheLoginAndTheStartAreaWorksAgain)
     stage->frames(2);
     stage->tap(TitleSight::startArea);
     ASSERT_TRUE(stage->answer(TitleSight::accountServiceOfferDialog, kren::ui::Dialog::resultNo));
-    ASSERT_TRUE(framesUntil([&] { return received(*web).size() == 6; }));
-    EXPECT_EQ(received(*web)[4], "login") << "the stored account logs in, no new one is made";
+    ASSERT_TRUE(framesUntil([&] { return krentest::receivedNames(*web).size() == 6; }));
+    EXPECT_EQ(krentest::receivedNames(*web)[4], "login") << "the stored account logs in, no new one is made";
     EXPECT_TRUE(loginRuns());
 }
 

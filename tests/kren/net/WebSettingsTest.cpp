@@ -12,6 +12,7 @@
 #include "kren/client/web/RixWebService.h"
 #include "kren/server/Base64.h"
 
+#include "ScopedEnvironment.h"
 #include "TempDir.h"
 #include "WaitFor.h"
 
@@ -38,7 +39,7 @@ const char* const kPlatform = "linux-pc";
 
 using krentest::acceptedReply;
 using krentest::memoryStore;
-using krentest::ScopedEnvironment;
+using qvtest::ScopedEnvironment;
 
 // The program's own context and client, its web base address in the text table.
 class ProgramContext : public krentest::ProgramContext {
@@ -105,8 +106,8 @@ protected:
 
     qvtest::TempDir home;
     ScopedEnvironment dataHome { "XDG_DATA_HOME", home.str() };
-    ScopedEnvironment bundle { "CURL_CA_BUNDLE", "" };
-    ScopedEnvironment certFile { "SSL_CERT_FILE", "" };
+    ScopedEnvironment bundle { "CURL_CA_BUNDLE", std::nullopt };
+    ScopedEnvironment certFile { "SSL_CERT_FILE", std::nullopt };
     std::unique_ptr<WebPeer> peer;
     std::shared_ptr<ProgramContext> context;
 };
