@@ -2,7 +2,6 @@
 // and the text path's filters over whatever decodes.
 
 #include "engine/render/BitmapOps.h"
-#include "engine/render/StbImage.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,12 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // whatever the input's length: a few bytes can claim the largest picture, whose decode under the
     // sanitizer outlasts the per-input time-out without being a hang. The decoder's code paths are the
     // same at any size, so the search stays on pictures of up to a million pixels.
-    int width = 0;
-    int height = 0;
-    int channels = 0;
-    if (size <= 0x7fffffff
-        && stbi_info_from_memory(data, static_cast<int>(size), &width, &height, &channels) != 0
-        && size_t(width) * size_t(height) > size_t { 1024 } * 1024) {
+    const auto claimed = zek::render::pictureSize(data, size);
+    if (claimed && size_t(claimed->x) * size_t(claimed->y) > size_t { 1024 } * 1024) {
         return 0;
     }
     auto bitmap = zek::render::decodeImage(data, size);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
 
 #include "engine/render/StbImage.h"
 
@@ -83,25 +84,38 @@ std::shared_ptr<Bitmap> makeBitmap(glm::ivec2 size)
     return std::make_shared<Bitmap>(size.x, size.y);
 }
 
-std::shared_ptr<Bitmap> decodeImage(const void* bytes, size_t length)
+std::optional<glm::ivec2> pictureSize(const void* bytes, size_t length)
 {
     if (bytes == nullptr || length == 0 || length > static_cast<size_t>(std::numeric_limits<int>::max())) {
+        return std::nullopt;
+    }
+    const auto* data = static_cast<const stbi_uc*>(bytes);
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    if (!jpegTablesFit(data, length)
+        || stbi_info_from_memory(data, static_cast<int>(length), &width, &height, &channels) == 0) {
+        return std::nullopt;
+    }
+    if (width <= 0 || height <= 0 || width > maxDecodedEdge || height > maxDecodedEdge
+        || size_t(width) * size_t(height) > maxDecodedPixels) {
+        return std::nullopt;
+    }
+    return glm::ivec2 { width, height };
+}
+
+std::shared_ptr<Bitmap> decodeImage(const void* bytes, size_t length)
+{
+    // The header gives the size; refuse large pictures before the decoder
+    // allocates for them (pictures also arrive from the network).
+    if (!pictureSize(bytes, length)) {
         return {};
     }
     const auto* data = static_cast<const stbi_uc*>(bytes);
     const int size = static_cast<int>(length);
-    // The header gives the size; refuse large pictures before the decoder
-    // allocates for them (pictures also arrive from the network).
     int width = 0;
     int height = 0;
     int channels = 0;
-    if (!jpegTablesFit(data, length) || stbi_info_from_memory(data, size, &width, &height, &channels) == 0) {
-        return {};
-    }
-    if (width <= 0 || height <= 0 || width > maxDecodedEdge || height > maxDecodedEdge
-        || size_t(width) * size_t(height) > maxDecodedPixels) {
-        return {};
-    }
     stbi_uc* decoded = stbi_load_from_memory(data, size, &width, &height, &channels, 4);
     if (decoded == nullptr) {
         return {};

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <glm/vec2.hpp>
 #include <memory>
+#include <optional>
 
 namespace zek::render {
 
@@ -20,6 +21,10 @@ inline constexpr size_t maxDecodedPixels = size_t { 4096 } * 4096;
 // A bitmap of that size, pixels not initialised. A negative size, or one whose byte
 // size does not fit in 32 bits, fails with std::bad_alloc.
 std::shared_ptr<Bitmap> makeBitmap(glm::ivec2 size);
+
+// The size a picture's header gives, read within the same checks and limits as
+// decodeImage; empty when decodeImage would refuse it before decoding.
+std::optional<glm::ivec2> pictureSize(const void* bytes, size_t length);
 
 // Decodes a PNG, JPEG, BMP, TGA or GIF picture into RGBA; empty when the bytes do
 // not decode or the picture is larger than the limits above.
