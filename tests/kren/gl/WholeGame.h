@@ -983,9 +983,11 @@ protected:
     }
 
     // One hand another seat wins on the local player's discard, then the final standings.
-    void playALostHand()
+    // The hand the local player loses, then the final standings. The first part is the lost hand
+    // with its result.
+    void playALostHand(Played played = Played::whole)
     {
-        startGame("whole_game_loss.peer");
+        startGame("whole_game_loss.peer", played == Played::whole ? "" : "# --- the end of the game");
         if (HasFatalFailure()) {
             return;
         }
@@ -1006,6 +1008,10 @@ protected:
         const Picture lostResult = look("lost-hand-result");
         clickConfirmation(11);
         keep(lostResult, "lost-hand-result");
+        if (played == Played::firstPart) {
+            finish();
+            return;
+        }
 
         EXPECT_EQ(waitForResult(Result::kindGameEnd, 0, 4),
             (std::vector<std::string> {

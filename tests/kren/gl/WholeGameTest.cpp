@@ -1,5 +1,5 @@
-// Whole games as the program plays them, in the window tests (see WholeGame.h). The two long games
-// are played here up to a point, which keeps them well inside the time-out of a sanitized build on a
+// Whole games as the program plays them, in the window tests (see WholeGame.h). The games are
+// played here up to a point, which keeps them well inside the time-out of a sanitized build on a
 // busy machine; the slow label plays them whole from a release build
 // (tests/kren/slow/WholeGameFullTest.cpp).
 
@@ -15,13 +15,14 @@ TEST_F(WholeGame, TheFirstHandFromTheLoginToItsResult)
     playTwoHands(Played::firstPart);
 }
 
-TEST_F(WholeGame, AHandTheLocalPlayerLoses)
+// The lost hand and its result (the final standings are the whole game's).
+TEST_F(WholeGame, AHandTheLocalPlayerLosesAndItsResult)
 {
-    playALostHand();
+    playALostHand(Played::firstPart);
 }
 
 // Both quads with their replacement tiles and indicators, up to the discard after the second (the
-// exhaustive draw is the whole game's, the final standings the lost hand's to show here).
+// exhaustive draw is the whole game's).
 TEST_F(WholeGame, QuadsAndTheirReplacementTiles)
 {
     playQuads(Played::firstPart);
