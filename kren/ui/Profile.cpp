@@ -320,7 +320,7 @@ void Profile::onUserUpdated(const std::shared_ptr<client::UserInfo>& user)
     m_flags &= ~reportShown;
     if ((m_flags & reportAllowed) != 0) {
         m_flags &= ~reportAllowed;
-        if (!(user->status.load() & reportedBit) != 0 && !user->hasStatus(client::UserInfo::kSelf)
+        if ((user->status.load() & reportedBit) == 0 && !user->hasStatus(client::UserInfo::kSelf)
             && user->isRegularOrStaff()) {
             m_flags |= reportShown;
         }

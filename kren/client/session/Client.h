@@ -376,7 +376,7 @@ public:
     int64_t getServerTime() const { return m_web->serverTime(); }
     std::array<Marker, kMarkerCount> getMarkers() const;
     Marker getMarker(int kind) const;
-    int64_t getMarkerValue(int kind) const { return getMarker(kind).server; }
+    int64_t getMarkerValue(int kind) const override { return getMarker(kind).server; }
     void setMarkerRecord(int kind, int64_t server, int64_t seen) override;
     void setNoteMarker(int64_t value) { raiseSeenMarker(WebService::note, value); }
     void setInfoMarker(int64_t value) { raiseSeenMarker(WebService::info, value); }
