@@ -176,7 +176,7 @@ TEST(BattleSightNet, OneHandAnsweredByTheSightsOwnPaths)
     table.ui().countDown()->advance(7.1);
 
     ASSERT_TRUE(table.framesUntil([&] { return table.client->pendingPrompt().number() == 43; }))
-        << peer.errors();
+        << "the last numbered command is " << table.client->pendingPrompt().number() << "; " << peer.errors();
     EXPECT_TRUE(peer.finished(std::chrono::seconds(30))) << peer.errors();
     table.client->closeConnection();
 }

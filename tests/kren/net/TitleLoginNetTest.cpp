@@ -188,9 +188,13 @@ TEST_F(TitleLoginNet, AnErrorMidChainResetsTheLoginAndTheStartAreaWorksAgain)
     stage->frames(2);
     stage->tap(TitleSight::startArea);
     ASSERT_TRUE(stage->answer(TitleSight::accountServiceOfferDialog, kren::ui::Dialog::resultNo));
-    ASSERT_TRUE(framesUntil([&] { return krentest::receivedNames(*web).size() == 6; }));
-    EXPECT_EQ(krentest::receivedNames(*web)[4], "login") << "the stored account logs in, no new one is made";
-    EXPECT_TRUE(loginRuns());
+    EXPECT_TRUE(loginRuns()) << "the start area works again";
+    // The flag is not read once the requests are in: the peer has no reply for the sixth, and on a
+    // slow frame the chain can fail on it within the frame that shows it came.
+    ASSERT_TRUE(framesUntil([&] { return krentest::receivedNames(*web).size() >= 6; }));
+    const std::vector<std::string> names = krentest::receivedNames(*web);
+    EXPECT_EQ(names[4], "login") << "the stored account logs in, no new one is made";
+    EXPECT_EQ(names[5], "loadAchievement") << "the chain goes on past the login";
 }
 
 } // namespace

@@ -143,6 +143,7 @@ TEST(CaptureThread, TheSettingsMayChangeWhileItRuns)
     rig.capture->start();
     kren::framework::Option& option = context->getOption();
     int round = 0;
+    std::size_t framesAtSwitch = 0;
     ASSERT_TRUE(qvtest::waitFor(
         [&] {
             ++round;
@@ -153,7 +154,12 @@ TEST(CaptureThread, TheSettingsMayChangeWhileItRuns)
                 else if (list.size() > 3)
                     list.erase(list.begin());
             });
-            option.cameraIndex = round % 2;
+            // A switch of camera reopens it: one per frame drawn, so the thread always gets a frame
+            // out between two switches however slowly it runs.
+            if (const std::size_t frames = rig.listener->frameCount(); frames > framesAtSwitch) {
+                framesAtSwitch = frames;
+                option.cameraIndex = 1 - option.cameraIndex;
+            }
             context->updateFrame();
             return rig.listener->frameCount() >= 20;
         },
