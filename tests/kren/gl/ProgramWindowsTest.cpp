@@ -234,15 +234,46 @@ public:
         program::click(m_run.display, m_run.canvas, now.pixelX(x), now.pixelY(y));
         return m_run.screen<Picture>(name, shows);
     }
-    // The window's own close button, then the home screen back.
-    bool closeTo(const Placed& close, const std::string& name)
+    // The home screen as it stands, to compare the screen after a window closed with.
+    void keepHome() { m_home = program::grab<Picture>(m_run.display, m_run.canvas); }
+    // Opens a window from the home screen's button, the home screen kept.
+    std::optional<Picture> open(const Placed& button, const std::string& name,
+        const std::function<bool(const Picture&)>& shows)
     {
-        return clickAndSee(close.x, close.y, name, [](const Picture& p) { return p.showsTheHome(); })
-            .has_value();
+        keepHome();
+        return clickAndSee(button.x, button.y, name, shows);
+    }
+    // The window's own close button, then the home screen back as it was where the window stood:
+    // over `areas` (its list, its close buttons) nothing of the window stays drawn.
+    bool closeTo(const Placed& close, const std::string& name, const std::vector<const Placed*>& areas)
+    {
+        const auto closed = clickAndSee(close.x, close.y, name, [&](const Picture& p) {
+            if (!p.showsTheHome()) {
+                return false;
+            }
+            for (const Placed* area : areas) {
+                const auto face = area->face();
+                if (face && p.differenceIn(m_home, face->x0, face->y0, face->x1, face->y1) > 0.03) {
+                    return false;
+                }
+            }
+            return true;
+        });
+        if (!closed) {
+            const Picture now = program::grab<Picture>(m_run.display, m_run.canvas);
+            for (const Placed* area : areas) {
+                const auto face = area->face();
+                ADD_FAILURE() << name << ": changed from the home screen over (" << face->x0 << ", " << face->y0
+                              << ")-(" << face->x1 << ", " << face->y1
+                              << "): " << now.differenceIn(m_home, face->x0, face->y0, face->x1, face->y1);
+            }
+        }
+        return closed.has_value();
     }
 
 private:
     HomeRun& m_run;
+    Picture m_home;
 };
 
 } // namespace
@@ -267,7 +298,7 @@ TEST(ProgramWindows, TheAchievementPlayerLevelAndOwnProfileWindowsOpenFromTheHom
         const Placed corner = element("achievement", 0x0cc22d2e);
         const Placed list = element("achievement", listNode);
         const Placed button = homeButton(0x477f42db);
-        const auto shown = windows.clickAndSee(button.x, button.y, "achievement", [&](const Picture& p) {
+        const auto shown = windows.open(button, "achievement", [&](const Picture& p) {
             return p.showsFace(title) && p.showsFace(close) && p.showsFace(corner) && p.showsRows(list, 158);
         });
         ASSERT_TRUE(shown) << "web: " << testing::PrintToString(krentest::receivedNames(*run.web))
@@ -275,7 +306,7 @@ TEST(ProgramWindows, TheAchievementPlayerLevelAndOwnProfileWindowsOpenFromTheHom
                                   { "list", &list } });
         EXPECT_GT(shown->glyphs(title), 0.01) << "the title's text";
         EXPECT_EQ(count(krentest::receivedNames(*run.web), "getAchievement"), count(atHome, "getAchievement") + 1);
-        ASSERT_TRUE(windows.closeTo(close, "achievement-closed"));
+        ASSERT_TRUE(windows.closeTo(close, "achievement-closed", { &list, &close, &corner }));
         EXPECT_FALSE(program::grab<Picture>(run.display, run.canvas).showsFace(title, 0.3));
     }
 
@@ -288,7 +319,7 @@ TEST(ProgramWindows, TheAchievementPlayerLevelAndOwnProfileWindowsOpenFromTheHom
         const Placed close = element("playerlevel", 0x7fd7a2d4);
         const Placed list = element("playerlevel", listNode);
         const Placed button = homeButton(0x15179a07);
-        const auto shown = windows.clickAndSee(button.x, button.y, "playerlevel", [&](const Picture& p) {
+        const auto shown = windows.open(button, "playerlevel", [&](const Picture& p) {
             return p.showsFace(title) && p.showsFace(header, 0.4) && p.showsFace(close) && p.showsRows(list, 80);
         });
         ASSERT_TRUE(shown) << measured(
@@ -297,7 +328,7 @@ TEST(ProgramWindows, TheAchievementPlayerLevelAndOwnProfileWindowsOpenFromTheHom
         const auto after = krentest::receivedNames(*run.web);
         EXPECT_EQ(count(after, "getAchievement") + count(after, "getUserInfo"),
             count(before, "getAchievement") + count(before, "getUserInfo"));
-        ASSERT_TRUE(windows.closeTo(close, "playerlevel-closed"));
+        ASSERT_TRUE(windows.closeTo(close, "playerlevel-closed", { &list, &close, &header }));
     }
 
     // The own profile: the own name cell with the name, the records panel, the close button; the
@@ -309,7 +340,7 @@ TEST(ProgramWindows, TheAchievementPlayerLevelAndOwnProfileWindowsOpenFromTheHom
         const Placed close = element("profile", 0x12fd7abb);
         const Placed picture = element("profile", 0x1a122b73);
         const Placed button = homeButton(0x238c5e6f);
-        const auto shown = windows.clickAndSee(button.x, button.y, "profile", [&](const Picture& p) {
+        const auto shown = windows.open(button, "profile", [&](const Picture& p) {
             return p.showsFace(title) && p.showsFace(close, 0.4) && p.showsFace(picture)
                 && p.faceShare(*name.face()) > 0.3 && p.glyphs(name) > 0.01;
         });
@@ -318,7 +349,7 @@ TEST(ProgramWindows, TheAchievementPlayerLevelAndOwnProfileWindowsOpenFromTheHom
                                   { "picture", &picture } });
         const auto after = krentest::receivedNames(*run.web);
         EXPECT_EQ(count(after, "getUserInfo"), count(before, "getUserInfo") + 1);
-        ASSERT_TRUE(windows.closeTo(close, "profile-closed"));
+        ASSERT_TRUE(windows.closeTo(close, "profile-closed", { &close, &picture, &name }));
     }
 
     for (const auto& name : krentest::receivedNames(*run.web)) {
@@ -342,7 +373,7 @@ TEST(ProgramWindows, TheShopListsTheItemsAndTheCameraCheckShowsNoPictureWithoutA
         const Placed list = element("shop", listNode);
         const Placed close = element("shop", 0x314da8b2);
         const Placed button = homeButton(0x16dd533e);
-        const auto shown = windows.clickAndSee(button.x, button.y, "shop", [&](const Picture& p) {
+        const auto shown = windows.open(button, "shop", [&](const Picture& p) {
             return p.showsFace(title) && p.showsFace(close, 0.4) && p.showsRows(list, 3 * 64);
         });
         ASSERT_TRUE(shown) << "web: " << testing::PrintToString(krentest::receivedNames(*run.web));
@@ -357,7 +388,7 @@ TEST(ProgramWindows, TheShopListsTheItemsAndTheCameraCheckShowsNoPictureWithoutA
         const double fourth = face->y1 - 20 - 64 * 3;
         EXPECT_GT(shown->faceShare({ face->x0, fourth - 60, face->x1, fourth, face->colour, true }), 0.9)
             << "no fourth row";
-        ASSERT_TRUE(windows.closeTo(close, "shop-closed"));
+        ASSERT_TRUE(windows.closeTo(close, "shop-closed", { &list, &close }));
     }
 
     // The camera check, from the camera menu (the only item there, for an account that may check
@@ -368,6 +399,7 @@ TEST(ProgramWindows, TheShopListsTheItemsAndTheCameraCheckShowsNoPictureWithoutA
         const Placed picture = element("camera", 0x5f14ef78);
         const Placed toggle = element("camera", 0x6d05fe65);
         const Placed close = element("camera", 0x6c00e163);
+        windows.keepHome();
         XSetInputFocus(run.display, run.frame, RevertToParent, CurrentTime);
         const auto key = [&](KeySym symbol) {
             const KeyCode code = XKeysymToKeycode(run.display, symbol);
@@ -387,7 +419,7 @@ TEST(ProgramWindows, TheShopListsTheItemsAndTheCameraCheckShowsNoPictureWithoutA
         });
         ASSERT_TRUE(shown);
         EXPECT_GT(shown->glyphs(title), 0.01) << "the title's text";
-        ASSERT_TRUE(windows.closeTo(close, "camera-closed"));
+        ASSERT_TRUE(windows.closeTo(close, "camera-closed", { &picture, &close, &toggle }));
     }
 
     // The player quits: the settings the program writes as it ends keep the picture filter the
