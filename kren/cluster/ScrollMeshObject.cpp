@@ -106,14 +106,22 @@ bool ScrollMeshObject::render(zek::render::Renderer& renderer, const zek::render
     m_camera->setViewport({ static_cast<int>(minimum.x), static_cast<int>(minimum.y),
         static_cast<int>(maximum.x - minimum.x), static_cast<int>(maximum.y - minimum.y) });
     m_camera->update();
+    // The rows fade with the list: a list its clip has faded out (a closed window's, held hidden)
+    // shows none of them.
+    const glm::vec4 colour = param.color();
+    if (colour.a <= 0.0f) {
+        return true;
+    }
     renderer.pushCamera(m_camera);
     for (std::size_t i = 0; i < m_items.size(); ++i) {
         // Held for the call: an item's render must not free it.
         const std::shared_ptr<zek::cluster::ClusterObject> item = m_items[i];
-        // A clean parameter, as the screen's own objects get: the items' materials decide blending
-        // and depth, and the 2D screens draw in order without a depth test, so a row's icon and texts
-        // stand over its background.
-        item->render(renderer, zek::render::RenderParam());
+        // A clean parameter, as the screen's own objects get, but for the list's colour: the items'
+        // materials decide blending and depth, and the 2D screens draw in order without a depth
+        // test, so a row's icon and texts stand over its background.
+        zek::render::RenderParam clean;
+        clean.setColor(colour);
+        item->render(renderer, clean);
     }
     renderer.popCamera();
     return true;

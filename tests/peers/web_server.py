@@ -55,6 +55,11 @@ The script is a JSON list; each entry is one reply:
                            when the client hung up first, else
                            {"silent": "peer"}
   "delay_ms": <n>          (with any entry) wait this long before answering
+  "method": "<name>"       (with any entry) the entry answers only API requests
+                           of that method, the first such entry in script
+                           order; requests of a method without such entries
+                           take the first entry without "method"
+  "repeat": true           (with "method") the entry is never used up
 When the script runs out, every further request gets an empty 200 reply.
 A reply of header status 0 sets the next expected "no" (its header "no",
 0 when absent); other replies leave it.
@@ -313,6 +318,21 @@ def main():
             with open(events_path, "a", encoding="utf-8") as f:
                 f.write(json.dumps(entry) + "\n")
 
+    def take_reply(endpoint, raw):
+        method = None
+        if endpoint == "/main/app":
+            try:
+                method = json.loads(raw.decode("utf-8"))["header"]["method"]
+            except (ValueError, KeyError, TypeError):
+                method = None
+        for at, entry in enumerate(script):
+            if "method" in entry and entry["method"] == method:
+                return entry if entry.get("repeat") else script.pop(at)
+        for at, entry in enumerate(script):
+            if "method" not in entry:
+                return script.pop(at)
+        return {"text": ""}
+
     def endpoint_of(path):
         if args.base is not None:
             rest = path[len(args.base):] if path.startswith(args.base) else None
@@ -418,7 +438,7 @@ def main():
                     entry["verdict"] = "accepted" if refusal is None else refusal.message
                     entry["signature"] = "bad" if refusal is not None and refusal.code == 101 else "ok"
                     if refusal is None:
-                        reply = script.pop(0) if script else {"text": ""}
+                        reply = take_reply(endpoint, raw)
                         number = reply_number(reply)
                         if number is not None:
                             state["expected"] = number

@@ -170,7 +170,8 @@ protected:
         return object;
     }
 
-    void draw(const std::shared_ptr<zek::cluster::ClusterObject>& object)
+    // `colour`: what the object's clip multiplies into its meshes (a fading clip's alpha).
+    void draw(const std::shared_ptr<zek::cluster::ClusterObject>& object, glm::vec4 colour = glm::vec4(1.0f))
     {
         m_renderer->beginFrame({ 0, 0, targetSize.x, targetSize.y });
         m_renderer->pushRenderTarget(m_target, targetSize);
@@ -178,6 +179,7 @@ protected:
         m_renderer->clear({ 0, 0, 0, 1 }, true);
         zek::render::RenderParam param;
         param.setDefaults();
+        param.setColor(colour);
         object->render(*m_renderer, param);
         glFinish();
     }
@@ -282,6 +284,29 @@ TEST_F(ClusterPixels, ScrollListItemsDrawInsideTheListAtTheScrollPosition)
     }
     EXPECT_EQ(list->hitTestItems({ 46.0f, 45.0f }), second);
     endDraw();
+}
+
+// A closed window's list fades out with its close clip and is held hidden; its rows go with it
+// rather than stay drawn over the screen below.
+TEST_F(ClusterPixels, ScrollListItemsFadeWithTheList)
+{
+    const auto panel = load(panelModel({ 64, 48 }));
+    panel->locator().setPosition({ 10.0f, 30.0f, 0.0f });
+    const auto list
+        = std::dynamic_pointer_cast<kren::cluster::ScrollMeshObject>(panel->findMeshObject(scrollKey, 0));
+    ASSERT_TRUE(list);
+    list->addItem(load(itemModel({ 255, 0, 0, 255 })));
+    const struct {
+        float alpha;
+        int red; // the item's red channel over the black target
+    } cases[] = { { 1.0f, 255 }, { 0.5f, 128 }, { 0.0f, 0 } };
+    for (const auto& c : cases) {
+        draw(panel, { 1.0f, 1.0f, 1.0f, c.alpha });
+        const Pixel item = pixel(15, 35);
+        EXPECT_NEAR(item[0], c.red, 3) << "alpha " << c.alpha;
+        EXPECT_EQ(item[1], 0) << "alpha " << c.alpha;
+        endDraw();
+    }
 }
 
 TEST_F(ClusterPixels, ACameraFrameShowsCroppedAroundItsFocus)

@@ -114,6 +114,24 @@ struct DesignPicture : Pixels {
         }
         return static_cast<double>(differ) / static_cast<double>(rgb.size() / 3);
     }
+    // The share of the design rectangle's pixels that differ clearly from `other`'s.
+    double differenceIn(const DesignPicture& other, double x0, double y0, double x1, double y1) const
+    {
+        if (other.width != width || other.height != height) {
+            return 1.0;
+        }
+        std::size_t differ = 0;
+        std::size_t all = 0;
+        for (int y = std::clamp(pixelY(y1), 0, height); y < std::clamp(pixelY(y0), 0, height); ++y) {
+            for (int x = std::clamp(pixelX(x0), 0, width); x < std::clamp(pixelX(x1), 0, width); ++x) {
+                const std::uint8_t* p = at(x, y);
+                const std::uint8_t* q = other.at(x, y);
+                differ += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 30 ? 1 : 0;
+                ++all;
+            }
+        }
+        return all == 0 ? 0.0 : static_cast<double>(differ) / static_cast<double>(all);
+    }
 };
 
 } // namespace krentest::program
