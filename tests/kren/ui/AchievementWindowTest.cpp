@@ -122,7 +122,8 @@ TEST_F(AchievementWindowTest, OpeningTitlesTheWindowAndAsksForThePlayersRecords)
     EXPECT_EQ(meshText(*title, 0), "TITLE");
     EXPECT_EQ(meshText(*header, 0x741549de), "HEAD");
     EXPECT_EQ(meshText(*header, 0x6ec53a8b), "NOTE");
-    EXPECT_EQ(meshText(*header, 0x11a46db3), "{1} of {2}");
+    // The count text as stored would show its placeholders unfilled: the header has no place for it.
+    EXPECT_EQ(meshText(*header, 0x11a46db3), "<none>");
     EXPECT_TRUE(window->scrollList());
 }
 
