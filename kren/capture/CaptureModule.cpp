@@ -64,10 +64,10 @@ const CaptureModule& captureModule()
         const std::string path = (program.parent_path() / "libkren_capture.so").string();
         CaptureModule opened = error ? CaptureModule {} : openCaptureModule(path);
         if (error)
-            opened.error = error.message();
+            opened.error = "the program's folder: " + error.message();
         if (!opened.error.empty()) {
-            std::fprintf(stderr, "%s capture module %s: %s; no camera and no face detection\n",
-                tov::formatTime("%F %T").c_str(), path.c_str(), opened.error.c_str());
+            std::fprintf(stderr, "%s capture module not loaded (%s); no camera and no face detection\n",
+                tov::formatTime("%F %T").c_str(), opened.error.c_str());
         }
         return opened;
     }();
