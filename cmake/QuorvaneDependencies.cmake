@@ -29,9 +29,17 @@ target_link_libraries(dep::wx INTERFACE ${wxWidgets_LIBRARIES})
 add_library(dep::wxwebview INTERFACE IMPORTED)
 target_link_libraries(dep::wxwebview INTERFACE dep::wx ${qv_wx_webview_libraries})
 
+# The picture library by what each part needs of it, since every module loads its own dependencies at
+# start: the program the pixel operations and filters; the camera module (kren_capture) the video input
+# and the face cascade; the tests the file codecs, to make their pictures. The program decodes and
+# encodes pictures without the library's codecs.
 add_library(dep::opencv INTERFACE IMPORTED)
 target_include_directories(dep::opencv SYSTEM INTERFACE ${OpenCV_INCLUDE_DIRS})
-target_link_libraries(dep::opencv INTERFACE ${OpenCV_LIBS})
+target_link_libraries(dep::opencv INTERFACE opencv_core opencv_imgproc opencv_photo)
+add_library(dep::opencv_capture INTERFACE IMPORTED)
+target_link_libraries(dep::opencv_capture INTERFACE dep::opencv opencv_videoio opencv_objdetect)
+add_library(dep::opencv_codecs INTERFACE IMPORTED)
+target_link_libraries(dep::opencv_codecs INTERFACE dep::opencv opencv_imgcodecs)
 
 add_library(dep::gl INTERFACE IMPORTED)
 target_link_libraries(dep::gl INTERFACE GLEW::GLEW OpenGL::GL OpenGL::GLX)

@@ -1,8 +1,7 @@
 #include "kren/battle/PictureRecord.h"
 
+#include "kren/render/ImageBridge.h"
 #include "kren/server/BigEndian.h"
-
-#include <opencv2/imgcodecs.hpp>
 
 #include <algorithm>
 
@@ -76,12 +75,7 @@ std::optional<PictureRecord> readPictureRecord(const std::vector<std::uint8_t>& 
     const std::size_t length = record.size() - pictureRecordHead;
     const std::optional<glm::ivec2> size = jpegSize(picture, length);
     if (size && size->x > 0 && size->y > 0 && size->x <= maxPictureSide && size->y <= maxPictureSide) {
-        const cv::Mat raw(1, static_cast<int>(length), CV_8UC1, const_cast<std::uint8_t*>(picture));
-        try {
-            out.picture = cv::imdecode(raw, cv::IMREAD_COLOR);
-        } catch (const cv::Exception&) {
-            out.picture = cv::Mat();
-        }
+        out.picture = render::decodeColourImage(picture, length);
         // The decoder must agree with the header that passed the bound.
         if (!out.picture.empty() && (out.picture.cols != size->x || out.picture.rows != size->y)) {
             out.picture = cv::Mat();

@@ -2,8 +2,9 @@
 
 // The capture thread's view of one webcam: open by index, ask for a picture
 // format, read frames, release. The program's cameras are the system's video
-// devices through OpenCV's V4L2 back end (`createV4l2Camera`); tests give the
-// capture a fake camera with scripted frames and failures.
+// devices through OpenCV's V4L2 back end (`createV4l2Camera`, from the capture
+// module: CaptureModule.h); tests give the capture a fake camera with scripted
+// frames and failures.
 //
 // Threads: one capture thread uses a camera at a time; no operation is called
 // from two threads at once.
@@ -31,7 +32,8 @@ public:
 };
 
 // The system's video devices /dev/video<index> through OpenCV's V4L2 back end. The
-// library's own warnings are turned off (errors remain).
+// library's own warnings are turned off (errors remain). Without the capture
+// module, a camera that never opens.
 std::shared_ptr<Camera> createV4l2Camera();
 
 } // namespace kren::capture

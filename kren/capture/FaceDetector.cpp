@@ -1,5 +1,7 @@
 #include "kren/capture/FaceDetector.h"
 
+#include "kren/capture/CaptureModule.h"
+
 #include <opencv2/imgproc.hpp>
 
 namespace kren::capture {
@@ -13,19 +15,17 @@ FaceDetector::~FaceDetector() = default;
 
 bool FaceDetector::load(const std::string& path)
 {
-    try {
-        if (m_cascade.load(path))
-            return true;
-    } catch (const cv::Exception&) {
-        // A malformed file is a cascade that did not load.
-    }
-    m_cascade = cv::CascadeClassifier();
-    return false;
+    m_cascade.reset();
+    std::unique_ptr<FaceCascade> cascade = cascadeFrom(captureModule());
+    if (!cascade || !cascade->load(path))
+        return false;
+    m_cascade = std::move(cascade);
+    return true;
 }
 
 bool FaceDetector::isLoaded() const
 {
-    return !m_cascade.empty();
+    return m_cascade != nullptr;
 }
 
 const std::vector<cv::Rect>& FaceDetector::detect(const cv::Mat& frame)
@@ -37,7 +37,7 @@ const std::vector<cv::Rect>& FaceDetector::detect(const cv::Mat& frame)
         cv::Mat grey;
         cv::cvtColor(frame, grey, cv::COLOR_BGR2GRAY);
         cv::equalizeHist(grey, grey);
-        m_cascade.detectMultiScale(grey, m_detections, 1.1, 2, cv::CASCADE_SCALE_IMAGE, cv::Size(30, 30));
+        m_cascade->find(grey, m_detections);
     } catch (const cv::Exception&) {
         m_detections.clear();
     }

@@ -3,18 +3,22 @@
 // Finds frontal faces in a camera frame with a Haar cascade: the frame is
 // turned grey and its histogram equalised, then searched with scale steps of
 // 1.1, two neighbours and faces of at least 30 x 30 pixels. Without a loaded
-// cascade nothing is ever found. The capture thread's only detector in the
-// program; tests derive from it to script the faces found.
+// cascade nothing is ever found; the cascade comes from the capture module
+// (CaptureModule.h), so without the module none loads. The capture thread's
+// only detector in the program; tests derive from it to script the faces found.
 //
 // Threads: the capture thread only.
 
+#include <opencv2/core/mat.hpp>
 #include <opencv2/core/types.hpp>
-#include <opencv2/objdetect.hpp>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace kren::capture {
+
+class FaceCascade;
 
 class FaceDetector {
 public:
@@ -34,7 +38,7 @@ protected:
     std::vector<cv::Rect> m_detections; // reserved once for 256 faces
 
 private:
-    cv::CascadeClassifier m_cascade;
+    std::unique_ptr<FaceCascade> m_cascade; // empty until a cascade loaded
 };
 
 } // namespace kren::capture

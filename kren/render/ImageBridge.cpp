@@ -5,9 +5,15 @@
 #include "engine/file/Path.h"
 #include "engine/render/Bitmap.h"
 #include "engine/render/BitmapOps.h"
+#include "engine/render/StbImage.h"
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+
+// The JPEG writer, built here alone (static, so another copy elsewhere cannot clash).
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STBI_WRITE_NO_STDIO
+#include <stb_image_write.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -83,9 +89,17 @@ std::uint32_t littleEndian32(const std::uint8_t* at)
     return std::uint32_t { at[3] } << 24 | std::uint32_t { at[2] } << 16 | std::uint32_t { at[1] } << 8 | at[0];
 }
 
+std::uint32_t littleEndian16(const std::uint8_t* at)
+{
+    return std::uint32_t { at[1] } << 8 | at[0];
+}
+
+enum class Format { png, jpeg, bmp };
+
 struct PictureSize {
     std::int64_t width = 0;
     std::int64_t height = 0;
+    Format format = Format::png;
 };
 
 // The size a PNG's header chunk states; the decoder reads that chunk first.
@@ -93,7 +107,7 @@ std::optional<PictureSize> pngSize(const std::uint8_t* bytes, std::size_t length
 {
     if (length < 24 || std::memcmp(bytes + 12, "IHDR", 4) != 0)
         return std::nullopt;
-    return PictureSize { bigEndian32(bytes + 16), bigEndian32(bytes + 20) };
+    return PictureSize { bigEndian32(bytes + 16), bigEndian32(bytes + 20), Format::png };
 }
 
 // The size of a JPEG's first frame header, found by walking the segments as the
@@ -125,7 +139,7 @@ std::optional<PictureSize> jpegSize(const std::uint8_t* bytes, std::size_t lengt
                 return std::nullopt;
             const std::int64_t height = std::int64_t { bytes[at + 5] } << 8 | bytes[at + 6];
             const std::int64_t width = std::int64_t { bytes[at + 7] } << 8 | bytes[at + 8];
-            return PictureSize { width, height };
+            return PictureSize { width, height, Format::jpeg };
         }
         at += 2 + segment;
     }
@@ -140,10 +154,10 @@ std::optional<PictureSize> bmpSize(const std::uint8_t* bytes, std::size_t length
     const std::uint32_t header = littleEndian32(bytes + 14);
     if (header == 12)
         return PictureSize { std::int64_t { bytes[18] } | std::int64_t { bytes[19] } << 8,
-            std::int64_t { bytes[20] } | std::int64_t { bytes[21] } << 8 };
+            std::int64_t { bytes[20] } | std::int64_t { bytes[21] } << 8, Format::bmp };
     const auto width = static_cast<std::int32_t>(littleEndian32(bytes + 18));
     const auto height = static_cast<std::int32_t>(littleEndian32(bytes + 22));
-    return PictureSize { std::abs(std::int64_t { width }), std::abs(std::int64_t { height }) };
+    return PictureSize { std::abs(std::int64_t { width }), std::abs(std::int64_t { height }), Format::bmp };
 }
 
 // The picture's size from its header, read before the decoder allocates for it.
@@ -167,24 +181,167 @@ bool withinDecodeLimits(std::int64_t width, std::int64_t height)
         && static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) <= zek::render::maxDecodedPixels;
 }
 
+// The channels a BMP keeps when decoded unchanged: grey for a palette of greys only, alpha only
+// for 32 bits with bit fields, blue-green-red otherwise. A palette cut short counts as colour.
+int bmpChannels(const std::uint8_t* bytes, std::size_t length)
+{
+    const std::uint32_t header = littleEndian32(bytes + 14);
+    const bool core = header == 12; // the oldest header: 16-bit sizes, three-byte palette entries
+    if (length < (core ? 26U : 34U))
+        return 3;
+    const std::uint32_t bits = littleEndian16(bytes + (core ? 24 : 28));
+    const std::uint32_t compression = core ? 0 : littleEndian32(bytes + 30);
+    if (bits > 8)
+        return bits == 32 && compression != 0 ? 4 : 3;
+    std::uint32_t entries = 1U << bits;
+    if (!core && length >= 50 && littleEndian32(bytes + 46) != 0)
+        entries = std::min<std::uint32_t>(littleEndian32(bytes + 46), 256);
+    const std::size_t entrySize = core ? 3 : 4;
+    const std::size_t palette = 14 + std::size_t { header };
+    if (header > length || palette + entries * entrySize > length)
+        return 3;
+    for (std::uint32_t n = 0; n < entries; ++n) {
+        const std::uint8_t* entry = bytes + palette + n * entrySize;
+        if (entry[0] != entry[1] || entry[0] != entry[2])
+            return 3;
+    }
+    return 1;
+}
+
+// Whether a BMP stored without run-length coding holds all its rows, which the picture library
+// insisted on (the engine's decoder reads zeros past the end).
+bool bmpComplete(const std::uint8_t* bytes, std::size_t length, const PictureSize& size)
+{
+    if (size.format != Format::bmp)
+        return true;
+    const std::uint32_t header = littleEndian32(bytes + 14);
+    const bool core = header == 12;
+    if (length < (core ? 26U : 34U))
+        return false;
+    const std::uint64_t bits = littleEndian16(bytes + (core ? 24 : 28));
+    const std::uint32_t compression = core ? 0 : littleEndian32(bytes + 30);
+    if (compression == 1 || compression == 2)
+        return true; // run-length coded: the decoder stops at the end of its data
+    const std::uint64_t rowBytes = (bits * static_cast<std::uint64_t>(size.width) + 31) / 32 * 4;
+    const std::uint64_t pixels = littleEndian32(bytes + 10);
+    return pixels + rowBytes * static_cast<std::uint64_t>(size.height) <= length;
+}
+
+struct StbFree {
+    void operator()(void* pixels) const { stbi_image_free(pixels); }
+};
+
+// The decoder's red-green-blue order as the picture library's blue-green-red, in a picture of its own.
+cv::Mat fromDecoder(const cv::Mat& decoded, bool greyWithAlpha)
+{
+    cv::Mat picture;
+    switch (decoded.channels()) {
+    case 1:
+        return decoded.clone();
+    case 2:
+        if (greyWithAlpha) {
+            picture.create(decoded.rows, decoded.cols, CV_MAKETYPE(decoded.depth(), 4));
+            const int pairs[] = { 0, 0, 0, 1, 0, 2, 1, 3 };
+            cv::mixChannels(&decoded, 1, &picture, 1, pairs, 4);
+        } else {
+            cv::extractChannel(decoded, picture, 0);
+        }
+        return picture;
+    case 3:
+        cv::cvtColor(decoded, picture, cv::COLOR_RGB2BGR);
+        return picture;
+    case 4:
+        cv::cvtColor(decoded, picture, cv::COLOR_RGBA2BGRA);
+        return picture;
+    default:
+        return cv::Mat();
+    }
+}
+
+// Decoded with the engine's decoder as the picture library decoded "unchanged": a PNG keeps its
+// channels and 16 bits (grey with alpha becomes blue-green-red-alpha, a grey made transparent by a
+// key colour stays grey), a JPEG is grey or colour, a BMP as bmpChannels says.
+cv::Mat decodeUnchanged(const std::uint8_t* bytes, std::size_t length, Format format)
+{
+    const int size = static_cast<int>(length);
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    int wanted = 0;
+    int depth = CV_8U;
+    bool greyWithAlpha = false;
+    std::unique_ptr<void, StbFree> pixels;
+    if (format == Format::png) {
+        if (length < 26)
+            return cv::Mat();
+        greyWithAlpha = bytes[25] == 4; // the header's colour type
+        if (stbi_is_16_bit_from_memory(bytes, size) != 0) {
+            depth = CV_16U;
+            pixels.reset(stbi_load_16_from_memory(bytes, size, &width, &height, &channels, 0));
+        }
+    } else if (format == Format::bmp) {
+        wanted = bmpChannels(bytes, length);
+    }
+    if (depth == CV_8U)
+        pixels.reset(stbi_load_from_memory(bytes, size, &width, &height, &channels, wanted));
+    if (!pixels || !withinDecodeLimits(width, height))
+        return cv::Mat();
+    if (wanted != 0)
+        channels = wanted;
+    if (channels < 1 || channels > 4)
+        return cv::Mat();
+    return fromDecoder(cv::Mat(height, width, CV_MAKETYPE(depth, channels), pixels.get()), greyWithAlpha);
+}
+
+void appendBytes(void* context, void* data, int size)
+{
+    auto* out = static_cast<std::vector<std::uint8_t>*>(context);
+    const auto* from = static_cast<const std::uint8_t*>(data);
+    out->insert(out->end(), from, from + size);
+}
+
+// The picture library's default JPEG quality, which the pictures sent and cached were made with.
+constexpr int kJpegQuality = 95;
+// A JPEG frame header holds 16-bit sides; the writer does not check them.
+constexpr int kMaxJpegSide = 65535;
+
 } // namespace
 
 cv::Mat decodeImageBytes(const std::uint8_t* bytes, std::size_t length)
 {
     if (bytes == nullptr || length == 0 || length > static_cast<std::size_t>(INT32_MAX))
         return cv::Mat();
-    // Pictures come from the network: a small file may claim a huge picture.
+    // Pictures come from the network: a small file may claim a huge picture. The engine's own
+    // checks come next (its decoder's tables among them).
     const std::optional<PictureSize> size = headerSize(bytes, length);
-    if (!size || !withinDecodeLimits(size->width, size->height))
+    if (!size || !withinDecodeLimits(size->width, size->height) || !zek::render::pictureSize(bytes, length)
+        || !bmpComplete(bytes, length, *size))
         return cv::Mat();
-    cv::Mat picture = guarded([&] {
-        const cv::Mat raw(1, static_cast<int>(length), CV_8UC1, const_cast<std::uint8_t*>(bytes));
-        return cv::imdecode(raw, cv::IMREAD_UNCHANGED);
-    });
+    cv::Mat picture = guarded([&] { return decodeUnchanged(bytes, length, size->format); });
     // The decoder must agree with the header it was checked by.
-    if (!withinDecodeLimits(picture.cols, picture.rows))
+    if (picture.cols != size->width || picture.rows != size->height)
         return cv::Mat();
     return picture;
+}
+
+cv::Mat decodeColourImage(const std::uint8_t* bytes, std::size_t length)
+{
+    if (bytes == nullptr || length == 0 || length > static_cast<std::size_t>(INT32_MAX))
+        return cv::Mat();
+    const std::optional<PictureSize> size = headerSize(bytes, length);
+    if (!size || !withinDecodeLimits(size->width, size->height) || !zek::render::pictureSize(bytes, length)
+        || !bmpComplete(bytes, length, *size))
+        return cv::Mat();
+    return guarded([&] {
+        int width = 0;
+        int height = 0;
+        int channels = 0;
+        const std::unique_ptr<void, StbFree> pixels(
+            stbi_load_from_memory(bytes, static_cast<int>(length), &width, &height, &channels, 3));
+        if (!pixels || width != size->width || height != size->height)
+            return cv::Mat();
+        return fromDecoder(cv::Mat(height, width, CV_8UC3, pixels.get()), false);
+    });
 }
 
 cv::Mat decodeImage(const std::vector<std::uint8_t>& bytes)
@@ -267,15 +424,29 @@ std::shared_ptr<std::vector<std::uint8_t>> encodeJpeg(const cv::Mat& picture)
 {
     if (picture.empty())
         return nullptr;
+    // Grey, colour, or colour with an alpha that JPEG cannot keep; other depths are brought to
+    // 8 bits as they are (saturated, not scaled).
+    const int channels = picture.channels();
+    if ((channels != 1 && channels != 3 && channels != 4) || picture.cols > kMaxJpegSide
+        || picture.rows > kMaxJpegSide)
+        return nullptr;
+    const cv::Mat rgb = guarded([&] {
+        cv::Mat eightBit = picture;
+        if (picture.depth() != CV_8U)
+            picture.convertTo(eightBit, CV_8U);
+        cv::Mat out;
+        if (channels == 1)
+            out = eightBit.isContinuous() ? eightBit : eightBit.clone();
+        else
+            cv::cvtColor(eightBit, out, channels == 4 ? cv::COLOR_BGRA2RGB : cv::COLOR_BGR2RGB);
+        return out;
+    });
+    if (rgb.empty())
+        return nullptr;
     std::vector<std::uint8_t> out;
     out.reserve(4 * 1024 * 1024);
-    bool encoded = false;
-    try {
-        encoded = cv::imencode(".jpg", picture, out);
-    } catch (const cv::Exception&) {
-        encoded = false;
-    }
-    if (!encoded)
+    if (stbi_write_jpg_to_func(&appendBytes, &out, rgb.cols, rgb.rows, rgb.channels(), rgb.data, kJpegQuality) == 0
+        || out.empty())
         return nullptr;
     return std::make_shared<std::vector<std::uint8_t>>(out.begin(), out.end());
 }

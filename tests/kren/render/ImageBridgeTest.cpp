@@ -14,6 +14,10 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
 #include <fstream>
 
 using namespace kren::render;
@@ -259,4 +263,181 @@ TEST(ImageBridgeTest, AJpegFrameHeaderIsFoundPastOtherSegments)
     // Cut before the frame header: no size, no picture.
     small.resize(24);
     EXPECT_TRUE(decodeImage(small).empty());
+}
+
+namespace {
+
+// Every channel runs its own way, so a swapped channel order or a flipped picture shows.
+cv::Mat gradient(int type)
+{
+    cv::Mat colour(48, 64, CV_8UC3);
+    for (int row = 0; row < colour.rows; ++row)
+        for (int column = 0; column < colour.cols; ++column)
+            colour.at<cv::Vec3b>(row, column) = cv::Vec3b(static_cast<std::uint8_t>(column * 4),
+                static_cast<std::uint8_t>(row * 5), static_cast<std::uint8_t>(255 - column * 3));
+    cv::Mat out;
+    switch (CV_MAT_CN(type)) {
+    case 1:
+        cv::cvtColor(colour, out, cv::COLOR_BGR2GRAY);
+        break;
+    case 4: {
+        cv::cvtColor(colour, out, cv::COLOR_BGR2BGRA);
+        cv::Mat alpha(out.rows, out.cols, CV_8UC1);
+        for (int row = 0; row < out.rows; ++row)
+            for (int column = 0; column < out.cols; ++column)
+                alpha.at<std::uint8_t>(row, column) = static_cast<std::uint8_t>(row * 3 + column);
+        cv::insertChannel(alpha, out, 3);
+        break;
+    }
+    default:
+        out = colour;
+    }
+    if (CV_MAT_DEPTH(type) == CV_16U)
+        out.convertTo(out, CV_16U, 257.0, 3.0); // low bytes that an 8-bit decode would lose
+    return out;
+}
+
+// A PNG of grey with alpha, which the picture library cannot write.
+std::vector<std::uint8_t> greyAlphaPng()
+{
+    std::vector<std::uint8_t> pixels(48 * 64 * 2);
+    for (std::size_t n = 0; n < pixels.size(); ++n)
+        pixels[n] = static_cast<std::uint8_t>(n * 7);
+    int length = 0;
+    unsigned char* png = stbi_write_png_to_mem(pixels.data(), 64 * 2, 64, 48, 2, &length);
+    std::vector<std::uint8_t> bytes(png, png + length);
+    STBIW_FREE(png);
+    return bytes;
+}
+
+} // namespace
+
+// Pictures as the picture library's own codecs write them, decoded here and by the library's decoder:
+// the same size, depth, channels and channel order, and the same pixels (lossless formats exactly,
+// JPEG within the rounding in which two decoders differ). Decoded to colour, the same as the
+// library's colour decode.
+TEST(ImageBridgeTest, DecodingAgreesWithThePictureLibrarysDecoder)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        int type; // what decodeImage gives
+        double maxDifference;
+    };
+    const std::vector<int> progressive { cv::IMWRITE_JPEG_PROGRESSIVE, 1 };
+    std::vector<std::uint8_t> progressiveJpeg;
+    ASSERT_TRUE(cv::imencode(".jpg", gradient(CV_8UC3), progressiveJpeg, progressive));
+    const Case cases[] = {
+        { "PNG colour", encoded(gradient(CV_8UC3), ".png"), CV_8UC3, 0 },
+        { "PNG with alpha", encoded(gradient(CV_8UC4), ".png"), CV_8UC4, 0 },
+        { "PNG grey", encoded(gradient(CV_8UC1), ".png"), CV_8UC1, 0 },
+        { "PNG grey with alpha", greyAlphaPng(), CV_8UC4, 0 },
+        { "PNG 16-bit colour", encoded(gradient(CV_16UC3), ".png"), CV_16UC3, 0 },
+        { "PNG 16-bit grey", encoded(gradient(CV_16UC1), ".png"), CV_16UC1, 0 },
+        { "PNG 16-bit with alpha", encoded(gradient(CV_16UC4), ".png"), CV_16UC4, 0 },
+        { "JPEG colour", encoded(gradient(CV_8UC3), ".jpg"), CV_8UC3, 4 },
+        { "JPEG progressive", progressiveJpeg, CV_8UC3, 4 },
+        { "JPEG grey", encoded(gradient(CV_8UC1), ".jpg"), CV_8UC1, 4 },
+        { "BMP colour", encoded(gradient(CV_8UC3), ".bmp"), CV_8UC3, 0 },
+        { "BMP grey", encoded(gradient(CV_8UC1), ".bmp"), CV_8UC1, 0 },
+        { "BMP of 32 bits", encoded(gradient(CV_8UC4), ".bmp"), CV_8UC3, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const cv::Mat reference = cv::imdecode(c.bytes, cv::IMREAD_UNCHANGED);
+        ASSERT_FALSE(reference.empty());
+        const cv::Mat decoded = decodeImage(c.bytes);
+        ASSERT_EQ(decoded.size(), reference.size());
+        EXPECT_EQ(decoded.type(), c.type);
+        ASSERT_EQ(decoded.type(), reference.type());
+        EXPECT_LE(cv::norm(decoded, reference, cv::NORM_INF), c.maxDifference);
+
+        const cv::Mat colourReference = cv::imdecode(c.bytes, cv::IMREAD_COLOR);
+        const cv::Mat colour = decodeColourImage(c.bytes.data(), c.bytes.size());
+        ASSERT_EQ(colour.type(), CV_8UC3);
+        ASSERT_EQ(colour.size(), colourReference.size());
+        EXPECT_LE(cv::norm(colour, colourReference, cv::NORM_INF), c.maxDifference);
+    }
+}
+
+// Damaged pictures decode to nothing, as the library's decoder gives nothing for them: cut short,
+// cut before their picture data, with a broken table, or claiming a size their header check refuses.
+TEST(ImageBridgeTest, DamagedPicturesDecodeToNothing)
+{
+    const std::vector<std::uint8_t> png = encoded(gradient(CV_8UC3), ".png");
+    const std::vector<std::uint8_t> jpeg = encoded(gradient(CV_8UC3), ".jpg");
+    const auto cut = [](const std::vector<std::uint8_t>& bytes, std::size_t length) {
+        return std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
+    };
+    const auto markerAt = [](const std::vector<std::uint8_t>& bytes, std::uint8_t marker) {
+        for (std::size_t at = 2; at + 1 < bytes.size(); ++at)
+            if (bytes[at] == 0xFF && bytes[at + 1] == marker)
+                return at;
+        ADD_FAILURE() << "no marker " << int { marker };
+        return std::size_t { 0 };
+    };
+    // A Huffman table whose sixteen code counts add up past its 256 entries.
+    std::vector<std::uint8_t> overfullTable = jpeg;
+    const std::size_t table = markerAt(jpeg, 0xC4);
+    std::fill_n(overfullTable.begin() + static_cast<std::ptrdiff_t>(table + 5), 16, std::uint8_t { 0x40 });
+    // A PNG whose header states no rows.
+    std::vector<std::uint8_t> noRows = png;
+    std::fill_n(noRows.begin() + 20, 4, std::uint8_t { 0 });
+
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+    };
+    const Case cases[] = {
+        { "PNG cut in its picture data", cut(png, png.size() / 2) },
+        { "PNG cut after its header", cut(png, 33) },
+        { "PNG without rows", noRows },
+        { "JPEG cut in its scan", cut(jpeg, jpeg.size() / 2) },
+        { "JPEG cut before its scan", cut(jpeg, markerAt(jpeg, 0xDA)) },
+        { "JPEG with an overfull table", overfullTable },
+        { "BMP cut in its pixels", cut(encoded(gradient(CV_8UC3), ".bmp"), 200) },
+        { "only a PNG signature", cut(png, 8) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(decodeImage(c.bytes).empty());
+        EXPECT_TRUE(decodeColourImage(c.bytes.data(), c.bytes.size()).empty());
+    }
+}
+
+// The JPEG files made here as the library's decoder reads them back: the picture in its place and
+// its colours in their order, grey kept as grey (in colour), alpha dropped, other depths saturated to
+// 8 bits; two channels, or none, make no file.
+TEST(ImageBridgeTest, EncodedJpegFilesReadBackAsThePictureEncoded)
+{
+    cv::Mat deep(48, 64, CV_16UC3, cv::Scalar(300, 100, 20)); // saturates to (255, 100, 20)
+    struct Case {
+        const char* what;
+        cv::Mat picture;
+        cv::Mat expected; // 8-bit blue-green-red
+    };
+    cv::Mat greyAsColour;
+    cv::cvtColor(gradient(CV_8UC1), greyAsColour, cv::COLOR_GRAY2BGR);
+    cv::Mat larger(60, 80, CV_8UC3, cv::Scalar(0, 0, 255));
+    gradient(CV_8UC3).copyTo(larger(cv::Rect(8, 6, 64, 48)));
+    const Case cases[] = {
+        { "colour", gradient(CV_8UC3), gradient(CV_8UC3) },
+        { "colour with alpha", gradient(CV_8UC4), gradient(CV_8UC3) },
+        { "grey", gradient(CV_8UC1), greyAsColour },
+        { "16 bits", deep, cv::Mat(48, 64, CV_8UC3, cv::Scalar(255, 100, 20)) },
+        { "a part of a larger picture", larger(cv::Rect(8, 6, 64, 48)), gradient(CV_8UC3) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto jpeg = encodeJpeg(c.picture);
+        ASSERT_NE(jpeg, nullptr);
+        const cv::Mat back = cv::imdecode(*jpeg, cv::IMREAD_COLOR);
+        ASSERT_EQ(back.size(), c.expected.size());
+        // A quality-95 file of a smooth picture: a few levels at most, far from any swapped channel.
+        EXPECT_LE(cv::norm(back, c.expected, cv::NORM_INF), 12.0);
+        EXPECT_LT(cv::norm(back, c.expected, cv::NORM_L1) / static_cast<double>(back.total() * 3), 1.5);
+        EXPECT_EQ(decodeImage(*jpeg).size(), c.expected.size());
+    }
+    EXPECT_EQ(encodeJpeg(cv::Mat(8, 8, CV_8UC2, cv::Scalar(1, 2))), nullptr);
+    EXPECT_EQ(encodeJpeg(cv::Mat(1, 70000, CV_8UC1, cv::Scalar(1))), nullptr); // past JPEG's sides
 }

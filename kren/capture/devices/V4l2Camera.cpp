@@ -1,4 +1,6 @@
-#include "kren/capture/Camera.h"
+// The capture module's camera: the system's video devices through the video library's V4L2 back end.
+
+#include "kren/capture/devices/DevicesEntry.h"
 
 #include <opencv2/core/utils/logger.hpp>
 #include <opencv2/videoio.hpp>
@@ -68,13 +70,13 @@ private:
 
 } // namespace
 
-std::shared_ptr<Camera> createV4l2Camera()
+} // namespace kren::capture
+
+extern "C" void kren_capture_make_camera(std::shared_ptr<kren::capture::Camera>* camera)
 {
     // The video library warns on standard error about every index it cannot open, which without a
     // camera is every search; the capture reports a missing camera itself, once.
     static std::once_flag quiet;
     std::call_once(quiet, [] { cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR); });
-    return std::make_shared<V4l2Camera>();
+    *camera = std::make_shared<kren::capture::V4l2Camera>();
 }
-
-} // namespace kren::capture
