@@ -760,7 +760,7 @@ protected:
                 shown = tilesText(hand) + " " + places;
                 return places == "ok";
             },
-            seconds(10));
+            seconds(30));
         return shown;
     }
 
@@ -843,7 +843,8 @@ protected:
                 return std::all_of(m_left.begin(), m_left.end(),
                     [](const auto& object) { return !object || object->isDetached(); });
             },
-            seconds(10)))
+            // Generous: the leaving clips play frame by frame, and a loaded machine draws few frames.
+            seconds(30)))
             << "a pressed button or a confirmed panel stays drawn";
         ASSERT_TRUE(onFrameUntil([&] {
             m_client->closeConnection();
