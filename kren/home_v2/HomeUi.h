@@ -26,6 +26,7 @@
 #include "kren/home/IHomeUi.h"
 #include "kren/home_v2/AreaEntryCheck.h"
 #include "kren/home_v2/DailyAreaCode.h"
+#include "kren/resource/SceneIds.h"
 
 #include <array>
 #include <cstdint>
@@ -109,8 +110,8 @@ public:
     static constexpr uint32_t battleSetUpSound = 0x747838ae;
     static constexpr uint32_t pressClip = 0x1a8b9583;
     static constexpr uint32_t pageClip = 0x476566a0;
-    static constexpr uint32_t requestEndedClip = 0x447bc5d1;
-    static constexpr uint32_t battleSetUpClip = 0x70d0f8a7;
+    static constexpr uint32_t requestEndedClip = resource::scene::clip::shown;
+    static constexpr uint32_t battleSetUpClip = resource::scene::clip::pressed;
     static constexpr uint32_t rankingIntroClip = 0x438beeb4;
     static constexpr uint32_t textDialogTag = 7;
 
