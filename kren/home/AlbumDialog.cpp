@@ -17,6 +17,7 @@
 #include "kren/home/IHomeUi.h"
 #include "kren/sight/Sight.h"
 #include "kren/text/Markup.h"
+#include "kren/ui/WindowLayout.h"
 
 #include <algorithm>
 
@@ -60,7 +61,7 @@ void AlbumDialog::open(uint32_t targetUser)
             columns->setText(getText(text), mesh);
         }
     }
-    m_scroll = findScrollList();
+    m_scroll = ui::window::findList(*this);
     if (const auto client = m_owner->getClient()) {
         client->requestAlbum();
     }

@@ -1,7 +1,6 @@
 #pragma once
 // What the home screen's dialogs share: events reach a dialog and its nodes only while its open bit is
-// set, the title and header texts of the dialog levels that have them, and the scroll list of the
-// list dialogs.
+// set, and the title and header texts of the dialog levels that have them.
 //
 // Threads: the frame thread only.
 
@@ -10,9 +9,6 @@
 #include <cstdint>
 #include <memory>
 
-namespace kren::cluster {
-class ScrollMeshObject;
-}
 namespace kren::event {
 class Event;
 }
@@ -35,10 +31,8 @@ protected:
     };
     // An event of the open dialog, after its nodes had it; nothing while closed.
     OpenEvent passToNodes(const std::shared_ptr<zek::event::Event>& event);
-    // The title node's first text mesh gets the title's text, the header's two meshes the two texts.
+    // The title gets the title's text, the caption's two lines the two texts (ui::window).
     void setTitleAndHeader(uint32_t headerFirstText, uint32_t headerSecondText);
-    // The list node's scroll mesh, empty when the level has none.
-    std::shared_ptr<cluster::ScrollMeshObject> findScrollList();
 };
 
 } // namespace kren::home

@@ -16,6 +16,7 @@
 #include "kren/text/DateFormat.h"
 #include "kren/text/LargeNumber.h"
 #include "kren/text/Markup.h"
+#include "kren/ui/WindowLayout.h"
 #include "tov/bignum.h"
 
 #include <algorithm>
@@ -60,7 +61,7 @@ void NoteDialog::open()
     layout();
     zek::level::LevelNode::open();
     setTitleAndHeader(headerFirstText, headerSecondText);
-    m_scroll = findScrollList();
+    m_scroll = ui::window::findList(*this);
     if (const auto client = m_owner->getClient()) {
         client->requestNotes();
     }

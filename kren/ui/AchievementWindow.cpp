@@ -13,6 +13,7 @@
 #include "kren/text/DateFormat.h"
 #include "kren/text/Markup.h"
 #include "kren/ui/AtlasCell.h"
+#include "kren/ui/WindowLayout.h"
 
 #include <algorithm>
 #include <charconv>
@@ -23,9 +24,7 @@ namespace kren::ui {
 namespace {
 
 // Header texts.
-constexpr uint32_t headerNameMesh = 0x741549de;
 constexpr uint32_t headerNameText = 0x039d5296;
-constexpr uint32_t headerNoteMesh = 0x6ec53a8b;
 constexpr uint32_t headerNoteText = 0x7260281e;
 constexpr uint32_t headerCountLabelMesh = 0x11a46db3;
 constexpr uint32_t achievedCountText = 0x253f773c;
@@ -62,7 +61,6 @@ constexpr uint32_t rewardLabelText = 0x1e938660;
 
 constexpr uint32_t rowShownAnimation = 0x447bc5d1;
 constexpr uint32_t rowSound = 0x763e86f7;
-constexpr uint32_t rowPressAnimation = 0x1a678341;
 
 std::optional<int32_t> decimal(const std::string& text)
 {
@@ -108,15 +106,11 @@ void AchievementWindow::open(uint32_t userId, int32_t target)
     m_userId = userId;
     m_target = target;
     showWindow();
+    window::setCaption(*this, headerNameText, headerNoteText);
     if (const auto header = findObject(headerNode)) {
-        header->setText(getText(headerNameText), headerNameMesh);
-        header->setText(getText(headerNoteText), headerNoteMesh);
         header->setText(getText(achievedCountText), headerCountLabelMesh);
     }
-    m_list.reset();
-    if (const auto object = findObject(listNode)) {
-        m_list = std::dynamic_pointer_cast<cluster::ScrollMeshObject>(object->findMeshObject(listNode, 0));
-    }
+    m_list = window::findList(*this);
     if (const auto scene = getSight()) {
         if (const auto client = scene->getClient()) {
             client->requestAchievements(userId);
@@ -293,7 +287,7 @@ void AchievementWindow::onClick(const std::shared_ptr<zek::cluster::ClusterObjec
         return;
     }
     playSound(rowSound);
-    node->playAnimation(rowPressAnimation);
+    node->playAnimation(window::rowPressClip);
     const std::shared_ptr<client::AchievementRecord> record = entry->record;
     afterPressDelay([record](FeatureWindow& window) {
         if (const auto context = window.getContext()) {

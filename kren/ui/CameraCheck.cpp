@@ -5,6 +5,7 @@
 #include "kren/framework/Context.h"
 #include "kren/framework/Option.h"
 #include "kren/render/ImageBridge.h"
+#include "kren/ui/WindowLayout.h"
 
 #include <algorithm>
 
@@ -12,7 +13,6 @@ namespace kren::ui {
 
 namespace {
 
-constexpr uint32_t captionNode = 0x0c49017a;
 constexpr uint32_t noticeNode = 0x54eea238;
 constexpr uint32_t closeButtons[] = { 0x5d0c346f, 0x6c00e163 };
 
@@ -51,10 +51,7 @@ void CameraCheck::open()
     // A capture of an earlier opening reads the capture mesh; it ends before the mesh is looked up.
     stopCapture();
     showWindow();
-    if (const auto caption = findObject(captionNode)) {
-        caption->setText(getText(0x2a85f851), 0x741549de);
-        caption->setText(getText(0x071e98ba), 0x6ec53a8b);
-    }
+    window::setCaption(*this, 0x2a85f851, 0x071e98ba);
     if (const auto notice = findObject(noticeNode)) {
         notice->setText(getText(0x17bf8770), 0x03f4aa0d);
         notice->setText(getText(0x0eb6d6ca), 0x1afdfbb7);

@@ -20,11 +20,7 @@ namespace kren::ui {
 
 class FeatureWindow : public Window {
 public:
-    // The title object and its text.
-    static constexpr uint32_t titleNode = 0x66ce52db;
-    static constexpr uint32_t titleText = 0x66ce52db;
     static constexpr uint32_t closeSound = 0x1a765982;
-    static constexpr uint32_t pressAnimation = 0x476566a0;
     static constexpr double closeDelaySeconds = 0.2;
 
     explicit FeatureWindow(const std::shared_ptr<sight::Sight>& scene);

@@ -10,6 +10,7 @@
 #include "kren/sight/Sight.h"
 #include "kren/text/LargeNumber.h"
 #include "kren/text/Markup.h"
+#include "kren/ui/WindowLayout.h"
 #include "tov/bignum.h"
 
 #include <algorithm>
@@ -18,7 +19,6 @@ namespace kren::ui {
 
 namespace {
 
-constexpr uint32_t captionNode = 0x0c49017a;
 constexpr uint32_t closeButtons[] = { 0x1d2a082e, 0x7fd7a2d4 };
 
 // Header meshes.
@@ -85,10 +85,7 @@ void PlayerLevelWindow::open(int32_t playerId)
     m_playerId = playerId;
     m_user.reset();
     showWindow();
-    if (const auto caption = findObject(captionNode)) {
-        caption->setText(getText(0x56253b7b), 0x741549de);
-        caption->setText(getText(0x7e29bf50), 0x6ec53a8b);
-    }
+    window::setCaption(*this, 0x56253b7b, 0x7e29bf50);
     if (const auto header = findObject(headerNode)) {
         header->setText(getText(0x04d27e1f), nextLabel);
         header->setText(getText(0x35018991), progressMesh);
@@ -102,10 +99,7 @@ void PlayerLevelWindow::open(int32_t playerId)
             header->setVisible(mesh, visible);
         }
     }
-    m_list.reset();
-    if (const auto object = findObject(listNode)) {
-        m_list = std::dynamic_pointer_cast<cluster::ScrollMeshObject>(object->findMeshObject(listNode, 0));
-    }
+    m_list = window::findList(*this);
     refresh();
 }
 

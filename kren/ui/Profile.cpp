@@ -23,6 +23,7 @@
 #include "kren/text/Markup.h"
 #include "kren/text/TextMeshObject.h"
 #include "kren/ui/Dialog.h"
+#include "kren/ui/WindowLayout.h"
 #include "tov/bignum.h"
 
 #include <cmath>
@@ -34,7 +35,6 @@ namespace kren::ui {
 
 namespace {
 
-constexpr uint32_t titleNode = 0x66ce52db;
 constexpr uint32_t ownNameCell = 0x1e343671;
 constexpr uint32_t ownNameCellToo = 0x183911f3;
 constexpr uint32_t otherNameCell = 0x467c0ec2;
@@ -77,7 +77,6 @@ constexpr uint32_t followFailedDialog = 0x2d7e13e4;
 constexpr uint32_t soundAccept = 0x763e86f7;
 constexpr uint32_t soundCancel = 0x6f37d74d;
 constexpr uint32_t soundClose = 0x1a765982;
-constexpr uint32_t clipPress = 0x476566a0;
 constexpr uint32_t clipOn = 0x0cb21121;
 constexpr uint32_t clipOff = 0x65a33c49;
 constexpr uint32_t clipToggledOn = 0x311d5229;
@@ -236,9 +235,6 @@ void Profile::open(uint32_t userId)
     showWindow();
     m_userId = userId;
     m_user.reset();
-    if (const auto title = findObject(titleNode)) {
-        title->setText(getText(titleNode), 0);
-    }
     for (const uint32_t node :
         { ownNameCell, otherNameCell, followNode, offerNode, commentEditNode, changeImageNode }) {
         if (const auto object = findObject(node)) {
@@ -593,7 +589,7 @@ void Profile::onClick(const std::shared_ptr<zek::cluster::ClusterObject>& node)
     const bool own = isOwnProfile();
     const auto press = [&](uint32_t sound) {
         playSound(sound);
-        node->playAnimation(clipPress);
+        node->playAnimation(window::pressClip);
     };
     if (id == closeButton || id == closeButtonToo) {
         press(soundClose);

@@ -1,0 +1,43 @@
+#pragma once
+// What the windows' levels share, the feature windows' and the home dialogs': a title, a caption of two
+// text lines, a scrolling list, and the clips of their pressed buttons and rows. Here are those ids and
+// the look-ups every window makes with them. An id that one window alone looks up stays in that window.
+//
+// Threads: the frame thread only.
+
+#include <cstdint>
+#include <memory>
+
+namespace kren::cluster {
+class ScrollMeshObject;
+}
+
+namespace kren::ui {
+
+class UiLevel;
+
+namespace window {
+
+// The title object; its text has the same id.
+inline constexpr uint32_t titleNode = 0x66ce52db;
+// The caption object (the header of the shop, the achievements and the home dialogs) and its two text
+// lines.
+inline constexpr uint32_t captionNode = 0x0c49017a;
+inline constexpr uint32_t captionFirstMesh = 0x741549de;
+inline constexpr uint32_t captionSecondMesh = 0x6ec53a8b;
+// The list object; its scroll mesh has the same id.
+inline constexpr uint32_t listNode = 0x3c6e41c0;
+// The clips of a pressed button and of a pressed row.
+inline constexpr uint32_t pressClip = 0x476566a0;
+inline constexpr uint32_t rowPressClip = 0x1a678341;
+
+// The title object gets the title's text; nothing when the level has none.
+void setTitle(UiLevel& level);
+// The caption's two lines get the texts of those ids; nothing when the level has no caption.
+void setCaption(UiLevel& level, uint32_t firstText, uint32_t secondText);
+// The list's scroll mesh; empty when the level has none.
+std::shared_ptr<cluster::ScrollMeshObject> findList(UiLevel& level);
+
+} // namespace window
+
+} // namespace kren::ui
