@@ -15,6 +15,8 @@
 #include "kren/cluster/ScrollMeshObject.h"
 #include "kren/event/Event.h"
 #include "kren/home/IHomeUi.h"
+#include "kren/resource/SceneIds.h"
+#include "kren/resource/SoundEffectIds.h"
 #include "kren/sight/Sight.h"
 #include "kren/text/Markup.h"
 #include "kren/ui/WindowLayout.h"
@@ -31,10 +33,10 @@ constexpr uint32_t columnNode = 0x229600f8;
 constexpr std::array<std::pair<uint32_t, uint32_t>, 5> columnLabels
     = { { { 0x0071d8f2, 0x2a76f1b8 }, { 0x19788948, 0x337fa002 }, { 0x6e7fb9de, 0x44789094 },
         { 0x701b2c7d, 0x5a1c0537 }, { 0x071c1ceb, 0x2d1b35a1 } } };
-constexpr uint32_t rowAppearClip = 0x447bc5d1;
+constexpr uint32_t rowAppearClip = resource::scene::clip::shown;
 constexpr uint32_t buttonPressedClip = 0x476566a0;
-constexpr uint32_t viewerOpenSound = 0x0412cc21;
-constexpr uint32_t closeSound = 0x1a765982;
+constexpr uint32_t viewerOpenSound = resource::effect::openAProfile;
+constexpr uint32_t closeSound = resource::effect::dialogNoOrClose;
 constexpr zek::util::Duration pressDelay { 0.2, 1.0 };
 
 } // namespace

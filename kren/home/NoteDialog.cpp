@@ -12,6 +12,8 @@
 #include "kren/event/Event.h"
 #include "kren/framework/Context.h"
 #include "kren/home/IHomeUi.h"
+#include "kren/resource/SceneIds.h"
+#include "kren/resource/SoundEffectIds.h"
 #include "kren/sight/Sight.h"
 #include "kren/text/DateFormat.h"
 #include "kren/text/LargeNumber.h"
@@ -27,11 +29,11 @@ namespace {
 
 constexpr uint32_t headerFirstText = 0x4b82485d;
 constexpr uint32_t headerSecondText = 0x34d9c97b;
-constexpr uint32_t rowAddedClip = 0x447bc5d1;
+constexpr uint32_t rowAddedClip = resource::scene::clip::shown;
 constexpr uint32_t rowPressedClip = 0x1a678341;
 constexpr uint32_t buttonPressedClip = 0x476566a0;
-constexpr uint32_t actionSound = 0x763e86f7;
-constexpr uint32_t closeSound = 0x1a765982;
+constexpr uint32_t actionSound = resource::effect::buttonOrHintOn;
+constexpr uint32_t closeSound = resource::effect::dialogNoOrClose;
 constexpr zek::util::Duration pressDelay { 0.2, 1.0 };
 constexpr int32_t albumDialogKind = 4;
 constexpr int32_t achievementDialogKind = 8;

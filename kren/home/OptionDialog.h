@@ -8,6 +8,7 @@
 // Threads: the frame thread only.
 
 #include "kren/home/HomeDialog.h"
+#include "kren/resource/SoundEffectIds.h"
 
 #include <array>
 #include <cstdint>
@@ -56,8 +57,8 @@ public:
     static constexpr uint32_t voiceChosenClip = 0x06e45d07;
     static constexpr uint32_t voiceLeftClip = 0x58ba9ed8;
     static constexpr uint32_t pressedClip = 0x476566a0;
-    static constexpr uint32_t buttonSound = 0x763e86f7;
-    static constexpr uint32_t closeSound = 0x1a765982;
+    static constexpr uint32_t buttonSound = resource::effect::buttonOrHintOn;
+    static constexpr uint32_t closeSound = resource::effect::dialogNoOrClose;
     // The options web page's address in the text table.
     static constexpr uint32_t optionPageText = 0x6bf1352a;
 

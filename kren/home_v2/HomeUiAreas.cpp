@@ -21,6 +21,7 @@
 #include "kren/home_v2/HomeSight.h"
 #include "kren/platform/TextEntry.h"
 #include "kren/resource/SceneIds.h"
+#include "kren/resource/SoundEffectIds.h"
 #include "kren/server/Config.h"
 #include "kren/text/LargeNumber.h"
 #include "kren/text/TextMeshObject.h"
@@ -29,7 +30,7 @@ namespace kren::home_v2 {
 
 namespace {
 
-constexpr uint32_t selectSound = 0x037f0838;
+constexpr uint32_t selectSound = resource::effect::listItemChosen;
 
 // Looks of a button and of a frame.
 constexpr uint32_t openLook = 0x58643e8e;

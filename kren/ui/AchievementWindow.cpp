@@ -9,6 +9,8 @@
 #include "kren/event/Event.h"
 #include "kren/event/GetAchievementRecordEvent.h"
 #include "kren/framework/Context.h"
+#include "kren/resource/SceneIds.h"
+#include "kren/resource/SoundEffectIds.h"
 #include "kren/sight/Sight.h"
 #include "kren/text/DateFormat.h"
 #include "kren/text/Markup.h"
@@ -59,8 +61,8 @@ constexpr uint32_t repeatCappedText = 0x20bce8d6;
 constexpr uint32_t rewardAmountText = 0x361b7710;
 constexpr uint32_t rewardLabelText = 0x1e938660;
 
-constexpr uint32_t rowShownAnimation = 0x447bc5d1;
-constexpr uint32_t rowSound = 0x763e86f7;
+constexpr uint32_t rowShownAnimation = resource::scene::clip::shown;
+constexpr uint32_t rowSound = resource::effect::buttonOrHintOn;
 
 std::optional<int32_t> decimal(const std::string& text)
 {

@@ -5,6 +5,8 @@
 #include "kren/framework/Context.h"
 #include "kren/framework/Option.h"
 #include "kren/render/ImageBridge.h"
+#include "kren/resource/SceneIds.h"
+#include "kren/resource/SoundEffectIds.h"
 #include "kren/ui/WindowLayout.h"
 
 #include <algorithm>
@@ -16,11 +18,11 @@ namespace {
 constexpr uint32_t noticeNode = 0x54eea238;
 constexpr uint32_t closeButtons[] = { 0x5d0c346f, 0x6c00e163 };
 
-constexpr uint32_t toggleOnSound = 0x05b4cad3;
-constexpr uint32_t toggleOffSound = 0x72b3fa45;
+constexpr uint32_t toggleOnSound = resource::effect::toggleOn;
+constexpr uint32_t toggleOffSound = resource::effect::toggleOff;
 constexpr uint32_t toggleOn = 0x7969f37e;
 constexpr uint32_t toggleOff = 0x505e67e8;
-constexpr uint32_t openedAnimation = 0x447bc5d1;
+constexpr uint32_t openedAnimation = resource::scene::clip::shown;
 constexpr uint32_t pressedAnimation = 0x1a678341;
 
 } // namespace

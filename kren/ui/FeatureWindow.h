@@ -9,6 +9,7 @@
 //
 // Threads: the frame thread.
 
+#include "kren/resource/SoundEffectIds.h"
 #include "kren/ui/Window.h"
 
 #include <cstdint>
@@ -20,7 +21,7 @@ namespace kren::ui {
 
 class FeatureWindow : public Window {
 public:
-    static constexpr uint32_t closeSound = 0x1a765982;
+    static constexpr uint32_t closeSound = resource::effect::dialogNoOrClose;
     static constexpr double closeDelaySeconds = 0.2;
 
     explicit FeatureWindow(const std::shared_ptr<sight::Sight>& scene);

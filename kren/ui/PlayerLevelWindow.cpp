@@ -7,6 +7,7 @@
 #include "kren/client/session/Client.h"
 #include "kren/cluster/LevelIcon.h"
 #include "kren/cluster/ScrollMeshObject.h"
+#include "kren/resource/SceneIds.h"
 #include "kren/sight/Sight.h"
 #include "kren/text/LargeNumber.h"
 #include "kren/text/Markup.h"
@@ -58,7 +59,7 @@ constexpr uint32_t requirementMesh = 0x6ec53a8b;
 constexpr uint32_t rewardLabelText = 0x15094bfe;
 constexpr uint32_t rewardAmountText = 0x31a9dc0c;
 constexpr uint32_t lowestRowText = 0x4fa74de9;
-constexpr uint32_t rowShownAnimation = 0x447bc5d1;
+constexpr uint32_t rowShownAnimation = resource::scene::clip::shown;
 
 std::shared_ptr<const client::PlayerLevel> findLevel(const client::PlayerLevelMaster* master, int32_t id)
 {

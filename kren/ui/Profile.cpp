@@ -18,6 +18,7 @@
 #include "kren/platform/FileDialog.h"
 #include "kren/platform/TextEntry.h"
 #include "kren/render/ImageBridge.h"
+#include "kren/resource/SoundEffectIds.h"
 #include "kren/sight/Sight.h"
 #include "kren/text/LargeNumber.h"
 #include "kren/text/Markup.h"
@@ -74,9 +75,8 @@ constexpr uint32_t deleteImageDialog = 0x72658104;
 constexpr uint32_t followFullDialog = 0x722f6b16;
 constexpr uint32_t followFailedDialog = 0x2d7e13e4;
 
-constexpr uint32_t soundAccept = 0x763e86f7;
-constexpr uint32_t soundCancel = 0x6f37d74d;
-constexpr uint32_t soundClose = 0x1a765982;
+constexpr uint32_t soundAccept = resource::effect::buttonOrHintOn;
+constexpr uint32_t soundCancel = resource::effect::hintOffOrCancel;
 constexpr uint32_t clipOn = 0x0cb21121;
 constexpr uint32_t clipOff = 0x65a33c49;
 constexpr uint32_t clipToggledOn = 0x311d5229;
@@ -592,7 +592,7 @@ void Profile::onClick(const std::shared_ptr<zek::cluster::ClusterObject>& node)
         node->playAnimation(window::pressClip);
     };
     if (id == closeButton || id == closeButtonToo) {
-        press(soundClose);
+        press(closeSound);
         if (const auto cluster = findLevelClusterOf(node)) {
             cluster->clearObject();
         }

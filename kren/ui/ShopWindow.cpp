@@ -19,6 +19,8 @@
 #include "kren/event/VoskIdLoginEvent.h"
 #include "kren/framework/Context.h"
 #include "kren/framework/Option.h"
+#include "kren/resource/SceneIds.h"
+#include "kren/resource/SoundEffectIds.h"
 #include "kren/sight/Sight.h"
 #include "kren/text/Markup.h"
 #include "kren/ui/Dialog.h"
@@ -46,9 +48,8 @@ constexpr uint32_t rowPrice = 0x15eb136c;
 constexpr uint32_t rowNewMark = 0x78b32b85;
 constexpr uint32_t discountText = 0x4db893f1;
 
-constexpr uint32_t soundAccept = 0x763e86f7;
-constexpr uint32_t soundClose = 0x1a765982;
-constexpr uint32_t clipRowAdded = 0x447bc5d1;
+constexpr uint32_t soundAccept = resource::effect::buttonOrHintOn;
+constexpr uint32_t clipRowAdded = resource::scene::clip::shown;
 
 // Sight flag 8: queued invitations wait while the shop is open.
 constexpr uint32_t inviteHold = 0x08;
@@ -252,7 +253,7 @@ void ShopWindow::onClick(const std::shared_ptr<zek::cluster::ClusterObject>& nod
     }
     const uint32_t id = node->getId();
     if (id == closeButton || id == closeButtonToo) {
-        playSound(soundClose);
+        playSound(closeSound);
         node->playAnimation(window::pressClip);
         if (const auto cluster = findLevelClusterOf(node)) {
             cluster->clearObject();
