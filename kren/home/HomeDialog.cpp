@@ -4,10 +4,26 @@
 #include "kren/home/HomeDialog.h"
 
 #include "engine/cluster/ClusterObject.h"
+#include "engine/level/LevelCluster.h"
 #include "kren/event/Event.h"
+#include "kren/home/IHomeUi.h"
+#include "kren/resource/SoundEffectIds.h"
+#include "kren/sight/Sight.h"
 #include "kren/ui/WindowLayout.h"
 
 namespace kren::home {
+
+namespace {
+
+constexpr zek::util::Duration pressDelay { 0.2, 1.0 };
+
+} // namespace
+
+HomeDialog::HomeDialog(IHomeUi* owner)
+    : ui::UiLevel(owner->getUiManager())
+    , m_owner(owner)
+{
+}
 
 void HomeDialog::dispatchEvent(std::shared_ptr<zek::event::Event> event)
 {
@@ -31,6 +47,41 @@ void HomeDialog::setTitleAndHeader(uint32_t headerFirstText, uint32_t headerSeco
 {
     ui::window::setTitle(*this);
     ui::window::setCaption(*this, headerFirstText, headerSecondText);
+}
+
+void HomeDialog::afterPressDelay(std::function<void()> action)
+{
+    const auto scene = m_owner->getSight();
+    if (!scene) {
+        return;
+    }
+    // The action may use the dialog: it runs only while the dialog lives.
+    const auto weak = weak_from_this();
+    scene->blockingTimers().addTimer(pressDelay, [weak, action = std::move(action)] {
+        if (const auto alive = weak.lock()) {
+            action();
+        }
+    });
+}
+
+void HomeDialog::closeAfterPress(const std::shared_ptr<zek::cluster::ClusterObject>& button)
+{
+    playSound(resource::effect::dialogNoOrClose);
+    button->playAnimation(ui::window::pressClip);
+    if (const auto cluster = findLevelClusterOf(button)) {
+        cluster->clearObject();
+    }
+    afterPressDelay([this] { close(); });
+}
+
+void HomeDialog::close()
+{
+    zek::level::LevelNode::close();
+    releaseContents();
+    setOpenBit(false);
+    if (const auto scene = m_owner->getSight()) {
+        scene->onWindowClosed();
+    }
 }
 
 } // namespace kren::home

@@ -31,10 +31,7 @@ constexpr uint32_t headerFirstText = 0x4b82485d;
 constexpr uint32_t headerSecondText = 0x34d9c97b;
 constexpr uint32_t rowAddedClip = resource::scene::clip::shown;
 constexpr uint32_t rowPressedClip = 0x1a678341;
-constexpr uint32_t buttonPressedClip = 0x476566a0;
 constexpr uint32_t actionSound = resource::effect::buttonOrHintOn;
-constexpr uint32_t closeSound = resource::effect::dialogNoOrClose;
-constexpr zek::util::Duration pressDelay { 0.2, 1.0 };
 constexpr int32_t albumDialogKind = 4;
 constexpr int32_t achievementDialogKind = 8;
 constexpr int32_t textDialogKind = 7;
@@ -50,8 +47,7 @@ bool endsWith(std::string_view text, std::string_view suffix)
 } // namespace
 
 NoteDialog::NoteDialog(IHomeUi* owner)
-    : HomeDialog(owner->getUiManager())
-    , m_owner(owner)
+    : HomeDialog(owner)
 {
 }
 
@@ -169,20 +165,6 @@ void NoteDialog::addRow(const std::shared_ptr<client::Note>& note, float y)
     m_rows.push_back({ note, row });
 }
 
-void NoteDialog::afterPress(std::function<void(NoteDialog&)> action)
-{
-    const auto scene = m_owner->getSight();
-    if (!scene) {
-        return;
-    }
-    std::weak_ptr<NoteDialog> weak = std::static_pointer_cast<NoteDialog>(shared_from_this());
-    scene->blockingTimers().addTimer(pressDelay, [weak, action = std::move(action)] {
-        if (const auto dialog = weak.lock()) {
-            action(*dialog);
-        }
-    });
-}
-
 void NoteDialog::onClick(const event::Event& click)
 {
     const auto object = std::dynamic_pointer_cast<zek::cluster::ClusterObject>(click.node);
@@ -199,16 +181,11 @@ void NoteDialog::onClick(const event::Event& click)
         playSound(actionSound);
         object->playAnimation(rowPressedClip);
         // The note goes with the timer: a list rebuilt meanwhile does not change it.
-        afterPress([note = found->note](NoteDialog& dialog) { dialog.runNoteAction(*note); });
+        afterPressDelay([this, note = found->note] { runNoteAction(*note); });
         return;
     }
     if (id == closeButtons[0] || id == closeButtons[1]) {
-        playSound(closeSound);
-        object->playAnimation(buttonPressedClip);
-        if (const auto cluster = findLevelClusterOf(object)) {
-            cluster->clearObject();
-        }
-        afterPress([](NoteDialog& dialog) { dialog.close(); });
+        closeAfterPress(object);
     }
 }
 
@@ -248,14 +225,9 @@ void NoteDialog::showNoteDetail(const client::Note& note)
     }
 }
 
-void NoteDialog::close()
+void NoteDialog::releaseContents()
 {
-    zek::level::LevelNode::close();
     m_rows.clear();
-    setOpenBit(false);
-    if (const auto scene = m_owner->getSight()) {
-        scene->onWindowClosed();
-    }
 }
 
 } // namespace kren::home
