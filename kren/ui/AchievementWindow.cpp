@@ -33,11 +33,8 @@ constexpr uint32_t achievedCountText = 0x253f773c;
 constexpr uint32_t closeButtons[] = { 0x0cc22d2e, 0x2790c79b };
 
 // Row meshes.
-constexpr uint32_t openFrame = 0x04ecb7c1;
-constexpr uint32_t achievedFrame = 0x26aeada5;
 constexpr uint32_t openIcon = 0x15327bab;
 constexpr uint32_t achievedIcon = 0x7e63bb04;
-constexpr uint32_t achievedMark = 0x6e6b41b0;
 constexpr uint32_t gradeMesh = 0x4fad96e3;
 constexpr uint32_t orderMesh = 0x5ab1cd80;
 constexpr uint32_t plainTitleMesh = 0x789ac33f;
@@ -45,9 +42,6 @@ constexpr uint32_t gameTitleMesh = 0x3b62498d;
 constexpr uint32_t descriptionMesh = 0x6ec53a8b;
 constexpr uint32_t dateMesh = 0x0c278a43;
 constexpr uint32_t repeatMesh = 0x5afa75d7;
-constexpr uint32_t rewardDecorations[] = { 0x71af7fa0, 0x77d76273 };
-constexpr uint32_t rewardLabelMesh = 0x54d2fb8f;
-constexpr uint32_t rewardAmountMesh = 0x75851661;
 
 // Row texts.
 constexpr uint32_t orderText = 0x016dd3a3;
@@ -113,10 +107,8 @@ void AchievementWindow::open(uint32_t userId, int32_t target)
         header->setText(getText(achievedCountText), headerCountLabelMesh);
     }
     m_list = window::findList(*this);
-    if (const auto scene = getSight()) {
-        if (const auto client = scene->getClient()) {
-            client->requestAchievements(userId);
-        }
+    if (const auto held = client()) {
+        held->requestAchievements(userId);
     }
 }
 
@@ -193,11 +185,11 @@ const AchievementEntry* AchievementWindow::addRow(const std::shared_ptr<const cl
         return nullptr;
     }
     const bool achieved = record && record->isAchieved();
-    row->setVisible(openFrame, !achieved);
-    row->setVisible(achievedFrame, achieved);
+    row->setVisible(window::goalAheadFrame, !achieved);
+    row->setVisible(window::goalReachedFrame, achieved);
     row->setVisible(openIcon, !achieved);
     row->setVisible(achievedIcon, achieved);
-    row->setVisible(achievedMark, achieved);
+    row->setVisible(window::goalReachedMark, achieved);
     setUv(row->findMeshObject(achieved ? achievedIcon : openIcon, 0), atlasCell8x8(master->icon));
     setUv(row->findMeshObject(gradeMesh, 0), atlasCell2x2(master->grade));
     row->setText(text::formatPlaceholders(getText(orderText), { std::to_string(master->order) }), orderMesh);
@@ -263,11 +255,11 @@ void AchievementWindow::fillRowTexts(zek::cluster::ClusterObject& row, const cli
     const bool rewarded = master.reward != 0;
     if (rewarded) {
         row.setText(text::formatPlaceholders(getText(rewardAmountText), { std::to_string(master.reward) }),
-            rewardAmountMesh);
-        row.setText(getText(rewardLabelText), rewardLabelMesh);
+            window::rewardAmountMesh);
+        row.setText(getText(rewardLabelText), window::rewardLabelMesh);
     }
-    for (const uint32_t mesh :
-        { rewardDecorations[0], rewardLabelMesh, rewardDecorations[1], rewardAmountMesh }) {
+    for (const uint32_t mesh : { window::rewardDecorations[0], window::rewardLabelMesh,
+             window::rewardDecorations[1], window::rewardAmountMesh }) {
         row.setVisible(mesh, rewarded);
     }
 }

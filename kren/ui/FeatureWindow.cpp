@@ -92,4 +92,10 @@ void FeatureWindow::setNodeText(uint32_t node, uint32_t mesh, const std::string&
     }
 }
 
+std::shared_ptr<client::Client> FeatureWindow::client() const
+{
+    const auto scene = getSight();
+    return scene ? scene->getClient() : nullptr;
+}
+
 } // namespace kren::ui

@@ -17,6 +17,10 @@
 #include <memory>
 #include <string>
 
+namespace kren::client {
+class Client;
+}
+
 namespace kren::ui {
 
 class FeatureWindow : public Window {
@@ -48,6 +52,8 @@ protected:
     void afterPressDelay(std::function<void(FeatureWindow&)> action);
     // What a window drops when it closes (rows, capture); empty here.
     virtual void releaseContents() { }
+    // The scene's game client; empty without a scene or a client.
+    std::shared_ptr<client::Client> client() const;
     // Sets the text of a mesh of a node's object; nothing when either is missing.
     void setNodeText(uint32_t node, uint32_t mesh, const std::string& text);
 

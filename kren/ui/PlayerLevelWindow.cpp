@@ -44,14 +44,7 @@ constexpr uint32_t above20ReadyText = 0x5495737a;
 constexpr uint32_t plainNextText = 0x7f92f2fa;
 
 // Row meshes.
-constexpr uint32_t farFrame = 0x04ecb7c1;
 constexpr uint32_t nextFrame = 0x72cda3e4;
-constexpr uint32_t reachedFrame = 0x26aeada5;
-constexpr uint32_t rewardDecorationA = 0x71af7fa0;
-constexpr uint32_t rewardLabel = 0x54d2fb8f;
-constexpr uint32_t rewardDecorationB = 0x77d76273;
-constexpr uint32_t rewardAmount = 0x75851661;
-constexpr uint32_t reachedMark = 0x6e6b41b0;
 constexpr uint32_t reachedBefore = 0x4757d80d;
 constexpr uint32_t rowIcon = 0x0c1df4c4;
 constexpr uint32_t requirementMesh = 0x6ec53a8b;
@@ -106,16 +99,15 @@ void PlayerLevelWindow::open(int32_t playerId)
 
 void PlayerLevelWindow::refresh()
 {
-    const auto scene = getSight();
-    const auto client = scene ? scene->getClient() : nullptr;
-    m_user = client ? client->getOwnUser() : nullptr;
+    const auto held = client();
+    m_user = held ? held->getOwnUser() : nullptr;
     const int32_t level = m_user ? m_user->getLevel() : 0;
     const int32_t next = m_user ? m_user->getNextLevel() : 0;
     // The table reads the highest level ever reached only beside the header that shows it.
     const int32_t max = m_user && findObject(headerNode) ? m_user->getMaxLevel() : level;
     fillHeader(level, next);
 
-    const client::PlayerLevelMaster* master = client ? client->getPlayerLevelMaster() : nullptr;
+    const client::PlayerLevelMaster* master = held ? held->getPlayerLevelMaster() : nullptr;
     const auto sorted = master ? master->getSortedLevels() : nullptr;
     const auto levels = sorted ? sorted->clone() : std::make_shared<client::PlayerLevelList>();
     std::sort(levels->begin(), levels->end(), byLevelDescending);
@@ -128,9 +120,8 @@ void PlayerLevelWindow::fillHeader(int32_t level, int32_t next)
     if (!header) {
         return;
     }
-    const auto scene = getSight();
-    const auto client = scene ? scene->getClient() : nullptr;
-    const client::PlayerLevelMaster* master = client ? client->getPlayerLevelMaster() : nullptr;
+    const auto held = client();
+    const client::PlayerLevelMaster* master = held ? held->getPlayerLevelMaster() : nullptr;
 
     int32_t progress = m_user ? m_user->getLevelProgress() : 0;
     int32_t amount = 0;
@@ -251,39 +242,41 @@ void PlayerLevelWindow::addRow(const std::shared_ptr<const client::PlayerLevel>&
     if (!row) {
         return;
     }
-    for (const uint32_t mesh : { farFrame, nextFrame, reachedFrame, rewardDecorationA, rewardLabel,
-             rewardDecorationB, rewardAmount, reachedMark, reachedBefore }) {
+    for (const uint32_t mesh : { window::goalAheadFrame, nextFrame, window::goalReachedFrame,
+             window::rewardDecorations[0], window::rewardLabelMesh, window::rewardDecorations[1],
+             window::rewardAmountMesh, window::goalReachedMark, reachedBefore }) {
         row->setVisible(mesh, true);
     }
     if (d <= 1) {
-        row->setVisible(farFrame, false);
+        row->setVisible(window::goalAheadFrame, false);
     }
     if (d != 1) {
         row->setVisible(nextFrame, false);
     }
     if (d >= 1) {
-        row->setVisible(reachedFrame, false);
+        row->setVisible(window::goalReachedFrame, false);
     }
-    const uint32_t rewardGroup[] = { rewardDecorationA, rewardLabel, rewardDecorationB, rewardAmount };
+    const uint32_t rewardGroup[] = { window::rewardDecorations[0], window::rewardLabelMesh,
+        window::rewardDecorations[1], window::rewardAmountMesh };
     if (d > 0) {
         if (m <= 0) {
             for (const uint32_t mesh : rewardGroup) {
                 row->setVisible(mesh, false);
             }
         }
-        row->setVisible(reachedMark, false);
+        row->setVisible(window::goalReachedMark, false);
         if (m > 0) {
             row->setVisible(reachedBefore, false);
         }
-        row->setText(getText(rewardLabelText), rewardLabel);
+        row->setText(getText(rewardLabelText), window::rewardLabelMesh);
         row->setText(text::formatPlaceholders(getText(rewardAmountText), { std::to_string(level->reward) }),
-            rewardAmount);
+            window::rewardAmountMesh);
     } else {
         for (const uint32_t mesh : rewardGroup) {
             row->setVisible(mesh, false);
         }
         if (!below) {
-            row->setVisible(reachedMark, false);
+            row->setVisible(window::goalReachedMark, false);
         }
         row->setVisible(reachedBefore, false);
     }
@@ -299,9 +292,8 @@ void PlayerLevelWindow::addRow(const std::shared_ptr<const client::PlayerLevel>&
 
 std::string PlayerLevelWindow::requirementText(const client::PlayerLevel* below) const
 {
-    const auto scene = getSight();
-    const auto client = scene ? scene->getClient() : nullptr;
-    const client::PlayerLevelMaster* master = client ? client->getPlayerLevelMaster() : nullptr;
+    const auto held = client();
+    const client::PlayerLevelMaster* master = held ? held->getPlayerLevelMaster() : nullptr;
     const std::string amount = below->getRewardAmountText();
     switch (below->rewardType) {
     case 0:

@@ -172,12 +172,6 @@ std::shared_ptr<Profile> Profile::create(const std::shared_ptr<sight::Sight>& sc
     return make<Profile>(scene, "resource/ui/profile/profile.tmlvlx");
 }
 
-std::shared_ptr<client::Client> Profile::client() const
-{
-    const auto scene = getSight();
-    return scene ? scene->getClient() : nullptr;
-}
-
 bool Profile::isOwnProfile() const
 {
     return m_user && m_user->hasStatus(client::UserInfo::kSelf);

@@ -130,12 +130,6 @@ std::shared_ptr<ShopWindow> ShopWindow::create(const std::shared_ptr<sight::Sigh
     return make<ShopWindow>(scene, "resource/ui/shop/shop.tmlvlx");
 }
 
-std::shared_ptr<client::Client> ShopWindow::client() const
-{
-    const auto scene = getSight();
-    return scene ? scene->getClient() : nullptr;
-}
-
 void ShopWindow::open()
 {
     layout();

@@ -27,6 +27,14 @@ inline constexpr uint32_t captionFirstMesh = 0x741549de;
 inline constexpr uint32_t captionSecondMesh = 0x6ec53a8b;
 // The list object; its scroll mesh has the same id.
 inline constexpr uint32_t listNode = 0x3c6e41c0;
+// A goal row of the achievements and player-level lists: its frame while the goal is ahead and once it
+// is reached, the reached mark, and the reward's label, amount and two decorations.
+inline constexpr uint32_t goalAheadFrame = 0x04ecb7c1;
+inline constexpr uint32_t goalReachedFrame = 0x26aeada5;
+inline constexpr uint32_t goalReachedMark = 0x6e6b41b0;
+inline constexpr uint32_t rewardLabelMesh = 0x54d2fb8f;
+inline constexpr uint32_t rewardAmountMesh = 0x75851661;
+inline constexpr uint32_t rewardDecorations[] = { 0x71af7fa0, 0x77d76273 };
 // The clips of a pressed button and of a pressed row.
 inline constexpr uint32_t pressClip = 0x476566a0;
 inline constexpr uint32_t rowPressClip = 0x1a678341;
