@@ -100,9 +100,7 @@ std::shared_ptr<zek::cluster::ClusterObject> AlbumDialog::intoList(
     std::shared_ptr<zek::cluster::ClusterObject> object)
 {
     if (object && m_scroll) {
-        m_scroll->addItem(object);
-        // The list draws it, not the manager.
-        object->detach();
+        ui::window::addToList(*m_scroll, object);
     }
     return object;
 }

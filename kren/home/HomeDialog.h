@@ -53,6 +53,7 @@ protected:
     // What a dialog drops when it closes (its rows); nothing here.
     virtual void releaseContents() { }
 
+    // The home UI that made the dialog.
     IHomeUi* const m_owner;
 };
 

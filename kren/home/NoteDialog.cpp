@@ -159,9 +159,7 @@ void NoteDialog::addRow(const std::shared_ptr<client::Note>& note, float y)
     }
     row->setVisible(newBadge, note->isUnread());
     row->playAnimation(rowAddedClip);
-    m_scroll->addItem(row);
-    // The list draws it, not the manager.
-    row->detach();
+    ui::window::addToList(*m_scroll, row);
     m_rows.push_back({ note, row });
 }
 

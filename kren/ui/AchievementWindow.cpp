@@ -196,9 +196,7 @@ const AchievementEntry* AchievementWindow::addRow(const std::shared_ptr<const cl
     fillRowTexts(*row, *master, record.get());
 
     row->playAnimation(rowShownAnimation);
-    m_list->addItem(row);
-    // The list draws it, not the manager.
-    row->detach();
+    window::addToList(*m_list, row);
     m_entries.push_back({ master, std::move(record), row });
     return &m_entries.back();
 }

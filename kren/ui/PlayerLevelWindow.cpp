@@ -284,9 +284,7 @@ void PlayerLevelWindow::addRow(const std::shared_ptr<const client::PlayerLevel>&
     row->setText(below ? requirementText(below.get()) : getText(lowestRowText), requirementMesh);
 
     row->playAnimation(rowShownAnimation);
-    m_list->addItem(row);
-    // The list draws it, not the manager.
-    row->detach();
+    window::addToList(*m_list, row);
     m_entries.push_back({ level, d <= 0, row });
 }
 

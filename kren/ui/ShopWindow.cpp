@@ -220,9 +220,7 @@ void ShopWindow::addRow(float y, const client::ShopItem& item)
         row->setHidden(rowNewMark, !item.isNew);
     }
     row->playAnimation(clipRowAdded);
-    m_list->addItem(row);
-    // The list draws it, not the manager.
-    row->detach();
+    window::addToList(*m_list, row);
     m_rows.push_back({ item.skuId, kind, item.name, item.price, std::move(price), row });
 }
 

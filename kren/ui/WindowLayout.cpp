@@ -32,4 +32,10 @@ std::shared_ptr<cluster::ScrollMeshObject> findList(UiLevel& level)
     return {};
 }
 
+void addToList(cluster::ScrollMeshObject& list, const std::shared_ptr<zek::cluster::ClusterObject>& row)
+{
+    list.addItem(row);
+    row->detach();
+}
+
 } // namespace kren::ui::window

@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <memory>
 
+namespace zek::cluster {
+class ClusterObject;
+}
 namespace kren::cluster {
 class ScrollMeshObject;
 }
@@ -45,6 +48,8 @@ void setTitle(UiLevel& level);
 void setCaption(UiLevel& level, uint32_t firstText, uint32_t secondText);
 // The list's scroll mesh; empty when the level has none.
 std::shared_ptr<cluster::ScrollMeshObject> findList(UiLevel& level);
+// The row joins the list, which draws it from then on in place of the cluster manager.
+void addToList(cluster::ScrollMeshObject& list, const std::shared_ptr<zek::cluster::ClusterObject>& row);
 
 } // namespace window
 
