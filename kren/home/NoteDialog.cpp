@@ -30,7 +30,6 @@ namespace {
 constexpr uint32_t headerFirstText = 0x4b82485d;
 constexpr uint32_t headerSecondText = 0x34d9c97b;
 constexpr uint32_t rowAddedClip = resource::scene::clip::shown;
-constexpr uint32_t rowPressedClip = 0x1a678341;
 constexpr uint32_t actionSound = resource::effect::buttonOrHintOn;
 constexpr int32_t albumDialogKind = 4;
 constexpr int32_t achievementDialogKind = 8;
@@ -177,7 +176,7 @@ void NoteDialog::onClick(const event::Event& click)
             return;
         }
         playSound(actionSound);
-        object->playAnimation(rowPressedClip);
+        object->playAnimation(ui::window::rowPressClip);
         // The note goes with the timer: a list rebuilt meanwhile does not change it.
         afterPressDelay([this, note = found->note] { runNoteAction(*note); });
         return;
