@@ -15,8 +15,11 @@
 #include "kren/cluster/ScrollMeshObject.h"
 #include "kren/event/Event.h"
 #include "kren/home/IHomeUi.h"
+#include "kren/resource/SceneIds.h"
+#include "kren/resource/SoundEffectIds.h"
 #include "kren/sight/Sight.h"
 #include "kren/text/Markup.h"
+#include "kren/ui/WindowLayout.h"
 
 #include <algorithm>
 
@@ -30,17 +33,14 @@ constexpr uint32_t columnNode = 0x229600f8;
 constexpr std::array<std::pair<uint32_t, uint32_t>, 5> columnLabels
     = { { { 0x0071d8f2, 0x2a76f1b8 }, { 0x19788948, 0x337fa002 }, { 0x6e7fb9de, 0x44789094 },
         { 0x701b2c7d, 0x5a1c0537 }, { 0x071c1ceb, 0x2d1b35a1 } } };
-constexpr uint32_t rowAppearClip = 0x447bc5d1;
-constexpr uint32_t buttonPressedClip = 0x476566a0;
-constexpr uint32_t viewerOpenSound = 0x0412cc21;
-constexpr uint32_t closeSound = 0x1a765982;
-constexpr zek::util::Duration pressDelay { 0.2, 1.0 };
+constexpr uint32_t rowAppearClip = resource::scene::clip::shown;
+constexpr uint32_t viewerOpenSound = resource::effect::openAProfile;
+constexpr uint32_t closeSound = resource::effect::dialogNoOrClose;
 
 } // namespace
 
 AlbumDialog::AlbumDialog(IHomeUi* owner)
-    : HomeDialog(owner->getUiManager())
-    , m_owner(owner)
+    : HomeDialog(owner)
 {
 }
 
@@ -60,7 +60,7 @@ void AlbumDialog::open(uint32_t targetUser)
             columns->setText(getText(text), mesh);
         }
     }
-    m_scroll = findScrollList();
+    m_scroll = ui::window::findList(*this);
     if (const auto client = m_owner->getClient()) {
         client->requestAlbum();
     }
@@ -100,9 +100,7 @@ std::shared_ptr<zek::cluster::ClusterObject> AlbumDialog::intoList(
     std::shared_ptr<zek::cluster::ClusterObject> object)
 {
     if (object && m_scroll) {
-        m_scroll->addItem(object);
-        // The list draws it, not the manager.
-        object->detach();
+        ui::window::addToList(*m_scroll, object);
     }
     return object;
 }
@@ -266,30 +264,13 @@ void AlbumDialog::onClick(const event::Event& click)
             }
         }
     } else if (id == closeButtons[0] || id == closeButtons[1]) {
-        playSound(closeSound);
-        object->playAnimation(buttonPressedClip);
-        if (const auto cluster = findLevelClusterOf(object)) {
-            cluster->clearObject();
-        }
-        if (const auto scene = m_owner->getSight()) {
-            std::weak_ptr<AlbumDialog> weak = std::static_pointer_cast<AlbumDialog>(shared_from_this());
-            scene->blockingTimers().addTimer(pressDelay, [weak] {
-                if (const auto dialog = weak.lock()) {
-                    dialog->close();
-                }
-            });
-        }
+        closeAfterPress(object);
     }
 }
 
-void AlbumDialog::close()
+void AlbumDialog::releaseContents()
 {
-    zek::level::LevelNode::close();
     m_rows.clear();
-    setOpenBit(false);
-    if (const auto scene = m_owner->getSight()) {
-        scene->onWindowClosed();
-    }
 }
 
 } // namespace kren::home

@@ -76,7 +76,6 @@ public:
     // Opens the dialog and asks for the album; the list scrolls to `targetUser` (0: none).
     void open(uint32_t targetUser = 0);
     void onEvent(std::shared_ptr<zek::event::Event> event) override;
-    void close();
 
     // Switches on the mask of that piece count (1 to 7); other counts change nothing.
     static void showPieceMask(zek::cluster::ClusterObject& object, int32_t pieces);
@@ -94,10 +93,10 @@ private:
     void onFullImage(const client::AlbumImage& image);
     void openImage(uint32_t userId, int32_t rarity, int32_t pieces);
     void onClick(const event::Event& click);
+    void releaseContents() override;
     std::shared_ptr<zek::cluster::ClusterObject> intoList(
         std::shared_ptr<zek::cluster::ClusterObject> object);
 
-    IHomeUi* m_owner;
     std::shared_ptr<cluster::ScrollMeshObject> m_scroll;
     std::vector<Row> m_rows;
     std::optional<ImageRequest> m_imageRequest;

@@ -4,20 +4,26 @@
 #include "kren/home/HomeDialog.h"
 
 #include "engine/cluster/ClusterObject.h"
-#include "kren/cluster/ScrollMeshObject.h"
+#include "engine/level/LevelCluster.h"
 #include "kren/event/Event.h"
+#include "kren/home/IHomeUi.h"
+#include "kren/resource/SoundEffectIds.h"
+#include "kren/sight/Sight.h"
+#include "kren/ui/WindowLayout.h"
 
 namespace kren::home {
 
 namespace {
 
-constexpr uint32_t titleNode = 0x66ce52db;
-constexpr uint32_t headerNode = 0x0c49017a;
-constexpr uint32_t headerFirstMesh = 0x741549de;
-constexpr uint32_t headerSecondMesh = 0x6ec53a8b;
-constexpr uint32_t listNode = 0x3c6e41c0;
+constexpr zek::util::Duration pressDelay { 0.2, 1.0 };
 
 } // namespace
+
+HomeDialog::HomeDialog(IHomeUi* owner)
+    : ui::UiLevel(owner->getUiManager())
+    , m_owner(owner)
+{
+}
 
 void HomeDialog::dispatchEvent(std::shared_ptr<zek::event::Event> event)
 {
@@ -39,21 +45,43 @@ HomeDialog::OpenEvent HomeDialog::passToNodes(const std::shared_ptr<zek::event::
 
 void HomeDialog::setTitleAndHeader(uint32_t headerFirstText, uint32_t headerSecondText)
 {
-    if (const auto title = findObject(titleNode)) {
-        title->setText(getText(titleNode), 0);
-    }
-    if (const auto header = findObject(headerNode)) {
-        header->setText(getText(headerFirstText), headerFirstMesh);
-        header->setText(getText(headerSecondText), headerSecondMesh);
-    }
+    ui::window::setTitle(*this);
+    ui::window::setCaption(*this, headerFirstText, headerSecondText);
 }
 
-std::shared_ptr<cluster::ScrollMeshObject> HomeDialog::findScrollList()
+void HomeDialog::afterPressDelay(std::function<void()> action)
 {
-    if (const auto list = findObject(listNode)) {
-        return std::dynamic_pointer_cast<cluster::ScrollMeshObject>(list->findMeshObject(listNode, 0));
+    const auto scene = m_owner->getSight();
+    if (!scene) {
+        return;
     }
-    return {};
+    // The action may use the dialog: it runs only while the dialog lives.
+    const auto weak = weak_from_this();
+    scene->blockingTimers().addTimer(pressDelay, [weak, action = std::move(action)] {
+        if (const auto alive = weak.lock()) {
+            action();
+        }
+    });
+}
+
+void HomeDialog::closeAfterPress(const std::shared_ptr<zek::cluster::ClusterObject>& button)
+{
+    playSound(resource::effect::dialogNoOrClose);
+    button->playAnimation(ui::window::pressClip);
+    if (const auto cluster = findLevelClusterOf(button)) {
+        cluster->clearObject();
+    }
+    afterPressDelay([this] { close(); });
+}
+
+void HomeDialog::close()
+{
+    zek::level::LevelNode::close();
+    releaseContents();
+    setOpenBit(false);
+    if (const auto scene = m_owner->getSight()) {
+        scene->onWindowClosed();
+    }
 }
 
 } // namespace kren::home

@@ -12,10 +12,13 @@
 #include "kren/event/Event.h"
 #include "kren/framework/Context.h"
 #include "kren/home/IHomeUi.h"
+#include "kren/resource/SceneIds.h"
+#include "kren/resource/SoundEffectIds.h"
 #include "kren/sight/Sight.h"
 #include "kren/text/DateFormat.h"
 #include "kren/text/LargeNumber.h"
 #include "kren/text/Markup.h"
+#include "kren/ui/WindowLayout.h"
 #include "tov/bignum.h"
 
 #include <algorithm>
@@ -26,12 +29,8 @@ namespace {
 
 constexpr uint32_t headerFirstText = 0x4b82485d;
 constexpr uint32_t headerSecondText = 0x34d9c97b;
-constexpr uint32_t rowAddedClip = 0x447bc5d1;
-constexpr uint32_t rowPressedClip = 0x1a678341;
-constexpr uint32_t buttonPressedClip = 0x476566a0;
-constexpr uint32_t actionSound = 0x763e86f7;
-constexpr uint32_t closeSound = 0x1a765982;
-constexpr zek::util::Duration pressDelay { 0.2, 1.0 };
+constexpr uint32_t rowAddedClip = resource::scene::clip::shown;
+constexpr uint32_t actionSound = resource::effect::buttonOrHintOn;
 constexpr int32_t albumDialogKind = 4;
 constexpr int32_t achievementDialogKind = 8;
 constexpr int32_t textDialogKind = 7;
@@ -47,8 +46,7 @@ bool endsWith(std::string_view text, std::string_view suffix)
 } // namespace
 
 NoteDialog::NoteDialog(IHomeUi* owner)
-    : HomeDialog(owner->getUiManager())
-    , m_owner(owner)
+    : HomeDialog(owner)
 {
 }
 
@@ -60,7 +58,7 @@ void NoteDialog::open()
     layout();
     zek::level::LevelNode::open();
     setTitleAndHeader(headerFirstText, headerSecondText);
-    m_scroll = findScrollList();
+    m_scroll = ui::window::findList(*this);
     if (const auto client = m_owner->getClient()) {
         client->requestNotes();
     }
@@ -160,24 +158,8 @@ void NoteDialog::addRow(const std::shared_ptr<client::Note>& note, float y)
     }
     row->setVisible(newBadge, note->isUnread());
     row->playAnimation(rowAddedClip);
-    m_scroll->addItem(row);
-    // The list draws it, not the manager.
-    row->detach();
+    ui::window::addToList(*m_scroll, row);
     m_rows.push_back({ note, row });
-}
-
-void NoteDialog::afterPress(std::function<void(NoteDialog&)> action)
-{
-    const auto scene = m_owner->getSight();
-    if (!scene) {
-        return;
-    }
-    std::weak_ptr<NoteDialog> weak = std::static_pointer_cast<NoteDialog>(shared_from_this());
-    scene->blockingTimers().addTimer(pressDelay, [weak, action = std::move(action)] {
-        if (const auto dialog = weak.lock()) {
-            action(*dialog);
-        }
-    });
 }
 
 void NoteDialog::onClick(const event::Event& click)
@@ -194,18 +176,13 @@ void NoteDialog::onClick(const event::Event& click)
             return;
         }
         playSound(actionSound);
-        object->playAnimation(rowPressedClip);
+        object->playAnimation(ui::window::rowPressClip);
         // The note goes with the timer: a list rebuilt meanwhile does not change it.
-        afterPress([note = found->note](NoteDialog& dialog) { dialog.runNoteAction(*note); });
+        afterPressDelay([this, note = found->note] { runNoteAction(*note); });
         return;
     }
     if (id == closeButtons[0] || id == closeButtons[1]) {
-        playSound(closeSound);
-        object->playAnimation(buttonPressedClip);
-        if (const auto cluster = findLevelClusterOf(object)) {
-            cluster->clearObject();
-        }
-        afterPress([](NoteDialog& dialog) { dialog.close(); });
+        closeAfterPress(object);
     }
 }
 
@@ -245,14 +222,9 @@ void NoteDialog::showNoteDetail(const client::Note& note)
     }
 }
 
-void NoteDialog::close()
+void NoteDialog::releaseContents()
 {
-    zek::level::LevelNode::close();
     m_rows.clear();
-    setOpenBit(false);
-    if (const auto scene = m_owner->getSight()) {
-        scene->onWindowClosed();
-    }
 }
 
 } // namespace kren::home

@@ -65,7 +65,6 @@ public:
 
     void open();
     void onEvent(std::shared_ptr<zek::event::Event> event) override;
-    void close();
 
     // The text dialog of a note's detail: (body, title), both escaped; the body ends in the date.
     static std::pair<std::string, std::string> detailTexts(
@@ -83,9 +82,8 @@ private:
     void onClick(const event::Event& click);
     void runNoteAction(const client::Note& note);
     void showNoteDetail(const client::Note& note);
-    void afterPress(std::function<void(NoteDialog&)> action);
+    void releaseContents() override;
 
-    IHomeUi* m_owner;
     std::shared_ptr<cluster::ScrollMeshObject> m_scroll;
     std::vector<Row> m_rows;
 };

@@ -29,7 +29,6 @@ constexpr std::array<std::pair<uint32_t, uint32_t>, 11> labels
         { 0x7d804876, 0x37486985 }, { 0x648919cc, 0x2e41383f }, { 0x2e1f55bd, 0x5de73d55 },
         { 0x37160407, 0x44ee6cef }, { 0x313c8adb, 0x64f269ad }, { 0x2835db61, 0x7dfb3817 },
         { 0x43d2ba1f, 0x7a7d882c }, { 0x26537fa5, 0x69e43521 } } };
-constexpr zek::util::Duration pressDelay { 0.2, 1.0 };
 constexpr int32_t effectsRow = 1;
 constexpr int32_t voicesRow = 2;
 
@@ -41,8 +40,7 @@ int32_t stepOf(int32_t volume)
 } // namespace
 
 OptionDialog::OptionDialog(IHomeUi* owner)
-    : HomeDialog(owner->getUiManager())
-    , m_owner(owner)
+    : HomeDialog(owner)
     , m_random(std::random_device {}())
 {
 }
@@ -107,20 +105,6 @@ void OptionDialog::onEvent(std::shared_ptr<zek::event::Event> event)
     }
 }
 
-void OptionDialog::afterDelay(void (OptionDialog::*action)())
-{
-    const auto scene = m_owner->getSight();
-    if (!scene) {
-        return;
-    }
-    std::weak_ptr<OptionDialog> weak = std::static_pointer_cast<OptionDialog>(shared_from_this());
-    scene->blockingTimers().addTimer(pressDelay, [weak, action] {
-        if (const auto dialog = weak.lock()) {
-            ((*dialog).*action)();
-        }
-    });
-}
-
 void OptionDialog::onClick(const event::Event& click)
 {
     const auto object = std::dynamic_pointer_cast<zek::cluster::ClusterObject>(click.node);
@@ -128,12 +112,7 @@ void OptionDialog::onClick(const event::Event& click)
         return;
     }
     if (object->getId() == closeButtons[0] || object->getId() == closeButtons[1]) {
-        playSound(closeSound);
-        object->playAnimation(pressedClip);
-        if (const auto cluster = findLevelClusterOf(object)) {
-            cluster->clearObject();
-        }
-        afterDelay(&OptionDialog::close);
+        closeAfterPress(object);
         return;
     }
     const auto cluster = findLevelClusterOf(object);
@@ -173,16 +152,11 @@ void OptionDialog::onClick(const event::Event& click)
     } else if (node == titleButton) {
         playSound(buttonSound);
         object->playAnimation(pressedClip);
-        if (const auto scene = m_owner->getSight()) {
-            std::weak_ptr<OptionDialog> weak = std::static_pointer_cast<OptionDialog>(shared_from_this());
-            scene->blockingTimers().addTimer(pressDelay, [weak] {
-                const auto dialog = weak.lock();
-                const auto context = dialog ? dialog->getContext() : nullptr;
-                if (context) {
-                    context->jumpToTitle(false);
-                }
-            });
-        }
+        afterPressDelay([this] {
+            if (const auto context = getContext()) {
+                context->jumpToTitle(false);
+            }
+        });
     }
 }
 
@@ -273,15 +247,6 @@ void OptionDialog::playTestVoice()
     }
     const auto clip = player->voiceTable(set, kind);
     m_testVoice = clip.empty() ? nullptr : player->playVoiceData(clip.data(), clip.size());
-}
-
-void OptionDialog::close()
-{
-    zek::level::LevelNode::close();
-    setOpenBit(false);
-    if (const auto scene = m_owner->getSight()) {
-        scene->onWindowClosed();
-    }
 }
 
 } // namespace kren::home

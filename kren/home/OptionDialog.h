@@ -8,6 +8,8 @@
 // Threads: the frame thread only.
 
 #include "kren/home/HomeDialog.h"
+#include "kren/resource/SoundEffectIds.h"
+#include "kren/ui/WindowLayout.h"
 
 #include <array>
 #include <cstdint>
@@ -55,9 +57,8 @@ public:
     static constexpr uint32_t stepLeftClip = 0x438beeb4;
     static constexpr uint32_t voiceChosenClip = 0x06e45d07;
     static constexpr uint32_t voiceLeftClip = 0x58ba9ed8;
-    static constexpr uint32_t pressedClip = 0x476566a0;
-    static constexpr uint32_t buttonSound = 0x763e86f7;
-    static constexpr uint32_t closeSound = 0x1a765982;
+    static constexpr uint32_t pressedClip = ui::window::pressClip;
+    static constexpr uint32_t buttonSound = resource::effect::buttonOrHintOn;
     // The options web page's address in the text table.
     static constexpr uint32_t optionPageText = 0x6bf1352a;
 
@@ -67,7 +68,6 @@ public:
 
     void open();
     void onEvent(std::shared_ptr<zek::event::Event> event) override;
-    void close();
 
     const std::shared_ptr<zek::cluster::ClusterObject>& selectedVoiceSet() const
     {
@@ -90,9 +90,7 @@ private:
     void selectVoiceSet(uint32_t node, const std::shared_ptr<zek::cluster::ClusterObject>& object);
     void playTestVoice();
     int32_t volume(size_t row) const;
-    void afterDelay(void (OptionDialog::*action)());
 
-    IHomeUi* m_owner;
     std::shared_ptr<zek::cluster::ClusterObject> m_selectedVoiceSet;
     std::array<std::shared_ptr<zek::cluster::ClusterObject>, volumeRows> m_selectedSteps;
     std::mt19937 m_random;

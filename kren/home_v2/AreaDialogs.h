@@ -5,6 +5,9 @@
 // Parameters are counted from 0 here; the dialog texts write parameter n as
 // "{n+1}".
 
+#include "kren/framework/AreaInfo.h"
+#include "kren/resource/DialogTypes.h"
+
 #include <cstdint>
 
 namespace kren::home_v2::area_dialog {
@@ -16,13 +19,13 @@ inline constexpr std::uint32_t noModeSwitch = 0x2fcb6657;
 // A wrong daily code, through the sight's text dialog: {0} message, {1} title.
 inline constexpr std::uint32_t textDialog = 0x30851184;
 // Too little money and stones for the area: {0} name, {1} required, {2} shortfall, {3} stones.
-inline constexpr std::uint32_t assetsLacking = 0x72c370c4;
+inline constexpr std::uint32_t assetsLacking = resource::dialog::assetsLacking;
 // Too few stones for a fee paid in stones: {0} name, {1} fee, {2} shortfall.
-inline constexpr std::uint32_t feeStonesLacking = 0x7eabbd87;
+inline constexpr std::uint32_t feeStonesLacking = resource::dialog::feeStonesLacking;
 // Too little money for the fee, and too few stones to pay it with: {3} stones, {4} lacking stones.
-inline constexpr std::uint32_t feeLackingWithStones = 0x29f90d88;
+inline constexpr std::uint32_t feeLackingWithStones = resource::dialog::feeLackingWithStones;
 // Too little money for the fee, but the stones would pay it.
-inline constexpr std::uint32_t feeLacking = 0x3848c644;
+inline constexpr std::uint32_t feeLacking = resource::dialog::feeLacking;
 // Too few stones for a private game: {0} stones needed, {1} missing.
 inline constexpr std::uint32_t privateStonesLacking = 0x33d564cf;
 // Too few stones for a desk game: {0} stones needed, {1} missing.
@@ -33,7 +36,7 @@ inline constexpr std::uint32_t deskStonesLacking = 0x5dce1349;
 namespace kren::home_v2::area_text {
 
 // Joined with an area's description for the information dialog.
-inline constexpr std::uint32_t descriptionSuffix = 0x1220d674;
+inline constexpr std::uint32_t descriptionSuffix = framework::kAreaSecondTextSuffixId;
 // The daily-code entry's title and message.
 inline constexpr std::uint32_t codeEntryTitle = 0x6f2498ab;
 inline constexpr std::uint32_t codeEntryMessage = 0x51deb0b0;

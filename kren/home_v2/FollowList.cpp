@@ -14,6 +14,7 @@
 #include "kren/event/Event.h"
 #include "kren/event/OnlineUserEvent.h"
 #include "kren/home/IHomeUi.h"
+#include "kren/home_v2/HomeIds.h"
 #include "kren/text/Markup.h"
 #include "kren/text/TextMeshObject.h"
 #include "kren/ui/UiLevel.h"
@@ -24,13 +25,6 @@
 namespace kren::home_v2 {
 
 namespace {
-
-constexpr uint32_t nameMesh = 0x467c0ec2;
-constexpr uint32_t levelIconMesh = 0x0c1df4c4;
-constexpr uint32_t offeredMesh = 0x42e06877;
-constexpr uint32_t followedMesh = 0x394d3b33;
-constexpr uint32_t unusedMarkMesh = 0x0497d322;
-constexpr uint32_t onlineMesh = 0x4f4bc1a9;
 
 // The level's own cluster node of that id: nested levels (the home level holds the follow pages, whose
 // lists have the same id) are not searched.
@@ -131,25 +125,25 @@ void FollowList::fillRow(Row& row)
     zek::cluster::ClusterObject& object = *row.object;
     if (row.user) {
         object.setHidden(frameMesh, false);
-        object.setHidden(onlineMesh, true);
-        object.setHidden(nameMesh, false);
-        object.setHidden(commentMesh, false);
+        object.setHidden(userOnlineMesh, true);
+        object.setHidden(userNameMesh, false);
+        object.setHidden(userCommentMesh, false);
         object.setHidden(emptySlotMesh, true);
         m_owner->fillUserCell(row.object, row.user);
         cluster::setPlayerLevelIconOfUser(&object, levelIconMesh, row.user.get(), false);
-        if (const auto comment = object.setText(text::htmlEscape(row.user->getComment()), commentMesh)) {
+        if (const auto comment = object.setText(text::htmlEscape(row.user->getComment()), userCommentMesh)) {
             if (const auto mesh = std::dynamic_pointer_cast<text::TextMeshObject>(comment)) {
                 mesh->setMarquee(true);
             }
         }
         return;
     }
-    for (const uint32_t mesh : { frameMesh, onlineMesh, nameMesh, levelIconMesh, commentMesh, offeredMesh,
-             followedMesh, unusedMarkMesh }) {
+    for (const uint32_t mesh : { frameMesh, userOnlineMesh, userNameMesh, levelIconMesh, userCommentMesh,
+             userOfferedMesh, userFollowedMesh, userUnusedMarkMesh }) {
         object.setHidden(mesh, true);
     }
     object.setHidden(emptySlotMesh, false);
-    object.setText("", commentMesh);
+    object.setText("", userCommentMesh);
 }
 
 void FollowList::animateRows()

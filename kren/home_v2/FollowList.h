@@ -49,7 +49,6 @@ public:
     static constexpr uint32_t rowModel = 0x43c6966e;
     static constexpr uint32_t frameMesh = 0x58eb8ea5;
     static constexpr uint32_t emptySlotMesh = 0x4fb844d5;
-    static constexpr uint32_t commentMesh = 0x409e1bf1;
     static constexpr float rowHeight = 48.0f;
     static constexpr float rowX = 8.0f;
     // Each frame a row covers this part of the way left to its slot.

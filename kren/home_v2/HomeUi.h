@@ -26,6 +26,8 @@
 #include "kren/home/IHomeUi.h"
 #include "kren/home_v2/AreaEntryCheck.h"
 #include "kren/home_v2/DailyAreaCode.h"
+#include "kren/resource/SceneIds.h"
+#include "kren/resource/SoundEffectIds.h"
 
 #include <array>
 #include <cstdint>
@@ -104,13 +106,13 @@ public:
     static constexpr uint32_t deskButton = 0x15b419e9;
     static constexpr uint32_t tournamentButton = 0x6f62a8c8;
     static constexpr uint32_t tournamentImageMesh = 0x53ca3c88;
-    static constexpr uint32_t buttonSound = 0x763e86f7;
-    static constexpr uint32_t backSound = 0x1a765982;
-    static constexpr uint32_t battleSetUpSound = 0x747838ae;
+    static constexpr uint32_t buttonSound = resource::effect::buttonOrHintOn;
+    static constexpr uint32_t backSound = resource::effect::dialogNoOrClose;
+    static constexpr uint32_t battleSetUpSound = resource::effect::nextBattleSetUp;
     static constexpr uint32_t pressClip = 0x1a8b9583;
     static constexpr uint32_t pageClip = 0x476566a0;
-    static constexpr uint32_t requestEndedClip = 0x447bc5d1;
-    static constexpr uint32_t battleSetUpClip = 0x70d0f8a7;
+    static constexpr uint32_t requestEndedClip = resource::scene::clip::shown;
+    static constexpr uint32_t battleSetUpClip = resource::scene::clip::pressed;
     static constexpr uint32_t rankingIntroClip = 0x438beeb4;
     static constexpr uint32_t textDialogTag = 7;
 

@@ -17,8 +17,11 @@
 #include "kren/home_v2/AreaAccess.h"
 #include "kren/home_v2/AreaDialogs.h"
 #include "kren/home_v2/AreaTable.h"
+#include "kren/home_v2/HomeIds.h"
 #include "kren/home_v2/HomeSight.h"
 #include "kren/platform/TextEntry.h"
+#include "kren/resource/SceneIds.h"
+#include "kren/resource/SoundEffectIds.h"
 #include "kren/server/Config.h"
 #include "kren/text/LargeNumber.h"
 #include "kren/text/TextMeshObject.h"
@@ -27,7 +30,7 @@ namespace kren::home_v2 {
 
 namespace {
 
-constexpr uint32_t selectSound = 0x037f0838;
+constexpr uint32_t selectSound = resource::effect::listItemChosen;
 
 // Looks of a button and of a frame.
 constexpr uint32_t openLook = 0x58643e8e;
@@ -36,23 +39,18 @@ constexpr uint32_t firstMark = 0x05e728f0;
 constexpr uint32_t secondMark = 0x32c8122a;
 constexpr uint32_t commentMesh = 0x5c185788;
 
-// Clips of a button and of a frame.
+// Clips of a button and of a frame as the selection moves; a frame plays the common clips.
 constexpr uint32_t buttonDeselected = 0x1601fdd4;
 constexpr uint32_t buttonSelectedAfter = 0x7985e5bc;
-constexpr uint32_t buttonSelectedFirst = 0x1a8b9583;
-constexpr uint32_t frameDeselected = 0x51ddde6e;
-constexpr uint32_t frameSelectedAfter = 0x508b4a29;
-constexpr uint32_t frameSelectedFirst = 0x447bc5d1;
-constexpr uint32_t frameIdle = 0x3cc6bbef;
-constexpr uint32_t enabledClip = 0x447bc5d1;
-constexpr uint32_t disabledClip = 0x1baf04cc;
+constexpr uint32_t buttonSelectedFirst = HomeUi::pressClip;
+constexpr uint32_t frameDeselected = resource::scene::clip::disappear;
+constexpr uint32_t frameSelectedAfter = resource::scene::clip::appear;
+constexpr uint32_t frameSelectedFirst = resource::scene::clip::shown;
+constexpr uint32_t frameIdle = resource::scene::clip::gone;
 
 // Area panel.
-constexpr uint32_t areaPanelNode = 0x2d08ecaf;
 constexpr uint32_t nameMesh = 0x561e5b12;
 constexpr uint32_t stakeMesh = 0x79558200;
-constexpr uint32_t feeMesh = 0x76c4f185;
-constexpr uint32_t stoneIconMesh = 0x14fd9e2b;
 constexpr uint32_t requiredMesh = 0x5d8c6be9;
 constexpr uint32_t requiredCaptionMesh = 0x3eeb5194;
 constexpr uint32_t privateCaptionMesh = 0x6ec53a8b;
@@ -66,10 +64,6 @@ constexpr uint32_t plainRuleNode = 0x207cc384;
 constexpr uint32_t privateRuleNode = 0x461c2492;
 constexpr uint32_t modeSwitchNode = 0x5ca83c0a;
 constexpr uint32_t modeSwitchRefusedClip = 0x4a2313ce;
-constexpr uint32_t lockMesh = 0x1d04924a;
-constexpr uint32_t openMesh = 0x763953e8;
-constexpr uint32_t offeredNode = 0x757f45e9;
-constexpr uint32_t areaRankingsNode = 0x1a9ad758;
 constexpr uint32_t groupWithoutAreaRankings = 2;
 
 bool isPrivateMode(int32_t mode)
@@ -347,10 +341,10 @@ void HomeUi::updateAreaPanel(bool first, bool keepLabel)
         start->setVisible(openMesh, open);
         start->playAnimation(open ? enabledClip : disabledClip);
     }
-    if (const auto offered = findObject(offeredNode)) {
+    if (const auto offered = findObject(receivedOffersNode)) {
         offered->playAnimation(open && info.flagB != 0 ? enabledClip : disabledClip);
     }
-    setObjectVisible(findObject(areaRankingsNode), homeAreaTable[area].group != groupWithoutAreaRankings);
+    setObjectVisible(findObject(areaRankingsButton), homeAreaTable[area].group != groupWithoutAreaRankings);
 }
 
 void HomeUi::applyAccountKind()

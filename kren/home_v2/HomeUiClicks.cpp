@@ -12,6 +12,7 @@
 #include "kren/framework/Context.h"
 #include "kren/framework/Option.h"
 #include "kren/home_v2/AreaTable.h"
+#include "kren/home_v2/HomeIds.h"
 #include "kren/home_v2/HomeSight.h"
 
 #include <algorithm>
@@ -23,21 +24,15 @@ namespace {
 // Buttons of the home screen.
 constexpr uint32_t informationButton = 0x0b9e7920;
 constexpr uint32_t notesButton = 0x0faab263;
-constexpr uint32_t playerLevelButton = 0x15179a07;
 constexpr uint32_t shopButtons[] = { 0x16dd533e, 0x1d60a1b0, 0x6c7d04d5 };
-constexpr uint32_t areaRankingsButton = 0x1a9ad758;
-constexpr uint32_t ownProfileButton = 0x238c5e6f;
 constexpr uint32_t proRankingButton = 0x46900ca0;
 constexpr uint32_t achievementsButton = 0x477f42db;
-constexpr uint32_t previousPageButton = 0x4a72578d;
 constexpr uint32_t ownAlbumButton = 0x4c57bd5c;
 constexpr uint32_t guestRankingButton = 0x5978492a;
 constexpr uint32_t followTabButton = 0x5ea7a69e;
 constexpr uint32_t optionsButton = 0x6c15e25e;
-constexpr uint32_t nextPageButton = 0x72bfcfe4;
-constexpr uint32_t ratingRankingButton = 0x79322fc1;
-constexpr uint32_t backButtons[] = { 0x0210d235, 0x66ce52db };
-constexpr uint32_t guideButton = 0x68e16f96;
+// The back buttons of the follow tab and of the ranking tabs.
+constexpr uint32_t backButtons[] = { 0x0210d235, tabBackButton };
 constexpr uint32_t modeSwitchButton = 0x6a7030b0;
 constexpr uint32_t areaInformationButton = 0x75c940d1;
 
@@ -150,7 +145,7 @@ void HomeUi::onClick(const event::Event& click)
         deferred(&HomeUi::showProRanking);
     } else if (id == achievementsButton) {
         deferred(&HomeUi::openAchievements);
-    } else if (id == previousPageButton) {
+    } else if (id == previousFollowPageButton) {
         if (m_tabLevels[followTab] && m_tabLevels[followTab]->isOpenBitSet() && m_followPageIndex > 0) {
             press(object, buttonSound, pageClip);
             defer([](HomeUi& ui) {
@@ -181,7 +176,7 @@ void HomeUi::onClick(const event::Event& click)
                 }
             });
         }
-    } else if (id == nextPageButton) {
+    } else if (id == nextFollowPageButton) {
         if (m_tabLevels[followTab] && m_tabLevels[followTab]->isOpenBitSet() && !isOnLastFollowPage()) {
             press(object, buttonSound, pageClip);
             defer([](HomeUi& ui) {

@@ -9,6 +9,7 @@
 #include "kren/client/records/UserInfo.h"
 #include "kren/client/session/Client.h"
 #include "kren/home_v2/FollowList.h"
+#include "kren/home_v2/HomeIds.h"
 #include "kren/text/Markup.h"
 
 #include <string>
@@ -17,8 +18,6 @@ namespace kren::home_v2 {
 
 namespace {
 
-constexpr uint32_t tabTitleNode = 0x66ce52db;
-constexpr uint32_t tabCaptionNode = 0x229600f8;
 constexpr uint32_t followCaptionText = 0x39b77906;
 constexpr uint32_t countNode = 0x57fd1060;
 constexpr uint32_t belowMaxMesh = 0x3cce3a5e;
@@ -26,8 +25,6 @@ constexpr uint32_t atMaxMesh = 0x459d26c3;
 constexpr uint32_t countText = 0x4ea35342;
 constexpr uint32_t pageNode = 0x0c55c6e4;
 constexpr uint32_t pageText = 0x6ac9d125;
-constexpr uint32_t nextPageNode = 0x72bfcfe4;
-constexpr uint32_t previousPageNode = 0x4a72578d;
 
 } // namespace
 
@@ -73,8 +70,8 @@ void HomeUi::showFollowTab()
     }
     if (!tab->isOpenBitSet()) {
         openLevel(tab);
-        if (const auto title = tab->findObject(tabTitleNode)) {
-            title->setText(getText(tabTitleNode), 0);
+        if (const auto title = tab->findObject(tabBackButton)) {
+            title->setText(getText(tabBackButton), 0);
         }
         if (const auto caption = tab->findObject(tabCaptionNode)) {
             caption->setText(getText(followCaptionText), 0);
@@ -124,10 +121,10 @@ void HomeUi::updateFollowHeader()
                           { std::to_string(m_followPageIndex + 1), std::to_string(last + 1) }),
             0);
     }
-    if (const auto next = tab->findObject(nextPageNode)) {
+    if (const auto next = tab->findObject(nextFollowPageButton)) {
         next->setVisible(m_followPageIndex != last);
     }
-    if (const auto previous = tab->findObject(previousPageNode)) {
+    if (const auto previous = tab->findObject(previousFollowPageButton)) {
         previous->setVisible(m_followPageIndex > 0);
     }
 }

@@ -17,17 +17,18 @@
 #include "kren/home/NoteDialog.h"
 #include "kren/home_v2/HomeSight.h"
 #include "kren/home_v2/PlayerLevelUpDialog.h"
+#include "kren/resource/SceneIds.h"
 #include "kren/ui/Dialog.h"
 
 namespace kren::home_v2 {
 
 namespace {
 
+namespace clip = resource::scene::clip;
+
 constexpr int32_t priorNoteMarkerKind = 1;
 constexpr uint32_t levelUpMarkNode = 0x182dd4a5;
-constexpr uint32_t levelUpMarkIdleClip = 0x3cc6bbef;
 constexpr uint32_t levelUpMarkText = 0x4dc87c35;
-constexpr uint32_t levelUpMarkShowClip = 0x508b4a29;
 
 } // namespace
 
@@ -129,9 +130,9 @@ void HomeUi::updateLevelUpMark()
         return;
     }
     const auto mark = findObject(levelUpMarkNode);
-    if (mark && mark->currentAnimationId() == levelUpMarkIdleClip) {
+    if (mark && mark->currentAnimationId() == clip::gone) {
         mark->setText(getText(levelUpMarkText), 0);
-        mark->playAnimation(levelUpMarkShowClip);
+        mark->playAnimation(clip::appear);
     }
 }
 

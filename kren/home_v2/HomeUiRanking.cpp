@@ -17,6 +17,8 @@
 #include "kren/framework/AreaInfo.h"
 #include "kren/home_v2/AreaTable.h"
 #include "kren/home_v2/FollowList.h"
+#include "kren/home_v2/HomeIds.h"
+#include "kren/resource/SceneIds.h"
 #include "kren/text/LargeNumber.h"
 #include "kren/text/Markup.h"
 #include "kren/text/TextMeshObject.h"
@@ -25,8 +27,8 @@ namespace kren::home_v2 {
 
 namespace {
 
-constexpr uint32_t tabTitleNode = 0x66ce52db;
-constexpr uint32_t tabCaptionNode = 0x229600f8;
+namespace clip = resource::scene::clip;
+
 constexpr uint32_t areaCaptionText = 0x5ac05c0b;
 constexpr uint32_t guestCaptionText = 0x00e283cd;
 constexpr uint32_t proCaptionText = 0x6a59f223;
@@ -37,18 +39,8 @@ constexpr uint32_t areaTitleMesh = 0x3a77db5c;
 constexpr uint32_t ratingTitleMesh = 0x0c6b03c5;
 constexpr uint32_t rowFrameMesh = 0x47e96017;
 constexpr uint32_t valueMesh = 0x10da8a35;
-constexpr uint32_t commentMesh = 0x409e1bf1;
 constexpr uint32_t endFirstMesh = 0x5e0e2832;
 constexpr uint32_t endSecondMesh = 0x47077988;
-constexpr uint32_t resetClip = 0x438beeb4;
-constexpr uint32_t showClip = 0x508b4a29;
-
-constexpr uint32_t nameMesh = 0x467c0ec2;
-constexpr uint32_t levelIconMesh = 0x0c1df4c4;
-constexpr uint32_t offeredMesh = 0x42e06877;
-constexpr uint32_t followedMesh = 0x394d3b33;
-constexpr uint32_t unusedMarkMesh = 0x0497d322;
-constexpr uint32_t onlineMesh = 0x4f4bc1a9;
 
 constexpr std::array<uint32_t, 10> endOfListIds = { 0x1f6078af, 0x06692915, 0x716e1983, 0x6f0a8c20,
     0x180dbcb6, 0x0104ed0c, 0x7603dd9a, 0x66bcc00b, 0x11bbf09d, 0x32ad0120 };
@@ -88,8 +80,8 @@ void HomeUi::openTab(size_t tab, uint32_t caption, std::initializer_list<size_t>
     const auto& level = m_tabLevels[tab];
     if (level && !level->isOpenBitSet()) {
         openLevel(level);
-        if (const auto title = level->findObject(tabTitleNode)) {
-            title->setText(getText(tabTitleNode), 0);
+        if (const auto title = level->findObject(tabBackButton)) {
+            title->setText(getText(tabBackButton), 0);
         }
         if (const auto node = level->findObject(tabCaptionNode)) {
             std::string text = getText(caption);
@@ -150,7 +142,7 @@ void HomeUi::requestRanking(size_t panel)
         m_rankingRows[panel][row].reset();
         if (const auto object = level->findObject(rankingRowIds[row])) {
             fillRankingRow(object, nullptr, kind);
-            object->playAnimation(resetClip);
+            object->playAnimation(rankingIntroClip);
             object->setVisible(rowFrameMesh, kind != 3 && kind != 4);
         }
     }
@@ -180,8 +172,8 @@ void HomeUi::onRanking(const zek::event::Event& event)
         if (const auto object = level ? level->findObject(rankingRowIds[row]) : nullptr) {
             fillRankingRow(object, user, ranking->type);
             if (user) {
-                if (object->currentAnimationId() == resetClip) {
-                    object->playAnimation(showClip);
+                if (object->currentAnimationId() == rankingIntroClip) {
+                    object->playAnimation(clip::appear);
                 }
                 ++filled;
             }
@@ -191,7 +183,7 @@ void HomeUi::onRanking(const zek::event::Event& event)
     if (filled < endOfListIds.size() && level) {
         if (const auto end = level->findObject(endOfListIds[filled])) {
             end->zek::render::Renderable::setHidden(false);
-            end->playAnimation(showClip);
+            end->playAnimation(clip::appear);
             end->setText(getText(kinds[panel].endFirst), endFirstMesh);
             end->setText(getText(kinds[panel].endSecond), endSecondMesh);
         }
@@ -204,18 +196,18 @@ void HomeUi::fillRankingRow(const std::shared_ptr<zek::cluster::ClusterObject>& 
     fillUserCell(row, user);
     if (!user) {
         row->setHidden(valueMesh, true);
-        row->setHidden(commentMesh, true);
+        row->setHidden(userCommentMesh, true);
         row->setText("", valueMesh);
-        row->setText("", commentMesh);
+        row->setText("", userCommentMesh);
         return;
     }
     if (isCommentKind(kind)) {
         row->setText("", valueMesh);
-        row->setText(text::htmlEscape(user->getComment()), commentMesh);
+        row->setText(text::htmlEscape(user->getComment()), userCommentMesh);
         row->setHidden(valueMesh, true);
-        row->setHidden(commentMesh, false);
+        row->setHidden(userCommentMesh, false);
         if (const auto comment
-            = std::dynamic_pointer_cast<text::TextMeshObject>(row->findTextMeshObject(commentMesh))) {
+            = std::dynamic_pointer_cast<text::TextMeshObject>(row->findTextMeshObject(userCommentMesh))) {
             comment->setMarquee(true);
         }
         return;
@@ -226,9 +218,9 @@ void HomeUi::fillRankingRow(const std::shared_ptr<zek::cluster::ClusterObject>& 
         value += "<G>";
     }
     row->setText(value, valueMesh);
-    row->setText("", commentMesh);
+    row->setText("", userCommentMesh);
     row->setHidden(valueMesh, false);
-    row->setHidden(commentMesh, true);
+    row->setHidden(userCommentMesh, true);
 }
 
 void HomeUi::fillUserCell(
@@ -237,7 +229,7 @@ void HomeUi::fillUserCell(
     if (!cell) {
         return;
     }
-    const auto name = std::dynamic_pointer_cast<text::TextMeshObject>(cell->findTextMeshObject(nameMesh));
+    const auto name = std::dynamic_pointer_cast<text::TextMeshObject>(cell->findTextMeshObject(userNameMesh));
     if (user) {
         if (name) {
             name->setText(text::htmlEscape(user->getName()));
@@ -246,9 +238,9 @@ void HomeUi::fillUserCell(
             }
         }
         cluster::setPlayerLevelIconOfUser(cell.get(), levelIconMesh, user.get(), false);
-        cell->setHidden(offeredMesh, !user->hasStatus(client::UserInfo::kOffered));
-        cell->setHidden(followedMesh, !user->hasStatus(client::UserInfo::kFollowed));
-        cell->setHidden(unusedMarkMesh, true);
+        cell->setHidden(userOfferedMesh, !user->hasStatus(client::UserInfo::kOffered));
+        cell->setHidden(userFollowedMesh, !user->hasStatus(client::UserInfo::kFollowed));
+        cell->setHidden(userUnusedMarkMesh, true);
         setOnlineMark(cell, user->hasStatus(client::UserInfo::kOnline));
         return;
     }
@@ -257,16 +249,16 @@ void HomeUi::fillUserCell(
         name->bindIcon(0, "");
         name->clearImageData();
     }
-    cell->setHidden(offeredMesh, true);
-    cell->setHidden(followedMesh, true);
-    cell->setHidden(unusedMarkMesh, true);
+    cell->setHidden(userOfferedMesh, true);
+    cell->setHidden(userFollowedMesh, true);
+    cell->setHidden(userUnusedMarkMesh, true);
     setOnlineMark(cell, false);
 }
 
 void HomeUi::setOnlineMark(const std::shared_ptr<zek::cluster::ClusterObject>& cell, bool online)
 {
     if (cell) {
-        cell->setHidden(onlineMesh, !online);
+        cell->setHidden(userOnlineMesh, !online);
     }
 }
 

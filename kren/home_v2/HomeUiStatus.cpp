@@ -15,6 +15,7 @@
 #include "kren/cluster/ProfileMeshObject.h"
 #include "kren/framework/Context.h"
 #include "kren/home_v2/AreaTable.h"
+#include "kren/home_v2/HomeIds.h"
 #include "kren/home_v2/HomeSight.h"
 #include "kren/text/LargeNumber.h"
 #include "kren/text/Markup.h"
@@ -33,10 +34,8 @@ namespace {
 constexpr uint32_t labelMesh = 0x3e104c81;
 
 // Own-user panel.
-constexpr uint32_t ownProfileNode = 0x238c5e6f;
 constexpr uint32_t ownNameMesh = 0x789ac33f;
 constexpr uint32_t ownPictureMesh = 0x1ee3e9b8;
-constexpr uint32_t ratingNode = 0x79322fc1;
 constexpr uint32_t ratingMesh = 0x63dd4210;
 constexpr uint32_t ratingChangeMesh = 0x0229ae83;
 constexpr uint32_t riseMark = 0x484d91c5;
@@ -44,11 +43,8 @@ constexpr uint32_t fallMark = 0x45f72db2;
 constexpr uint32_t assetsNode = 0x0d520c48;
 constexpr uint32_t assetsMesh = 0x5d8c6be9;
 constexpr uint32_t moneyMesh = 0x68fc2251;
-constexpr uint32_t levelNode = 0x15179a07;
-constexpr uint32_t levelIconMesh = 0x0c1df4c4;
 constexpr uint32_t offerStonesNode = 0x16dd533e;
 constexpr uint32_t offerStonesMesh = 0x4603349f;
-constexpr uint32_t offeredNode = 0x757f45e9;
 constexpr uint32_t offeredText = 0x4cbe95f4;
 
 // Badges by marker kind: 0 notebook, 2 info, 3 album, 4 shop, 5 option.
@@ -56,7 +52,6 @@ constexpr std::pair<int, uint32_t> badges[]
     = { { 0, 0x4f9544b5 }, { 2, 0x4ba18ff6 }, { 3, 0x23a7f54b }, { 4, 0x2c42f203 }, { 5, 0x6fa997d1 } };
 
 // Guide panel.
-constexpr uint32_t guideNode = 0x68e16f96;
 constexpr uint32_t guideTextMesh = 0x430a93e9;
 constexpr std::pair<uint32_t, int32_t> guideEmotions[] = { { 0x6c12965c, 0x70fc17a7 },
     { 0x1b15a6ca, 0x1992fad8 }, { 0x021cf770, 0x77f8434b }, { 0x751bc7e6, 0x67be5f88 } };
@@ -67,17 +62,10 @@ constexpr const char* tournamentImageKey = "tournamentImage";
 constexpr uint32_t endedDialogStatus100 = 0x3a65dd6e;
 constexpr uint32_t endedDialog = 0x0556b944;
 
-// Desk-game button.
-constexpr uint32_t lockMesh = 0x1d04924a;
-constexpr uint32_t openMesh = 0x763953e8;
-constexpr uint32_t stoneIconMesh = 0x14fd9e2b;
-constexpr uint32_t priceMesh = 0x76c4f185;
-constexpr uint32_t enabledClip = 0x447bc5d1;
-constexpr uint32_t disabledClip = 0x1baf04cc;
+// The desk game's price in stones.
 constexpr int32_t deskStones = 2;
 
-// Area panel and the event badge of the area buttons.
-constexpr uint32_t areaPanelNode = 0x2d08ecaf;
+// The event badge of the area buttons.
 constexpr uint32_t eventBadgeText = 0x49ae7630;
 
 struct Label {
@@ -86,11 +74,11 @@ struct Label {
     uint32_t mesh;
 };
 constexpr Label staticLabels[] = {
-    { ratingNode, 0x4b938682, labelMesh },
+    { ratingRankingButton, 0x4b938682, labelMesh },
     { assetsNode, 0x11f067f1, labelMesh },
     { assetsNode, 0x336a9b5b, 0x6ec53a8b },
     { assetsNode, 0x24802e49, 0x396e2689 },
-    { levelNode, 0x09b5f1be, labelMesh },
+    { playerLevelButton, 0x09b5f1be, labelMesh },
     { offerStonesNode, 0x0a7f3887, labelMesh },
     { 0x6c7d04d5, 0x71dc087f, labelMesh },
     { 0x20597134, 0x59e6f63d, labelMesh },
@@ -146,7 +134,7 @@ void HomeUi::firstSetUp()
         desk->setVisible(openMesh, !locked);
         desk->playAnimation(locked ? disabledClip : enabledClip);
         desk->setVisible(stoneIconMesh, true);
-        desk->setText(formatNumber(tov::Bignum(deskStones)) + "<個>", priceMesh);
+        desk->setText(formatNumber(tov::Bignum(deskStones)) + "<個>", feeMesh);
     }
     if (const auto panel = findObject(areaPanelNode)) {
         // Shown once the area panel is filled.
@@ -178,20 +166,20 @@ void HomeUi::firstSetUp()
             badge->zek::render::Renderable::setHidden(true);
         }
     }
-    if (const auto guide = findObject(guideNode)) {
+    if (const auto guide = findObject(guideButton)) {
         guide->zek::render::Renderable::setVisible(false);
     }
 }
 
 void HomeUi::updateOwnUser(const client::UserInfo& own)
 {
-    if (const auto profile = findObject(ownProfileNode)) {
+    if (const auto profile = findObject(ownProfileButton)) {
         profile->setText(text::htmlEscape(own.getName()), ownNameMesh);
     }
     updateProfileImage();
     updateRating(own);
     updateAssets(own);
-    if (const auto level = findObject(levelNode)) {
+    if (const auto level = findObject(playerLevelButton)) {
         const bool shown = cluster::setPlayerLevelIconOfUser(level.get(), levelIconMesh, &own, true);
         level->zek::render::Renderable::setVisible(shown);
     }
@@ -203,7 +191,7 @@ void HomeUi::updateOwnUser(const client::UserInfo& own)
 
 void HomeUi::updateProfileImage()
 {
-    const auto profile = findObject(ownProfileNode);
+    const auto profile = findObject(ownProfileButton);
     if (!profile) {
         return;
     }
@@ -222,7 +210,7 @@ void HomeUi::updateProfileImage()
 
 void HomeUi::updateRating(const client::UserInfo& user)
 {
-    const auto node = findObject(ratingNode);
+    const auto node = findObject(ratingRankingButton);
     if (!node) {
         return;
     }
@@ -263,7 +251,7 @@ void HomeUi::updateOfferedCount()
     if ((m_flags & gameRequestPendingFlag) != 0) {
         return;
     }
-    const auto node = findObject(offeredNode);
+    const auto node = findObject(receivedOffersNode);
     const auto client = getClient();
     if (!node || !client) {
         return;
@@ -298,7 +286,7 @@ void HomeUi::updateMarkers()
 
 void HomeUi::showGuide(int32_t guideId)
 {
-    const auto node = findObject(guideNode);
+    const auto node = findObject(guideButton);
     if (!node) {
         return;
     }

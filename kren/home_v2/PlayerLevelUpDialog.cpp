@@ -23,7 +23,7 @@
 namespace kren::home_v2 {
 
 PlayerLevelUpDialog::PlayerLevelUpDialog(HomeUi& home)
-    : kren::home::HomeDialog(home.getUiManager())
+    : kren::home::HomeDialog(&home)
     , m_home(home)
 {
 }

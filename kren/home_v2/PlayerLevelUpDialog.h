@@ -7,6 +7,8 @@
 // Threads: the frame thread only.
 
 #include "kren/home/HomeDialog.h"
+#include "kren/resource/SceneIds.h"
+#include "kren/resource/SoundEffectIds.h"
 
 #include <memory>
 
@@ -31,13 +33,13 @@ public:
     static constexpr uint32_t rewardPanel = 0x7723ec23;
     static constexpr uint32_t rewardMesh = 0x75851661;
     static constexpr uint32_t closeButton = 0x14ebbf04;
-    static constexpr uint32_t restClip = 0x447bc5d1;
+    static constexpr uint32_t restClip = resource::scene::clip::shown;
     static constexpr uint32_t titleText = 0x2ff11ccb;
     static constexpr uint32_t levelSecondText = 0x56bb4038;
     static constexpr uint32_t rewardText = 0x23ed3617;
     static constexpr uint32_t rewardSecondText = 0x5d206a58;
-    static constexpr uint32_t openSound = 0x06301ebd;
-    static constexpr uint32_t closeSound = 0x1a765982;
+    static constexpr uint32_t openSound = resource::effect::pageTurned;
+    static constexpr uint32_t closeSound = resource::effect::dialogNoOrClose;
 
     // The home UI owns the dialog and outlives it.
     explicit PlayerLevelUpDialog(HomeUi& home);

@@ -9,10 +9,13 @@
 #include "kren/event/Event.h"
 #include "kren/event/GetAchievementRecordEvent.h"
 #include "kren/framework/Context.h"
+#include "kren/resource/SceneIds.h"
+#include "kren/resource/SoundEffectIds.h"
 #include "kren/sight/Sight.h"
 #include "kren/text/DateFormat.h"
 #include "kren/text/Markup.h"
 #include "kren/ui/AtlasCell.h"
+#include "kren/ui/WindowLayout.h"
 
 #include <algorithm>
 #include <charconv>
@@ -23,20 +26,15 @@ namespace kren::ui {
 namespace {
 
 // Header texts.
-constexpr uint32_t headerNameMesh = 0x741549de;
 constexpr uint32_t headerNameText = 0x039d5296;
-constexpr uint32_t headerNoteMesh = 0x6ec53a8b;
 constexpr uint32_t headerNoteText = 0x7260281e;
 constexpr uint32_t headerCountLabelMesh = 0x11a46db3;
 constexpr uint32_t achievedCountText = 0x253f773c;
 constexpr uint32_t closeButtons[] = { 0x0cc22d2e, 0x2790c79b };
 
 // Row meshes.
-constexpr uint32_t openFrame = 0x04ecb7c1;
-constexpr uint32_t achievedFrame = 0x26aeada5;
 constexpr uint32_t openIcon = 0x15327bab;
 constexpr uint32_t achievedIcon = 0x7e63bb04;
-constexpr uint32_t achievedMark = 0x6e6b41b0;
 constexpr uint32_t gradeMesh = 0x4fad96e3;
 constexpr uint32_t orderMesh = 0x5ab1cd80;
 constexpr uint32_t plainTitleMesh = 0x789ac33f;
@@ -44,9 +42,6 @@ constexpr uint32_t gameTitleMesh = 0x3b62498d;
 constexpr uint32_t descriptionMesh = 0x6ec53a8b;
 constexpr uint32_t dateMesh = 0x0c278a43;
 constexpr uint32_t repeatMesh = 0x5afa75d7;
-constexpr uint32_t rewardDecorations[] = { 0x71af7fa0, 0x77d76273 };
-constexpr uint32_t rewardLabelMesh = 0x54d2fb8f;
-constexpr uint32_t rewardAmountMesh = 0x75851661;
 
 // Row texts.
 constexpr uint32_t orderText = 0x016dd3a3;
@@ -60,9 +55,8 @@ constexpr uint32_t repeatCappedText = 0x20bce8d6;
 constexpr uint32_t rewardAmountText = 0x361b7710;
 constexpr uint32_t rewardLabelText = 0x1e938660;
 
-constexpr uint32_t rowShownAnimation = 0x447bc5d1;
-constexpr uint32_t rowSound = 0x763e86f7;
-constexpr uint32_t rowPressAnimation = 0x1a678341;
+constexpr uint32_t rowShownAnimation = resource::scene::clip::shown;
+constexpr uint32_t rowSound = resource::effect::buttonOrHintOn;
 
 std::optional<int32_t> decimal(const std::string& text)
 {
@@ -108,19 +102,13 @@ void AchievementWindow::open(uint32_t userId, int32_t target)
     m_userId = userId;
     m_target = target;
     showWindow();
+    window::setCaption(*this, headerNameText, headerNoteText);
     if (const auto header = findObject(headerNode)) {
-        header->setText(getText(headerNameText), headerNameMesh);
-        header->setText(getText(headerNoteText), headerNoteMesh);
         header->setText(getText(achievedCountText), headerCountLabelMesh);
     }
-    m_list.reset();
-    if (const auto object = findObject(listNode)) {
-        m_list = std::dynamic_pointer_cast<cluster::ScrollMeshObject>(object->findMeshObject(listNode, 0));
-    }
-    if (const auto scene = getSight()) {
-        if (const auto client = scene->getClient()) {
-            client->requestAchievements(userId);
-        }
+    m_list = window::findList(*this);
+    if (const auto held = client()) {
+        held->requestAchievements(userId);
     }
 }
 
@@ -197,20 +185,18 @@ const AchievementEntry* AchievementWindow::addRow(const std::shared_ptr<const cl
         return nullptr;
     }
     const bool achieved = record && record->isAchieved();
-    row->setVisible(openFrame, !achieved);
-    row->setVisible(achievedFrame, achieved);
+    row->setVisible(window::goalAheadFrame, !achieved);
+    row->setVisible(window::goalReachedFrame, achieved);
     row->setVisible(openIcon, !achieved);
     row->setVisible(achievedIcon, achieved);
-    row->setVisible(achievedMark, achieved);
+    row->setVisible(window::goalReachedMark, achieved);
     setUv(row->findMeshObject(achieved ? achievedIcon : openIcon, 0), atlasCell8x8(master->icon));
     setUv(row->findMeshObject(gradeMesh, 0), atlasCell2x2(master->grade));
     row->setText(text::formatPlaceholders(getText(orderText), { std::to_string(master->order) }), orderMesh);
     fillRowTexts(*row, *master, record.get());
 
     row->playAnimation(rowShownAnimation);
-    m_list->addItem(row);
-    // The list draws it, not the manager.
-    row->detach();
+    window::addToList(*m_list, row);
     m_entries.push_back({ master, std::move(record), row });
     return &m_entries.back();
 }
@@ -267,11 +253,11 @@ void AchievementWindow::fillRowTexts(zek::cluster::ClusterObject& row, const cli
     const bool rewarded = master.reward != 0;
     if (rewarded) {
         row.setText(text::formatPlaceholders(getText(rewardAmountText), { std::to_string(master.reward) }),
-            rewardAmountMesh);
-        row.setText(getText(rewardLabelText), rewardLabelMesh);
+            window::rewardAmountMesh);
+        row.setText(getText(rewardLabelText), window::rewardLabelMesh);
     }
-    for (const uint32_t mesh :
-        { rewardDecorations[0], rewardLabelMesh, rewardDecorations[1], rewardAmountMesh }) {
+    for (const uint32_t mesh : { window::rewardDecorations[0], window::rewardLabelMesh,
+             window::rewardDecorations[1], window::rewardAmountMesh }) {
         row.setVisible(mesh, rewarded);
     }
 }
@@ -293,7 +279,7 @@ void AchievementWindow::onClick(const std::shared_ptr<zek::cluster::ClusterObjec
         return;
     }
     playSound(rowSound);
-    node->playAnimation(rowPressAnimation);
+    node->playAnimation(window::rowPressClip);
     const std::shared_ptr<client::AchievementRecord> record = entry->record;
     afterPressDelay([record](FeatureWindow& window) {
         if (const auto context = window.getContext()) {

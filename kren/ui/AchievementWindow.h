@@ -8,6 +8,7 @@
 // Threads: the frame thread; the records cross from the web worker inside the event.
 
 #include "kren/ui/FeatureWindow.h"
+#include "kren/ui/WindowLayout.h"
 
 #include <cstdint>
 #include <memory>
@@ -32,8 +33,7 @@ struct AchievementEntry {
 
 class AchievementWindow : public FeatureWindow {
 public:
-    static constexpr uint32_t headerNode = 0x0c49017a;
-    static constexpr uint32_t listNode = 0x3c6e41c0;
+    static constexpr uint32_t headerNode = window::captionNode;
     static constexpr uint32_t achievedCountMesh = 0x65c89a47;
     static constexpr uint32_t rowModel = 0x53ee8d93;
     static constexpr float rowHeight = 79.0f;

@@ -5,6 +5,9 @@
 #include "kren/framework/Context.h"
 #include "kren/framework/Option.h"
 #include "kren/render/ImageBridge.h"
+#include "kren/resource/SceneIds.h"
+#include "kren/resource/SoundEffectIds.h"
+#include "kren/ui/WindowLayout.h"
 
 #include <algorithm>
 
@@ -12,15 +15,14 @@ namespace kren::ui {
 
 namespace {
 
-constexpr uint32_t captionNode = 0x0c49017a;
 constexpr uint32_t noticeNode = 0x54eea238;
 constexpr uint32_t closeButtons[] = { 0x5d0c346f, 0x6c00e163 };
 
-constexpr uint32_t toggleOnSound = 0x05b4cad3;
-constexpr uint32_t toggleOffSound = 0x72b3fa45;
+constexpr uint32_t toggleOnSound = resource::effect::toggleOn;
+constexpr uint32_t toggleOffSound = resource::effect::toggleOff;
 constexpr uint32_t toggleOn = 0x7969f37e;
 constexpr uint32_t toggleOff = 0x505e67e8;
-constexpr uint32_t openedAnimation = 0x447bc5d1;
+constexpr uint32_t openedAnimation = resource::scene::clip::shown;
 constexpr uint32_t pressedAnimation = 0x1a678341;
 
 } // namespace
@@ -51,10 +53,7 @@ void CameraCheck::open()
     // A capture of an earlier opening reads the capture mesh; it ends before the mesh is looked up.
     stopCapture();
     showWindow();
-    if (const auto caption = findObject(captionNode)) {
-        caption->setText(getText(0x2a85f851), 0x741549de);
-        caption->setText(getText(0x071e98ba), 0x6ec53a8b);
-    }
+    window::setCaption(*this, 0x2a85f851, 0x071e98ba);
     if (const auto notice = findObject(noticeNode)) {
         notice->setText(getText(0x17bf8770), 0x03f4aa0d);
         notice->setText(getText(0x0eb6d6ca), 0x1afdfbb7);

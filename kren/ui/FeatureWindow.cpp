@@ -3,6 +3,7 @@
 #include "engine/cluster/ClusterObject.h"
 #include "engine/level/LevelCluster.h"
 #include "kren/sight/Sight.h"
+#include "kren/ui/WindowLayout.h"
 
 #include <functional>
 
@@ -37,9 +38,7 @@ void FeatureWindow::showWindow()
     setOpenBit(true);
     zek::level::Level::layout();
     zek::level::LevelNode::open();
-    if (const auto title = findObject(titleNode)) {
-        title->setText(getText(titleText), 0);
-    }
+    window::setTitle(*this);
 }
 
 void FeatureWindow::closeWindow()
@@ -59,7 +58,7 @@ void FeatureWindow::closeAfterPress(const std::shared_ptr<zek::cluster::ClusterO
 {
     playSound(closeSound);
     if (button) {
-        button->playAnimation(pressAnimation);
+        button->playAnimation(window::pressClip);
     }
     afterPressDelay([](FeatureWindow& window) { window.closeWindow(); });
 }
@@ -91,6 +90,12 @@ void FeatureWindow::setNodeText(uint32_t node, uint32_t mesh, const std::string&
     if (const auto object = findObject(node)) {
         object->setText(text, mesh);
     }
+}
+
+std::shared_ptr<client::Client> FeatureWindow::client() const
+{
+    const auto scene = getSight();
+    return scene ? scene->getClient() : nullptr;
 }
 
 } // namespace kren::ui

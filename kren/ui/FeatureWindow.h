@@ -9,6 +9,7 @@
 //
 // Threads: the frame thread.
 
+#include "kren/resource/SoundEffectIds.h"
 #include "kren/ui/Window.h"
 
 #include <cstdint>
@@ -16,15 +17,15 @@
 #include <memory>
 #include <string>
 
+namespace kren::client {
+class Client;
+}
+
 namespace kren::ui {
 
 class FeatureWindow : public Window {
 public:
-    // The title object and its text.
-    static constexpr uint32_t titleNode = 0x66ce52db;
-    static constexpr uint32_t titleText = 0x66ce52db;
-    static constexpr uint32_t closeSound = 0x1a765982;
-    static constexpr uint32_t pressAnimation = 0x476566a0;
+    static constexpr uint32_t closeSound = resource::effect::dialogNoOrClose;
     static constexpr double closeDelaySeconds = 0.2;
 
     explicit FeatureWindow(const std::shared_ptr<sight::Sight>& scene);
@@ -51,6 +52,8 @@ protected:
     void afterPressDelay(std::function<void(FeatureWindow&)> action);
     // What a window drops when it closes (rows, capture); empty here.
     virtual void releaseContents() { }
+    // The scene's game client; empty without a scene or a client.
+    std::shared_ptr<client::Client> client() const;
     // Sets the text of a mesh of a node's object; nothing when either is missing.
     void setNodeText(uint32_t node, uint32_t mesh, const std::string& text);
 

@@ -7,9 +7,11 @@
 #include "kren/client/session/Client.h"
 #include "kren/cluster/LevelIcon.h"
 #include "kren/cluster/ScrollMeshObject.h"
+#include "kren/resource/SceneIds.h"
 #include "kren/sight/Sight.h"
 #include "kren/text/LargeNumber.h"
 #include "kren/text/Markup.h"
+#include "kren/ui/WindowLayout.h"
 #include "tov/bignum.h"
 
 #include <algorithm>
@@ -18,7 +20,6 @@ namespace kren::ui {
 
 namespace {
 
-constexpr uint32_t captionNode = 0x0c49017a;
 constexpr uint32_t closeButtons[] = { 0x1d2a082e, 0x7fd7a2d4 };
 
 // Header meshes.
@@ -43,14 +44,7 @@ constexpr uint32_t above20ReadyText = 0x5495737a;
 constexpr uint32_t plainNextText = 0x7f92f2fa;
 
 // Row meshes.
-constexpr uint32_t farFrame = 0x04ecb7c1;
 constexpr uint32_t nextFrame = 0x72cda3e4;
-constexpr uint32_t reachedFrame = 0x26aeada5;
-constexpr uint32_t rewardDecorationA = 0x71af7fa0;
-constexpr uint32_t rewardLabel = 0x54d2fb8f;
-constexpr uint32_t rewardDecorationB = 0x77d76273;
-constexpr uint32_t rewardAmount = 0x75851661;
-constexpr uint32_t reachedMark = 0x6e6b41b0;
 constexpr uint32_t reachedBefore = 0x4757d80d;
 constexpr uint32_t rowIcon = 0x0c1df4c4;
 constexpr uint32_t requirementMesh = 0x6ec53a8b;
@@ -58,7 +52,7 @@ constexpr uint32_t requirementMesh = 0x6ec53a8b;
 constexpr uint32_t rewardLabelText = 0x15094bfe;
 constexpr uint32_t rewardAmountText = 0x31a9dc0c;
 constexpr uint32_t lowestRowText = 0x4fa74de9;
-constexpr uint32_t rowShownAnimation = 0x447bc5d1;
+constexpr uint32_t rowShownAnimation = resource::scene::clip::shown;
 
 std::shared_ptr<const client::PlayerLevel> findLevel(const client::PlayerLevelMaster* master, int32_t id)
 {
@@ -85,10 +79,7 @@ void PlayerLevelWindow::open(int32_t playerId)
     m_playerId = playerId;
     m_user.reset();
     showWindow();
-    if (const auto caption = findObject(captionNode)) {
-        caption->setText(getText(0x56253b7b), 0x741549de);
-        caption->setText(getText(0x7e29bf50), 0x6ec53a8b);
-    }
+    window::setCaption(*this, 0x56253b7b, 0x7e29bf50);
     if (const auto header = findObject(headerNode)) {
         header->setText(getText(0x04d27e1f), nextLabel);
         header->setText(getText(0x35018991), progressMesh);
@@ -102,25 +93,21 @@ void PlayerLevelWindow::open(int32_t playerId)
             header->setVisible(mesh, visible);
         }
     }
-    m_list.reset();
-    if (const auto object = findObject(listNode)) {
-        m_list = std::dynamic_pointer_cast<cluster::ScrollMeshObject>(object->findMeshObject(listNode, 0));
-    }
+    m_list = window::findList(*this);
     refresh();
 }
 
 void PlayerLevelWindow::refresh()
 {
-    const auto scene = getSight();
-    const auto client = scene ? scene->getClient() : nullptr;
-    m_user = client ? client->getOwnUser() : nullptr;
+    const auto held = client();
+    m_user = held ? held->getOwnUser() : nullptr;
     const int32_t level = m_user ? m_user->getLevel() : 0;
     const int32_t next = m_user ? m_user->getNextLevel() : 0;
     // The table reads the highest level ever reached only beside the header that shows it.
     const int32_t max = m_user && findObject(headerNode) ? m_user->getMaxLevel() : level;
     fillHeader(level, next);
 
-    const client::PlayerLevelMaster* master = client ? client->getPlayerLevelMaster() : nullptr;
+    const client::PlayerLevelMaster* master = held ? held->getPlayerLevelMaster() : nullptr;
     const auto sorted = master ? master->getSortedLevels() : nullptr;
     const auto levels = sorted ? sorted->clone() : std::make_shared<client::PlayerLevelList>();
     std::sort(levels->begin(), levels->end(), byLevelDescending);
@@ -133,9 +120,8 @@ void PlayerLevelWindow::fillHeader(int32_t level, int32_t next)
     if (!header) {
         return;
     }
-    const auto scene = getSight();
-    const auto client = scene ? scene->getClient() : nullptr;
-    const client::PlayerLevelMaster* master = client ? client->getPlayerLevelMaster() : nullptr;
+    const auto held = client();
+    const client::PlayerLevelMaster* master = held ? held->getPlayerLevelMaster() : nullptr;
 
     int32_t progress = m_user ? m_user->getLevelProgress() : 0;
     int32_t amount = 0;
@@ -256,39 +242,41 @@ void PlayerLevelWindow::addRow(const std::shared_ptr<const client::PlayerLevel>&
     if (!row) {
         return;
     }
-    for (const uint32_t mesh : { farFrame, nextFrame, reachedFrame, rewardDecorationA, rewardLabel,
-             rewardDecorationB, rewardAmount, reachedMark, reachedBefore }) {
+    for (const uint32_t mesh : { window::goalAheadFrame, nextFrame, window::goalReachedFrame,
+             window::rewardDecorations[0], window::rewardLabelMesh, window::rewardDecorations[1],
+             window::rewardAmountMesh, window::goalReachedMark, reachedBefore }) {
         row->setVisible(mesh, true);
     }
     if (d <= 1) {
-        row->setVisible(farFrame, false);
+        row->setVisible(window::goalAheadFrame, false);
     }
     if (d != 1) {
         row->setVisible(nextFrame, false);
     }
     if (d >= 1) {
-        row->setVisible(reachedFrame, false);
+        row->setVisible(window::goalReachedFrame, false);
     }
-    const uint32_t rewardGroup[] = { rewardDecorationA, rewardLabel, rewardDecorationB, rewardAmount };
+    const uint32_t rewardGroup[] = { window::rewardDecorations[0], window::rewardLabelMesh,
+        window::rewardDecorations[1], window::rewardAmountMesh };
     if (d > 0) {
         if (m <= 0) {
             for (const uint32_t mesh : rewardGroup) {
                 row->setVisible(mesh, false);
             }
         }
-        row->setVisible(reachedMark, false);
+        row->setVisible(window::goalReachedMark, false);
         if (m > 0) {
             row->setVisible(reachedBefore, false);
         }
-        row->setText(getText(rewardLabelText), rewardLabel);
+        row->setText(getText(rewardLabelText), window::rewardLabelMesh);
         row->setText(text::formatPlaceholders(getText(rewardAmountText), { std::to_string(level->reward) }),
-            rewardAmount);
+            window::rewardAmountMesh);
     } else {
         for (const uint32_t mesh : rewardGroup) {
             row->setVisible(mesh, false);
         }
         if (!below) {
-            row->setVisible(reachedMark, false);
+            row->setVisible(window::goalReachedMark, false);
         }
         row->setVisible(reachedBefore, false);
     }
@@ -296,17 +284,14 @@ void PlayerLevelWindow::addRow(const std::shared_ptr<const client::PlayerLevel>&
     row->setText(below ? requirementText(below.get()) : getText(lowestRowText), requirementMesh);
 
     row->playAnimation(rowShownAnimation);
-    m_list->addItem(row);
-    // The list draws it, not the manager.
-    row->detach();
+    window::addToList(*m_list, row);
     m_entries.push_back({ level, d <= 0, row });
 }
 
 std::string PlayerLevelWindow::requirementText(const client::PlayerLevel* below) const
 {
-    const auto scene = getSight();
-    const auto client = scene ? scene->getClient() : nullptr;
-    const client::PlayerLevelMaster* master = client ? client->getPlayerLevelMaster() : nullptr;
+    const auto held = client();
+    const client::PlayerLevelMaster* master = held ? held->getPlayerLevelMaster() : nullptr;
     const std::string amount = below->getRewardAmountText();
     switch (below->rewardType) {
     case 0:

@@ -26,7 +26,6 @@ namespace kren::ui {
 class PlayerLevelWindow : public FeatureWindow {
 public:
     static constexpr uint32_t headerNode = 0x5a9d869e;
-    static constexpr uint32_t listNode = 0x3c6e41c0;
     static constexpr uint32_t rowModel = 0x6ea14f24;
     static constexpr float rowHeight = 40.0f;
 

@@ -18,11 +18,13 @@
 #include "kren/platform/FileDialog.h"
 #include "kren/platform/TextEntry.h"
 #include "kren/render/ImageBridge.h"
+#include "kren/resource/SoundEffectIds.h"
 #include "kren/sight/Sight.h"
 #include "kren/text/LargeNumber.h"
 #include "kren/text/Markup.h"
 #include "kren/text/TextMeshObject.h"
 #include "kren/ui/Dialog.h"
+#include "kren/ui/WindowLayout.h"
 #include "tov/bignum.h"
 
 #include <cmath>
@@ -34,7 +36,6 @@ namespace kren::ui {
 
 namespace {
 
-constexpr uint32_t titleNode = 0x66ce52db;
 constexpr uint32_t ownNameCell = 0x1e343671;
 constexpr uint32_t ownNameCellToo = 0x183911f3;
 constexpr uint32_t otherNameCell = 0x467c0ec2;
@@ -74,10 +75,8 @@ constexpr uint32_t deleteImageDialog = 0x72658104;
 constexpr uint32_t followFullDialog = 0x722f6b16;
 constexpr uint32_t followFailedDialog = 0x2d7e13e4;
 
-constexpr uint32_t soundAccept = 0x763e86f7;
-constexpr uint32_t soundCancel = 0x6f37d74d;
-constexpr uint32_t soundClose = 0x1a765982;
-constexpr uint32_t clipPress = 0x476566a0;
+constexpr uint32_t soundAccept = resource::effect::buttonOrHintOn;
+constexpr uint32_t soundCancel = resource::effect::hintOffOrCancel;
 constexpr uint32_t clipOn = 0x0cb21121;
 constexpr uint32_t clipOff = 0x65a33c49;
 constexpr uint32_t clipToggledOn = 0x311d5229;
@@ -173,12 +172,6 @@ std::shared_ptr<Profile> Profile::create(const std::shared_ptr<sight::Sight>& sc
     return make<Profile>(scene, "resource/ui/profile/profile.tmlvlx");
 }
 
-std::shared_ptr<client::Client> Profile::client() const
-{
-    const auto scene = getSight();
-    return scene ? scene->getClient() : nullptr;
-}
-
 bool Profile::isOwnProfile() const
 {
     return m_user && m_user->hasStatus(client::UserInfo::kSelf);
@@ -236,9 +229,6 @@ void Profile::open(uint32_t userId)
     showWindow();
     m_userId = userId;
     m_user.reset();
-    if (const auto title = findObject(titleNode)) {
-        title->setText(getText(titleNode), 0);
-    }
     for (const uint32_t node :
         { ownNameCell, otherNameCell, followNode, offerNode, commentEditNode, changeImageNode }) {
         if (const auto object = findObject(node)) {
@@ -593,10 +583,10 @@ void Profile::onClick(const std::shared_ptr<zek::cluster::ClusterObject>& node)
     const bool own = isOwnProfile();
     const auto press = [&](uint32_t sound) {
         playSound(sound);
-        node->playAnimation(clipPress);
+        node->playAnimation(window::pressClip);
     };
     if (id == closeButton || id == closeButtonToo) {
-        press(soundClose);
+        press(closeSound);
         if (const auto cluster = findLevelClusterOf(node)) {
             cluster->clearObject();
         }

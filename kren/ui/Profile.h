@@ -103,7 +103,6 @@ private:
     void openReportPage();
     // A page of the web view finished loading; the report page ends on the profile page.
     void onPageLoaded(const std::string& address);
-    std::shared_ptr<client::Client> client() const;
     // Runs the action after the delay (0.2 s) or after the node's clip, while the window lives.
     void later(const std::shared_ptr<zek::cluster::ClusterObject>& afterClipOf, void (Profile::*action)());
 

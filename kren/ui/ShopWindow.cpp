@@ -19,10 +19,13 @@
 #include "kren/event/VoskIdLoginEvent.h"
 #include "kren/framework/Context.h"
 #include "kren/framework/Option.h"
+#include "kren/resource/SceneIds.h"
+#include "kren/resource/SoundEffectIds.h"
 #include "kren/sight/Sight.h"
 #include "kren/text/Markup.h"
 #include "kren/ui/Dialog.h"
 #include "kren/ui/DialogTable.h"
+#include "kren/ui/WindowLayout.h"
 #include "tov/bignum.h"
 
 #include <algorithm>
@@ -32,13 +35,8 @@ namespace kren::ui {
 
 namespace {
 
-constexpr uint32_t titleNode = 0x66ce52db;
-constexpr uint32_t headerNode = 0x0c49017a;
-constexpr uint32_t headerFirstMesh = 0x741549de;
 constexpr uint32_t headerFirstText = 0x6984b1d8;
-constexpr uint32_t headerSecondMesh = 0x6ec53a8b;
 constexpr uint32_t headerSecondText = 0x4017a8ee;
-constexpr uint32_t listNode = 0x3c6e41c0;
 
 constexpr uint32_t rowName = 0x39a29827;
 constexpr uint32_t rowIcon = 0x7e63bb04;
@@ -50,11 +48,8 @@ constexpr uint32_t rowPrice = 0x15eb136c;
 constexpr uint32_t rowNewMark = 0x78b32b85;
 constexpr uint32_t discountText = 0x4db893f1;
 
-constexpr uint32_t soundAccept = 0x763e86f7;
-constexpr uint32_t soundClose = 0x1a765982;
-constexpr uint32_t clipPress = 0x476566a0;
-constexpr uint32_t clipRowClicked = 0x1a678341;
-constexpr uint32_t clipRowAdded = 0x447bc5d1;
+constexpr uint32_t soundAccept = resource::effect::buttonOrHintOn;
+constexpr uint32_t clipRowAdded = resource::scene::clip::shown;
 
 // Sight flag 8: queued invitations wait while the shop is open.
 constexpr uint32_t inviteHold = 0x08;
@@ -135,27 +130,12 @@ std::shared_ptr<ShopWindow> ShopWindow::create(const std::shared_ptr<sight::Sigh
     return make<ShopWindow>(scene, "resource/ui/shop/shop.tmlvlx");
 }
 
-std::shared_ptr<client::Client> ShopWindow::client() const
-{
-    const auto scene = getSight();
-    return scene ? scene->getClient() : nullptr;
-}
-
 void ShopWindow::open()
 {
     layout();
     showWindow();
-    if (const auto title = findObject(titleNode)) {
-        title->setText(getText(titleNode), 0);
-    }
-    if (const auto header = findObject(headerNode)) {
-        header->setText(getText(headerFirstText), headerFirstMesh);
-        header->setText(getText(headerSecondText), headerSecondMesh);
-    }
-    m_list.reset();
-    if (const auto object = findObject(listNode)) {
-        m_list = std::dynamic_pointer_cast<cluster::ScrollMeshObject>(object->findMeshObject(listNode, 0));
-    }
+    window::setCaption(*this, headerFirstText, headerSecondText);
+    m_list = window::findList(*this);
     if (const auto scene = getSight()) {
         m_flags = (scene->sceneFlags() & inviteHold) != 0 ? (m_flags | hadInviteHold)
                                                           : (m_flags & ~hadInviteHold);
@@ -240,9 +220,7 @@ void ShopWindow::addRow(float y, const client::ShopItem& item)
         row->setHidden(rowNewMark, !item.isNew);
     }
     row->playAnimation(clipRowAdded);
-    m_list->addItem(row);
-    // The list draws it, not the manager.
-    row->detach();
+    window::addToList(*m_list, row);
     m_rows.push_back({ item.skuId, kind, item.name, item.price, std::move(price), row });
 }
 
@@ -267,8 +245,8 @@ void ShopWindow::onClick(const std::shared_ptr<zek::cluster::ClusterObject>& nod
     }
     const uint32_t id = node->getId();
     if (id == closeButton || id == closeButtonToo) {
-        playSound(soundClose);
-        node->playAnimation(clipPress);
+        playSound(closeSound);
+        node->playAnimation(window::pressClip);
         if (const auto cluster = findLevelClusterOf(node)) {
             cluster->clearObject();
         }
@@ -279,7 +257,7 @@ void ShopWindow::onClick(const std::shared_ptr<zek::cluster::ClusterObject>& nod
         return;
     }
     playSound(soundAccept);
-    node->playAnimation(clipRowClicked);
+    node->playAnimation(window::rowPressClip);
     const auto found
         = std::find_if(m_rows.begin(), m_rows.end(), [&](const ItemRow& row) { return row.row == node; });
     if (found == m_rows.end()) {

@@ -117,7 +117,6 @@ private:
     void onCloseUrl(const std::string& address);
     // The price as the kind's template shows it; empty for kind 0.
     std::string priceText(int32_t kind, int32_t price) const;
-    std::shared_ptr<client::Client> client() const;
     // Runs the action 0.2 s later while the window lives.
     void afterPress(void (ShopWindow::*action)());
 
