@@ -69,19 +69,22 @@ struct Options {
     std::string serverKey;
     std::string output;
     bool cut = false;
+    bool reportSlowFrames = false;
 };
 
 void usage()
 {
     std::cerr << "usage: kren_e2e_drive [--program PATH] [--root DIR] [--web URL --authority CA.pem]\n"
                  "                      [--game-host HOST --game-port PORT --server-key KEY.pem]\n"
-                 "                      [--output DIR] [--cut]\n"
+                 "                      [--output DIR] [--cut] [--slow-frames fail|report]\n"
                  "  --program     the game program (default: the build's)\n"
                  "  --root        the folder the program reads its content pack from\n"
                  "  --web         the web API's base URL; --authority its certificate authority\n"
                  "  --game-host, --game-port  the game server; --server-key its public key (PEM)\n"
                  "  --output      where the screens go (default: QV_TEST_OUTPUT_DIR or test-output/)\n"
                  "  --cut         the game server cuts the connection in the middle of the hand\n"
+                 "  --slow-frames a frame over 100 ms after loading fails the drive (default), or is\n"
+                 "                only counted and listed at the end (a sanitized build's slow frames)\n"
                  "Without --web (or --game-host) the drive starts the scripted peer of tests/peers.\n";
 }
 
@@ -112,6 +115,12 @@ std::optional<Options> parse(int argc, char** argv)
             options.serverKey = value();
         } else if (name == "--output") {
             options.output = value();
+        } else if (name == "--slow-frames") {
+            const std::string how = value();
+            if (how != "fail" && how != "report") {
+                throw std::invalid_argument("--slow-frames takes fail or report");
+            }
+            options.reportSlowFrames = how == "report";
         } else if (name == "--cut") {
             options.cut = true;
         } else {
@@ -364,6 +373,9 @@ const std::vector<std::string> expectedLines = {
     "WARN | sound: no sound device",
 };
 
+// The program's line for a frame over its threshold after loading.
+const std::string slowFrameLine = "WARN | frame took ";
+
 // How much of the window a step at the table changes at least: a tile, a button row.
 constexpr double tableStep = 0.002;
 
@@ -417,6 +429,10 @@ public:
     void run(bool cut);
     void quit();
 
+    // Slow frames are listed rather than failing the drive.
+    bool reportSlowFrames = false;
+    const std::vector<std::string>& slowFrames() const { return m_slowFrames; }
+
 private:
     Picture grab() { return program::grab<Picture>(m_display, m_canvas); }
     Picture grabWindow(Window window) { return program::grab<Picture>(m_display, window); }
@@ -468,6 +484,10 @@ private:
                 || line.find("exception") != std::string::npos;
             const bool expected = std::any_of(expectedLines.begin(), expectedLines.end(),
                 [&](const std::string& part) { return line.find(part) != std::string::npos; });
+            if (reportSlowFrames && line.find(slowFrameLine) != std::string::npos) {
+                m_slowFrames.push_back(line);
+                continue;
+            }
             require(!fault || expected, "the program logged: " + line);
         }
         m_logChecked = at;
@@ -557,6 +577,7 @@ private:
     Picture m_previous;
     int m_screens = 0;
     std::size_t m_logChecked = 0;
+    std::vector<std::string> m_slowFrames;
 };
 
 void Drive::run(bool cut)
@@ -715,6 +736,7 @@ int main(int argc, char** argv)
             return said;
         };
         drive->peerState = peers;
+        drive->reportSlowFrames = options.reportSlowFrames;
         drive->run(options.cut);
         drive->quit();
         // The program's quit closed the connection, the script's last step.
@@ -730,6 +752,12 @@ int main(int argc, char** argv)
     } catch (const std::exception& error) {
         std::cerr << "drive: " << error.what() << "\n";
         return 1;
+    }
+    if (!drive->slowFrames().empty()) {
+        std::cout << "drive: " << drive->slowFrames().size() << " slow frames after loading:\n";
+        for (const auto& line : drive->slowFrames()) {
+            std::cout << "  " << line << "\n";
+        }
     }
     std::cout << "drive: the whole drive held; screens in " << program::outputFolder().string() << "\n";
     return 0;
