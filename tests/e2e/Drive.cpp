@@ -316,6 +316,7 @@ struct Picture : program::DesignPicture {
         return share(-236, -76, 236, 76, Colour { 0x1a, 0x28, 0x40 }, 40) > 0.4 && share(-200, -70, 200, 70) > 0.03;
     }
     bool showsNoConfirmation() const { return !showsTheConfirmation(); }
+    bool showsTheWinConfirmation() const { return showsTheWinResult() && showsTheConfirmation(); }
     // The standings' confirmation: the same panel, below the rows (which cover its upper part), its
     // text lit.
     bool showsTheStandingsConfirmation() const
@@ -500,14 +501,19 @@ private:
 
     // Waits for the screen `shows` tells, saves it, and checks it against the screen before.
     Picture screen(const std::string& name, const std::function<bool(const Picture&)>& shows,
-        milliseconds deadline = seconds(90), double least = 0.05)
+        milliseconds deadline = seconds(90), double least = 0.05, bool settled = false)
     {
         Picture picture;
+        Picture before;
         const bool seen = qvtest::waitFor(
             [&] {
+                before = std::move(picture);
                 picture = grab();
                 keepWhileWaiting(picture, name);
-                return (!picture.empty() && shows(picture)) || m_child.poll();
+                // A settled screen is the same in two pictures in a row: its elements stopped moving.
+                return (!picture.empty() && shows(picture)
+                           && (!settled || (!before.empty() && picture.differenceFrom(before) < 0.001)))
+                    || m_child.poll();
             },
             deadline);
         const std::string file = "drive-" + std::to_string(++m_screens) + "-" + name + ".png";
@@ -541,16 +547,29 @@ private:
     }
 
     // Clicks the point until the screen shows what `after` tells: a click that comes while the table
-    // still takes no input is dropped.
-    void pressUntil(int x, int y, bool (Picture::*after)() const, const std::string& what)
+    // still takes no input is dropped. A click goes only while the screen still shows what `still`
+    // tells: answers true when the screen moved on by itself first (a countdown answered).
+    bool pressUntil(int x, int y, bool (Picture::*after)() const, bool (Picture::*still)() const,
+        const std::string& what)
     {
         bool done = false;
+        bool clicked = false;
         for (int attempt = 0; attempt < 5 && !done; ++attempt) {
+            const Picture now = grab();
+            if (!(now.*still)()) {
+                break;
+            }
             click(x, y);
+            clicked = true;
             done = qvtest::waitFor([&] { return (grab().*after)() || m_child.poll(); }, seconds(8));
         }
         requireRunning("after the click on " + what);
+        if (!clicked) {
+            std::cout << "drive: note: the screen moved on before the click on " << what << std::endl;
+            return false;
+        }
         require(done, "the click on " + what + " did nothing");
+        return true;
     }
 
     // With QV_DRIVE_KEEP_WAITS set, the pictures of a wait are kept too, one a second: what the
@@ -603,24 +622,30 @@ void Drive::run(bool cut)
     // The first discard: the lone south wind, the dealt hand's last tile.
     discard(table, 12, "discard-2z");
     // D0's 7p is offered for a pon; the cancel button lets it go.
-    const Picture offer = screen("call-prompt", &Picture::showsTheCallButtons, seconds(60), tableStep);
-    pressUntil(offer.pixelX(120), offer.pixelY(-180), &Picture::showsNoCallButtons, "cancel");
-    screen("call-cancelled", [](const Picture& p) { return p.showsNoCallButtons() && p.showsTheHand(13); },
-        seconds(10), tableStep);
+    const Picture offer = screen("call-prompt", &Picture::showsTheCallButtons, seconds(60), tableStep, true);
+    require(pressUntil(offer.pixelX(120), offer.pixelY(-180), &Picture::showsNoCallButtons,
+                &Picture::showsTheCallButtons, "cancel"),
+        "the call prompt ended before its cancel button was clicked");
+    // The next draw may already stand in the hand.
+    screen("call-cancelled", &Picture::showsNoCallButtons, seconds(10), tableStep);
     // The next draw, 5s; the discard of 3s, the hand's tile 10.
     const Picture drawn
         = screen("second-draw", [](const Picture& p) { return p.showsTheTable(14); }, seconds(60), tableStep);
     discard(drawn, 10, "discard-3s");
     // D0 wins on it: the result, confirmed by a click on its panel before its countdown answers.
     screen("win-result", &Picture::showsTheWinResult, seconds(60));
-    const Picture win = screen("win-confirmation", [](const Picture& p) { return p.showsTheWinResult() && p.showsTheConfirmation(); }, seconds(8), 0);
-    pressUntil(win.pixelX(0), win.pixelY(0), &Picture::showsNoConfirmation, "the result's confirmation");
+    // The panel takes a click once it stands still.
+    const Picture win = screen("win-confirmation", &Picture::showsTheWinConfirmation, seconds(8), 0, true);
+    // Its countdown answers "yes" after 10 s of frames: on a machine so busy that it ran out before
+    // the click, the answer is the same and the click is left out, with a note.
+    pressUntil(win.pixelX(0), win.pixelY(0), &Picture::showsNoConfirmation, &Picture::showsTheWinConfirmation,
+        "the result's confirmation");
     screen("final-standings", &Picture::showsTheStandings, seconds(60));
     // The standings' confirmation comes once the game's record is read; its click takes the player
     // home.
     const Picture standings = screen("standings-confirmation",
         [](const Picture& p) { return p.showsTheStandings() && p.showsTheStandingsConfirmation(); }, seconds(60),
-        0);
+        0, true);
     click(standings.pixelX(-140), standings.pixelY(-40));
     screen("home-again", &Picture::showsTheHomeAgain, seconds(60));
 }
