@@ -44,8 +44,8 @@ std::string& programPath();
 #include <stdexcept>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <vector>
+
 std::string& e2e::programPath()
 {
     static std::string path = KREN_DEFAULT_PROGRAM;
@@ -68,7 +68,6 @@ struct Options {
     int gamePort = 0;
     std::string serverKey;
     std::string output;
-    bool cut = false;
     bool reportSlowFrames = false;
 };
 
@@ -76,13 +75,12 @@ void usage()
 {
     std::cerr << "usage: kren_e2e_drive [--program PATH] [--root DIR] [--web URL --authority CA.pem]\n"
                  "                      [--game-host HOST --game-port PORT --server-key KEY.pem]\n"
-                 "                      [--output DIR] [--cut] [--slow-frames fail|report]\n"
+                 "                      [--output DIR] [--slow-frames fail|report]\n"
                  "  --program     the game program (default: the build's)\n"
                  "  --root        the folder the program reads its content pack from\n"
                  "  --web         the web API's base URL; --authority its certificate authority\n"
                  "  --game-host, --game-port  the game server; --server-key its public key (PEM)\n"
                  "  --output      where the screens go (default: QV_TEST_OUTPUT_DIR or test-output/)\n"
-                 "  --cut         the game server cuts the connection in the middle of the hand\n"
                  "  --slow-frames a frame over 100 ms after loading fails the drive (default), or is\n"
                  "                only counted and listed at the end (a sanitized build's slow frames)\n"
                  "Without --web (or --game-host) the drive starts the scripted peer of tests/peers.\n";
@@ -121,8 +119,6 @@ std::optional<Options> parse(int argc, char** argv)
                 throw std::invalid_argument("--slow-frames takes fail or report");
             }
             options.reportSlowFrames = how == "report";
-        } else if (name == "--cut") {
-            options.cut = true;
         } else {
             return std::nullopt;
         }
@@ -359,12 +355,11 @@ json webReplies(std::uint32_t id)
 }
 
 // The game server's script: the game of one_hand.peer.
-std::string gameScript(bool cut)
+std::string gameScript()
 {
     std::ifstream in(std::string(QV_SOURCE_DIR) + "/tests/e2e/one_hand.peer", std::ios::binary);
     std::string script((std::istreambuf_iterator<char>(in)), {});
     require(script.find("gameend") != std::string::npos, "tests/e2e/one_hand.peer is missing");
-    (void)cut;
     return script;
 }
 
@@ -427,7 +422,7 @@ public:
         return "the program said:\n" + program::readFile(m_errors) + (peerState ? peerState() : "");
     }
 
-    void run(bool cut);
+    void run();
     void quit();
 
     // Slow frames are listed rather than failing the drive.
@@ -599,9 +594,8 @@ private:
     std::vector<std::string> m_slowFrames;
 };
 
-void Drive::run(bool cut)
+void Drive::run()
 {
-    (void)cut;
     screen("logo", &Picture::showsTheLogo);
     const Picture title = screen("title", &Picture::showsTheTitle);
     // The start area spans the design frame's middle.
@@ -739,7 +733,7 @@ int main(int argc, char** argv)
         if (gameHost.empty()) {
             game = std::make_unique<qvtest::SecurePeer>(
                 qvtest::SecurePeer::header(kren::server::ServerSettings::defaults())
-                + gameScript(options.cut));
+                + gameScript());
             require(game->port() != 0, "the game peer did not start: " + game->errors());
             gameHost = "127.0.0.1";
             gamePort = game->port();
@@ -762,7 +756,7 @@ int main(int argc, char** argv)
         };
         drive->peerState = peers;
         drive->reportSlowFrames = options.reportSlowFrames;
-        drive->run(options.cut);
+        drive->run();
         drive->quit();
         // The program's quit closed the connection, the script's last step.
         if (game) {
