@@ -481,7 +481,7 @@ private:
             const bool expected = std::any_of(expectedLines.begin(), expectedLines.end(),
                 [&](const std::string& part) { return line.find(part) != std::string::npos; });
             if (reportSlowFrames && line.find(slowFrameLine) != std::string::npos) {
-                m_slowFrames.push_back(line);
+                m_slowFrames.push_back("before the " + m_step + ": " + line);
                 continue;
             }
             require(!fault || expected, "the program logged: " + line);
@@ -514,6 +514,7 @@ private:
         const std::string file = "drive-" + std::to_string(++m_screens) + "-" + name + ".png";
         picture.savePng(program::outputFolder() / file);
         std::cout << "drive: screen " << name << (seen ? "" : " NOT SEEN") << ", saved as " << file << std::endl;
+        m_step = name;
         checkLog();
         requireRunning("before the " + name);
         require(seen, "no " + name + " in the window (" + std::to_string(picture.width) + "x"
@@ -592,6 +593,7 @@ private:
     int m_screens = 0;
     std::size_t m_logChecked = 0;
     std::vector<std::string> m_slowFrames;
+    std::string m_step = "quit";
 };
 
 void Drive::run()
@@ -654,6 +656,7 @@ void Drive::quit()
     Window child = 0;
     XTranslateCoordinates(m_display, m_canvas, m_frame, 0, 0, &canvasX, &canvasY, &child);
     require(canvasY > 8, "the frame shows no menu bar above the canvas");
+    m_step = "quit";
     const auto before = shownWindows();
     // The menu's title stands first in the bar, in the bar's middle height.
     program::click(m_display, m_frame, 30, canvasY / 2);
