@@ -109,11 +109,15 @@ void Canvas::frameLoop()
     }
     m_pacer.restart();
     while (!m_stopping.load()) {
+        m_slowFrames.begin(isLoading());
         update();
         m_updatedSignal->set();
         // The window thread sleeps until there is work: each new frame wakes it for one idle pass.
         wxWakeUpIdle();
         m_paintedSignal->timedWait(handshakeMilliseconds);
+        if (const auto slow = m_slowFrames.end(isLoading())) {
+            logSlowFrame(*slow);
+        }
         m_pacer.pace();
     }
 }

@@ -20,6 +20,7 @@
 #include "engine/camera/Viewport.h"
 #include "engine/platform/wx/FramePacer.h"
 #include "engine/platform/wx/InputTranslator.h"
+#include "engine/platform/wx/SlowFrameWatch.h"
 
 #include <atomic>
 #include <cstdint>
@@ -79,6 +80,8 @@ public:
     // Draws the frame unless an update step of this thread is running.
     virtual void render();
     virtual void renderContext(const camera::Viewport& rectangle);
+    // Frame thread: a scene is loading (its frames are not timed against the slow-frame threshold).
+    virtual bool isLoading() { return false; }
 
     uint32_t state() const;
     void setWindowHidden(bool hidden) { m_windowHidden.store(hidden); }
@@ -114,6 +117,7 @@ private:
     std::deque<std::shared_ptr<event::InputEvent>> m_inputQueue;
     mutable std::mutex m_inputMutex;
     FramePacer m_pacer;
+    SlowFrameWatch m_slowFrames { m_pacer };
     std::thread m_frameThread;
     std::unique_ptr<util::Signal> m_updatedSignal;
     std::unique_ptr<util::Signal> m_paintedSignal;

@@ -1,6 +1,9 @@
 #include "kren/platform/wx/Canvas.h"
 
+#include "kren/framework/Context.h"
 #include "kren/platform/wx/MainFrame.h"
+
+#include "engine/platform/wx/Application.h"
 
 namespace kren::platform::wx {
 
@@ -65,6 +68,13 @@ void Canvas::update()
     m_profiler.begin("Update");
     zek::platform::wx::Canvas::update();
     m_profiler.end("Update");
+}
+
+bool Canvas::isLoading()
+{
+    const auto context = application() ? std::dynamic_pointer_cast<framework::Context>(application()->getContext())
+                                       : nullptr;
+    return !context || !context->getCurrentSight() || context->isChangingSight();
 }
 
 void Canvas::render()

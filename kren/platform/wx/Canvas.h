@@ -26,6 +26,8 @@ public:
     wxPoint toViewport(const wxPoint& point) override;
     void update() override;
     void render() override;
+    // No scene yet, or a scene change runs or waits.
+    bool isLoading() override;
 
     // (x * 1280 / width, 720 - y * 720 / height) in integer arithmetic; (0, 720) for an area without
     // width or height.
