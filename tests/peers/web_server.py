@@ -55,6 +55,15 @@ The script is a JSON list; each entry is one reply:
                            when the client hung up first, else
                            {"silent": "peer"}
   "delay_ms": <n>          (with any entry) wait this long before answering
+  "for": "<name>"           (with any entry) answer only a request of that name:
+                           the API method, or the account endpoint's last
+                           path part ("login"); a request takes the first
+                           entry that names it or names nothing
+  "with": {<member>: <v>}  (with "for") only when the request body holds
+                           these members with these values
+  "repeat": true           (with "for") the entry stays for every later
+                           request it answers, for requests the program
+                           sends as often as its own timers decide
 When the script runs out, every further request gets an empty 200 reply.
 A reply of header status 0 sets the next expected "no" (its header "no",
 0 when absent); other replies leave it.
@@ -269,6 +278,14 @@ def reply_number(reply):
     return None
 
 
+def request_name(endpoint, raw):
+    """What a "for" entry names of an accepted request, and the request's body."""
+    document = json.loads(raw.decode("utf-8"))
+    if endpoint == "/main/app":
+        return document["header"]["method"], document["body"]
+    return endpoint.rsplit("/", 1)[-1], document["body"]
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--dir", required=True)
@@ -418,7 +435,13 @@ def main():
                     entry["verdict"] = "accepted" if refusal is None else refusal.message
                     entry["signature"] = "bad" if refusal is not None and refusal.code == 101 else "ok"
                     if refusal is None:
-                        reply = script.pop(0) if script else {"text": ""}
+                        name, body = request_name(endpoint, raw)
+                        reply = {"text": ""}
+                        for at, scripted in enumerate(script):
+                            if "for" not in scripted or (scripted["for"] == name and all(
+                                    body.get(k) == v for k, v in scripted.get("with", {}).items())):
+                                reply = scripted if scripted.get("repeat") else script.pop(at)
+                                break
                         number = reply_number(reply)
                         if number is not None:
                             state["expected"] = number
