@@ -196,6 +196,20 @@ public:
         click(no->first, no->second);
     }
 
+    // Waits until two pictures in a row are alike: the screen's animations have come to rest (a click
+    // during a closing fade may meet an input lock).
+    bool waitForStillness(std::chrono::milliseconds deadline = std::chrono::seconds(20))
+    {
+        DesignPicture before = program::grab<DesignPicture>(m_display, m_canvas);
+        return qvtest::waitFor(
+            [&] {
+                const DesignPicture now = program::grab<DesignPicture>(m_display, m_canvas);
+                const bool still = !now.empty() && now.differenceFrom(before) < 0.0005;
+                before = now;
+                return still || m_child->poll();
+            },
+            deadline);
+    }
     // A click at the window pixel.
     void click(int x, int y) { program::click(m_display, m_canvas, x, y); }
     // A click at the design point of the last screen.
