@@ -66,7 +66,7 @@ void HomeUi::onEvent(std::shared_ptr<zek::event::Event> event)
             const auto client = getClient();
             if (client) {
                 const auto marker = client->getMarker(priorNoteMarkerKind);
-                if (marker.seen < marker.server) {
+                if (marker.marker < marker.last) {
                     client->requestPriorNotes();
                     m_flags |= priorNotesRequestedFlag;
                 }

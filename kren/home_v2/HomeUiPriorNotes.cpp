@@ -35,7 +35,7 @@ constexpr uint32_t levelUpMarkText = 0x4dc87c35;
 void HomeUi::setPriorNotes(const std::vector<std::shared_ptr<client::Note>>& notes)
 {
     const auto client = getClient();
-    const int64_t marker = client ? client->getMarker(priorNoteMarkerKind).seen : 0;
+    const int64_t marker = client ? client->getMarker(priorNoteMarkerKind).marker : 0;
     m_priorNotes = std::make_unique<std::vector<PriorNote>>();
     m_priorNotes->reserve(notes.size());
     for (const auto& note : notes) {

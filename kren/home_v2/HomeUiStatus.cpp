@@ -280,7 +280,7 @@ void HomeUi::updateMarkers()
             continue;
         }
         const auto marker = client ? client->getMarker(kind) : client::Client::Marker {};
-        badge->zek::render::Renderable::setHidden(!(marker.seen < marker.server));
+        badge->zek::render::Renderable::setHidden(!(marker.marker < marker.last));
     }
 }
 

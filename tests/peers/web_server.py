@@ -55,11 +55,16 @@ The script is a JSON list; each entry is one reply:
                            when the client hung up first, else
                            {"silent": "peer"}
   "delay_ms": <n>          (with any entry) wait this long before answering
-  "method": "<name>"       (with any entry) the entry answers only API requests
-                           of that method, the first such entry in script
-                           order; requests of a method without such entries
-                           take the first entry without "method"
-  "repeat": true           (with "method") the entry is never used up
+  "for": "<name>"          (with any entry) answer only a request of that name:
+                           the API method, or the account endpoint's last
+                           path part ("login"); a request takes the first
+                           entry that names it, else the first that names
+                           nothing
+  "with": {<member>: <v>}  (with "for") only when the request body holds
+                           these members with these values
+  "repeat": true           (with "for") the entry stays for every later
+                           request it answers, for requests the program
+                           sends as often as its own timers decide
 When the script runs out, every further request gets an empty 200 reply.
 A reply of header status 0 sets the next expected "no" (its header "no",
 0 when absent); other replies leave it.
@@ -274,6 +279,20 @@ def reply_number(reply):
     return None
 
 
+def request_name(endpoint, raw):
+    """What a "for" entry names of an accepted request, and the request's body."""
+    try:
+        document = json.loads(raw.decode("utf-8"))
+    except ValueError:
+        return None, {}
+    body = document.get("body") if isinstance(document, dict) else None
+    body = body if isinstance(body, dict) else {}
+    if endpoint == "/main/app":
+        header = document.get("header") if isinstance(document, dict) else None
+        return (header.get("method") if isinstance(header, dict) else None), body
+    return endpoint.rsplit("/", 1)[-1], body
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--dir", required=True)
@@ -319,17 +338,13 @@ def main():
                 f.write(json.dumps(entry) + "\n")
 
     def take_reply(endpoint, raw):
-        method = None
-        if endpoint == "/main/app":
-            try:
-                method = json.loads(raw.decode("utf-8"))["header"]["method"]
-            except (ValueError, KeyError, TypeError):
-                method = None
+        name, body = request_name(endpoint, raw)
         for at, entry in enumerate(script):
-            if "method" in entry and entry["method"] == method:
+            if "for" in entry and entry["for"] == name and all(
+                    body.get(k) == v for k, v in entry.get("with", {}).items()):
                 return entry if entry.get("repeat") else script.pop(at)
         for at, entry in enumerate(script):
-            if "method" not in entry:
+            if "for" not in entry:
                 return script.pop(at)
         return {"text": ""}
 

@@ -125,9 +125,11 @@ public:
         std::string inviteKey; // empty until the offer became an invitation
     };
 
+    // One marker record of the user information: what the player has acknowledged, and the newest
+    // item the service holds; something is new while the marker is below the last.
     struct Marker {
-        int64_t server = 0;
-        int64_t seen = 0;
+        int64_t marker = 0;
+        int64_t last = 0;
     };
 
     // A server that sends this many commands while no scene takes them is not followed any further.
@@ -376,8 +378,8 @@ public:
     int64_t getServerTime() const { return m_web->serverTime(); }
     std::array<Marker, kMarkerCount> getMarkers() const;
     Marker getMarker(int kind) const;
-    int64_t getMarkerValue(int kind) const override { return getMarker(kind).server; }
-    void setMarkerRecord(int kind, int64_t server, int64_t seen) override;
+    int64_t getMarkerValue(int kind) const override { return getMarker(kind).marker; }
+    void setMarkerRecord(int kind, int64_t marker, int64_t last) override;
     void setNoteMarker(int64_t value) { raiseSeenMarker(WebService::note, value); }
     void setInfoMarker(int64_t value) { raiseSeenMarker(WebService::info, value); }
     void setAlbumMarker(int64_t value) { raiseSeenMarker(WebService::album, value); }

@@ -488,7 +488,7 @@ void Client::linkVoskId(const LoginParam& param)
 std::pair<int64_t, int64_t> Client::getMarkerRecord(int kind) const
 {
     const Marker marker = getMarker(kind);
-    return { marker.server, marker.seen };
+    return { marker.marker, marker.last };
 }
 
 std::shared_ptr<Tournament> Client::getTournament() const
@@ -521,13 +521,13 @@ Client::Marker Client::getMarker(int kind) const
     return kind >= 0 && kind < kMarkerCount ? m_markers[static_cast<size_t>(kind)] : Marker {};
 }
 
-void Client::setMarkerRecord(int kind, int64_t server, int64_t seen)
+void Client::setMarkerRecord(int kind, int64_t marker, int64_t last)
 {
     if (kind < 0 || kind >= kMarkerCount) {
         return;
     }
     std::lock_guard lock(m_stateMutex);
-    m_markers[static_cast<size_t>(kind)] = { server, seen };
+    m_markers[static_cast<size_t>(kind)] = { marker, last };
 }
 
 void Client::raiseSeenMarker(WebService::MarkerKind kind, int64_t value)
@@ -536,8 +536,8 @@ void Client::raiseSeenMarker(WebService::MarkerKind kind, int64_t value)
     {
         std::lock_guard lock(m_stateMutex);
         Marker& marker = m_markers[static_cast<size_t>(kind)];
-        raised = std::max({ value, marker.seen, marker.server });
-        marker.server = marker.seen = raised;
+        raised = std::max({ value, marker.last, marker.marker });
+        marker.marker = marker.last = raised;
     }
     m_web->setMarker(kind, raised);
 }
@@ -548,8 +548,8 @@ void Client::raiseServerMarker(WebService::MarkerKind kind, int64_t value)
     {
         std::lock_guard lock(m_stateMutex);
         Marker& marker = m_markers[static_cast<size_t>(kind)];
-        raised = std::max(value, marker.server);
-        marker.server = raised;
+        raised = std::max(value, marker.marker);
+        marker.marker = raised;
     }
     m_web->setMarker(kind, raised);
 }

@@ -102,7 +102,7 @@ json reply(json body, int no) { return krentest::acceptedReply(std::move(body), 
 json everyTime(const std::string& method, json body, int no)
 {
     json entry = reply(std::move(body), no);
-    entry["method"] = method;
+    entry["for"] = method;
     entry["repeat"] = true;
     return entry;
 }

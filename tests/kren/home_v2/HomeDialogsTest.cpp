@@ -16,6 +16,7 @@
 #include "kren/cluster/ScrollMeshObject.h"
 #include "kren/event/CloseDialogEvent.h"
 #include "kren/event/ClosePlayerLevelUpDialogEvent.h"
+#include "kren/event/LoadUserInfoEvent.h"
 #include "kren/event/OpenDialogEvent.h"
 #include "kren/home/AlbumDialog.h"
 #include "kren/home/NoteDialog.h"
@@ -95,11 +96,36 @@ void closeDialog(krentest::HomeScreen& h, const std::shared_ptr<kren::ui::Dialog
     h.frames(5);
 }
 
+TEST(HomeDialogsTest, TheFirstUserInformationAsksForThePriorNotesWhileTheirMarkerIsBelowTheLast)
+{
+    // The prior-note record as the user-information reply stores it: what the player acknowledged, then
+    // the newest note the service holds.
+    const struct {
+        int64_t marker;
+        int64_t last;
+        bool asked;
+    } cases[] = { { 0, 20, true }, { 19, 20, true }, { 20, 20, false }, { 30, 20, false } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.marker) + " " + std::to_string(c.last));
+        krentest::HomeScreen h;
+        h.load();
+        h.client->setMarkerRecord(1, c.marker, c.last);
+        h.webCalls();
+        h.dispatch(std::make_shared<kren::event::LoadUserInfoEvent>(1));
+        const auto calls = h.webCalls();
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "getPriorNote"), c.asked ? 1 : 0);
+        // Only the first user information after the scene's load asks.
+        h.dispatch(std::make_shared<kren::event::LoadUserInfoEvent>(0));
+        const auto later = h.webCalls();
+        EXPECT_EQ(std::count(later.begin(), later.end(), "getPriorNote"), 0);
+    }
+}
+
 TEST(HomeDialogsTest, OnlyPriorNotesPastTheMarkerAreShownAndClosingOneAcknowledgesItsDate)
 {
     krentest::HomeScreen h;
     h.show();
-    h.client->setMarkerRecord(1, 9, 7);
+    h.client->setMarkerRecord(1, 7, 9);
     h.webCalls();
     notesArrive(h, { note(5, "five"), note(7, "seven"), note(9, "nine") });
     ASSERT_TRUE(h.home().shownPriorNote());
@@ -123,7 +149,7 @@ TEST(HomeDialogsTest, TwoUnseenPriorNotesShowTheLastFirst)
     EXPECT_EQ(h.home().shownPriorNote()->brief, "A");
     closeDialog(h, textDialogs(h).back());
     EXPECT_FALSE(h.home().shownPriorNote());
-    EXPECT_EQ(h.client->getMarker(1).server, 30);
+    EXPECT_EQ(h.client->getMarker(1).marker, 30);
 }
 
 // A reply that replaces the list while a note is on screen: the closing acknowledges the note that was

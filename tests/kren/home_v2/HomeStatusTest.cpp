@@ -155,7 +155,7 @@ TEST(HomeStatusTest, ABadgeShowsWhileItsMarkerIsBelowTheLatestValue)
     h.show();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
-        h.client->setMarkerRecord(c.kind, c.latest, c.seen);
+        h.client->setMarkerRecord(c.kind, c.seen, c.latest);
         // The web client's marker reply.
         h.dispatch(std::make_shared<kren::event::Event>(kren::event::Event::markerReply));
         EXPECT_EQ(!suppressed(h, c.badge), c.shown);

@@ -248,16 +248,16 @@ TEST(HomeUiTest, EachClosedLevelUpDialogAcknowledgesOnePriorNoteHalfASecondLater
     ASSERT_TRUE(h.home().hasUnseenPriorNote());
     h.dispatch(std::make_shared<kren::event::ClosePlayerLevelUpDialogEvent>());
     h.frames(3);
-    EXPECT_EQ(h.client->getMarker(1).server, 0);
+    EXPECT_EQ(h.client->getMarker(1).marker, 0);
     h.frames(1);
     // Taken from the end of the queue.
-    EXPECT_EQ(h.client->getMarker(1).server, 200);
+    EXPECT_EQ(h.client->getMarker(1).marker, 200);
     EXPECT_TRUE(h.home().hasUnseenPriorNote());
     h.dispatch(std::make_shared<kren::event::ClosePlayerLevelUpDialogEvent>());
     h.dispatch(std::make_shared<kren::event::ClosePlayerLevelUpDialogEvent>());
     h.frames(4);
     EXPECT_FALSE(h.home().hasUnseenPriorNote());
-    EXPECT_EQ(h.client->getMarker(1).server, 200);
+    EXPECT_EQ(h.client->getMarker(1).marker, 200);
 }
 
 TEST(HomeUiTest, TheAccountServiceControlRemapsFourDialogsAndHoldsClicksWhileItLives)

@@ -238,16 +238,16 @@ TEST(ClientUsers, MarkersRaiseWhatIsSentAndStored)
     client.setMarkerRecord(kren::client::WebService::note, 100, 200);
     f.harness.context->web->taken();
     client.setNoteMarker(150);
-    EXPECT_EQ(client.getMarker(0).server, 200);
-    EXPECT_EQ(client.getMarker(0).seen, 200);
+    EXPECT_EQ(client.getMarker(0).marker, 200);
+    EXPECT_EQ(client.getMarker(0).last, 200);
     client.setMarkerRecord(kren::client::WebService::achievement, 100, 50);
     client.setAchievementMarker(300);
-    EXPECT_EQ(client.getMarker(6).server, 300);
-    EXPECT_EQ(client.getMarker(6).seen, 50);
+    EXPECT_EQ(client.getMarker(6).marker, 300);
+    EXPECT_EQ(client.getMarker(6).last, 50);
     client.setPriorNoteMarker(-5);
     EXPECT_EQ(f.harness.context->web->taken(),
         (std::vector<std::string> { "marker 0 200", "marker 6 300", "marker 1 0" }));
-    EXPECT_EQ(client.getMarker(7).server, 0);
+    EXPECT_EQ(client.getMarker(7).marker, 0);
 }
 
 TEST(ClientUsers, AchievementMarksFollowTheStoredMarker)
