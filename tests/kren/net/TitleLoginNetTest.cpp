@@ -130,8 +130,8 @@ protected:
 
 TEST_F(TitleLoginNet, AFirstRunGoesFromTheStartTapToTheHomeScreen)
 {
-    start(krentest::firstRunReplies(ownId),
-        krentest::sessionBeginScript(ownId, 30000) + "expect-close 30000\n");
+    ASSERT_NO_FATAL_FAILURE(start(krentest::firstRunReplies(ownId),
+        krentest::sessionBeginScript(ownId, 30000) + "expect-close 30000\n"));
     auto& option = stage->option();
     option.hasOffer = true; // left by the previous player of this machine
     ASSERT_TRUE(title->hasTitleFlag(TitleSight::startRevealed));
@@ -171,7 +171,7 @@ TEST_F(TitleLoginNet, AnErrorMidChainResetsTheLoginAndTheStartAreaWorksAgain)
     replies.push_back(acceptedReply(
         { { "pid", std::to_string(ownId) }, { "transaction_id", "tok2" }, { "key", encodedServerKey() } },
         5));
-    start(replies, "timeout 30000\n");
+    ASSERT_NO_FATAL_FAILURE(start(replies, "timeout 30000\n"));
     stage->tap(TitleSight::startArea);
     ASSERT_TRUE(stage->answer(TitleSight::accountServiceOfferDialog, kren::ui::Dialog::resultNo));
     ASSERT_TRUE(framesUntil([&] { return !loginRuns(); }))
