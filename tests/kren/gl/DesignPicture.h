@@ -134,4 +134,55 @@ struct DesignPicture : Pixels {
     }
 };
 
+// The screens on the way to the home screen, read in the design frame.
+struct HomePicture : DesignPicture {
+    // The logo: its text lit across the middle band, the top and bottom bands dark.
+    bool showsTheLogo() const
+    {
+        return share(-384, -108, 384, 108) > 0.03 && share(-640, 216, 640, 360) < 0.001
+            && share(-640, -360, 640, -216) < 0.001;
+    }
+    // The title revealed: its backdrop above (left of the web page button) with its middle band, the
+    // start prompt's text lit below the band, the bottom row's blue account buttons.
+    bool showsTheTitle() const
+    {
+        return share(-640, 300, 300, 360, Colour { 0x14, 0x1c, 0x2c }) > 0.9
+            && share(-640, -36, 640, 36, Colour { 0x1e, 0x2a, 0x44 }) > 0.9
+            && share(-260, -106, 260, -74) > 0.01
+            && share(-420, -280, -180, -240, Colour { 0x3a, 0x7a, 0xd0 }) > 0.5
+            && share(-120, -280, 120, -240, Colour { 0x3a, 0x7a, 0xd0 }) > 0.5;
+    }
+    // The dialog: the title dimmed by its background outside, its pale frame's edges, its dark inside
+    // (the frame's own colour over the dimmed title).
+    bool showsTheDialog() const
+    {
+        return share(-640, 300, 300, 360, Colour { 0x0a, 0x0e, 0x16 }, 16) > 0.9
+            && share(-272, -20, -268, 20, Colour { 0xf0, 0xec, 0xe0 }) > 0.5
+            && share(268, -20, 272, 20, Colour { 0xf0, 0xec, 0xe0 }) > 0.5
+            && share(-100, 90, 240, 110, Colour { 0x36, 0x39, 0x45 }) > 0.8 && noButton().has_value();
+    }
+    // The no button's grey, in the dialog's lower right quarter.
+    std::optional<std::pair<int, int>> noButton() const
+    {
+        return centreOf(Colour { 0x70, 0x78, 0x88 }, 0, -133, 272, 0);
+    }
+    // The home screen: its backdrop right of the area grid, the profile panel above, the area panel,
+    // the guide, the start button (no tournament runs, so no banner).
+    bool showsTheHome() const
+    {
+        return share(300, -110, 620, -90, Colour { 0x18, 0x24, 0x3a }) > 0.9
+            && share(-600, 250, -360, 260, Colour { 0x2c, 0x4a, 0x78 }) > 0.8
+            && share(340, -20, 620, 30, Colour { 0x1e, 0x30, 0x50 }) > 0.8
+            && share(-280, 230, 120, 240, Colour { 0xf0, 0xe6, 0xc8 }) > 0.8
+            && share(370, -280, 590, -274, Colour { 0xd0, 0x4a, 0x3a }) > 0.8;
+    }
+    // The selected area's panel right of the area grid, with its name in glyphs, and the first area's
+    // button where the grid starts.
+    bool showsTheAreaPanel() const
+    {
+        return share(340, -20, 620, 30, Colour { 0x1e, 0x30, 0x50 }) > 0.5 && share(340, 82, 620, 102) > 0.01
+            && share(-600, -10, -480, 30, Colour { 0x32, 0x50, 0x7a }) > 0.5;
+    }
+};
+
 } // namespace krentest::program

@@ -24,15 +24,7 @@ using program::Colour;
 
 constexpr int ownId = 17;
 
-struct Picture : program::HomePicture {
-    // The selected area's panel right of the area grid, with its name in glyphs, and the first area's
-    // button where the grid starts.
-    bool showsTheAreaPanel() const
-    {
-        return share(340, -20, 620, 30, Colour { 0x1e, 0x30, 0x50 }) > 0.5 && share(340, 82, 620, 102) > 0.01
-            && share(-600, -10, -480, 30, Colour { 0x32, 0x50, 0x7a }) > 0.5;
-    }
-};
+using Picture = program::HomePicture;
 
 // The replies of a first run, and the own user read again as the home screen opens.
 json firstRunReplies()

@@ -33,7 +33,7 @@ constexpr uint32_t titleNode = 0x66ce52db;
 constexpr uint32_t listNode = 0x3c6e41c0;
 
 // One picture of the canvas, read against the content's placements.
-struct Picture : program::HomeWayPicture {
+struct Picture : program::HomePicture {
     // The share of the quad's colour over its inside (a margin off each edge, where glyphs and
     // neighbours do not reach).
     double faceShare(const Placed::Quad& quad, double margin = 4) const
