@@ -266,8 +266,9 @@ struct Picture : program::HomePicture {
     {
         return share(-236, -76, 236, 76, Colour { 0x1a, 0x28, 0x40 }, 40) > 0.4 && share(-200, -70, 200, 70) > 0.03;
     }
-    bool showsNoConfirmation() const { return !showsTheConfirmation(); }
     bool showsTheWinConfirmation() const { return showsTheWinResult() && showsTheConfirmation(); }
+    // Gone once the standings follow, though their own confirmation may already stand in its place.
+    bool showsNoWinConfirmation() const { return !showsTheWinConfirmation(); }
     // The standings' confirmation: the same panel, below the rows (which cover its upper part), its
     // text lit.
     bool showsTheStandingsConfirmation() const
@@ -589,7 +590,7 @@ void Drive::run()
     const Picture win = screen("win-confirmation", &Picture::showsTheWinConfirmation, seconds(8), 0, true);
     // Its countdown answers "yes" after 10 s of frames: on a machine so busy that it ran out before
     // the click, the answer is the same and the click is left out, with a note.
-    pressUntil(win.pixelX(0), win.pixelY(0), &Picture::showsNoConfirmation, &Picture::showsTheWinConfirmation,
+    pressUntil(win.pixelX(0), win.pixelY(0), &Picture::showsNoWinConfirmation, &Picture::showsTheWinConfirmation,
         "the result's confirmation");
     screen("final-standings", &Picture::showsTheStandings, seconds(60));
     // The standings' confirmation comes once the game's record is read; its click takes the player
