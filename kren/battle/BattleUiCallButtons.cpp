@@ -318,6 +318,11 @@ void BattleUi::showConfirmPanel(std::uint32_t textId, std::int32_t seconds)
     if (const Object panel = object(confirmPanel)) {
         suppress(panel, false);
         panel->setText(getText(textId), 0);
+        // Objects are drawn in the manager's order and the group may have opened before a result's
+        // rows were made: the panel moves behind them in the list so that it lies over them.
+        if (const auto manager = getClusterManager(); manager && manager->removeChild(panel.get())) {
+            manager->addChild(panel);
+        }
     }
     if (seconds > 0) {
         const std::weak_ptr<BattleUi> weak = std::static_pointer_cast<BattleUi>(shared_from_this());

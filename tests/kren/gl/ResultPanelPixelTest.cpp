@@ -8,6 +8,9 @@
 #include "WaitFor.h"
 #include "WindowPixelFixture.h"
 
+#include "engine/cluster/ClusterManager.h"
+#include "engine/cluster/ClusterObject.h"
+#include "engine/level/LevelCluster.h"
 #include "kren/battle/Player.h"
 #include "kren/battle/Result.h"
 #include "kren/client/records/UserInfo.h"
@@ -170,6 +173,79 @@ TEST_F(ResultPanelsGl, AHandResultAndTheStandingsDrawTheirPanelsAndTexts)
     m_level->removeResult();
     settleClips();
     EXPECT_LT(changed(draw(), table, levelPanel), 2000u);
+}
+
+// The confirmation of the game's end opens over the standings once everyone is ready: its panel and
+// its text lie over the rows it overlaps, as over a hand result, and its text keeps the height of
+// its style rather than the panel's.
+TEST_F(ResultPanelsGl, TheFinalConfirmationIsDrawnOverTheStandings)
+{
+    m_level->showFinalResult({ player(0), player(1), player(2), player(3) });
+    ASSERT_TRUE(m_level->result());
+    ASSERT_EQ(m_level->result()->rows().size(), 4u);
+    for (const std::uint32_t bit : { 1u, 2u, 4u, 8u }) {
+        m_level->markReady(bit);
+    }
+    settleClips();
+    const auto panelNode = m_level->findLevelCluster(982434829);
+    ASSERT_TRUE(panelNode && panelNode->object());
+    const auto panel = panelNode->object();
+    EXPECT_EQ(textOf(*panel, 0), m_level->getText(766556460)) << "the game's end is asked";
+
+    // Objects are drawn in the manager's order: the panel comes after every row.
+    const auto manager = m_level->getClusterManager();
+    ASSERT_TRUE(manager);
+    auto indexOf = [&](const zek::cluster::ClusterObject* object) {
+        for (std::uint32_t i = 0; i < manager->childCount(); ++i) {
+            if (manager->getChild(i).get() == object) {
+                return static_cast<int>(i);
+            }
+        }
+        return -1;
+    };
+    const int panelIndex = indexOf(panel.get());
+    ASSERT_GE(panelIndex, 0);
+    for (const auto& row : m_level->result()->rows()) {
+        EXPECT_LT(indexOf(row->row.get()), panelIndex) << "a row drawn over the panel";
+    }
+
+    const Picture picture = draw();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    keep(picture, "result-panels", "final-confirmation");
+    // The panel (480 x 160 about the middle) over the last row (y 348 to 404 from x 360 to 840):
+    // the panel's blue, not the row's violet, and none of the row's white texts.
+    const Area underLastRow { 402, 350, 838, 402 };
+    auto panelBlue = [&](int x, int y) {
+        const auto& p = at(picture, x, y);
+        return p[2] > p[0] + 30 && p[2] < 140;
+    };
+    const std::size_t blue = count(underLastRow, [&](int x, int y) {
+        // The panel's own text runs through its middle.
+        return (y < 344 || y > 376) && panelBlue(x, y);
+    });
+    const std::size_t band = static_cast<std::size_t>((838 - 402) * (402 - 350 - 33));
+    EXPECT_GT(blue, band * 9 / 10) << "the panel covers the row: " << blue << " of " << band;
+    EXPECT_EQ(bright(picture, { 402, 377, 838, 402 }), 0u)
+        << "nothing white beside the panel's line: the row's texts are covered";
+
+    // The panel's text is written, within the height of its style (30), centred on the panel.
+    const Area panelArea { 402, 282, 878, 438 };
+    int top = -1;
+    int bottom = height;
+    std::size_t glyphs = 0;
+    count(panelArea, [&](int x, int y) {
+        const auto& p = at(picture, x, y);
+        if (p[0] > 200 && p[1] > 200 && p[2] > 200) {
+            top = std::max(top, y);
+            bottom = std::min(bottom, y);
+            ++glyphs;
+        }
+        return false;
+    });
+    EXPECT_GT(glyphs, 150u) << "the confirmation's text is written";
+    EXPECT_LE(top - bottom, 34) << "glyphs from " << bottom << " to " << top;
+    EXPECT_GE(bottom, 340);
+    EXPECT_LE(top, 380);
 }
 
 } // namespace
