@@ -261,27 +261,27 @@ struct Picture : program::HomePicture {
         return showsTheBanner() && showsARow(-26, 136, 446, 184, Colour { 0x20, 0x2c, 0x42 })
             && showsARow(-26, 71, 446, 119, Colour { 0x2b, 0x42, 0x65 });
     }
-    // The confirmation panel in the middle of the result, its text lit.
+    // The confirmation panel in the middle of the result, its line of text lit.
     bool showsTheConfirmation() const
     {
-        return share(-236, -76, 236, 76, Colour { 0x1a, 0x28, 0x40 }, 40) > 0.4 && share(-200, -70, 200, 70) > 0.03;
+        return share(-236, -76, 236, 76, Colour { 0x1a, 0x28, 0x40 }, 40) > 0.4 && share(-200, -15, 200, 15) > 0.03;
     }
     bool showsTheWinConfirmation() const { return showsTheWinResult() && showsTheConfirmation(); }
     // Gone once the standings follow, though their own confirmation may already stand in its place.
     bool showsNoWinConfirmation() const { return !showsTheWinConfirmation(); }
-    // The standings' confirmation: the same panel, below the rows (which cover its upper part), its
-    // text lit.
+    // The standings' confirmation: the same panel, over the last rows, its line of text lit.
     bool showsTheStandingsConfirmation() const
     {
-        return share(-236, -66, 236, -16, Colour { 0x1a, 0x28, 0x40 }, 30) > 0.6 && share(-200, -66, 200, -16) > 0.02;
+        return share(-236, -66, 236, -16, Colour { 0x1a, 0x28, 0x40 }, 30) > 0.6 && share(-200, -15, 200, 15) > 0.03;
     }
     // The final standings: the banner and four rows in rank order, the own player's last (4th) lit
-    // in its own colour.
+    // in its own colour. The confirmation panel may already lie over the last two rows: of those only
+    // the rank, left of it, is read.
     bool showsTheStandings() const
     {
         constexpr Colour other { 0x32, 0x2b, 0x40 };
         return showsTheBanner() && showsARow(-276, 196, 196, 244, other) && showsARow(-276, 128, 196, 176, other)
-            && showsARow(-276, 60, 196, 108, other) && showsARow(-276, -8, 196, 40, Colour { 0x55, 0x42, 0x1d });
+            && showsARow(-276, 60, -246, 108, other) && showsARow(-276, -8, -246, 40, Colour { 0x55, 0x42, 0x1d });
     }
     bool showsNoCallButtons() const
     {
