@@ -25,6 +25,8 @@ inline constexpr uint32_t receivedOffersNode = 0x757f45e9;
 // A tab level's back button, which also carries the tab's title (a text of the same id), and its
 // caption.
 inline constexpr uint32_t tabBackButton = 0x66ce52db;
+// The follow tab's back button: a node of its own id, carrying the same title text.
+inline constexpr uint32_t followBackButton = 0x0210d235;
 inline constexpr uint32_t tabCaptionNode = 0x229600f8;
 
 // Meshes of the desk button and the area panel: the lock and open marks, the stone mark and the fee.

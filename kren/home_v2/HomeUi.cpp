@@ -21,11 +21,27 @@
 #include "kren/home_v2/PlayerLevelUpDialog.h"
 #include "kren/ui/UiManager.h"
 
+#include <vector>
+
 namespace kren::home_v2 {
 
 namespace {
 
 constexpr int32_t milestoneAchievement = 2000;
+
+// A level's close hands each of its objects its close clip and forgets it: the object stays with the
+// UI manager, drawn and answering taps over the home screen. A tab, page or panel that closes takes
+// its objects (and the rows of its lists) off the screen at once.
+void closeWithObjects(ui::UiLevel& level)
+{
+    std::vector<std::shared_ptr<zek::cluster::ClusterObject>> objects;
+    level.forEachClusterObject(
+        [&objects](const std::shared_ptr<zek::cluster::ClusterObject>& object) { objects.push_back(object); });
+    level.close();
+    for (const auto& object : objects) {
+        object->detach();
+    }
+}
 
 } // namespace
 
@@ -88,7 +104,7 @@ void HomeUi::open()
     // shown close again until their tab opens them.
     const auto closeUnopened = [](const std::shared_ptr<ui::UiLevel>& level) {
         if (level && !level->isOpenBitSet()) {
-            level->close();
+            closeWithObjects(*level);
         }
     };
     for (const auto& level : m_tabLevels) {
@@ -143,7 +159,7 @@ void HomeUi::closeLevel(const std::shared_ptr<ui::UiLevel>& level)
 {
     if (level && level->isOpenBitSet()) {
         level->setOpenBit(false);
-        level->close();
+        closeWithObjects(*level);
     }
 }
 

@@ -32,7 +32,7 @@ constexpr uint32_t guestRankingButton = 0x5978492a;
 constexpr uint32_t followTabButton = 0x5ea7a69e;
 constexpr uint32_t optionsButton = 0x6c15e25e;
 // The back buttons of the follow tab and of the ranking tabs.
-constexpr uint32_t backButtons[] = { 0x0210d235, tabBackButton };
+constexpr uint32_t backButtons[] = { followBackButton, tabBackButton };
 constexpr uint32_t modeSwitchButton = 0x6a7030b0;
 constexpr uint32_t areaInformationButton = 0x75c940d1;
 

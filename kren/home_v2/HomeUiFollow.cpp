@@ -70,7 +70,7 @@ void HomeUi::showFollowTab()
     }
     if (!tab->isOpenBitSet()) {
         openLevel(tab);
-        if (const auto title = tab->findObject(tabBackButton)) {
+        if (const auto title = tab->findObject(followBackButton)) {
             title->setText(getText(tabBackButton), 0);
         }
         if (const auto caption = tab->findObject(tabCaptionNode)) {

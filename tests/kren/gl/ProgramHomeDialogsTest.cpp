@@ -465,7 +465,8 @@ TEST(ProgramHomeDialogs, ThePriorNotesTheFollowTabAndTheAreaRankingTabShowWhatTh
     ASSERT_TRUE(run.screen("follow-closed", &Picture::showsTheHome)) << run.peers();
 
     // The area ranking tab asks the service for its three kinds of the selected area and lists what
-    // came; the followed player in the first ranking wears the followed mark.
+    // came; the followed player in the first ranking wears the followed mark. The rating tab opens
+    // after it and asks for its own kind.
     const struct {
         const char* name;
         std::uint32_t button;
@@ -473,6 +474,8 @@ TEST(ProgramHomeDialogs, ThePriorNotesTheFollowTabAndTheAreaRankingTabShowWhatTh
         std::vector<std::pair<int, int>> panels; // kind, players
     } tabs[] = {
         { "area-rankings", 0x1a9ad758, "home_v2/back_area_rank.json", { { 0, 3 }, { 1, 10 }, { 2, 2 } } },
+        // A second tab in the same visit: the closed area tab leaves nothing over its button.
+        { "rating-ranking", 0x79322fc1, "home_v2/back_rating_rank.json", { { 5, 5 } } },
     };
     for (const auto& tab : tabs) {
         SCOPED_TRACE(tab.name);
@@ -500,7 +503,7 @@ TEST(ProgramHomeDialogs, ThePriorNotesTheFollowTabAndTheAreaRankingTabShowWhatTh
             kinds.push_back(body["body"].value("type", -1));
         }
     }
-    EXPECT_EQ(kinds, (std::vector<int> { 0, 1, 2 }));
+    EXPECT_EQ(kinds, (std::vector<int> { 0, 1, 2, 5 }));
 
     EXPECT_TRUE(run.end());
 }

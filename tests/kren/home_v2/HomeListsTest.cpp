@@ -14,16 +14,22 @@
 #include "kren/client/records/Tournament.h"
 #include "kren/client/records/UserInfo.h"
 #include "kren/client/session/Client.h"
+#include "kren/cluster/ScrollMeshObject.h"
 #include "kren/event/OnlineUserEvent.h"
 #include "kren/event/RankingEvent.h"
+#include "kren/home_v2/AreaTable.h"
 #include "kren/home_v2/FollowList.h"
 #include "kren/ui/Profile.h"
+#include "kren/ui/UiManager.h"
 
 #include <gtest/gtest.h>
 
 #include <glm/geometric.hpp>
 #include <glm/mat4x4.hpp>
 
+#include <glm/vec4.hpp>
+
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -377,4 +383,129 @@ TEST(HomeListsTest, TheFollowPagesStandSideBySideAndTheAreaRankingsThreePanelsAp
     }
     EXPECT_NEAR(columns[1] - columns[0], 300.0f, 0.01f);
     EXPECT_NEAR(columns[2] - columns[1], 300.0f, 0.01f);
+}
+
+namespace {
+
+// A click at the middle of the object, on whatever the scene's UI manager finds there (the top-most
+// touchable object), then the frames of its deferred action. Returns what was hit.
+std::shared_ptr<zek::cluster::ClusterObject> tapOn(
+    krentest::HomeScreen& h, const std::shared_ptr<zek::cluster::ClusterObject>& object)
+{
+    if (!object) {
+        return nullptr;
+    }
+    const glm::vec4 at = object->locator().getMatrix() * glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
+    auto hit = h.scene->getUiManager()->hitTest({ at.x, at.y });
+    if (hit) {
+        h.click(hit);
+    }
+    h.frames(3);
+    return hit;
+}
+
+struct TabButton {
+    const char* name;
+    uint32_t button;
+    size_t tab;
+    int32_t kind; // a ranking kind the tab asks for, -1 for the follow tab
+};
+constexpr TabButton followTabEntry { "follow", followTabButton, HomeUi::followTab, -1 };
+constexpr TabButton areaTabEntry { "area", areaRankingsButton, HomeUi::areaRankTab, 0 };
+constexpr TabButton ratingTabEntry { "rating", 0x79322fc1, HomeUi::ratingRankTab, 5 };
+constexpr TabButton proTabEntry { "pro", 0x46900ca0, HomeUi::proRankTab, 4 };
+constexpr TabButton guestTabEntry { "guest", 0x5978492a, HomeUi::guestRankTab, 3 };
+
+} // namespace
+
+TEST(HomeListsTest, AfterATabClosesTheNextTabsButtonOpensItsTabAndAsksForItsRanking)
+{
+    struct Case {
+        TabButton first;
+        TabButton second;
+    };
+    for (const Case c : { Case { areaTabEntry, ratingTabEntry }, Case { ratingTabEntry, proTabEntry },
+             Case { proTabEntry, guestTabEntry }, Case { guestTabEntry, areaTabEntry },
+             Case { followTabEntry, areaTabEntry }, Case { areaTabEntry, followTabEntry } }) {
+        SCOPED_TRACE(std::string(c.first.name) + " then " + c.second.name);
+        krentest::HomeScreen h;
+        h.show();
+        const auto& first = h.home().tabLevel(c.first.tab);
+        ASSERT_EQ(tapOn(h, h.object(c.first.button)), h.object(c.first.button));
+        ASSERT_TRUE(first->isOpenBitSet());
+        const uint32_t back = c.first.tab == HomeUi::followTab ? 0x0210d235 : 0x66ce52db;
+        tapOn(h, first->findObject(back));
+        ASSERT_FALSE(first->isOpenBitSet());
+        h.webCalls();
+
+        const auto button = h.object(c.second.button);
+        const auto hit = tapOn(h, button);
+        EXPECT_EQ(hit ? hit->getId() : 0u, c.second.button) << "the home screen's button is on top again";
+        EXPECT_EQ(hit, button);
+        EXPECT_TRUE(h.home().tabLevel(c.second.tab)->isOpenBitSet());
+        if (c.second.kind >= 0) {
+            const auto calls = h.webCalls();
+            EXPECT_NE(std::find(calls.begin(), calls.end(), "getRanking 0 " + std::to_string(c.second.kind)),
+                calls.end());
+        }
+    }
+}
+
+TEST(HomeListsTest, TheFollowPagesRowsLeaveTheScreenWhenTheFollowTabCloses)
+{
+    krentest::HomeScreen h;
+    h.show();
+    storeOwn(h, 20);
+    std::vector<uint32_t> ids;
+    for (uint32_t i = 0; i < 3; ++i) {
+        storeUser(h, 2000 + i, "user", UserInfo::kFollowed);
+        ids.push_back(2000 + i);
+    }
+    h.client->setFollowList(ids);
+    h.dispatch(std::make_shared<kren::event::OnlineUserEvent>(std::set<uint32_t> {}, std::set<uint32_t> {}));
+    ASSERT_TRUE(tapOn(h, h.object(followTabButton)));
+    ASSERT_TRUE(h.home().pageFollowList(0));
+    // The tab's back button carries the tabs' title text.
+    const std::string title = h.home().getText(0x66ce52db);
+    EXPECT_FALSE(title.empty());
+    EXPECT_EQ(textOf(*h.home().tabLevel(HomeUi::followTab)->findObject(0x0210d235), 0), title);
+    std::vector<std::shared_ptr<zek::cluster::ClusterObject>> pageRows;
+    std::vector<std::shared_ptr<zek::cluster::ClusterObject>> pageLists;
+    for (size_t page = 0; page < 5; ++page) {
+        if (const auto& list = h.home().pageFollowList(page)) {
+            pageLists.push_back(list->listObject());
+            for (const auto& row : list->rows()) {
+                pageRows.push_back(row.object);
+            }
+        }
+    }
+    ASSERT_EQ(pageRows.size(), 20u) << "pages 0 and 1 show the three users and 17 empty slots";
+
+    tapOn(h, h.home().tabLevel(HomeUi::followTab)->findObject(0x0210d235));
+    ASSERT_FALSE(h.home().isFollowTabOpen());
+    // Nothing the scene draws holds a page's list or row any more: neither as an object of its own
+    // nor as an item of a list the scene draws.
+    const auto& manager = *h.scene->getUiManager();
+    for (uint32_t i = 0; i < manager.childCount(); ++i) {
+        const auto object = std::dynamic_pointer_cast<zek::cluster::ClusterObject>(manager.getChild(i));
+        if (!object) {
+            continue;
+        }
+        EXPECT_EQ(std::find(pageLists.begin(), pageLists.end(), object), pageLists.end()) << "a page's list";
+        EXPECT_EQ(std::find(pageRows.begin(), pageRows.end(), object), pageRows.end()) << "a page's row";
+        for (size_t m = 0; m < object->meshObjectCount(); ++m) {
+            const auto scroll = std::dynamic_pointer_cast<kren::cluster::ScrollMeshObject>(object->getMeshObject(m));
+            if (!scroll || !object->isVisible()) {
+                continue;
+            }
+            for (const auto& item : scroll->items()) {
+                EXPECT_EQ(std::find(pageRows.begin(), pageRows.end(), item), pageRows.end())
+                    << "a page's row in the list of object " << std::hex << object->getId();
+            }
+        }
+    }
+    // The area buttons under where the pages were answer again.
+    const auto area = h.object(kren::home_v2::homeAreaTable[0].button);
+    const auto hit = tapOn(h, area);
+    EXPECT_EQ(hit ? hit->getId() : 0u, area->getId());
 }
