@@ -622,7 +622,17 @@ TEST(ProgramHomeDialogs, TheAlbumNoteAndOptionDialogsOpenFromTheirButtonsAndTheV
     const auto offer = run.startTheLogin();
     ASSERT_TRUE(offer) << run.peers();
     run.declineTheOffer(*offer);
-    ASSERT_TRUE(run.screen("home", &DialogPicture::showsTheHome)) << run.peers();
+    const auto home = run.screen("home", &DialogPicture::showsTheHome);
+    ASSERT_TRUE(home) << run.peers();
+    // A closed dialog leaves nothing of itself, its pressed close button included, over the home screen.
+    const auto leftNothingAt = [&](const Point& at, double halfWidth) {
+        return qvtest::waitFor(
+            [&] {
+                return run.grab<DialogPicture>().differenceIn(*home, at.x - halfWidth, at.y - 22, at.x + halfWidth, at.y + 22)
+                    < 0.05;
+            },
+            std::chrono::seconds(10));
+    };
 
     // The album: the list the service sent, the thumbnails it sent for the slots with pieces, the
     // album marker raised to the newest slot's date.
@@ -640,6 +650,7 @@ TEST(ProgramHomeDialogs, TheAlbumNoteAndOptionDialogsOpenFromTheirButtonsAndTheV
     const Point albumClose = placeOf("album/album.json", 0x1062929e);
     run.clickAt(albumClose.x, albumClose.y);
     ASSERT_TRUE(run.screen("album-closed", &DialogPicture::showsTheHome)) << run.peers();
+    EXPECT_TRUE(leftNothingAt(albumClose, 100)) << "the album dialog's close button stays drawn";
 
     // The notes, newest first, the note marker raised to the newest note's date.
     const Point notes = placeOf(homeLevel, 0x0faab263);
@@ -650,6 +661,7 @@ TEST(ProgramHomeDialogs, TheAlbumNoteAndOptionDialogsOpenFromTheirButtonsAndTheV
     const Point notesClose = placeOf("note/note.json", 0x1f455cff);
     run.clickAt(notesClose.x, notesClose.y);
     ASSERT_TRUE(run.screen("notes-closed", &DialogPicture::showsTheHome)) << run.peers();
+    EXPECT_TRUE(leftNothingAt(notesClose, 100)) << "the notes dialog's close button stays drawn";
 
     // The options: a step of the effects row, the music row's right arrow and a voice set, each stored
     // in the settings file as it is chosen.
@@ -679,6 +691,7 @@ TEST(ProgramHomeDialogs, TheAlbumNoteAndOptionDialogsOpenFromTheirButtonsAndTheV
     const Point optionsClose = placeOf(option, 0x4309592c);
     run.clickAt(optionsClose.x, optionsClose.y);
     ASSERT_TRUE(run.screen("options-closed", &DialogPicture::showsTheHome)) << run.peers();
+    EXPECT_TRUE(leftNothingAt(optionsClose, 100)) << "the options dialog's close button stays drawn";
 
     EXPECT_TRUE(run.end());
     // What the player chose outlives the program; the voices row was left as it was.
