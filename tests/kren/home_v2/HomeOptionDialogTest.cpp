@@ -158,9 +158,16 @@ TEST_F(OptionDialogTest, AVoiceSetIsStoredAndPlaysASampleOfItsSetAndANewSampleSt
     const auto second = dialog->testVoice();
     ASSERT_TRUE(second);
     EXPECT_NE(first, second);
-    // The first was stopped at once: the library lets it go within a few periods.
+    EXPECT_TRUE(second->isActive());
+    // The first was stopped at once: the library lets it go within a few periods. The device's clock
+    // moves at most 20 periods on, however slowly the mixer follows on a loaded machine, so the second
+    // is not played to its end meanwhile.
+    int periods = 0;
     qvtest::waitFor([&] {
-        SoundOutputDevice::advanceMemory(441);
+        if (periods < 20) {
+            SoundOutputDevice::advanceMemory(441);
+            ++periods;
+        }
         return !first->isActive();
     });
     EXPECT_FALSE(first->isActive());
