@@ -862,7 +862,8 @@ protected:
 
     // --- the games, each against its own script: whole, or only up to a point, for the sanitized
     // builds, where a whole game takes the better part of a minute.
-    enum class Played { whole, firstPart };
+    // What a game plays: all of it, its first part, or (the quads) up to the closed quad's discard.
+    enum class Played { whole, firstPart, closedQuad };
     // Two hands: pon, chi and a tsumo win, then riichi and ron with two ura-dora, then the final
     // standings. The first part is the first hand.
     void playTwoHands(Played played = Played::whole)
@@ -1030,7 +1031,10 @@ protected:
     // second quad.
     void playQuads(Played played = Played::whole)
     {
-        startGame("whole_game_quads.peer", played == Played::whole ? "" : "send 16 tenpai?");
+        startGame("whole_game_quads.peer",
+            played == Played::whole          ? ""
+                : played == Played::firstPart ? "send 16 tenpai?"
+                                              : "send 12 sutehai? kakan");
         if (HasFatalFailure()) {
             return;
         }
@@ -1057,6 +1061,10 @@ protected:
         });
         shoot("closed-quad");
         clickTile("3z");
+        if (played == Played::closedQuad) {
+            finish();
+            return;
+        }
         // The fourth east wind joins the pon; the next replacement tile (wall tile 13) and indicator (4).
         waitForPrompt(12);
         clickButton(buttonKan);

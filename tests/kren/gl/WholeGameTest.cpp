@@ -21,11 +21,11 @@ TEST_F(WholeGame, AHandTheLocalPlayerLosesAndItsResult)
     playALostHand(Played::firstPart);
 }
 
-// Both quads with their replacement tiles and indicators, up to the discard after the second (the
-// exhaustive draw is the whole game's).
-TEST_F(WholeGame, QuadsAndTheirReplacementTiles)
+// The closed quad with its replacement tile and indicator, up to the discard after it (the added
+// quad and the exhaustive draw are the whole game's, in the release build's slow label).
+TEST_F(WholeGame, AClosedQuadAndItsReplacementTile)
 {
-    playQuads(Played::firstPart);
+    playQuads(Played::closedQuad);
 }
 
 } // namespace
