@@ -1,0 +1,37 @@
+#pragma once
+
+// The drive's runs: what the scripted servers answer and what the player does, from the started
+// program to the moment the drive quits it through its menu. `--run NAME` picks one; the first is
+// the default.
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace e2e {
+
+class Drive;
+
+struct Run {
+    // The secure game server's script after its header (tests/peers/secure_game_server.py).
+    std::string gameScript;
+    // The web service's replies, in the order the program asks.
+    nlohmann::json webReplies;
+    std::function<void(Drive&)> play;
+};
+
+// A script of tests/e2e by its file name; fails the drive when it is missing or has no game end.
+std::string readScript(const std::string& name);
+
+// One hand to its result, the final standings and home again (one_hand.peer).
+Run oneHand(std::uint32_t ownId);
+
+inline const std::vector<std::pair<std::string, Run (*)(std::uint32_t)>> runs = {
+    { "one-hand", oneHand },
+};
+
+} // namespace e2e
