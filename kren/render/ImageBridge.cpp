@@ -305,17 +305,26 @@ constexpr int kJpegQuality = 95;
 // A JPEG frame header holds 16-bit sides; the writer does not check them.
 constexpr int kMaxJpegSide = 65535;
 
+// The size a picture's header claims, once every check before decoding holds. Pictures come from
+// the network: a small file may claim a huge picture. The engine's own checks come next (its
+// decoder's tables among them).
+std::optional<PictureSize> checkedSize(const std::uint8_t* bytes, std::size_t length)
+{
+    if (bytes == nullptr || length == 0 || length > static_cast<std::size_t>(INT32_MAX))
+        return std::nullopt;
+    const std::optional<PictureSize> size = headerSize(bytes, length);
+    if (!size || !withinDecodeLimits(size->width, size->height) || !zek::render::pictureSize(bytes, length)
+        || !bmpComplete(bytes, length, *size))
+        return std::nullopt;
+    return size;
+}
+
 } // namespace
 
 cv::Mat decodeImageBytes(const std::uint8_t* bytes, std::size_t length)
 {
-    if (bytes == nullptr || length == 0 || length > static_cast<std::size_t>(INT32_MAX))
-        return cv::Mat();
-    // Pictures come from the network: a small file may claim a huge picture. The engine's own
-    // checks come next (its decoder's tables among them).
-    const std::optional<PictureSize> size = headerSize(bytes, length);
-    if (!size || !withinDecodeLimits(size->width, size->height) || !zek::render::pictureSize(bytes, length)
-        || !bmpComplete(bytes, length, *size))
+    const std::optional<PictureSize> size = checkedSize(bytes, length);
+    if (!size)
         return cv::Mat();
     cv::Mat picture = guarded([&] { return decodeUnchanged(bytes, length, size->format); });
     // The decoder must agree with the header it was checked by.
@@ -326,11 +335,8 @@ cv::Mat decodeImageBytes(const std::uint8_t* bytes, std::size_t length)
 
 cv::Mat decodeColourImage(const std::uint8_t* bytes, std::size_t length)
 {
-    if (bytes == nullptr || length == 0 || length > static_cast<std::size_t>(INT32_MAX))
-        return cv::Mat();
-    const std::optional<PictureSize> size = headerSize(bytes, length);
-    if (!size || !withinDecodeLimits(size->width, size->height) || !zek::render::pictureSize(bytes, length)
-        || !bmpComplete(bytes, length, *size))
+    const std::optional<PictureSize> size = checkedSize(bytes, length);
+    if (!size)
         return cv::Mat();
     return guarded([&] {
         int width = 0;
