@@ -20,6 +20,7 @@
 #include "kren/client/web/RixSettings.h"
 #include "kren/server/ServerSettings.h"
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -132,7 +133,8 @@ void usage()
                  "  --root        the folder the program reads its content pack from\n"
                  "  --web         the web API's base URL; --authority its certificate authority\n"
                  "  --game-host, --game-port  the game server; --server-key its public key (PEM)\n"
-                 "  --output      where the screens go (default: QV_TEST_OUTPUT_DIR or test-output/)\n"
+                 "  --output      the folder whose drive-<run> folder gets the screens (default:\n"
+                 "                QV_TEST_OUTPUT_DIR, else the build's test-output/)\n"
                  "  --slow-frames a frame over 100 ms after loading fails the drive (default), or is\n"
                  "                only counted and listed at the end (a sanitized build's slow frames)\n"
                  "  --run         the run to drive:";
@@ -214,9 +216,14 @@ int main(int argc, char** argv)
         return 2;
     }
     const Options& options = *parsed;
-    if (!options.output.empty()) {
-        ::setenv("QV_TEST_OUTPUT_DIR", options.output.c_str(), 1);
-    }
+    // Each run's screens go to a folder of its own, emptied first: runs that share an output folder
+    // keep theirs, and no picture of an earlier drive stands among them.
+    const std::filesystem::path screens
+        = (options.output.empty() ? program::outputFolder() : std::filesystem::path(options.output))
+        / ("drive-" + options.run);
+    std::error_code ignored;
+    std::filesystem::remove_all(screens, ignored);
+    ::setenv("QV_TEST_OUTPUT_DIR", screens.c_str(), 1);
 
     std::unique_ptr<qvtest::WebPeer> web;
     std::unique_ptr<qvtest::SecurePeer> game;
