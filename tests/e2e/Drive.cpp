@@ -342,6 +342,16 @@ int main(int argc, char** argv)
         }
         run.play(*drive);
         drive->quit();
+        if (web && !run.webRequests.empty()) {
+            // The quit's logout leaves within the web client's grace as it stops; on a busy machine it
+            // may not reach the peer before the program ends.
+            auto received = krentest::receivedNames(*web);
+            if (!received.empty() && received.back() == "logout") {
+                received.pop_back();
+            }
+            require(received == run.webRequests,
+                "the web peer received other requests than the run's:" + peers());
+        }
         // With the cache's address every request reaches it: none fails for want of a host.
         require(drive->log().find("result=-1004") == std::string::npos,
             "the program found no binary cache:\n" + drive->said());

@@ -165,6 +165,11 @@ Run logins(std::uint32_t ownId)
     // The home screen is the run's end: the drive quits from there.
     run.play = [](Drive&) {};
     run.seatsFetchPictures = false;
+    // Nothing follows a refused request in its login; the last login goes on without the masters
+    // read before; the home screen reads the own user.
+    run.webRequests = { "newgame", "newgame", "login", "login", "loadAchievement", "loadPlayerLevelMasters",
+        "loadUserInfo", "getProfileImage", "getFollow", "getAchievement", "login", "loadAchievement",
+        "loadUserInfo", "getProfileImage", "getFollow", "getAchievement", "loadUserInfo" };
     return run;
 }
 

@@ -26,6 +26,9 @@ struct Run {
     std::function<void(Drive&)> toHome = {};
     // The run sits at a table, whose seats fetch their pictures from the binary cache.
     bool seatsFetchPictures = true;
+    // What the scripted web peer must have received by the quit, by name (krentest::receivedNames),
+    // in order; empty: not checked.
+    std::vector<std::string> webRequests = {};
 };
 
 // A script of tests/e2e by its file name; fails the drive when it is missing or has no game end.
