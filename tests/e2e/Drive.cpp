@@ -7,18 +7,22 @@
 // elements where the layout places them. The program's standard error is read as it goes: a
 // warning or error line the drive does not expect fails the run.
 //
-// With no options the drive starts the scripted servers itself (tests/peers): the HTTPS web API and
-// the secure game server, which plays the run's script (Runs.h) and checks every answer. Options
-// point it at other servers that speak the protocol and play the same game (see usage()).
+// With no options the drive starts the scripted servers itself (tests/peers): the HTTPS web API,
+// the secure game server, which plays the run's script (Runs.h) and checks every answer, and the UDP
+// binary cache, which checks the seal of every packet. Options point it at other servers that speak
+// the protocol and play the same game (see usage()).
 // Exit status 0 when the whole drive held, 1 with "drive: <what failed>" otherwise.
 
 #include "Drive.h"
 #include "Runs.h"
 
+#include "../kren/net/CachePeer.h"
 #include "../kren/net/FirstRunPeers.h"
 
 #include "kren/client/web/RixSettings.h"
 #include "kren/server/ServerSettings.h"
+
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
@@ -112,6 +116,45 @@ using namespace e2e;
 
 constexpr std::uint32_t ownId = 17;
 
+// The program reads the binary cache's address from its text table, as it reads the game server's
+// (the command line overrides only the latter): the drive gives it a copy of the resource folder
+// whose table names the cache. The two texts' ids, as the program's context reads them.
+constexpr std::uint32_t cacheHostText = 0x37814790;
+constexpr std::uint32_t cachePortText = 0x0f145674;
+
+// A copy of `root`'s resource folder in `copy` whose text table names the cache at host and port;
+// the copy's root.
+std::string rootWithTheCache(
+    const std::string& root, const std::filesystem::path& copy, const std::string& host, int port)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::copy(fs::path(root) / "resource", copy / "resource", fs::copy_options::recursive, error);
+    require(!error, "cannot copy " + root + "/resource: " + error.message());
+    const std::string table = (copy / "resource/system/text.db").string();
+    sqlite3* db = nullptr;
+    require(sqlite3_open_v2(table.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK,
+        "cannot open " + table);
+    const auto put = [&](std::uint32_t id, const std::string& text) {
+        bool done = true;
+        for (const char* sql :
+            { "delete from text where id = ?1", "insert into text (id, ja) values (?1, ?2)" }) {
+            sqlite3_stmt* statement = nullptr;
+            done = done && sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK
+                && sqlite3_bind_int64(statement, 1, id) == SQLITE_OK
+                && (sqlite3_bind_parameter_count(statement) < 2
+                    || sqlite3_bind_text(statement, 2, text.c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK)
+                && sqlite3_step(statement) == SQLITE_DONE;
+            sqlite3_finalize(statement);
+        }
+        return done;
+    };
+    const bool written = put(cacheHostText, host) && put(cachePortText, std::to_string(port));
+    sqlite3_close(db);
+    require(written, "cannot write the cache's address into " + table);
+    return copy.string();
+}
+
 struct Options {
     std::string root = QV_BINARY_DIR;
     std::string webBase; // empty: the scripted web peer
@@ -119,6 +162,8 @@ struct Options {
     std::string gameHost; // empty: the scripted game peer
     int gamePort = 0;
     std::string serverKey;
+    std::string cacheHost; // empty: the scripted cache peer
+    int cachePort = 0;
     std::string output;
     bool reportSlowFrames = false;
     std::string run = runs.front().first;
@@ -128,11 +173,13 @@ void usage()
 {
     std::cerr << "usage: kren_e2e_drive [--program PATH] [--root DIR] [--web URL --authority CA.pem]\n"
                  "                      [--game-host HOST --game-port PORT --server-key KEY.pem]\n"
+                 "                      [--cache-host HOST --cache-port PORT]\n"
                  "                      [--output DIR] [--slow-frames fail|report] [--run NAME]\n"
                  "  --program     the game program (default: the build's)\n"
                  "  --root        the folder the program reads its content pack from\n"
                  "  --web         the web API's base URL; --authority its certificate authority\n"
                  "  --game-host, --game-port  the game server; --server-key its public key (PEM)\n"
+                 "  --cache-host, --cache-port  the binary cache (the first of its five UDP ports)\n"
                  "  --output      the folder whose drive-<run> folder gets the screens (default:\n"
                  "                QV_TEST_OUTPUT_DIR, else the build's test-output/)\n"
                  "  --slow-frames a frame over 100 ms after loading fails the drive (default), or is\n"
@@ -143,7 +190,8 @@ void usage()
     }
     std::cerr << " (default " << runs.front().first
               << ")\n"
-                 "Without --web (or --game-host) the drive starts the scripted peer of tests/peers.\n";
+                 "Without --web (--game-host, --cache-host) the drive starts the scripted peer of\n"
+                 "tests/peers.\n";
 }
 
 std::optional<Options> parse(int argc, char** argv)
@@ -171,6 +219,10 @@ std::optional<Options> parse(int argc, char** argv)
             options.gamePort = std::stoi(value());
         } else if (name == "--server-key") {
             options.serverKey = value();
+        } else if (name == "--cache-host") {
+            options.cacheHost = value();
+        } else if (name == "--cache-port") {
+            options.cachePort = std::stoi(value());
         } else if (name == "--output") {
             options.output = value();
         } else if (name == "--run") {
@@ -191,6 +243,9 @@ std::optional<Options> parse(int argc, char** argv)
     }
     if (!options.gameHost.empty() && (options.gamePort <= 0 || options.serverKey.empty())) {
         throw std::invalid_argument("--game-host needs --game-port and --server-key");
+    }
+    if (!options.cacheHost.empty() && options.cachePort <= 0) {
+        throw std::invalid_argument("--cache-host needs --cache-port");
     }
     if (!options.webBase.empty() && options.authority.empty()) {
         throw std::invalid_argument("--web needs --authority");
@@ -227,6 +282,8 @@ int main(int argc, char** argv)
 
     std::unique_ptr<qvtest::WebPeer> web;
     std::unique_ptr<qvtest::SecurePeer> game;
+    std::unique_ptr<qvtest::CachePeer> cache;
+    qvtest::TempDir cacheRoot;
     std::unique_ptr<Drive> drive;
     try {
         const Run run = std::find_if(runs.begin(), runs.end(), [&](const auto& r) {
@@ -254,7 +311,16 @@ int main(int argc, char** argv)
             gameHost = "127.0.0.1";
             gamePort = game->port();
         }
-        drive = std::make_unique<Drive>(options.root, webBase, authority, gameHost, gamePort, serverKey,
+        std::string cacheHost = options.cacheHost;
+        int cachePort = options.cachePort;
+        if (cacheHost.empty()) {
+            cache = std::make_unique<qvtest::CachePeer>();
+            require(cache->port() != 0, "the binary cache peer did not start");
+            cacheHost = "127.0.0.1";
+            cachePort = cache->port();
+        }
+        const std::string root = rootWithTheCache(options.root, cacheRoot.path(), cacheHost, cachePort);
+        drive = std::make_unique<Drive>(root, webBase, authority, gameHost, gamePort, serverKey,
             game ? qvtest::securePeerKey().publicPem : std::string());
         const auto peers = [&] {
             std::string said;
@@ -268,13 +334,52 @@ int main(int argc, char** argv)
             if (game) {
                 said += "\ngame peer: " + game->errors();
             }
+            if (cache) {
+                said += "\ncache peer: " + std::to_string(cache->received().size()) + " datagrams";
+            }
             return said;
         };
         drive->peerState = peers;
         drive->reportSlowFrames = options.reportSlowFrames;
-        drive->toHome();
+        if (run.toHome) {
+            run.toHome(*drive);
+        } else {
+            drive->toHome();
+        }
         run.play(*drive);
         drive->quit();
+        if (web && !run.webRequests.empty()) {
+            // The quit's logout leaves within the web client's grace as it stops; on a busy machine it
+            // may not reach the peer before the program ends.
+            auto received = krentest::receivedNames(*web);
+            if (!received.empty() && received.back() == "logout") {
+                received.pop_back();
+            }
+            require(received == run.webRequests,
+                "the web peer received other requests than the run's:" + peers());
+        }
+        // With the cache's address every request reaches it: none fails for want of a host.
+        require(drive->log().find("result=-1004") == std::string::npos,
+            "the program found no binary cache:\n" + drive->said());
+        if (cache) {
+            // The seats' picture fetches (get requests) reached the cache, every packet sealed as the
+            // cache checks.
+            const auto received = cache->received();
+            require(std::none_of(received.begin(), received.end(), [](const auto& r) { return r.type < 0; }),
+                "the binary cache peer received a packet it could not open");
+            if (run.seatsFetchPictures) {
+                require(!cache->indices(6).empty(), "no picture request reached the binary cache peer");
+            }
+            const std::string log = drive->log();
+            std::size_t unanswered = 0;
+            for (std::size_t at = log.find("BinaryServer::"); at != std::string::npos;
+                 at = log.find("BinaryServer::", at + 1)) {
+                ++unanswered;
+            }
+            std::cout << "drive: the binary cache peer received " << received.size() << " datagrams, "
+                      << cache->indices(6).size() << " get requests; the program logged " << unanswered
+                      << " failed cache requests" << std::endl;
+        }
         // The program's quit closed the connection, the script's last step.
         if (game) {
             require(game->finished(seconds(60)), "the game server's script did not end well:" + peers());

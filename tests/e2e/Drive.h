@@ -195,6 +195,45 @@ struct Picture : program::HomePicture {
         return share(58, -200, 182, -160, buttonBlue) < 0.05
             && share(218, -200, 342, -160, buttonBlue) < 0.05;
     }
+
+    // --- the dialogs over the title
+
+    // The blue yes button in the dialog's lower half: the single button stands in the middle.
+    std::optional<std::pair<int, int>> yesButton() const
+    {
+        return centreOf(Colour { 0x3a, 0x7a, 0xd0 }, -272, -133, 272, 0);
+    }
+    // An error dialog (one button) over the dimmed title: the frame's edges and its dark middle as
+    // the two-button dialog has them, the title lit in its upper left, the message's two lines lit
+    // above the button, and the OK button alone, in the middle 93 below the dialog's centre.
+    bool showsTheErrorDialog() const
+    {
+        const auto button = yesButton();
+        return share(-640, 300, 300, 360, Colour { 0x0a, 0x0e, 0x16 }, 16) > 0.9
+            && share(-272, -20, -268, 20, Colour { 0xf0, 0xec, 0xe0 }) > 0.5
+            && share(268, -20, 272, 20, Colour { 0xf0, 0xec, 0xe0 }) > 0.5 && button
+            && std::abs(button->first - pixelX(0)) < 8 * scale()
+            && std::abs(button->second - pixelY(-93)) < 8 * scale() && !noButton()
+            && share(-262, 66, -180, 90) > 0.03 && share(-240, 14, 240, 64) > 0.02;
+    }
+    // How far the dialog's message line `line` (0: the first) reaches right of the message's left
+    // edge, in design units: the last column with lit text in the line's band; 0 for an empty line.
+    double messageLineWidth(int line) const
+    {
+        const double top = 30 - 17 * line;
+        const auto lit = [](const std::uint8_t* p) { return p[0] > 150 && p[1] > 150 && p[2] > 150; };
+        for (double x = 250; x > -236; x -= 1 / scale()) {
+            if (shareWhere(x, top - 16, x + 1 / scale(), top, lit) > 0) {
+                return x + 236;
+            }
+        }
+        return 0;
+    }
+    // Nothing of a dialog stays over the title: its top band is the title's own, not dimmed.
+    bool showsNoDialog() const
+    {
+        return share(-640, 300, 300, 360, Colour { 0x14, 0x1c, 0x2c }) > 0.9 && !yesButton() && !noButton();
+    }
 };
 
 // Lines of the program's standard error that are no fault. Each names why it is expected.
@@ -421,6 +460,58 @@ public:
     // Lines of the program's standard error that are no fault; a run adds the ones its script
     // causes. Each names why it is expected.
     std::vector<std::string> expectedLines = defaultExpectedLines;
+
+    // What the program wrote to its standard error so far.
+    std::string log() const { return program::readFile(m_errors); }
+
+    // Opens the window's first menu ("Quorvane") by a click on its title in the menu bar: the new
+    // menu window, once drawn, its picture saved as `name`.
+    Window openTheMenu(const std::string& name)
+    {
+        int canvasX = 0;
+        int canvasY = 0;
+        Window child = 0;
+        XTranslateCoordinates(m_display, m_canvas, m_frame, 0, 0, &canvasX, &canvasY, &child);
+        require(canvasY > 8, "the frame shows no menu bar above the canvas");
+        const auto before = shownWindows();
+        program::click(m_display, m_frame, 30, canvasY / 2);
+        Window menu = 0;
+        qvtest::waitFor(
+            [&] {
+                for (const Window window : shownWindows()) {
+                    if (std::find(before.begin(), before.end(), window) == before.end()) {
+                        menu = window;
+                    }
+                }
+                return menu != 0 || m_child.poll();
+            },
+            seconds(20));
+        requireRunning("while its menu opened");
+        require(menu != 0, "the click on the menu bar opened no menu");
+        Picture shown;
+        qvtest::waitFor(
+            [&] {
+                shown = grabWindow(menu);
+                return shown.drawn();
+            },
+            seconds(10));
+        shown.savePng(
+            program::outputFolder() / ("drive-" + std::to_string(++m_screens) + "-" + name + ".png"));
+        require(shown.drawn(), "the menu is blank");
+        return menu;
+    }
+
+    // The menu's first item, "タイトルに戻る": a fresh title replaces the scene.
+    void returnToTitle()
+    {
+        m_step = "return to the title";
+        const Window menu = openTheMenu("menu-title");
+        // The first item, just below the menu's top padding.
+        XWindowAttributes opened;
+        XGetWindowAttributes(m_display, menu, &opened);
+        program::click(m_display, menu, opened.width / 2, 16);
+        std::cout << "drive: the menu's first item clicked" << std::endl;
+    }
 
 private:
     steady_clock::time_point m_lastKept;

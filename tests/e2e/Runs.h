@@ -22,6 +22,13 @@ struct Run {
     // The web service's replies, in the order the program asks.
     nlohmann::json webReplies;
     std::function<void(Drive&)> play;
+    // How the run reaches the home screen; empty: the way every run begins (Drive::toHome).
+    std::function<void(Drive&)> toHome = {};
+    // The run sits at a table, whose seats fetch their pictures from the binary cache.
+    bool seatsFetchPictures = true;
+    // What the scripted web peer must have received by the quit, by name (krentest::receivedNames),
+    // in order; empty: not checked.
+    std::vector<std::string> webRequests = {};
 };
 
 // A script of tests/e2e by its file name; fails the drive when it is missing or has no game end.
@@ -30,8 +37,13 @@ std::string readScript(const std::string& name);
 // One hand to its result, the final standings and home again (one_hand.peer).
 Run oneHand(std::uint32_t ownId);
 
+// Maintenance and refusals at login, each answered as a player would, then the login that holds
+// (LoginRun.cpp).
+Run logins(std::uint32_t ownId);
+
 inline const std::vector<std::pair<std::string, Run (*)(std::uint32_t)>> runs = {
     { "one-hand", oneHand },
+    { "logins", logins },
 };
 
 } // namespace e2e
