@@ -1,9 +1,10 @@
-// The shop's purchase with real money, its payment page in the program's own web view on the real
-// browser engine under Xvfb: the scripted HTTPS peer answers the web API and serves the payment page,
-// which the web view trusts through the settings' authority file. The player pays (or cancels) on
-// the page, which then goes to the order's success (or failure) address; the web view closes there,
-// the shop asks for the order's status, and a paid order reloads the own user and shows the result
-// dialog, a failed one ends the purchase without a word.
+// The shop's purchase with real money, its pages in the program's own web view on the real browser
+// engine under Xvfb: the scripted HTTPS peer answers the web API and serves the pages, which the web
+// view trusts through the settings' authority file. An account not yet linked first signs in on the
+// account page, whose next page holds the token that links it. The player pays (or cancels) on the
+// payment page, which then goes to the order's success (or failure) address; the web view closes
+// there, the shop asks for the order's status, and a paid order reloads the own user and shows the
+// result dialog, a failed one ends the purchase without a word.
 
 #include "KrenWxEnvironment.h"
 #include "ModalScript.h"
@@ -34,6 +35,21 @@ constexpr const char* paymentPage = R"html(<!DOCTYPE html>
 </body></html>
 )html";
 
+constexpr const char* accountLoginPage = R"html(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>Account</title></head>
+<body><a id="signin" href="/account/done">sign in</a></body></html>
+)html";
+
+constexpr const char* accountDonePage = R"html(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>Signed in</title></head>
+<body><input id="token_login" value="TOK-1"></body></html>
+)html";
+
+json page(const char* text)
+{
+    return { { "text", text }, { "headers", { { "Content-Type", "text/html; charset=utf-8" } } } };
+}
+
 json forMethod(const std::string& method, json body, int no)
 {
     json entry = reply(std::move(body), no);
@@ -51,11 +67,36 @@ json ownUser()
         { "achievement", { { "marker", 0 }, { "last", 0 } } } };
 }
 
+// Runs the context's UI tasks (the web view's modal run among them) under the script.
+void runUiTasks(krentest::UiTestContext& context, ModalScript& script)
+{
+    bool ran = false;
+    wxTheApp->CallAfter([&] {
+        context.idle();
+        ran = true;
+    });
+    ASSERT_TRUE(krentest::runEventLoopUntil([&] { return ran; }, std::chrono::seconds(60)));
+    EXPECT_FALSE(script.timedOut()) << "steps done: " << script.stepsDone();
+    EXPECT_TRUE(script.finished()) << "steps done: " << script.stepsDone();
+    EXPECT_EQ(kren::platform::wx::modalDialogs().size(), 0u);
+}
+
+// A step that clicks the page's element of that id.
+ModalScript::Step clickOn(const std::shared_ptr<kren::platform::wx::WebView>& view, const std::string& id)
+{
+    return [view, id](wxDialog&) {
+        std::string output;
+        EXPECT_TRUE(view->control()->runScript("document.getElementById('" + id + "').click(); 1", output));
+        return true;
+    };
+}
+
 struct PageCase {
     const char* name;
-    const char* button; // the page's element the player clicks
+    const char* button; // the payment page's element the player clicks
     int status; // the order status the service then reports
     bool paid;
+    bool linked; // the account is linked already; else it passes the account page first
 };
 
 } // namespace
@@ -64,20 +105,21 @@ TEST(ShopPaymentPage, ThePaymentPageInTheWebViewEndsThePurchaseAtItsSuccessOrFai
 {
     ASSERT_TRUE(kren::platform::wx::webKitAvailable()) << "the toolkit's WebKit back end is not available";
     const std::vector<PageCase> cases = {
-        { "paid", "pay", 1, true },
-        { "cancelled", "cancel", -1, false },
+        { "paid", "pay", 1, true, true },
+        { "cancelled", "cancel", -1, false, true },
+        { "paid after linking the account", "pay", 1, true, false },
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
         PurchaseSetup setup;
         setup.realWebViews = true;
-        setup.linked = true;
-        setup.pages = { { "/pay/P-77/start",
-            { { "text", paymentPage },
-                { "headers", { { "Content-Type", "text/html; charset=utf-8" } } } } } };
+        setup.linked = test.linked;
+        setup.accountPath = "/account/login";
+        setup.pages = { { "/pay/P-77/start", page(paymentPage) },
+            { "/account/login", page(accountLoginPage) }, { "/account/done", page(accountDonePage) } };
         Purchase p(
             json::array({ forMethod("getShopList", { { "items", json::array({ item(1004, 0, 480) }) } }, 8),
-                forMethod("setShopMarker", json::object(), 9),
+                forMethod("setShopMarker", json::object(), 9), forMethod("linkVoskid", json::object(), 15),
                 forMethod("orderShopItem",
                     { { "payment_id", "P-77" }, { "payment_start", "{origin}/pay/P-77/start" },
                         { "payment_success", "{origin}/pay/P-77/ok" },
@@ -93,36 +135,36 @@ TEST(ShopPaymentPage, ThePaymentPageInTheWebViewEndsThePurchaseAtItsSuccessOrFai
         ASSERT_TRUE(p.until([&] { return p.window->rows().size() == 1; })) << p.peer->errors();
 
         p.click(p.window->rows()[0].row);
-        ASSERT_TRUE(p.until([&] { return !p.context->shownViews.empty(); }))
+        if (!test.linked) {
+            // The player signs in; the page after it hands over the token, and the view closes itself.
+            ASSERT_TRUE(p.until([&] { return !p.context->shownViews.empty(); }))
+                << ::testing::PrintToString(p.accepted()) << p.peer->errors();
+            const auto account
+                = std::static_pointer_cast<kren::platform::wx::WebView>(p.context->shownViews[0]);
+            EXPECT_EQ(account->getUrl(), p.peer->url("/account/login"));
+            ModalScript signIn({ [&](wxDialog& dialog) { return dialog.GetTitle() == "Account"; },
+                                   clickOn(account, "signin") },
+                std::chrono::seconds(45));
+            runUiTasks(*p.ui.context, signIn);
+            EXPECT_EQ(account->result->loadedUrl, p.peer->url("/account/done"));
+        }
+        const size_t paymentView = test.linked ? 0 : 1;
+        ASSERT_TRUE(p.until([&] { return p.context->shownViews.size() > paymentView; }))
             << ::testing::PrintToString(p.accepted()) << p.peer->errors();
-        ASSERT_EQ(p.context->shownViews.size(), 1u);
-        const auto view = std::static_pointer_cast<kren::platform::wx::WebView>(p.context->shownViews[0]);
+        ASSERT_EQ(p.context->shownViews.size(), paymentView + 1);
+        EXPECT_TRUE(p.ui.context->getOption().hasVoskId.load());
+        const auto view
+            = std::static_pointer_cast<kren::platform::wx::WebView>(p.context->shownViews[paymentView]);
         EXPECT_EQ(view->getUrl(), start);
         EXPECT_TRUE(p.window->isPurchasePending());
         EXPECT_FALSE(hasMethod(p.accepted(), "checkShopOrder")) << "not before the page closes";
 
-        // The player on the page: once it has loaded from the peer, a click on one of its buttons.
+        // The player on the payment page: once it has loaded from the peer, a click on one of its buttons.
         ModalScript script(
-            {
-                [&](wxDialog& dialog) { return dialog.GetTitle() == "Payment"; },
-                [&](wxDialog&) {
-                    std::string output;
-                    EXPECT_TRUE(view->control()->runScript(
-                        std::string("document.getElementById('") + test.button + "').click(); 1", output));
-                    return true;
-                },
-            },
+            { [&](wxDialog& dialog) { return dialog.GetTitle() == "Payment"; }, clickOn(view, test.button) },
             std::chrono::seconds(45));
-        bool ran = false;
-        wxTheApp->CallAfter([&] {
-            p.context->idle();
-            ran = true;
-        });
-        ASSERT_TRUE(krentest::runEventLoopUntil([&] { return ran; }, std::chrono::seconds(60)));
-        EXPECT_FALSE(script.timedOut()) << "steps done: " << script.stepsDone();
-        EXPECT_TRUE(script.finished()) << "steps done: " << script.stepsDone();
+        runUiTasks(*p.ui.context, script);
         EXPECT_EQ(view->result->loadedUrl, start);
-        EXPECT_EQ(kren::platform::wx::modalDialogs().size(), 0u);
 
         // The page closed at its address: the shop asks for the order's status and ends the purchase.
         ASSERT_TRUE(p.until([&] { return !p.window->isPurchasePending(); }))
@@ -133,6 +175,8 @@ TEST(ShopPaymentPage, ThePaymentPageInTheWebViewEndsThePurchaseAtItsSuccessOrFai
                 << ::testing::PrintToString(p.accepted());
         }
         const auto calls = p.accepted();
+        EXPECT_EQ(has(calls, R"(linkVoskid {"token":"TOK-1"})"), !test.linked)
+            << ::testing::PrintToString(calls);
         EXPECT_TRUE(has(calls, R"(orderShopItem {"sku_id":1004})")) << ::testing::PrintToString(calls);
         EXPECT_TRUE(has(calls, R"(checkShopOrder {"payment_id":"P-77"})")) << ::testing::PrintToString(calls);
         EXPECT_EQ(hasMethod(calls, "loadUserInfo"), test.paid) << ::testing::PrintToString(calls);
@@ -141,7 +185,8 @@ TEST(ShopPaymentPage, ThePaymentPageInTheWebViewEndsThePurchaseAtItsSuccessOrFai
         EXPECT_TRUE(p.refused().empty()) << ::testing::PrintToString(p.refused());
         const auto pages = p.peer->pageRequests();
         ASSERT_FALSE(pages.empty());
-        EXPECT_EQ(pages.front(), "/pay/P-77/start");
+        EXPECT_EQ(pages.front(), test.linked ? "/pay/P-77/start" : "/account/login");
         EXPECT_EQ(std::count(pages.begin(), pages.end(), "/pay/P-77/start"), 1);
+        EXPECT_EQ(std::count(pages.begin(), pages.end(), "/account/done"), test.linked ? 0 : 1);
     }
 }

@@ -77,6 +77,7 @@ struct PurchaseSetup {
     bool realWebViews = false; // the program's own web views instead of the fakes
     bool linked = false; // the account is linked to the account service already
     json pages = json::object(); // the peer's pages for a browser (WebPeer::Options::pages)
+    std::string accountPath; // the account page is this page of the peer; empty: accountPage
 };
 
 inline json reply(json body, int no)
@@ -119,8 +120,8 @@ struct Purchase {
         EXPECT_NE(peer->port(), 0) << peer->errors();
         ui.compilePackEntry("ui/shop/shop.tmclsx");
         ui.compilePackEntry("ui/shop/shop.tmlvlx");
-        ui.context->texts
-            = { { webBaseText, peer->url("/game/quorvane") }, { accountPageText, accountPage } };
+        ui.context->texts = { { webBaseText, peer->url("/game/quorvane") },
+            { accountPageText, setup.accountPath.empty() ? accountPage : peer->url(setup.accountPath) } };
         auto& option = ui.context->getOption();
         option.writeString("WEB_CA_FILE", peer->caFile());
         option.writeString("WEB_RETRY_MS", "2000");
