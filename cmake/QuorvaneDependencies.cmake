@@ -28,6 +28,13 @@ target_compile_options(dep::wx INTERFACE ${wxWidgets_CXX_FLAGS})
 target_link_libraries(dep::wx INTERFACE ${wxWidgets_LIBRARIES})
 add_library(dep::wxwebview INTERFACE IMPORTED)
 target_link_libraries(dep::wxwebview INTERFACE dep::wx ${qv_wx_webview_libraries})
+# The browser engine under the toolkit's web view, for the web-view module only (it answers the
+# engine's certificate refusals against the program's authority file).
+pkg_check_modules(WEBKIT2GTK REQUIRED webkit2gtk-4.0)
+add_library(dep::webkitgtk INTERFACE IMPORTED)
+target_include_directories(dep::webkitgtk SYSTEM INTERFACE ${WEBKIT2GTK_INCLUDE_DIRS})
+target_compile_options(dep::webkitgtk INTERFACE ${WEBKIT2GTK_CFLAGS_OTHER})
+target_link_libraries(dep::webkitgtk INTERFACE ${WEBKIT2GTK_LINK_LIBRARIES})
 
 # The picture library by what each part needs of it, since every module loads its own dependencies at
 # start: the program the pixel operations and filters; the camera module (kren_capture) the video input

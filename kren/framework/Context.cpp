@@ -195,7 +195,9 @@ std::shared_ptr<zek::sight::Sight> Context::createSight(SightKind, int32_t)
 
 std::shared_ptr<platform::WebView> Context::createWebView(std::shared_ptr<platform::WebView::Param> request)
 {
-    return platform::makeWebView(std::move(request));
+    // The pages come from the same services as the web client's requests, so the view trusts the same
+    // authority file.
+    return platform::makeWebView(std::move(request), m_option->readString("WEB_CA_FILE"));
 }
 
 std::shared_ptr<platform::SystemInfo> Context::createSystemInfo()

@@ -92,7 +92,8 @@ protected:
 };
 
 // The toolkit's web view for a request, its result record made at once; empty (and a line on standard
-// error) when the machine has no browser engine for it.
-std::shared_ptr<WebView> makeWebView(std::shared_ptr<WebView::Param> param);
+// error) when the machine has no browser engine for it. `authorityFile` (PEM; empty: none) is the one
+// authority the view trusts beyond the system's store, as the program's web client does (WEB_CA_FILE).
+std::shared_ptr<WebView> makeWebView(std::shared_ptr<WebView::Param> param, const std::string& authorityFile);
 
 } // namespace kren::platform

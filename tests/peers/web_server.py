@@ -33,6 +33,11 @@ Each refusal is a reply with header status 1 and body code and message:
   101 bad signature, 102 stale or repeated sequence number, 103 malformed
   request, 104 unknown platform, 105 unknown session.
 
+Pages for a browser (--pages FILE, a JSON object from a request path, the
+query included, to a page): a GET of such a path is answered with the page's
+"status" (200 when absent), "headers" (an object) and "text"; any other GET
+with 404. Every GET is appended to <dir>/pages.jsonl as {"path": ...}.
+
 Every request is appended to <dir>/requests.jsonl as one JSON object: path,
 method, content_type, accept, body (the raw text), verdict ("accepted" or
 the refusal's reason) and signature ("ok" or "bad"). Other happenings go to
@@ -66,6 +71,8 @@ The script is a JSON list; each entry is one reply:
                            request it answers, for requests the program
                            sends as often as its own timers decide
 When the script runs out, every further request gets an empty 200 reply.
+In a "json" or "text" reply, "{origin}" stands for the peer's own
+"https://127.0.0.1:<port>" (for addresses that lead back to its pages).
 A reply of header status 0 sets the next expected "no" (its header "no",
 0 when absent); other replies leave it.
 
@@ -306,7 +313,12 @@ def main():
     parser.add_argument("--cert-host")
     parser.add_argument("--expired", action="store_true")
     parser.add_argument("--listen-on")
+    parser.add_argument("--pages")
     args = parser.parse_args()
+    pages = {}
+    if args.pages is not None:
+        with open(args.pages, encoding="utf-8") as f:
+            pages = json.load(f)
     session_constants = None
     if args.session is not None:
         divisor, mask = args.session.split(":")
@@ -317,6 +329,7 @@ def main():
     lock = threading.Lock()
     state = {"expected": args.first_no, "session": None}
     log_path = os.path.join(args.dir, "requests.jsonl")
+    pages_path = os.path.join(args.dir, "pages.jsonl")
     events_path = os.path.join(args.dir, "events.jsonl")
 
     ca_key, ca_cert = make_authority("loopback test authority")
@@ -427,6 +440,27 @@ def main():
             except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
                 pass
 
+        def do_GET(self):
+            with lock:
+                with open(pages_path, "a", encoding="utf-8") as f:
+                    f.write(json.dumps({"path": self.path}) + "\n")
+            page = pages.get(self.path)
+            if page is None:
+                self.send_response(404)
+                self.send_header("Content-Length", "0")
+                self.end_headers()
+                return
+            payload = page.get("text", "").encode("utf-8")
+            self.send_response(page.get("status", 200))
+            for name, value in page.get("headers", {}).items():
+                self.send_header(name, value)
+            self.send_header("Content-Length", str(len(payload)))
+            self.end_headers()
+            try:
+                self.wfile.write(payload)
+            except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
+                pass
+
         def do_POST(self):
             length = int(self.headers.get("Content-Length", "0"))
             raw = self.rfile.read(length)
@@ -509,6 +543,7 @@ def main():
                 payload = json.dumps(reply["json"], ensure_ascii=False).encode("utf-8")
             else:
                 payload = reply.get("text", "").encode("utf-8")
+            payload = payload.replace(b"{origin}", b"https://127.0.0.1:%d" % self.server.server_address[1])
             self.send(reply.get("status", 200), payload)
 
     server = ThreadingHTTPServer(("127.0.0.1", 0), Handler, bind_and_activate=False)

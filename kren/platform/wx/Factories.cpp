@@ -14,13 +14,14 @@
 
 // Defined where the web view is linked in (the test programs); the program loads it instead.
 extern "C" void kren_wx_make_web_view(const std::shared_ptr<kren::platform::WebView::Param>* param,
-    std::shared_ptr<kren::platform::WebView>* view) __attribute__((weak));
+    const std::string* authorityFile, std::shared_ptr<kren::platform::WebView>* view) __attribute__((weak));
 
 namespace kren::platform {
 
 namespace {
 
-using WebViewMaker = void (*)(const std::shared_ptr<WebView::Param>*, std::shared_ptr<WebView>*);
+using WebViewMaker
+    = void (*)(const std::shared_ptr<WebView::Param>*, const std::string*, std::shared_ptr<WebView>*);
 
 // The web view's entry: linked in, or from the module beside the program, loaded on the first call
 // (the browser engine it brings costs start-up time and memory that most sessions never use).
@@ -77,7 +78,7 @@ std::shared_ptr<TextEntry> makeTextEntry(std::string message, std::string captio
     return entry;
 }
 
-std::shared_ptr<WebView> makeWebView(std::shared_ptr<WebView::Param> param)
+std::shared_ptr<WebView> makeWebView(std::shared_ptr<WebView::Param> param, const std::string& authorityFile)
 {
     const WebViewMaker maker = webViewMaker();
     if (!maker) {
@@ -87,7 +88,7 @@ std::shared_ptr<WebView> makeWebView(std::shared_ptr<WebView::Param> param)
         return nullptr;
     }
     std::shared_ptr<WebView> view;
-    maker(&param, &view);
+    maker(&param, &authorityFile, &view);
     return view;
 }
 

@@ -1,10 +1,14 @@
 // The web view on the real browser engine (the toolkit's WebKitGTK back end) under Xvfb, against a
 // loopback HTTP peer serving small pages: a self-closing page with a title change, a new window and a
-// link to "close.php", and the inquiry form that the context fills by script.
+// link to "close.php", and the inquiry form that the context fills by script. Against the scripted
+// HTTPS peer: a page loads when the setting WEB_CA_FILE names the authority that signed the peer's
+// certificate, and is refused for any other authority, none, or a certificate that the authority
+// signed but that is not good for the page (expired, another host's).
 
 #include "KrenWxEnvironment.h"
 #include "ModalScript.h"
 
+#include "../net/WebPeer.h"
 #include "PeerProcess.h"
 #include "TempDir.h"
 #include "kren/event/CloseUrlEvent.h"
@@ -14,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <wx/eventfilter.h>
 #include <wx/webview.h>
 
 using krentest::ModalScript;
@@ -41,13 +46,13 @@ function retitle() { document.title = "Changed"; return "retitled"; }
 constexpr const char* closePage
     = "<!DOCTYPE html><html><head><title>Closed</title></head><body>bye</body></html>";
 
-// A context whose web views are the platform's own, kept for the test to reach.
+// A context whose web views are the program's own, kept for the test to reach.
 class WebKitContext : public krentest::TestContext {
 public:
     std::shared_ptr<kren::platform::WebView> createWebView(
         std::shared_ptr<kren::platform::WebView::Param> request) override
     {
-        auto view = kren::platform::makeWebView(std::move(request));
+        auto view = kren::framework::Context::createWebView(std::move(request));
         if (view) {
             views.push_back(std::static_pointer_cast<kren::platform::wx::WebView>(view));
         }
@@ -207,4 +212,117 @@ TEST_F(WebKitFixture, InquiryFormIsFilledOnceLoaded)
     context->openInquiryPage();
     runUiTasks(script);
     EXPECT_EQ(context->front().count<kren::event::CloseUrlEvent>(), 1);
+}
+
+namespace {
+
+// The browser's load and error events of every web view, seen before any handler (so none is missed
+// between the page's load and the test's first look).
+class WebViewEvents : public wxEventFilter {
+public:
+    WebViewEvents() { wxEvtHandler::AddFilter(this); }
+    ~WebViewEvents() override { wxEvtHandler::RemoveFilter(this); }
+    int FilterEvent(wxEvent& event) override
+    {
+        if (event.GetEventType() == wxEVT_WEBVIEW_ERROR) {
+            errors.push_back(static_cast<wxWebViewEvent&>(event).GetURL().utf8_string());
+        }
+        return Event_Skip;
+    }
+    std::vector<std::string> errors;
+};
+
+constexpr const char* peerPage = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Peer page</title>"
+                                 "</head><body><p id=\"said\">from the peer</p></body></html>";
+
+enum class Authority { peers, none, missing };
+
+struct TrustCase {
+    const char* name;
+    Authority authority;
+    bool signedByAnother = false; // the certificate comes from an authority written nowhere
+    bool expired = false;
+    std::string certHost; // the only host the certificate names; empty: 127.0.0.1 and localhost
+    bool loads = false;
+};
+
+} // namespace
+
+TEST(WebKitTrust, APeerPageLoadsOnlyWhenTheSettingsAuthorityVerifiesItsCertificate)
+{
+    ASSERT_TRUE(kren::platform::wx::webKitAvailable()) << "the toolkit's WebKit back end is not available";
+    const std::vector<TrustCase> cases = {
+        { "the peer's authority", Authority::peers, false, false, "", true },
+        { "another authority", Authority::peers, true, false, "", false },
+        { "no authority", Authority::none, false, false, "", false },
+        { "an authority file that is not there", Authority::missing, false, false, "", false },
+        { "the peer's authority, the certificate expired", Authority::peers, false, true, "", false },
+        { "the peer's authority, another host's certificate", Authority::peers, false, false, "other.test",
+            false },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        qvtest::TempDir folder;
+        qvtest::WebPeer::Options options;
+        options.trust
+            = test.signedByAnother ? qvtest::WebPeer::Trust::Untrusted : qvtest::WebPeer::Trust::Trusted;
+        options.expired = test.expired;
+        options.certHost = test.certHost;
+        options.pages = { { "/pages/peer.html",
+            { { "text", peerPage }, { "headers", { { "Content-Type", "text/html; charset=utf-8" } } } } } };
+        qvtest::WebPeer peer(nlohmann::json::array(), options);
+        ASSERT_GT(peer.port(), 0) << peer.errors();
+        const std::string address = peer.url("/pages/peer.html");
+
+        auto context = std::make_shared<WebKitContext>();
+        context->initialize();
+        context->updateFrame();
+        if (test.authority == Authority::peers) {
+            context->getOption().writeString("WEB_CA_FILE", peer.caFile());
+        } else if (test.authority == Authority::missing) {
+            context->getOption().writeString("WEB_CA_FILE", folder.str() + "/absent.pem");
+        }
+        WebViewEvents events;
+        std::string said;
+        ModalScript script({
+                               [&](wxDialog& dialog) {
+                                   return test.loads ? dialog.GetTitle() == "Peer page"
+                                                     : !events.errors.empty();
+                               },
+                               [&](wxDialog&) {
+                                   if (test.loads) {
+                                       EXPECT_TRUE(context->views.back()->control()->runScript(
+                                           "document.getElementById('said').textContent", said));
+                                   }
+                                   return kren::platform::wx::closeAllModalDialogs();
+                               },
+                           },
+            std::chrono::seconds(45));
+        context->openSelfClosingPage(address);
+        bool ran = false;
+        wxTheApp->CallAfter([&] {
+            context->idle();
+            ran = true;
+        });
+        ASSERT_TRUE(krentest::runEventLoopUntil([&] { return ran; }, std::chrono::seconds(60)));
+        EXPECT_FALSE(script.timedOut())
+            << "steps done: " << script.stepsDone() << ", errors " << ::testing::PrintToString(events.errors);
+        ASSERT_EQ(context->views.size(), 1u);
+        const auto& result = *context->views.back()->result;
+        if (test.loads) {
+            EXPECT_EQ(result.loadedUrl, address);
+            EXPECT_EQ(result.title, "Peer page");
+            EXPECT_EQ(said, "from the peer");
+            EXPECT_TRUE(events.errors.empty()) << ::testing::PrintToString(events.errors);
+            // The first connection ends in the refused handshake; the one load after it asks once.
+            EXPECT_EQ(peer.pageRequests(), std::vector<std::string> { "/pages/peer.html" });
+        } else {
+            EXPECT_EQ(events.errors, std::vector<std::string> { address }) << "one failed load, not retried";
+            EXPECT_NE(result.title, "Peer page");
+            EXPECT_TRUE(peer.pageRequests().empty()) << "no request passes the refused handshake";
+        }
+        context->updateFrame();
+        context->finalize();
+        EXPECT_EQ(kren::platform::wx::modalDialogs().size(), 0u);
+    }
 }

@@ -32,6 +32,9 @@ public:
         std::string certHost; // the only name the certificate holds; empty: 127.0.0.1 and localhost
         bool expired = false; // the certificate expired yesterday
         bool refuseUntilOpened = false; // connections are refused until open() is called
+        // Pages it serves to a browser's GET: request path (with its query) to {"status", "headers",
+        // "text"}; other paths get 404.
+        nlohmann::json pages = nlohmann::json::object();
     };
 
     // `session` ("DIVISOR:MASK") makes the peer check API requests against
@@ -60,6 +63,9 @@ public:
             arguments.push_back("--expired");
         if (options.trust == Trust::Untrusted)
             arguments.push_back("--untrusted");
+        if (!options.pages.empty())
+            arguments.insert(
+                arguments.end(), { "--pages", m_dir.write("pages.json", options.pages.dump()).string() });
         if (options.refuseUntilOpened)
             arguments.insert(arguments.end(), { "--listen-on", (m_dir.path() / "open").string() });
         m_process = std::make_unique<PeerProcess>(
@@ -85,6 +91,14 @@ public:
 
     // Every request logged so far, in arrival order.
     std::vector<nlohmann::json> requests() const { return readLines("requests.jsonl"); }
+    // The paths of the pages a browser asked for, in arrival order.
+    std::vector<std::string> pageRequests() const
+    {
+        std::vector<std::string> paths;
+        for (const auto& entry : readLines("pages.jsonl"))
+            paths.push_back(entry.value("path", ""));
+        return paths;
+    }
     // What else happened (how a silent reply ended), in order.
     std::vector<nlohmann::json> events() const { return readLines("events.jsonl"); }
 

@@ -37,7 +37,11 @@ using BrowserControlFactory
 
 // Whether the toolkit's WebKit back end is available in this build and on this machine.
 bool webKitAvailable();
-// The toolkit's web view on its WebKit back end, starting at "about:blank".
-std::unique_ptr<BrowserControl> makeWebKitControl(wxWindow* parent, const wxSize& size);
+// The toolkit's web view on its WebKit back end, starting at "about:blank". A page whose certificate
+// the engine refuses against the system's store is loaded again, once, when the certificate verifies
+// for the page's host against the authorities of `authorityFile` (PEM; empty: none); otherwise its
+// load fails as the engine reports it.
+std::unique_ptr<BrowserControl> makeWebKitControl(
+    wxWindow* parent, const wxSize& size, const std::string& authorityFile);
 
 } // namespace kren::platform::wx

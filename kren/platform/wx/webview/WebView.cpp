@@ -241,7 +241,7 @@ void WebViewHelper::enableCloseButton(bool enable)
 } // namespace kren::platform::wx
 
 extern "C" void kren_wx_make_web_view(const std::shared_ptr<kren::platform::WebView::Param>* param,
-    std::shared_ptr<kren::platform::WebView>* view)
+    const std::string* authorityFile, std::shared_ptr<kren::platform::WebView>* view)
 {
     namespace wx = kren::platform::wx;
     if (!wx::webKitAvailable()) {
@@ -251,5 +251,8 @@ extern "C" void kren_wx_make_web_view(const std::shared_ptr<kren::platform::WebV
         view->reset();
         return;
     }
-    *view = std::make_shared<wx::WebView>(*param, &wx::makeWebKitControl);
+    *view = std::make_shared<wx::WebView>(
+        *param, [authority = *authorityFile](wxWindow* parent, const wxSize& size) {
+            return wx::makeWebKitControl(parent, size, authority);
+        });
 }

@@ -9,8 +9,10 @@
 #include "kren/platform/WebView.h"
 
 #include <memory>
+#include <string>
 
-// Makes the web view for `param` into `view`; empty (with a line on standard error) when the
-// toolkit has no WebKit back end on this machine.
+// Makes the web view for `param` into `view`, trusting the authorities of `authorityFile` (PEM; empty:
+// none) beyond the system's store; empty (with a line on standard error) when the toolkit has no
+// WebKit back end on this machine.
 extern "C" void kren_wx_make_web_view(const std::shared_ptr<kren::platform::WebView::Param>* param,
-    std::shared_ptr<kren::platform::WebView>* view);
+    const std::string* authorityFile, std::shared_ptr<kren::platform::WebView>* view);
