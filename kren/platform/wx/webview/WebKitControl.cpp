@@ -1,8 +1,7 @@
 #include "kren/platform/wx/webview/BrowserControl.h"
 
-#include "tov/FormatTime.h"
+#include "tov/Logger.h"
 
-#include <cstdio>
 #include <gio/gio.h>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -55,9 +54,10 @@ void raiseNewWindow(wxWebView& view, const wxString& message)
     view.HandleWindowEvent(event);
 }
 
+// A refused page is a warning: the player sees no page where one was asked for.
 void logLine(const std::string& text)
 {
-    std::fprintf(stderr, "%s %s\n", tov::formatTime("%F %T").c_str(), text.c_str());
+    tov::Logger(tov::Logger::kWarn).write(tov::Logger::kWarn, text);
 }
 
 // The authority file a control trusts beyond the system's store, and the certificates it has let
