@@ -1,7 +1,8 @@
 // One game of one hand whose game-server connection is cut while the first discard prompt is open
 // (reconnect.peer): from the home screen into area 0's table, the prompt left unanswered, the cut,
-// the reconnecting mark (a click on the hand meanwhile discards nothing), the table again once the
-// server has restored the hand, and then the hand of one_hand.peer to its end: the discard asked
+// the reconnecting mark (a click on the hand meanwhile discards nothing), the session back (a click
+// on the old prompt's tile still sends nothing), the table again once the server has restored the
+// hand, and then the hand of one_hand.peer to its end: the discard asked
 // again, the pon offer let go, the second discard, another seat's win, the final standings and the
 // home screen.
 
@@ -33,14 +34,14 @@ bool showsNoReconnectMark(const Picture& p)
     return !showsTheReconnectMark(p);
 }
 
-// Tells the scripted server to go on: it waits for this file.
+// Tells the scripted server to go on: it waits for this file (another server goes on by itself).
 void signal(const std::string& path)
 {
     std::ofstream(path) << "go\n";
     std::cout << "drive: told the server to go on (" << path << ")" << std::endl;
 }
 
-void play(Drive& drive, const std::string& cut, const std::string& mark)
+void play(Drive& drive, const std::string& cut, const std::string& mark, const std::string& session)
 {
     const Picture home = drive.grab();
     drive.click(home.pixelX(-540), home.pixelY(10));
@@ -69,8 +70,20 @@ void play(Drive& drive, const std::string& cut, const std::string& mark)
         true);
     signal(mark);
 
-    // The session is back and the hand restored: the table as it stood, the mark gone, and the
-    // discard asked again under a new number.
+    // The session is back (the mark goes) and the server waits before it restores the hand: a click
+    // on the same tile answers nothing, since the prompt died with the old connection.
+    const Picture back = drive.screen(
+        "session-back", [](const Picture& p) { return showsNoReconnectMark(p) && p.showsTheTable(14); },
+        seconds(60), 0.001, true);
+    const auto [backX, backY] = back.handTile(12, 14);
+    drive.click(backX, backY);
+    drive.screen(
+        "session-back-after-a-click",
+        [](const Picture& p) { return showsNoReconnectMark(p) && p.showsTheTable(14); }, seconds(10), 0,
+        true);
+    signal(session);
+
+    // The hand restored: the table as it stood and the discard asked again under a new number.
     const Picture again = drive.screen("table-after-the-reconnect",
         [](const Picture& p) { return showsNoReconnectMark(p) && p.showsTheTable(14); }, seconds(60),
         0.001, true);
@@ -94,9 +107,13 @@ Run reconnect(std::uint32_t ownId)
     const auto folder = std::make_shared<qvtest::TempDir>();
     const std::string cut = folder->str() + "/cut";
     const std::string mark = folder->str() + "/mark";
-    const std::string script = replaced(replaced(readScript("reconnect.peer"), "@CUT@", cut), "@MARK@", mark);
+    const std::string session = folder->str() + "/session";
+    std::string script = readScript("reconnect.peer");
+    for (const auto& [name, path] : { std::pair { "@CUT@", cut }, { "@MARK@", mark }, { "@SESSION@", session } }) {
+        script = replaced(script, name, path);
+    }
     return { script, oneHandWebReplies(ownId),
-        [folder, cut, mark](Drive& drive) { play(drive, cut, mark); } };
+        [folder, cut, mark, session](Drive& drive) { play(drive, cut, mark, session); } };
 }
 
 } // namespace e2e
