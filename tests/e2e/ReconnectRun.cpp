@@ -11,6 +11,7 @@
 
 #include "TempDir.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -32,6 +33,23 @@ bool showsTheReconnectMark(const Picture& p)
 bool showsNoReconnectMark(const Picture& p)
 {
     return !showsTheReconnectMark(p);
+}
+
+// The hand's tile under the window point is lit red, as the pointer over it lights it: the table
+// has taken the pointer's move (a held table lights nothing).
+bool lightsTheTileAt(const Picture& p, int x, int y)
+{
+    int red = 0;
+    int all = 0;
+    for (int row = std::max(0, y - 18); row < std::min(p.height, y + 18); ++row) {
+        for (int column = std::max(0, x - 12); column < std::min(p.width, x + 12); ++column) {
+            const std::uint8_t* c = p.at(column, row);
+            // The grey face (about 49, 49, 46) turns to about 49, 29, 28.
+            red += c[0] >= 40 && c[0] > c[1] + 12 && c[0] > c[2] + 12 ? 1 : 0;
+            ++all;
+        }
+    }
+    return all > 0 && red * 4 > all;
 }
 
 // Tells the scripted server to go on: it waits for this file (another server goes on by itself).
@@ -68,19 +86,28 @@ void play(Drive& drive, const std::string& cut, const std::string& mark, const s
         "reconnecting-after-a-click",
         [](const Picture& p) { return showsTheReconnectMark(p) && p.showsTheTable(14); }, seconds(10), 0,
         true);
+    // The pointer off the hand, so that the tile lit under it later shows the table took the click.
+    drive.movePointer(reconnecting.pixelX(0), reconnecting.pixelY(100));
     signal(mark);
 
     // The session is back (the mark goes) and the server waits before it restores the hand: a click
     // on the same tile answers nothing, since the prompt died with the old connection.
     const Picture back = drive.screen(
-        "session-back", [](const Picture& p) { return showsNoReconnectMark(p) && p.showsTheTable(14); },
+        "session-back",
+        [x = x, y = y](const Picture& p) {
+            return showsNoReconnectMark(p) && p.showsTheTable(14) && !lightsTheTileAt(p, x, y);
+        },
         seconds(60), 0.001, true);
     const auto [backX, backY] = back.handTile(12, 14);
     drive.click(backX, backY);
+    // The tile lit under the pointer shows that the table took the click: had the program answered
+    // the old prompt, the answer would be on its way now, while the server still waits.
     drive.screen(
         "session-back-after-a-click",
-        [](const Picture& p) { return showsNoReconnectMark(p) && p.showsTheTable(14); }, seconds(10), 0,
-        true);
+        [backX = backX, backY = backY](const Picture& p) {
+            return showsNoReconnectMark(p) && p.showsTheTable(14) && lightsTheTileAt(p, backX, backY);
+        },
+        seconds(30), 0);
     signal(session);
 
     // The hand restored: the table as it stood and the discard asked again under a new number.
