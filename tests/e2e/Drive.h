@@ -428,7 +428,8 @@ public:
         int rootX = 0;
         int rootY = 0;
         Window child = 0;
-        XTranslateCoordinates(m_display, m_canvas, DefaultRootWindow(m_display), x, y, &rootX, &rootY, &child);
+        XTranslateCoordinates(
+            m_display, m_canvas, DefaultRootWindow(m_display), x, y, &rootX, &rootY, &child);
         XTestFakeMotionEvent(m_display, DefaultScreen(m_display), rootX, rootY, CurrentTime);
         XFlush(m_display);
         std::cout << "drive: pointer to (" << x << ", " << y << ")" << std::endl;

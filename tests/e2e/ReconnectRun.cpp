@@ -75,9 +75,9 @@ void play(Drive& drive, const std::string& cut, const std::string& mark, const s
 
     // While the program reconnects (the server holds its login reply) the loading mark says so, over
     // the table that stays as it was.
-    const Picture reconnecting = drive.screen("reconnecting",
-        [](const Picture& p) { return showsTheReconnectMark(p) && p.showsTheTable(14); }, seconds(60),
-        0.001);
+    const Picture reconnecting = drive.screen(
+        "reconnecting", [](const Picture& p) { return showsTheReconnectMark(p) && p.showsTheTable(14); },
+        seconds(60), 0.001);
     // A click on the tile the open prompt asked for: the prompt died with its connection, so nothing
     // is discarded and nothing is sent (the server fails on any line now).
     const auto [x, y] = reconnecting.handTile(12, 14);
@@ -111,9 +111,10 @@ void play(Drive& drive, const std::string& cut, const std::string& mark, const s
     signal(session);
 
     // The hand restored: the table as it stood and the discard asked again under a new number.
-    const Picture again = drive.screen("table-after-the-reconnect",
-        [](const Picture& p) { return showsNoReconnectMark(p) && p.showsTheTable(14); }, seconds(60),
-        0.001, true);
+    const Picture again = drive.screen(
+        "table-after-the-reconnect",
+        [](const Picture& p) { return showsNoReconnectMark(p) && p.showsTheTable(14); }, seconds(60), 0.001,
+        true);
     drive.discard(again, 12, "discard-2z");
     playOneHandAfterTheFirstDiscard(drive);
 }
@@ -136,7 +137,8 @@ Run reconnect(std::uint32_t ownId)
     const std::string mark = folder->str() + "/mark";
     const std::string session = folder->str() + "/session";
     std::string script = readScript("reconnect.peer");
-    for (const auto& [name, path] : { std::pair { "@CUT@", cut }, { "@MARK@", mark }, { "@SESSION@", session } }) {
+    for (const auto& [name, path] :
+        { std::pair { "@CUT@", cut }, { "@MARK@", mark }, { "@SESSION@", session } }) {
         script = replaced(script, name, path);
     }
     return { script, oneHandWebReplies(ownId),

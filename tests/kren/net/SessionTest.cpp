@@ -327,8 +327,8 @@ TEST(TableServer, RefusesAnswersToAPromptOfTheDroppedConnection)
         { "a new prompt open", std::string(kDealt) + "send 13 sutehai?\n", "expect-silence 3000\n",
             "answer to prompt 12 of an earlier connection" },
         // Were the number asked again, the old prompt's answer would pass for the new one's.
-        { "the number asked again", std::string(kDealt) + "send 12 sutehai?\n", "expect 12 sutehai 9m tsumogiri\n",
-            "prompt number 12 was a prompt of an earlier connection" },
+        { "the number asked again", std::string(kDealt) + "send 12 sutehai?\n",
+            "expect 12 sutehai 9m tsumogiri\n", "prompt number 12 was a prompt of an earlier connection" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
