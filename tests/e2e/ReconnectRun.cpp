@@ -131,7 +131,7 @@ std::string replaced(std::string text, const std::string& name, const std::strin
 
 Run reconnect(std::uint32_t ownId)
 {
-    // The two files the drive makes to let the server go on; they live as long as the run.
+    // The three files the drive makes to let the server go on; they live as long as the run.
     const auto folder = std::make_shared<qvtest::TempDir>();
     const std::string cut = folder->str() + "/cut";
     const std::string mark = folder->str() + "/mark";
