@@ -513,6 +513,19 @@ public:
         std::cout << "drive: the menu's first item clicked" << std::endl;
     }
 
+    // Moves the pointer to the window point of the canvas, without a click.
+    void movePointer(int x, int y)
+    {
+        int rootX = 0;
+        int rootY = 0;
+        Window child = 0;
+        XTranslateCoordinates(
+            m_display, m_canvas, DefaultRootWindow(m_display), x, y, &rootX, &rootY, &child);
+        XTestFakeMotionEvent(m_display, DefaultScreen(m_display), rootX, rootY, CurrentTime);
+        XFlush(m_display);
+        std::cout << "drive: pointer to (" << x << ", " << y << ")" << std::endl;
+    }
+
 private:
     steady_clock::time_point m_lastKept;
     int m_kept = 0;

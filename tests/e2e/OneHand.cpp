@@ -9,19 +9,21 @@
 
 namespace e2e {
 
-namespace {
-
 using nlohmann::json;
 
 // The web service's replies: a first run's, the own user read again as the home screen opens.
-nlohmann::json webReplies(std::uint32_t id)
+nlohmann::json oneHandWebReplies(std::uint32_t id)
 {
     json replies = krentest::firstRunReplies(id);
     replies.push_back(krentest::ownUserReply(id, 9));
-    // The table reads each seat's player (the own one too); each reply lists all four.
-    const json players = json::array(
-        { { { "pid", "21" }, { "name", "Ayame" } }, { { "pid", std::to_string(id) }, { "name", "me" } },
-            { { "pid", "23" }, { "name", "Chika" } }, { { "pid", "24" }, { "name", "Daigo" } } });
+    // The table reads each seat's player (the own one too); each reply lists all four, each with its
+    // account kind, as the service sends it: the own record takes it, and a login after a reconnect
+    // sends it.
+    const auto player = [](const std::string& pid, const std::string& name) {
+        return json { { "pid", pid }, { "name", name }, { "type", "user" } };
+    };
+    const json players = json::array({ player("21", "Ayame"), player(std::to_string(id), "me"),
+        player("23", "Chika"), player("24", "Daigo") });
     for (int no = 10; no <= 13; ++no) {
         replies.push_back(krentest::acceptedReply({ { "list", players } }, no));
     }
@@ -33,6 +35,8 @@ nlohmann::json webReplies(std::uint32_t id)
     replies.push_back(krentest::ownUserReply(id, 16));
     return replies;
 }
+
+namespace {
 
 void play(Drive& drive)
 {
@@ -47,6 +51,13 @@ void play(Drive& drive)
     std::cout << "drive: the hand spans " << table.handSlots() << " slots" << std::endl;
     // The first discard: the lone south wind, the dealt hand's last tile.
     drive.discard(table, 12, "discard-2z");
+    playOneHandAfterTheFirstDiscard(drive);
+}
+
+} // namespace
+
+void playOneHandAfterTheFirstDiscard(Drive& drive)
+{
     // D0's 7p is offered for a pon; the cancel button lets it go.
     const Picture offer
         = drive.screen("call-prompt", &Picture::showsTheCallButtons, seconds(60), tableStep, true);
@@ -79,11 +90,9 @@ void play(Drive& drive)
     drive.screen("home-again", &Picture::showsTheHomeAgain, seconds(60));
 }
 
-} // namespace
-
 Run oneHand(std::uint32_t ownId)
 {
-    return { readScript("one_hand.peer"), webReplies(ownId), play };
+    return { readScript("one_hand.peer"), oneHandWebReplies(ownId), play };
 }
 
 } // namespace e2e

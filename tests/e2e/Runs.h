@@ -36,6 +36,12 @@ std::string readScript(const std::string& name);
 
 // One hand to its result, the final standings and home again (one_hand.peer).
 Run oneHand(std::uint32_t ownId);
+// That hand's web replies, and its play from the call prompt after the first discard (2z) on.
+nlohmann::json oneHandWebReplies(std::uint32_t ownId);
+void playOneHandAfterTheFirstDiscard(Drive& drive);
+// The same hand with the game-server connection cut while its first discard prompt is open
+// (reconnect.peer): the program reconnects and the game goes on to its end.
+Run reconnect(std::uint32_t ownId);
 
 // Maintenance and refusals at login, each answered as a player would, then the login that holds
 // (LoginRun.cpp).
@@ -44,6 +50,7 @@ Run logins(std::uint32_t ownId);
 inline const std::vector<std::pair<std::string, Run (*)(std::uint32_t)>> runs = {
     { "one-hand", oneHand },
     { "logins", logins },
+    { "reconnect", reconnect },
 };
 
 } // namespace e2e

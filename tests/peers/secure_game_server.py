@@ -26,7 +26,10 @@ expects next:
     an answer carries the number of the open prompt (the last numbered line
     sent, when it was "hello", "sutehai?", "naki?", "tenpai?" or "ready?");
     an answer with no open prompt, a second answer to one prompt, or an
-    answer to a prompt that a later numbered line replaced is refused;
+    answer to a prompt that a later numbered line replaced is refused; after
+    "accept" an answer numbered as a prompt of an earlier connection is
+    refused whatever the new connection asked (a script numbers the new
+    connection's prompts anew: it may not send such a number as a prompt);
   - legality for the own hand, which the peer follows from the lines it sends
     ("seat", "kyokustart", "haipai", "tsumo", "sutehai", "open", "richi",
     "dora"): the answer must be one the prompt allows and offers; a discard
@@ -60,6 +63,10 @@ Script directives (blank lines and lines starting with # are skipped):
   expect <text>                the next line from the client equals <text>
   expect-re <regex>            the next line fully matches <regex>
   expect-silence <ms>          no line arrives for <ms> (heartbeats aside)
+  expect-silence-until <path> <ms>
+                               no line arrives (heartbeats aside) until the
+                               file <path> exists, which must be within <ms>:
+                               the one driving the client says when to go on
   expect-close [<ms>]          the client closes the connection; lines that
                                come first are still checked
   acks reply|ignore|keep       "0 ack" lines: answer "0 ackreply" and skip,
@@ -75,7 +82,8 @@ Script directives (blank lines and lines starting with # are skipped):
                                the script (default 500)
   timeout <ms>                 how long expect-style directives wait (default 5000)
   close                        close the connection
-  accept                       accept the next connection (positions restart, not secure)
+  accept                       accept the next connection (positions restart, not secure;
+                               the own seat stays, its hand waits for a new deal)
   table <hands> <seed>         accept three more connections and play a whole
                                game for four seats (below)
 
@@ -97,6 +105,7 @@ derivation, RSA and its table rules are its own.
 import argparse
 import base64
 import hashlib
+import os
 import random
 import re
 import select
@@ -578,6 +587,8 @@ class Connection:
         # Numbering and the own seat.
         self.prompt = None
         self.withdrawn = set()
+        self.prompt_numbers = set()  # every prompt number sent on this connection
+        self.stale = set()           # prompt numbers of the earlier connections
         self.hand = Hand()
 
     # Scrambling -------------------------------------------------------------
@@ -665,6 +676,11 @@ class Connection:
             if self.prompt is not None and not self.prompt.answered and line.number != 0:
                 self.withdrawn.add(self.prompt.number)
             if line.name in ANSWERS:
+                if line.number in self.stale:
+                    raise ScriptError("prompt number %d was a prompt of an earlier connection"
+                                      % line.number)
+                if line.number != 0:
+                    self.prompt_numbers.add(line.number)
                 self.prompt = Prompt(line)
             elif line.number != 0:
                 self.prompt = None
@@ -752,6 +768,9 @@ class Connection:
                 and not self.prompt.answered):
             pass  # a game request
         elif line.name in ANSWER_NAMES:
+            if line.number in self.stale:
+                raise ScriptError("answer to prompt %d of an earlier connection: %r"
+                                  % (line.number, raw[:200]))
             prompt = self.prompt
             if prompt is None or prompt.answered:
                 if line.number in self.withdrawn:
@@ -843,9 +862,15 @@ class Peer:
         return conn
 
     def accept(self):
-        if self.conn:
-            self.conn.close()
+        before = self.conn
+        if before:
+            before.close()
         self.conn = self.accept_new()
+        if before:
+            # The prompts of the connection that ended died with it; the player who comes back keeps
+            # the seat (the hand is dealt again by the script's replay, or a new "seat" line).
+            self.conn.stale = before.stale | before.prompt_numbers
+            self.conn.hand.code = before.hand.code
 
     def deadline(self, milliseconds=None):
         return time.monotonic() + (self.timeout_ms if milliseconds is None else milliseconds) / 1000.0
@@ -879,7 +904,7 @@ class Peer:
         keys = [b"encpassword", b"encuserid", b"platform", b"version"]
         if len(tokens) != 9 or tokens[:2] != [b"0", b"_ex_"] or tokens[6] != b"login" \
                 or (user is not None and tokens[7:] != [user.encode(), account.encode()]):
-            raise ScriptError("not the login line: %r" % line[:200])
+            raise ScriptError("not the login line: %r" % (line[:60] + b" ... " + b" ".join(tokens[6:])))
         fields = {}
         for token, key in zip(tokens[2:6], keys):
             name, equals, value = token.partition(b"=")
@@ -994,6 +1019,18 @@ class Peer:
                 raise ScriptError("expected silence, have %r" % (self.conn.plain + b"".join(self.conn.lines))[:80])
             if pump([self.conn], self.deadline(int(rest))):
                 raise ScriptError("expected silence, got %r" % self.conn.lines[0][:80])
+        elif word == "expect-silence-until":
+            path, _, wait = rest.rpartition(" ")
+            deadline = self.deadline(int(wait))
+            if self.conn.plain or self.conn.lines:
+                raise ScriptError("expected silence, have %r" % (self.conn.plain + b"".join(self.conn.lines))[:80])
+            while not os.path.exists(path):
+                now = time.monotonic()
+                if now >= deadline:
+                    raise ScriptError("no %s within the time-out" % path)
+                # The file is no socket event: look for it every 50 ms while the lines are watched.
+                if pump([self.conn], min(deadline, now + 0.05)):
+                    raise ScriptError("expected silence, got %r" % self.conn.lines[0][:80])
         elif word == "expect-close":
             deadline = self.deadline(int(rest) if rest else None)
             while True:

@@ -309,6 +309,52 @@ TEST(TableServer, RefusesAnswersOutOfTurnOrNumber)
         expectRefused(c);
 }
 
+// After "accept" the prompts of the connection that ended are gone: an answer numbered as one of them
+// is refused whatever the new connection asked, and a script may not ask under such a number again.
+TEST(TableServer, RefusesAnswersToAPromptOfTheDroppedConnection)
+{
+    const ServerSettings& settings = ServerSettings::defaults();
+    const std::string session = "expect-login 17 guest linux 2.05.00.009\nsend 0 _ex_ loginok\nsecure\n"
+                                "expect 0 _ex_ beginsession\nsend 0 _ex_ beginsessionok\n";
+    struct Case {
+        const char* name;
+        std::string renewed; // the new connection's lines before "0 _ex_ ready"
+        std::string after; // the script once it is ready
+        const char* reason;
+    };
+    const Case cases[] = {
+        { "no new prompt", kDealt, "expect-silence 3000\n", "answer to prompt 12 of an earlier connection" },
+        { "a new prompt open", std::string(kDealt) + "send 13 sutehai?\n", "expect-silence 3000\n",
+            "answer to prompt 12 of an earlier connection" },
+        // Were the number asked again, the old prompt's answer would pass for the new one's.
+        { "the number asked again", std::string(kDealt) + "send 12 sutehai?\n",
+            "expect 12 sutehai 9m tsumogiri\n", "prompt number 12 was a prompt of an earlier connection" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qvtest::SecurePeer peer(qvtest::SecurePeer::header(settings) + "heartbeat off\n" + session + kDealt
+            + "send 12 sutehai?\nsend 0 _ex_ ready\nclose\naccept\n" + session + c.renewed
+            + "send 0 _ex_ ready\n" + c.after);
+        ASSERT_NE(peer.port(), 0);
+        auto client = std::make_shared<LineClient>(std::make_shared<SecureSocket>(settings), settings);
+        ASSERT_TRUE(client->connect("127.0.0.1", peer.port()));
+        ASSERT_TRUE(client->login(17, "guest", qvtest::securePeerKey().publicPem));
+        ASSERT_TRUE(qvtest::waitFor([&] { return client->ready.load() && !client->isConnected(); }))
+            << peer.errors();
+        client->ready = false;
+        ASSERT_TRUE(client->connect("127.0.0.1", peer.port()));
+        ASSERT_TRUE(client->login(17, "guest", qvtest::securePeerKey().publicPem));
+        // A peer that refused its own script has closed the connection instead.
+        ASSERT_TRUE(qvtest::waitFor([&] { return client->ready.load() || !client->isConnected(); }))
+            << peer.errors();
+        // The old prompt's answer, as it was due on the first connection.
+        client->post(parsed("12 sutehai 9m tsumogiri"));
+        EXPECT_FALSE(peer.finished());
+        EXPECT_NE(peer.errors().find(c.reason), std::string::npos) << peer.errors();
+        client->close();
+    }
+}
+
 TEST(TableServer, RefusesDiscardsTheHandDoesNotAllow)
 {
     const Refusal cases[] = {
