@@ -63,42 +63,11 @@ void Drive::toHome()
 // The window's first menu ("Quorvane") holds the quit item last, below a separator.
 void Drive::quit()
 {
-    XWindowAttributes frame;
-    XGetWindowAttributes(m_display, m_frame, &frame);
-    int canvasX = 0;
-    int canvasY = 0;
-    Window child = 0;
-    XTranslateCoordinates(m_display, m_canvas, m_frame, 0, 0, &canvasX, &canvasY, &child);
-    require(canvasY > 8, "the frame shows no menu bar above the canvas");
     m_step = "quit";
-    const auto before = shownWindows();
-    // The menu's title stands first in the bar, in the bar's middle height.
-    program::click(m_display, m_frame, 30, canvasY / 2);
-    Window menu = 0;
-    qvtest::waitFor(
-        [&] {
-            for (const Window window : shownWindows()) {
-                if (std::find(before.begin(), before.end(), window) == before.end()) {
-                    menu = window;
-                }
-            }
-            return menu != 0 || m_child.poll();
-        },
-        seconds(20));
-    requireRunning("while its menu opened");
-    require(menu != 0, "the click on the menu bar opened no menu");
+    const Window menu = openTheMenu("menu");
     XWindowAttributes opened;
     XGetWindowAttributes(m_display, menu, &opened);
     std::cout << "drive: the menu opened, " << opened.width << "x" << opened.height << std::endl;
-    Picture shownMenu;
-    qvtest::waitFor(
-        [&] {
-            shownMenu = grabWindow(menu);
-            return shownMenu.drawn();
-        },
-        seconds(10));
-    shownMenu.savePng(program::outputFolder() / ("drive-" + std::to_string(++m_screens) + "-menu.png"));
-    require(shownMenu.drawn(), "the menu is blank");
     // The last item, just above the menu's bottom padding.
     program::click(m_display, menu, opened.width / 2, opened.height - 16);
     require(qvtest::waitFor([&] { return m_child.poll(); }, seconds(60)),

@@ -310,25 +310,7 @@ public:
     // The shown top-level windows of the display (the toolkit's menus among them).
     std::vector<Window> shownWindows()
     {
-        std::vector<Window> shown;
-        Window root = DefaultRootWindow(m_display);
-        Window parent = 0;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        if (XQueryTree(m_display, root, &root, &parent, &children, &count) == 0) {
-            return shown;
-        }
-        for (unsigned int i = 0; i < count; ++i) {
-            XWindowAttributes attributes;
-            if (XGetWindowAttributes(m_display, children[i], &attributes) != 0
-                && attributes.map_state == IsViewable && children[i] != m_frame) {
-                shown.push_back(children[i]);
-            }
-        }
-        if (children != nullptr) {
-            XFree(children);
-        }
-        return shown;
+        return program::shownTopWindows(m_display, [&](Window window) { return window != m_frame; });
     }
 
     void click(int x, int y)

@@ -433,6 +433,10 @@ def main():
                 except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
                     pass
                 return
+            self.send_whole(payload)
+
+        # The length, the end of the headers and the payload; a client gone meanwhile is no fault.
+        def send_whole(self, payload):
             self.send_header("Content-Length", str(len(payload)))
             self.end_headers()
             try:
@@ -454,12 +458,7 @@ def main():
             self.send_response(page.get("status", 200))
             for name, value in page.get("headers", {}).items():
                 self.send_header(name, value)
-            self.send_header("Content-Length", str(len(payload)))
-            self.end_headers()
-            try:
-                self.wfile.write(payload)
-            except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
-                pass
+            self.send_whole(payload)
 
         def do_POST(self):
             length = int(self.headers.get("Content-Length", "0"))

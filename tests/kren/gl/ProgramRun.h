@@ -177,9 +177,8 @@ inline pid_t windowProcess(Display* display, Window window)
     return pid;
 }
 
-// The shown top-level windows of process `pid` titled `title`. Other tests may run their own game
-// windows on the same display at the same time.
-inline std::vector<Window> windowsTitled(Display* display, const std::string& title, pid_t pid)
+// The shown top-level windows of the display that `keep` accepts.
+template<typename Keep> std::vector<Window> shownTopWindows(Display* display, const Keep& keep)
 {
     std::vector<Window> found;
     Window root = DefaultRootWindow(display);
@@ -190,21 +189,31 @@ inline std::vector<Window> windowsTitled(Display* display, const std::string& ti
         return found;
     }
     for (unsigned int i = 0; i < count; ++i) {
-        char* name = nullptr;
-        if (XFetchName(display, children[i], &name) != 0 && name != nullptr) {
-            XWindowAttributes attributes;
-            if (title == name && windowProcess(display, children[i]) == pid
-                && XGetWindowAttributes(display, children[i], &attributes) != 0
-                && attributes.map_state == IsViewable) {
-                found.push_back(children[i]);
-            }
-            XFree(name);
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, children[i], &attributes) != 0 && attributes.map_state == IsViewable
+            && keep(children[i])) {
+            found.push_back(children[i]);
         }
     }
     if (children != nullptr) {
         XFree(children);
     }
     return found;
+}
+
+// The shown top-level windows of process `pid` titled `title`. Other tests may run their own game
+// windows on the same display at the same time.
+inline std::vector<Window> windowsTitled(Display* display, const std::string& title, pid_t pid)
+{
+    return shownTopWindows(display, [&](Window window) {
+        char* name = nullptr;
+        if (XFetchName(display, window, &name) == 0 || name == nullptr) {
+            return false;
+        }
+        const bool titled = title == name;
+        XFree(name);
+        return titled && windowProcess(display, window) == pid;
+    });
 }
 
 // The program's shown frame once it is there; 0 when the program ended (or the deadline passed)
