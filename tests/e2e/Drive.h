@@ -281,6 +281,34 @@ struct Picture : program::HomePicture {
         }
         return true;
     }
+    // The rows of a drawn hand's result or of the final standings, over the panel's middle, in rank
+    // order: row `own` in `ownColour`, the others in `otherColour`. The confirmation panel may lie over
+    // the last two: of those only the first column, left of it, is read.
+    bool showsTheRowsFromTheTop(int own, Colour ownColour, Colour otherColour) const
+    {
+        if (!showsTheBanner()) {
+            return false;
+        }
+        for (int i = 0; i < 4; ++i) {
+            const double top = 244 - 68 * i;
+            const double right = i >= 2 ? -246 : 196;
+            if (!showsARow(-276, top - 48, right, top, i == own ? ownColour : otherColour)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    // An exhaustive draw's result: the banner and the four seats' rows, the own one (`own` from the
+    // top) lit brighter.
+    bool showsTheDrawResult(int own) const
+    {
+        return showsTheRowsFromTheTop(own, Colour { 0x33, 0x4d, 0x75 }, Colour { 0x24, 0x31, 0x4a });
+    }
+    // The final standings with the own player at rank `rank` (1 to 4), its row in its own colour.
+    bool showsTheStandingsAt(int rank) const
+    {
+        return showsTheRowsFromTheTop(rank - 1, Colour { 0x55, 0x42, 0x1d }, Colour { 0x32, 0x2b, 0x40 });
+    }
     // The win's list of `lines` hand values (name and value) left of the rows: each line's name lit,
     // and nothing below the last.
     bool showsTheYakuLines(int lines) const
