@@ -322,6 +322,14 @@ struct Picture : program::HomePicture {
         }
         return true;
     }
+    // The share of the winning hand's band (over the table, below the result's rows) between design
+    // x `x0` and `x1` that is tinted as dora: the tile faces drawn (1, 0.7, 0.7) of their white.
+    double doraTintIn(double x0, double x1) const
+    {
+        return shareWhere(x0, -215, x1, -155, [](const std::uint8_t* p) {
+            return p[0] > 140 && p[1] * 10 < p[0] * 8 && p[1] * 10 > p[0] * 5 && std::abs(p[1] - p[2]) < 15;
+        });
+    }
     std::string handRunsText() const
     {
         std::string text;

@@ -209,9 +209,13 @@ void play(Drive& drive)
     // The next draw goes by itself in riichi; C0's 9s: ron through its button.
     p = drive.screen("east-2-ron-offer", both(twoButtons, hand(13, false)), seconds(60), tableStep, true);
     clickUntil(drive, secondButton(p), banner, "ron");
-    // The own row (+8700) and C0's; three hand values: riichi, pinfu and the two ura-dora.
-    confirm(drive, "east-2-ron",
-        [](const Picture& q) { return q.showsTheResultRows(2, 0) && q.showsTheYakuLines(3); });
+    // The own row (+8700) and C0's; three hand values: riichi, pinfu and the two ura-dora. The
+    // ura-dora indicator 4m makes the pair of 5m (the winning hand's tiles 3 and 4) dora: drawn
+    // tinted, the 1m2m3m before them not.
+    confirm(drive, "east-2-ron", [](const Picture& q) {
+        return q.showsTheResultRows(2, 0) && q.showsTheYakuLines(3) && q.doraTintIn(-190, -105) > 0.4
+            && q.doraTintIn(-330, -200) < 0.15;
+    });
 
     // --- east 3: A0 deals; its 7p is offered for a pon and let go by the cancel button.
     p = drive.screen("east-3-pon-offer", both(twoButtons, hand(13, false)), seconds(60), tableStep, true);
