@@ -206,8 +206,8 @@ struct Picture : program::HomePicture {
     }
     // The runs of tile-face columns along the hand's band, left to right, in design x: the
     // concealed tiles (the drawn one a tenth of a tile apart joins them), then the called groups
-    // further right. Columns up to a quarter tile apart (a tile's dark ink, the turn mark over the hand's
-    // middle) belong to one run.
+    // further right. Columns up to a quarter tile apart (a tile's dark ink, the turn mark over the
+    // hand's middle) belong to one run.
     std::vector<std::pair<double, double>> handRuns() const
     {
         const int top = pixelY(-285);
@@ -259,7 +259,8 @@ struct Picture : program::HomePicture {
     // `drawn`), in window pixels.
     std::pair<int, int> concealedTile(int index, int tiles, bool drawn) const
     {
-        const double x = -298 + (index + 0.5) * slotWidth + (drawn && index == tiles - 1 ? 0.1 * slotWidth : 0.0);
+        const double x
+            = -298 + (index + 0.5) * slotWidth + (drawn && index == tiles - 1 ? 0.1 * slotWidth : 0.0);
         return { pixelX(x), pixelY(-310) };
     }
     // A hand's result of `rows` point rows (the own row, `own` from the top, lit brighter): the
@@ -281,9 +282,9 @@ struct Picture : program::HomePicture {
         }
         return true;
     }
-    // The rows of a drawn hand's result or of the final standings, over the panel's middle, in rank
-    // order: row `own` in `ownColour`, the others in `otherColour`. The confirmation panel may lie over
-    // the last two: of those only the first column, left of it, is read.
+    // The rows of a drawn hand's result or of the final standings, over the panel's middle, in
+    // rank order: row `own` in `ownColour`, the others in `otherColour`. The confirmation panel may
+    // lie over the last two: of those only the first column, left of it, is read.
     bool showsTheRowsFromTheTop(int own, Colour ownColour, Colour otherColour) const
     {
         if (!showsTheBanner()) {
@@ -334,7 +335,8 @@ struct Picture : program::HomePicture {
     {
         std::string text;
         for (const auto& [from, to] : handRuns()) {
-            text += " [" + std::to_string(static_cast<int>(from)) + ", " + std::to_string(static_cast<int>(to)) + "]";
+            text += " [" + std::to_string(static_cast<int>(from)) + ", "
+                + std::to_string(static_cast<int>(to)) + "]";
         }
         return text;
     }
@@ -564,18 +566,6 @@ public:
     // Lines of the program's standard error that are no fault; a run adds the ones its script
     // causes. Each names why it is expected.
     std::vector<std::string> expectedLines = defaultExpectedLines;
-
-    // Moves the pointer to the window point without a click: off the hand, so that no tile stays
-    // lit under it.
-    void movePointer(int x, int y)
-    {
-        int rootX = 0;
-        int rootY = 0;
-        Window child = 0;
-        XTranslateCoordinates(m_display, m_canvas, DefaultRootWindow(m_display), x, y, &rootX, &rootY, &child);
-        XTestFakeMotionEvent(m_display, DefaultScreen(m_display), rootX, rootY, CurrentTime);
-        XFlush(m_display);
-    }
 
 private:
     steady_clock::time_point m_lastKept;

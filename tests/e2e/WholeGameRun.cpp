@@ -86,15 +86,16 @@ Shows either(Shows a, Shows b)
     return [=](const Picture& p) { return a(p) || b(p); };
 }
 
-// The prompts' buttons: two in a row (cancel or tenpai first), or one alone (tsumo, riichi, kan),
-// which stands where the row's first of two would stand shifted right.
+// The prompts' buttons: two in a row (cancel or tenpai first), or one alone (tsumo, riichi, kan)
+// between the places of those two.
 constexpr double aloneLeft = 130;
 bool blueIn(const Picture& p, double x0, double x1)
 {
     return p.share(x0, -200, x1, -160, Picture::buttonBlue) > 0.05;
 }
 const Shows twoButtons = [](const Picture& p) { return p.showsTheCallButtons(); };
-const Shows noButtons = [](const Picture& p) { return p.showsNoCallButtons() && !p.showsTheButton(aloneLeft); };
+const Shows noButtons
+    = [](const Picture& p) { return p.showsNoCallButtons() && !p.showsTheButton(aloneLeft); };
 // The button alone, with no second one beside it: the row's cloth left and right of it.
 const Shows oneButton = [](const Picture& p) {
     return p.showsTheButton(aloneLeft) && !blueIn(p, 50, 120) && !blueIn(p, 280, 350);
@@ -102,14 +103,26 @@ const Shows oneButton = [](const Picture& p) {
 const Shows noneAlone = [](const Picture& p) { return !p.showsTheButton(aloneLeft); };
 const Shows banner = [](const Picture& p) { return p.showsTheBanner(); };
 
-std::pair<int, int> at(const Picture& p, double x, double y) { return { p.pixelX(x), p.pixelY(y) }; }
-std::pair<int, int> secondButton(const Picture& p) { return at(p, 280, -180); }
-std::pair<int, int> firstButton(const Picture& p) { return at(p, 120, -180); }
-std::pair<int, int> buttonAlone(const Picture& p) { return at(p, aloneLeft + 70, -180); }
+std::pair<int, int> at(const Picture& p, double x, double y)
+{
+    return { p.pixelX(x), p.pixelY(y) };
+}
+std::pair<int, int> secondButton(const Picture& p)
+{
+    return at(p, 280, -180);
+}
+std::pair<int, int> firstButton(const Picture& p)
+{
+    return at(p, 120, -180);
+}
+std::pair<int, int> buttonAlone(const Picture& p)
+{
+    return at(p, aloneLeft + 70, -180);
+}
 
 // Clicks the window point until the screen shows what `after` tells: a click that comes while the
 // table still takes no input is dropped. `after` must not hold before the click is taken: a click
-// more would answer the next prompt.
+// more would answer the next prompt (or switch the riichi button off again).
 void clickUntil(Drive& drive, std::pair<int, int> point, const Shows& after, const std::string& what)
 {
     bool done = false;
@@ -127,8 +140,8 @@ void clickUntil(Drive& drive, std::pair<int, int> point, const Shows& after, con
 
 // A discard by a click on the concealed tile `index` of `tiles`: taken once the hand holds one tile
 // fewer with no drawn one, or once `next` (what the table shows after it) stands.
-void discard(Drive& drive, const Picture& shown, int index, int tiles, bool drawn, std::optional<double> calledFrom,
-    const Shows& next, const std::string& what)
+void discard(Drive& drive, const Picture& shown, int index, int tiles, bool drawn,
+    std::optional<double> calledFrom, const Shows& next, const std::string& what)
 {
     clickUntil(drive, shown.concealedTile(index, tiles, drawn),
         either(hand(tiles - 1, false, calledFrom), next), what);
@@ -140,8 +153,9 @@ void discard(Drive& drive, const Picture& shown, int index, int tiles, bool draw
 void confirm(Drive& drive, const std::string& name, const Shows& result)
 {
     drive.screen(name + "-result", result, seconds(60), 0.05);
-    const Picture shown = drive.screen(name + "-confirmation",
-        [&](const Picture& p) { return result(p) && p.showsTheConfirmation(); }, seconds(10), 0, true);
+    const Picture shown = drive.screen(
+        name + "-confirmation", [&](const Picture& p) { return result(p) && p.showsTheConfirmation(); },
+        seconds(10), 0, true);
     bool clicked = false;
     bool gone = false;
     for (int attempt = 0; attempt < 5 && !gone; ++attempt) {
@@ -184,7 +198,8 @@ void play(Drive& drive)
     p = drive.screen("east-1-pon", hand(11, false, ponAlone), seconds(30), tableStep, true);
     discard(drive, p, 6, 11, false, ponAlone, twoButtons, "5s");
     // A0's 4m: chi through its button; its two sets (3m5m, 5m6m) leave 3m, 5m and 6m lit.
-    p = drive.screen("east-1-chi-offer", both(twoButtons, hand(10, false, ponAlone)), seconds(60), tableStep, true);
+    p = drive.screen(
+        "east-1-chi-offer", both(twoButtons, hand(10, false, ponAlone)), seconds(60), tableStep, true);
     clickUntil(drive, secondButton(p), pick(0, 2, ponAlone), "chi");
     p = drive.screen("east-1-chi-pick", pick(0, 2, ponAlone), seconds(10), tableStep, true);
     // The click on 3m picks 3m5m: the chi stands left of the pon, 6m goes.
@@ -192,7 +207,8 @@ void play(Drive& drive)
     p = drive.screen("east-1-chi", hand(8, false, chiAndPon), seconds(10), tableStep, true);
     discard(drive, p, 0, 8, false, chiAndPon, oneButton, "6m");
     // The draw of 5s wins: the tsumo button alone.
-    p = drive.screen("east-1-tsumo-offer", both(oneButton, hand(8, true, chiAndPon)), seconds(60), tableStep, true);
+    p = drive.screen(
+        "east-1-tsumo-offer", both(oneButton, hand(8, true, chiAndPon)), seconds(60), tableStep, true);
     clickUntil(drive, buttonAlone(p), banner, "tsumo");
     // The own row first (+1100), the three that paid below; one hand value.
     confirm(drive, "east-1-tsumo",
@@ -200,8 +216,8 @@ void play(Drive& drive)
 
     // --- east 2: D0 deals; the draw of 5m offers riichi with 9m: the riichi button alone.
     p = drive.screen("east-2-riichi-offer",
-        both(oneButton, both(hand(14, true), [](const Picture& q) { return q.showsTheRoundLabel(); })), seconds(60),
-        tableStep, true);
+        both(oneButton, both(hand(14, true), [](const Picture& q) { return q.showsTheRoundLabel(); })),
+        seconds(60), tableStep, true);
     // The riichi switch leaves only 9m lit to pick; its click discards it with riichi.
     clickUntil(drive, buttonAlone(p), pick(4, 4), "riichi");
     p = drive.screen("east-2-riichi-pick", pick(4, 4), seconds(10), tableStep, true);
@@ -237,9 +253,11 @@ void play(Drive& drive)
     discard(drive, p, 6, 11, false, ponAlone, oneButton, "9p");
     // The fourth 5p: the kan button alone makes the closed quad; the replacement draw (8s) stands
     // apart and the quad left of the pon.
-    p = drive.screen("east-4-closed-quad-offer", both(oneButton, hand(11, true, ponAlone)), seconds(60), tableStep, true);
+    p = drive.screen(
+        "east-4-closed-quad-offer", both(oneButton, hand(11, true, ponAlone)), seconds(60), tableStep, true);
     clickUntil(drive, buttonAlone(p), hand(8, true, quadAndPon), "kan");
-    p = drive.screen("east-4-closed-quad", both(noneAlone, hand(8, true, quadAndPon)), seconds(10), tableStep, true);
+    p = drive.screen(
+        "east-4-closed-quad", both(noneAlone, hand(8, true, quadAndPon)), seconds(10), tableStep, true);
     discard(drive, p, 6, 8, true, quadAndPon, oneButton, "3z");
     // The fourth east wind: the kan button adds it to the pon; the replacement draw (9m) takes the
     // drawn tile's place, the 1z there leaves it.
@@ -250,19 +268,23 @@ void play(Drive& drive)
         return q.differenceIn(offer, drawnX - 15, -325, drawnX + 15, -290) > 0.1;
     };
     clickUntil(drive, buttonAlone(offer), noneAlone, "kan");
-    p = drive.screen("east-4-added-quad", both(hand(8, true, quadAndPon), replaced), seconds(30), tableStep, true);
+    p = drive.screen(
+        "east-4-added-quad", both(hand(8, true, quadAndPon), replaced), seconds(30), tableStep, true);
     // 9m goes; the wall runs out: tenpai through its button, the first of two.
     discard(drive, p, 7, 8, true, quadAndPon, twoButtons, "9m");
-    p = drive.screen("east-4-tenpai-prompt", both(twoButtons, hand(7, false, quadAndPon)), seconds(60), tableStep, true);
+    p = drive.screen(
+        "east-4-tenpai-prompt", both(twoButtons, hand(7, false, quadAndPon)), seconds(60), tableStep, true);
     clickUntil(drive, firstButton(p), noButtons, "tenpai");
     // The draw's four rows, the own one (+3000) first.
     confirm(drive, "east-4-draw", [](const Picture& q) { return q.showsTheDrawResult(0); });
 
     // --- the final standings, the own player first; their confirmation takes the player home.
-    drive.screen("final-standings", [](const Picture& q) { return q.showsTheStandingsAt(1); }, seconds(60));
-    const Picture standings = drive.screen("standings-confirmation",
-        [](const Picture& q) { return q.showsTheStandingsAt(1) && q.showsTheStandingsConfirmation(); }, seconds(60), 0,
-        true);
+    drive.screen(
+        "final-standings", [](const Picture& q) { return q.showsTheStandingsAt(1); }, seconds(60));
+    const Picture standings = drive.screen(
+        "standings-confirmation",
+        [](const Picture& q) { return q.showsTheStandingsAt(1) && q.showsTheStandingsConfirmation(); },
+        seconds(60), 0, true);
     drive.click(standings.pixelX(-140), standings.pixelY(-40));
     drive.screen("home-again", &Picture::showsTheHomeAgain, seconds(60));
 }
