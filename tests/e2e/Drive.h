@@ -234,6 +234,151 @@ struct Picture : program::HomePicture {
     {
         return share(-640, 300, 300, 360, Colour { 0x14, 0x1c, 0x2c }) > 0.9 && !yesButton() && !noButton();
     }
+
+    // --- the whole game: hands with called groups, results of several rows
+
+    // A tile face under the pointer is drawn redder: (1, 0.6, 0.6) of its grey.
+    static bool hoveredFace(const std::uint8_t* p)
+    {
+        return p[0] >= 40 && p[0] <= 120 && std::abs(p[1] - p[2]) < 9 && p[1] * 10 > p[0] * 5
+            && p[1] * 10 < p[0] * 7;
+    }
+    // The runs of tile-face columns along the hand's band, left to right, in design x: the
+    // concealed tiles (the drawn one a tenth of a tile apart joins them), then the called groups
+    // further right. Columns up to a quarter tile apart (a tile's dark ink, the turn mark over the
+    // hand's middle) belong to one run.
+    std::vector<std::pair<double, double>> handRuns() const
+    {
+        const int top = pixelY(-285);
+        const int bottom = pixelY(-330);
+        std::vector<std::pair<double, double>> runs;
+        int first = -1;
+        int last = -1;
+        // A run narrower than a quarter tile is a tile's edge or the turn mark's, no tile.
+        const auto close = [&] {
+            if (first >= 0 && (last + 1 - first) / scale() >= 12) {
+                runs.emplace_back((first - width / 2.0) / scale(), (last + 1 - width / 2.0) / scale());
+            }
+        };
+        for (int x = std::max(0, pixelX(-620)); x < std::min(width, pixelX(620)); ++x) {
+            int faces = 0;
+            for (int y = top; y < bottom; ++y) {
+                faces += tileFace(at(x, y)) || hoveredFace(at(x, y)) ? 1 : 0;
+            }
+            if (faces * 10 > (bottom - top) * 4) {
+                if (first < 0 || (x - last) / scale() > 12) {
+                    close();
+                    first = x;
+                }
+                last = x;
+            }
+        }
+        close();
+        return runs;
+    }
+    // The hand holds `tiles` concealed tiles from design x -298 (the last a tenth of a tile apart
+    // when `drawn`), and the called groups stand right of them from design x `calledFrom` on to
+    // the corner; without `calledFrom`, nothing stands right of the concealed tiles.
+    bool showsTheHandAndCalls(int tiles, bool drawn, std::optional<double> calledFrom = {}) const
+    {
+        const auto runs = handRuns();
+        if (runs.empty() || std::abs(runs[0].first + 298) > 12) {
+            return false;
+        }
+        const double slots = (runs[0].second - runs[0].first) / slotWidth;
+        if (std::abs(slots - (tiles + (drawn ? 0.1 : 0.0))) > 0.3) {
+            return false;
+        }
+        if (!calledFrom) {
+            return runs.size() == 1;
+        }
+        return runs.size() >= 2 && std::abs(runs[1].first - *calledFrom) < 15 && runs.back().second > 520;
+    }
+    // The middle of the concealed hand's tile `index` of `tiles` (the last one drawn apart when
+    // `drawn`), in window pixels.
+    std::pair<int, int> concealedTile(int index, int tiles, bool drawn) const
+    {
+        const double x
+            = -298 + (index + 0.5) * slotWidth + (drawn && index == tiles - 1 ? 0.1 * slotWidth : 0.0);
+        return { pixelX(x), pixelY(-310) };
+    }
+    // A hand's result of `rows` point rows (the own row, `own` from the top, lit brighter): the
+    // banner, each row's box with its points lit, and no row below the last. Of the lower rows,
+    // which the confirmation panel may cover, only the part right of it is read.
+    bool showsTheResultRows(int rows, int own) const
+    {
+        if (!showsTheBanner()) {
+            return false;
+        }
+        for (int i = 0; i < 4; ++i) {
+            const double top = 184 - 65 * i;
+            const double left = i >= 2 ? 240 : -26;
+            const Colour colour = i == own ? Colour { 0x2b, 0x42, 0x65 } : Colour { 0x20, 0x2c, 0x42 };
+            if (i < rows ? !showsARow(left, top - 48, 446, top, colour)
+                         : share(left, top - 48, 446, top, colour, 20) > 0.2) {
+                return false;
+            }
+        }
+        return true;
+    }
+    // The rows of a drawn hand's result or of the final standings, over the panel's middle, in
+    // rank order: row `own` in `ownColour`, the others in `otherColour`. The confirmation panel may
+    // lie over the last two: of those only the first column, left of it, is read.
+    bool showsTheRowsFromTheTop(int own, Colour ownColour, Colour otherColour) const
+    {
+        if (!showsTheBanner()) {
+            return false;
+        }
+        for (int i = 0; i < 4; ++i) {
+            const double top = 244 - 68 * i;
+            const double right = i >= 2 ? -246 : 196;
+            if (!showsARow(-276, top - 48, right, top, i == own ? ownColour : otherColour)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    // An exhaustive draw's result: the banner and the four seats' rows, the own one (`own` from the
+    // top) lit brighter.
+    bool showsTheDrawResult(int own) const
+    {
+        return showsTheRowsFromTheTop(own, Colour { 0x33, 0x4d, 0x75 }, Colour { 0x24, 0x31, 0x4a });
+    }
+    // The final standings with the own player at rank `rank` (1 to 4), its row in its own colour.
+    bool showsTheStandingsAt(int rank) const
+    {
+        return showsTheRowsFromTheTop(rank - 1, Colour { 0x55, 0x42, 0x1d }, Colour { 0x32, 0x2b, 0x40 });
+    }
+    // The win's list of `lines` hand values (name and value) left of the rows: each line's name lit,
+    // and nothing below the last.
+    bool showsTheYakuLines(int lines) const
+    {
+        for (int i = 0; i < 5; ++i) {
+            const double middle = 161 - 36 * i;
+            const bool lit = share(-460, middle - 12, -330, middle + 12) > 0.03;
+            if (lit != (i < lines)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    // The share of the winning hand's band (over the table, below the result's rows) between design
+    // x `x0` and `x1` that is tinted as dora: the tile faces drawn (1, 0.7, 0.7) of their white.
+    double doraTintIn(double x0, double x1) const
+    {
+        return shareWhere(x0, -215, x1, -155, [](const std::uint8_t* p) {
+            return p[0] > 140 && p[1] * 10 < p[0] * 8 && p[1] * 10 > p[0] * 5 && std::abs(p[1] - p[2]) < 15;
+        });
+    }
+    std::string handRunsText() const
+    {
+        std::string text;
+        for (const auto& [from, to] : handRuns()) {
+            text += " [" + std::to_string(static_cast<int>(from)) + ", "
+                + std::to_string(static_cast<int>(to)) + "]";
+        }
+        return text;
+    }
 };
 
 // Lines of the program's standard error that are no fault. Each names why it is expected.

@@ -34,6 +34,9 @@ struct Run {
 // A script of tests/e2e by its file name; fails the drive when it is missing or has no game end.
 std::string readScript(const std::string& name);
 
+// A whole game of four hands with every kind of turn, the final standings and home again
+// (whole_game.peer).
+Run wholeGame(std::uint32_t ownId);
 // One hand to its result, the final standings and home again (one_hand.peer).
 Run oneHand(std::uint32_t ownId);
 // That hand's web replies, and its play from the call prompt after the first discard (2z) on.
@@ -48,6 +51,7 @@ Run reconnect(std::uint32_t ownId);
 Run logins(std::uint32_t ownId);
 
 inline const std::vector<std::pair<std::string, Run (*)(std::uint32_t)>> runs = {
+    { "game", wholeGame },
     { "one-hand", oneHand },
     { "logins", logins },
     { "reconnect", reconnect },
