@@ -25,19 +25,26 @@ using RoleScores = DivisionScorer::RoleScores; // [groups][shapes]
 using ShapeScores = DivisionScorer::ShapeScores;
 
 // Entries kept by key in a table of fixed room: a few slots from the key's
-// home, else the home slot is overwritten. Key 0 marks an empty slot.
+// home, else the home slot is overwritten. Which slots hold an entry is a
+// bit set; the slots themselves are left unwritten until used, so that a
+// thread's first scorer pays only for the slots it fills.
 template<class Value, std::size_t kSlots> class KeptByKey {
 public:
+    KeptByKey()
+        : m_entries(new Entry[kSlots])
+    {
+    }
+
     const Value* find(std::uint32_t key) const
     {
         const std::size_t home = slot(key);
         for (std::size_t probe = 0; probe < kProbes; ++probe) {
-            const Entry& e = m_entries[(home + probe) % kSlots];
-            if (e.key == key) {
-                return &e.value;
-            }
-            if (e.key == 0) {
+            const std::size_t at = (home + probe) % kSlots;
+            if (!used(at)) {
                 return nullptr;
+            }
+            if (m_entries[at].key == key) {
+                return &m_entries[at].value;
             }
         }
         return nullptr;
@@ -45,33 +52,31 @@ public:
     const Value& keep(std::uint32_t key, const Value& value)
     {
         const std::size_t home = slot(key);
-        Entry* at = &m_entries[home];
+        std::size_t chosen = home;
         for (std::size_t probe = 0; probe < kProbes; ++probe) {
-            Entry& e = m_entries[(home + probe) % kSlots];
-            if (e.key == 0 || e.key == key) {
-                at = &e;
+            const std::size_t at = (home + probe) % kSlots;
+            if (!used(at) || m_entries[at].key == key) {
+                chosen = at;
                 break;
             }
         }
-        at->key = key;
-        at->value = value;
-        return at->value;
+        m_used[chosen / 64] |= std::uint64_t { 1 } << (chosen % 64);
+        m_entries[chosen].key = key;
+        m_entries[chosen].value = value;
+        return m_entries[chosen].value;
     }
-    void clear()
-    {
-        for (Entry& e : m_entries) {
-            e.key = 0;
-        }
-    }
+    void clear() { m_used.fill(0); }
 
 private:
     static constexpr std::size_t kProbes = 4;
     struct Entry {
-        std::uint32_t key = 0;
+        std::uint32_t key;
         Value value;
     };
     static std::size_t slot(std::uint32_t key) { return (key * 2654435761u >> 8) % kSlots; }
-    std::array<Entry, kSlots> m_entries {};
+    bool used(std::size_t at) const { return ((m_used[at / 64] >> (at % 64)) & 1) != 0; }
+    std::unique_ptr<Entry[]> m_entries;
+    std::array<std::uint64_t, kSlots / 64> m_used {};
 };
 
 using ShapeMemo = KeptByKey<ShapeScores, 4096>;
