@@ -12,15 +12,24 @@
 //   times, seven pairs and thirteen orphans, as real play holds.
 // Each prints "hands/s" beside "baseline" (the same hands through a derived
 // evaluator, which walks every division: the enumeration the fast paths
-// must match, *Reference below) and "target": on the ready-heavy set
-// 4 M hands/s concealed (what the published per-suit table-lookup counter
-// does on such hands here; it counts the minimum only) and 10 M with a
+// must match, *Reference below), "table_lookup" (the same hands through a
+// per-suit table-lookup counter, TableLookupCounter below, which counts the
+// minimum only: the peer figure, measured in the same run) with
+// "table_lookup_differs" (hands whose minimum it reads otherwise; 0), and
+// "target": on the ready-heavy set 4 M hands/s concealed and 10 M with a
 // called group; on random hands 3 M and 8 M. "ready_%" is the share of the
 // set at or below ready. Before the ready hands were read from the counts,
 // the ready-heavy set ran at about 0.30 M hands/s concealed and 0.42 M with
 // a called group (every ready or complete hand walked its divisions), the
 // random set at 15.7 to 19 M and 18.9 to 24 M, on a shared machine at a
-// load average of 12 to 20.
+// load average of 12 to 20. Last measured (release build, load average 23
+// to 31): ready-heavy 1.0 to 1.3 M concealed and 1.3 to 1.9 M with a called
+// group, table lookup 1.7 to 2.6 M and 3.2 to 4.5 M; random 11 to 16 M and
+// 14 to 20 M, table lookup 2.4 to 2.8 M and 3.6 to 6.2 M. The ready hands
+// stay below the table-lookup figure: listing the readings at 0 and -1 for
+// the live-wait flag, the riichi discards and the kan kinds costs about
+// 1 us a hand (2 us for a complete fourteen-tile hand), which a counter of
+// the minimum alone never pays.
 
 #include "tov/mj/Config.h"
 #include "tov/mj/Divider.h"
