@@ -15,7 +15,18 @@
 // bench ("baseline_mean_us", "baseline_p99_us", "baseline_max_us") beside.
 // "walk_mean_us" and "walk_p99_us" time the same decisions, once per deal,
 // with every division walked (Evaluator::Search::EveryDivision): the live
-// baseline of the suit search, measured in the same run.
+// baseline of the suit search, measured in the same run. "cold_mean_us" and
+// "cold_p99_us" time them once per deal on a thread of their own, whose
+// division scorer keeps nothing yet (it keeps each suit's scan results for
+// the thread's later decisions, as the game's update thread does).
+// Last measured (release build, load average 22 to 31), p99 against the
+// 100 us target: before the scorer kept its scans for the thread and the
+// gentleman read tile acceptance from per-kind counts, 141 (gentleman,
+// strategy 2), 199 (strategy 1) and 140 us (base discard), means 47, 87 and
+// 43 us; after, 58 to 72, 68 to 78 and 50 to 59 us, means 26 to 34, 31 to
+// 39 and 21 to 25 us; calls 12 to 15 us (before 34 and 47). Cold: p99 122
+// to 168 us, means 51 to 88 (with the earlier per-evaluator scans, 128 to
+// 151 and 48 to 71).
 
 #include "kren/server/ai/AIBot.h"
 #include "kren/server/ai/AIGentleMan.h"
@@ -37,6 +48,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace tov::mj;
@@ -306,6 +318,7 @@ void measure(benchmark::State& state, bool drawn, int strategy, std::uint32_t mo
     // The same decision with every division walked, on a table of its own:
     // the live baseline, outside the timed region.
     std::vector<double> walkMicros;
+    std::vector<double> coldMicros;
     std::size_t i = 0;
     int ready = 0;
     for (auto _ : state) {
@@ -320,6 +333,16 @@ void measure(benchmark::State& state, bool drawn, int strategy, std::uint32_t mo
         ready += deal.shanten == 0 ? 1 : 0;
         if (walkMicros.size() < set.size()) {
             state.PauseTiming();
+            // The same decision on a thread of its own, whose evaluators
+            // start with nothing kept from earlier decisions.
+            std::thread cold([&] {
+                const std::unique_ptr<MidGame> fresh = makeTable(deal, strategy, mode);
+                const auto coldStart = std::chrono::steady_clock::now();
+                benchmark::DoNotOptimize(decide(*fresh));
+                coldMicros.push_back(
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - coldStart).count() * 1e6);
+            });
+            cold.join();
             const std::unique_ptr<MidGame> walked
                 = makeTable(deal, strategy, mode, kren::server::bot::Evaluator::Search::EveryDivision);
             const auto walkStart = std::chrono::steady_clock::now();
@@ -336,6 +359,14 @@ void measure(benchmark::State& state, bool drawn, int strategy, std::uint32_t mo
         }
         state.counters["walk_mean_us"] = sum / static_cast<double>(walkMicros.size());
         state.counters["walk_p99_us"] = percentile(walkMicros, 0.99);
+    }
+    if (!coldMicros.empty()) {
+        double sum = 0;
+        for (double m : coldMicros) {
+            sum += m;
+        }
+        state.counters["cold_mean_us"] = sum / static_cast<double>(coldMicros.size());
+        state.counters["cold_p99_us"] = percentile(coldMicros, 0.99);
     }
     state.SetItemsProcessed(state.iterations());
     if (!micros.empty()) {

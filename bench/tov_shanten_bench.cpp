@@ -12,15 +12,24 @@
 //   times, seven pairs and thirteen orphans, as real play holds.
 // Each prints "hands/s" beside "baseline" (the same hands through a derived
 // evaluator, which walks every division: the enumeration the fast paths
-// must match, *Reference below) and "target": on the ready-heavy set
-// 4 M hands/s concealed (what the published per-suit table-lookup counter
-// does on such hands here; it counts the minimum only) and 10 M with a
+// must match, *Reference below), "table_lookup" (the same hands through a
+// per-suit table-lookup counter, TableLookupCounter below, which counts the
+// minimum only: the peer figure, measured in the same run) with
+// "table_lookup_differs" (hands whose minimum it reads otherwise; 0), and
+// "target": on the ready-heavy set 4 M hands/s concealed and 10 M with a
 // called group; on random hands 3 M and 8 M. "ready_%" is the share of the
 // set at or below ready. Before the ready hands were read from the counts,
 // the ready-heavy set ran at about 0.30 M hands/s concealed and 0.42 M with
 // a called group (every ready or complete hand walked its divisions), the
 // random set at 15.7 to 19 M and 18.9 to 24 M, on a shared machine at a
-// load average of 12 to 20.
+// load average of 12 to 20. Last measured (release build, load average 23
+// to 31): ready-heavy 1.0 to 1.3 M concealed and 1.3 to 1.9 M with a called
+// group, table lookup 1.7 to 2.6 M and 3.2 to 4.5 M; random 11 to 16 M and
+// 14 to 20 M, table lookup 2.4 to 2.8 M and 3.6 to 6.2 M. The ready hands
+// stay below the table-lookup figure: listing the readings at 0 and -1 for
+// the live-wait flag, the riichi discards and the kan kinds costs about
+// 1 us a hand (2 us for a complete fourteen-tile hand), which a counter of
+// the minimum alone never pays.
 
 #include "tov/mj/Config.h"
 #include "tov/mj/Divider.h"
@@ -216,6 +225,227 @@ double referenceRate(const std::vector<Tiles>& set, ShantenSeat& seat)
     return static_cast<double>(rounds) * static_cast<double>(set.size()) / took.count();
 }
 
+// The peer figure: a table-lookup counter of the usual kind, which counts
+// the minimum only. Per number suit, for every vector of counts (base 5,
+// numbers 1 to 9), and for the honours (base 5 over the seven kinds), it
+// keeps the most partial shapes beside each number of groups (0 to 4), with
+// and without the pair, over every cut of the tiles; a hand joins its four
+// entries and reads the lowest 2 (g - m) - min(p, g - m) - pair, and when
+// concealed also seven pairs and thirteen orphans from its counts.
+class TableLookupCounter {
+public:
+    TableLookupCounter()
+        : m_numbers(kNumberVectors)
+        , m_honours(kHonourVectors)
+    {
+        build(m_numbers, 9, true);
+        build(m_honours, 7, false);
+    }
+
+    int count(const Tiles& hand, bool concealed) const
+    {
+        std::array<std::uint8_t, 34> counts {};
+        for (const Tile* t : hand) {
+            ++counts[static_cast<std::size_t>(t->kind())];
+        }
+        std::array<std::uint32_t, 4> index {};
+        for (int k = 0; k < 34; ++k) {
+            const int suit = k < 27 ? k / 9 : 3;
+            index[static_cast<std::size_t>(suit)] = index[static_cast<std::size_t>(suit)] * 5 + counts[static_cast<std::size_t>(k)];
+        }
+        Entry joined = m_honours[index[3]];
+        for (int s = 0; s < 3; ++s) {
+            joined = join(joined, m_numbers[index[static_cast<std::size_t>(s)]]);
+        }
+        const int groups = static_cast<int>(hand.size() / 3);
+        int best = 99;
+        for (int pair = 0; pair < 2; ++pair) {
+            for (int m = 0; m <= groups; ++m) {
+                const int p = shapes(joined, pair, m);
+                if (p >= 0) {
+                    best = std::min(best, 2 * (groups - m) - std::min(p, groups - m) - pair);
+                }
+            }
+        }
+        if (!concealed) {
+            return best;
+        }
+        int pairs = 0;
+        int kinds = 0;
+        int orphans = 0;
+        bool orphanPair = false;
+        for (int k = 0; k < 34; ++k) {
+            const int held = counts[static_cast<std::size_t>(k)];
+            kinds += held > 0 ? 1 : 0;
+            pairs += held >= 2 ? 1 : 0;
+            if (k >= 27 || k % 9 == 0 || k % 9 == 8) {
+                orphans += held > 0 ? 1 : 0;
+                orphanPair = orphanPair || held >= 2;
+            }
+        }
+        const int sevenPairs = (static_cast<int>(hand.size()) - 1) / 2 - pairs + std::max(0, 7 - kinds);
+        return std::min({ best, sevenPairs, 13 - orphans - (orphanPair ? 1 : 0) });
+    }
+
+private:
+    // Ten 3-bit fields, one per (pair, groups 0..4): 0 impossible, else the
+    // most partial shapes (at most 4) plus one.
+    using Entry = std::uint32_t;
+    static constexpr std::uint32_t kNumberVectors = 1953125;
+    static constexpr std::uint32_t kHonourVectors = 78125;
+
+    static int shapes(Entry e, int pair, int groups)
+    {
+        return static_cast<int>((e >> (3 * (pair * 5 + groups))) & 7u) - 1;
+    }
+    static Entry with(Entry e, int pair, int groups, int p)
+    {
+        const int shift = 3 * (pair * 5 + groups);
+        const int kept = shapes(e, pair, groups);
+        if (p > kept) {
+            e = (e & ~(7u << shift)) | (static_cast<std::uint32_t>(p + 1) << shift);
+        }
+        return e;
+    }
+    static Entry join(Entry a, Entry b)
+    {
+        // Only the fields a suit can fill: most suits fill a few.
+        struct Field {
+            int pair;
+            int groups;
+            int shapes;
+        };
+        std::array<Field, 10> fa;
+        std::array<Field, 10> fb;
+        int na = 0;
+        int nb = 0;
+        for (int f = 0; f < 10; ++f) {
+            const int sa = static_cast<int>((a >> (3 * f)) & 7u) - 1;
+            const int sb = static_cast<int>((b >> (3 * f)) & 7u) - 1;
+            if (sa >= 0) {
+                fa[static_cast<std::size_t>(na++)] = { f / 5, f % 5, sa };
+            }
+            if (sb >= 0) {
+                fb[static_cast<std::size_t>(nb++)] = { f / 5, f % 5, sb };
+            }
+        }
+        Entry out = 0;
+        for (int i = 0; i < na; ++i) {
+            const Field& x = fa[static_cast<std::size_t>(i)];
+            for (int j = 0; j < nb; ++j) {
+                const Field& y = fb[static_cast<std::size_t>(j)];
+                if (x.pair + y.pair < 2 && x.groups + y.groups <= 4) {
+                    out = with(out, x.pair + y.pair, x.groups + y.groups, std::min(4, x.shapes + y.shapes));
+                }
+            }
+        }
+        return out;
+    }
+    // The entry of counts less what one cut takes at the lowest kind held,
+    // shifted by the groups, pair and shapes it places.
+    static Entry shifted(Entry e, int pair, int groups, int p)
+    {
+        Entry out = 0;
+        for (int pa = 0; pa + pair < 2; ++pa) {
+            for (int m = 0; m + groups <= 4; ++m) {
+                const int s = shapes(e, pa, m);
+                if (s >= 0) {
+                    out = with(out, pa + pair, m + groups, std::min(4, s + p));
+                }
+            }
+        }
+        return out;
+    }
+
+    // Every vector from the entries of smaller ones (taking tiles away only
+    // lowers the index), by what the lowest kind held goes into.
+    static void build(std::vector<Entry>& table, int kinds, bool runs)
+    {
+        std::vector<std::uint32_t> steps(static_cast<std::size_t>(kinds));
+        for (int k = 0; k < kinds; ++k) {
+            steps[static_cast<std::size_t>(k)] = 1;
+            for (int j = k + 1; j < kinds; ++j) {
+                steps[static_cast<std::size_t>(k)] *= 5;
+            }
+        }
+        table[0] = with(0, 0, 0, 0);
+        std::vector<int> digits(static_cast<std::size_t>(kinds));
+        for (std::uint32_t index = 1; index < table.size(); ++index) {
+            std::uint32_t rest = index;
+            for (int k = kinds - 1; k >= 0; --k) {
+                digits[static_cast<std::size_t>(k)] = static_cast<int>(rest % 5);
+                rest /= 5;
+            }
+            int i = 0;
+            while (digits[static_cast<std::size_t>(i)] == 0) {
+                ++i;
+            }
+            const std::uint32_t one = steps[static_cast<std::size_t>(i)];
+            const int held = digits[static_cast<std::size_t>(i)];
+            const auto has = [&](int k) { return k < kinds && digits[static_cast<std::size_t>(k)] > 0; };
+            const auto step = [&](int k) { return steps[static_cast<std::size_t>(k)]; };
+            const bool row = runs && i + 1 < kinds && has(i + 1);
+            const bool gap = runs && i + 2 < kinds && has(i + 2);
+            Entry e = shifted(table[index - one], 0, 0, 0); // the tile stays alone
+            const auto best = [&](Entry a) {
+                for (int pair = 0; pair < 2; ++pair) {
+                    for (int m = 0; m <= 4; ++m) {
+                        const int p = shapes(a, pair, m);
+                        if (p >= 0) {
+                            e = with(e, pair, m, p);
+                        }
+                    }
+                }
+            };
+            if (held >= 3) {
+                best(shifted(table[index - 3 * one], 0, 1, 0));
+            }
+            if (held >= 2) {
+                best(shifted(table[index - 2 * one], 1, 0, 0));
+                best(shifted(table[index - 2 * one], 0, 0, 1));
+            }
+            if (row && gap) {
+                best(shifted(table[index - one - step(i + 1) - step(i + 2)], 0, 1, 0));
+            }
+            if (row) {
+                best(shifted(table[index - one - step(i + 1)], 0, 0, 1));
+            }
+            if (gap) {
+                best(shifted(table[index - one - step(i + 2)], 0, 0, 1));
+            }
+            table[index] = e;
+        }
+    }
+
+    std::vector<Entry> m_numbers;
+    std::vector<Entry> m_honours;
+};
+
+const TableLookupCounter& tableLookup()
+{
+    static const TableLookupCounter counter;
+    return counter;
+}
+
+// Hands per second through the table-lookup counter, measured once per set.
+double tableLookupRate(const std::vector<Tiles>& set, bool concealed)
+{
+    const TableLookupCounter& counter = tableLookup();
+    long sum = 0;
+    const auto start = std::chrono::steady_clock::now();
+    int rounds = 0;
+    std::chrono::duration<double> took {};
+    do {
+        for (const Tiles& hand : set) {
+            sum += counter.count(hand, concealed);
+        }
+        ++rounds;
+        took = std::chrono::steady_clock::now() - start;
+    } while (took.count() < 0.5);
+    benchmark::DoNotOptimize(sum);
+    return static_cast<double>(rounds) * static_cast<double>(set.size()) / took.count();
+}
+
 enum class Set { Random, ReadyHeavy };
 
 template<class Evaluator> void countSet(benchmark::State& state, Set which)
@@ -228,8 +458,11 @@ template<class Evaluator> void countSet(benchmark::State& state, Set which)
     Evaluator evaluator(seat);
     long sum = 0;
     int ready = 0;
+    int differ = 0;
     for (const Tiles& hand : set) {
-        ready += evaluator.count(hand) <= 0 ? 1 : 0;
+        const int s = evaluator.count(hand);
+        ready += s <= 0 ? 1 : 0;
+        differ += s != tableLookup().count(hand, !called) ? 1 : 0;
     }
     for (auto _ : state) {
         for (const Tiles& hand : set) {
@@ -252,6 +485,13 @@ template<class Evaluator> void countSet(benchmark::State& state, Set which)
             baseline = referenceRate(set, seat);
         }
         state.counters["baseline"] = baseline;
+        static double peers[2][2] = {};
+        double& peer = peers[which == Set::Random ? 0 : 1][called ? 1 : 0];
+        if (peer == 0) {
+            peer = tableLookupRate(set, !called);
+        }
+        state.counters["table_lookup"] = peer;
+        state.counters["table_lookup_differs"] = differ;
     }
 }
 

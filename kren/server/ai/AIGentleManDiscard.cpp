@@ -138,64 +138,67 @@ const Tile* AIGentleMan::shapeChoice()
 
 Tiles AIGentleMan::acceptanceCandidates() const
 {
-    Tiles hand = m_player->concealedTiles();
+    // Worked on per-kind counts: the partial shapes of the hand less each
+    // kind in turn, the kinds that complete them (with multiplicity), less
+    // the copies the hand holds itself and one of the kind let go. Kinds
+    // without a face (a hidden tile) make no shape whose completion the
+    // hand does not hold, so they only count as kinds to let go.
+    const auto kindIndex = [](const Tile* t) { return t == nullptr || t->isUnknown() ? -1 : t->kind(); };
+    const Tiles& concealed = m_player->concealedTiles();
+    KindCounts counts {};
+    for (const Tile* t : concealed) {
+        const int kind = kindIndex(t);
+        if (kind >= 0 && kind < kKinds) {
+            ++counts[static_cast<std::size_t>(kind)];
+        }
+    }
+    constexpr int kNumberKinds = 27;
     int best = 0;
     Tiles result;
-    for (const Tile* t : m_player->concealedTiles().unique()) {
-        const Tile* taken = hand.remove(t);
-        Tiles completing;
-        for (const Tile* q : hand.unique()) {
-            std::vector<tov::mj::PartialShape> shapes;
-            if (hand.count(q) >= 2) {
-                shapes.emplace_back(q, q);
+    for (const Tile* t : concealed.unique()) {
+        const int gone = kindIndex(t);
+        const bool faced = gone >= 0 && gone < kKinds;
+        if (faced) {
+            --counts[static_cast<std::size_t>(gone)];
+        }
+        KindCounts completing {};
+        const auto add = [&](int kind) { ++completing[static_cast<std::size_t>(kind)]; };
+        for (int q = 0; q < kKinds; ++q) {
+            const int held = counts[static_cast<std::size_t>(q)];
+            if (held == 0) {
+                continue;
             }
-            if (!q->isHonor()) {
-                const Tile* next1 = q->next(1);
-                const Tile* next2 = q->next(2);
-                if (next1 != nullptr && hand.contains(next1)) {
-                    shapes.emplace_back(q, next1);
-                }
-                if (next2 != nullptr && hand.contains(next2)) {
-                    shapes.emplace_back(q, next2);
+            if (held >= 2) {
+                add(q);
+            }
+            if (q >= kNumberKinds) {
+                continue;
+            }
+            const int number = q % 9 + 1;
+            if (number <= 8 && counts[static_cast<std::size_t>(q + 1)] > 0) {
+                // 1-2 waits on the 3, 8-9 on the 7, any other two in a row on both sides.
+                if (number == 1) {
+                    add(q + 2);
+                } else if (number == 8) {
+                    add(q - 1);
+                } else {
+                    add(q - 1);
+                    add(q + 2);
                 }
             }
-            for (const tov::mj::PartialShape& shape : shapes) {
-                const Tile* a = shape.tiles[0];
-                const Tile* b = shape.tiles[1];
-                auto add = [&](const Tile* tile) {
-                    if (tile != nullptr) {
-                        completing.add(tile);
-                    }
-                };
-                switch (shape.shape) {
-                case tov::mj::PartialShape::kPair:
-                    add(a);
-                    break;
-                case tov::mj::PartialShape::kTwoSided:
-                    add(a->next(-1));
-                    add(b->next(1));
-                    break;
-                case tov::mj::PartialShape::kGap:
-                    add(a->next(1));
-                    break;
-                case tov::mj::PartialShape::kEdge:
-                    add(a->next(-1) != nullptr ? a->next(-1) : b->next(1));
-                    break;
-                default:
-                    break;
-                }
+            if (number <= 7 && counts[static_cast<std::size_t>(q + 2)] > 0) {
+                add(q + 1);
             }
         }
-        // Copies the hand holds itself are not there to be drawn, nor is the
-        // tile being let go.
-        for (const Tile* s : completing.unique()) {
-            for (int i = hand.count(s); i > 0 && completing.remove(s) != nullptr; --i) { }
-        }
-        completing.remove(t);
-        const Tiles left = completing.unique();
-        int acceptance = 4 * static_cast<int>(left.size());
-        for (const Tile* kind : left) {
-            acceptance -= seen(kind);
+        int acceptance = 0;
+        for (int kind = 0; kind < kKinds; ++kind) {
+            int left = completing[static_cast<std::size_t>(kind)] - counts[static_cast<std::size_t>(kind)];
+            if (kind == gone) {
+                --left;
+            }
+            if (left > 0) {
+                acceptance += 4 - m_seen[static_cast<std::size_t>(kind)];
+            }
         }
         if (acceptance > best) {
             best = acceptance;
@@ -204,8 +207,8 @@ Tiles AIGentleMan::acceptanceCandidates() const
         } else if (acceptance == best) {
             result.add(t);
         }
-        if (taken != nullptr) {
-            hand.add(taken);
+        if (faced) {
+            ++counts[static_cast<std::size_t>(gone)];
         }
     }
     return result;

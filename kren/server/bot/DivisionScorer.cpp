@@ -6,6 +6,7 @@
 #include <array>
 #include <climits>
 #include <cstddef>
+#include <memory>
 
 namespace kren::server::bot {
 
@@ -22,7 +23,97 @@ constexpr int kImpossible = INT_MIN / 4;
 enum Role { kAbove, kTop, kBelow, kRoles };
 using RoleScores = DivisionScorer::RoleScores; // [groups][shapes]
 using ShapeScores = DivisionScorer::ShapeScores;
-using ShapeMemo = DivisionScorer::ShapeMemo;
+
+// Entries kept by key in a table of fixed room: a few slots from the key's
+// home, else the home slot is overwritten. Which slots hold an entry is a
+// bit set; the slots themselves are left unwritten until used, so that a
+// thread's first scorer pays only for the slots it fills.
+template<class Value, std::size_t kSlots> class KeptByKey {
+public:
+    KeptByKey()
+        : m_entries(new Entry[kSlots])
+    {
+    }
+
+    const Value* find(std::uint32_t key) const
+    {
+        const std::size_t home = slot(key);
+        for (std::size_t probe = 0; probe < kProbes; ++probe) {
+            const std::size_t at = (home + probe) % kSlots;
+            if (!used(at)) {
+                return nullptr;
+            }
+            if (m_entries[at].key == key) {
+                return &m_entries[at].value;
+            }
+        }
+        return nullptr;
+    }
+    const Value& keep(std::uint32_t key, const Value& value)
+    {
+        const std::size_t home = slot(key);
+        std::size_t chosen = home;
+        for (std::size_t probe = 0; probe < kProbes; ++probe) {
+            const std::size_t at = (home + probe) % kSlots;
+            if (!used(at) || m_entries[at].key == key) {
+                chosen = at;
+                break;
+            }
+        }
+        m_used[chosen / 64] |= std::uint64_t { 1 } << (chosen % 64);
+        m_entries[chosen].key = key;
+        m_entries[chosen].value = value;
+        return m_entries[chosen].value;
+    }
+    void clear() { m_used.fill(0); }
+
+private:
+    static constexpr std::size_t kProbes = 4;
+    struct Entry {
+        std::uint32_t key;
+        Value value;
+    };
+    static std::size_t slot(std::uint32_t key) { return (key * 2654435761u >> 8) % kSlots; }
+    bool used(std::size_t at) const { return ((m_used[at / 64] >> (at % 64)) & 1) != 0; }
+    std::unique_ptr<Entry[]> m_entries;
+    std::array<std::uint64_t, kSlots / 64> m_used {};
+};
+
+using ShapeMemo = KeptByKey<ShapeScores, 4096>;
+
+} // namespace
+
+class DivisionScorer::ScanCache {
+public:
+    // The calling thread's cache, emptied when these weights differ from
+    // the ones its entries were found with.
+    static ScanCache& forThread(const std::array<int, 5>& weights)
+    {
+        thread_local std::unique_ptr<ScanCache> cache;
+        if (cache == nullptr) {
+            cache = std::make_unique<ScanCache>();
+        }
+        cache->use(weights);
+        return *cache;
+    }
+
+    void use(const std::array<int, 5>& weights)
+    {
+        if (weights != m_weights) {
+            m_weights = weights;
+            m_roles.clear();
+            m_shapes.clear();
+        }
+    }
+
+    KeptByKey<RoleScores, 4096> m_roles;
+    ShapeMemo m_shapes;
+
+private:
+    std::array<int, 5> m_weights {};
+};
+
+namespace {
 
 // Every division of one suit's tiles that the walk can reach, by role.
 class SuitScan {
@@ -229,11 +320,9 @@ constexpr int suitOf(int kind)
 } // namespace
 
 DivisionScorer::DivisionScorer(const ai::Weights& weights)
-    : m_group(weights[ai::weight::kGroup])
-    , m_pair(weights[ai::weight::kPair])
-    , m_twoSided(weights[ai::weight::kTwoSided])
-    , m_closed(weights[ai::weight::kClosed])
-    , m_edge(weights[ai::weight::kEdge])
+    : m_cache(nullptr)
+    , m_weights { weights[ai::weight::kGroup], weights[ai::weight::kPair], weights[ai::weight::kTwoSided],
+        weights[ai::weight::kClosed], weights[ai::weight::kEdge] }
 {
 }
 
@@ -246,25 +335,13 @@ const DivisionScorer::RoleScores& DivisionScorer::scan(const int* counts, int su
         key = key * 5 + static_cast<std::uint32_t>(counts[k]);
     }
     key = key * 16 + static_cast<std::uint32_t>(suit) + 1;
-    const std::size_t home = (key * 2654435761u >> 10) % kKept;
-    // A few slots from its home; when all are taken by others, the home
-    // slot is scanned afresh.
-    Kept* slot = &m_kept[home];
-    for (std::size_t probe = 0; probe < 4; ++probe) {
-        Kept& at = m_kept[(home + probe) % kKept];
-        if (at.key == key) {
-            return at.scores;
-        }
-        if (at.key == 0) {
-            slot = &at;
-            break;
-        }
+    if (const RoleScores* known = m_cache->m_roles.find(key)) {
+        return *known;
     }
-    slot->key = key;
-    slot->scores = SuitScan(
-        counts + s.first, s.kinds, suit < 3, m_group, m_pair, m_twoSided, m_closed, m_edge, m_shapes)
-                       .run();
-    return slot->scores;
+    const RoleScores found = SuitScan(counts + s.first, s.kinds, suit < 3, m_weights[0], m_weights[1],
+        m_weights[2], m_weights[3], m_weights[4], m_cache->m_shapes)
+                                 .run();
+    return m_cache->m_roles.keep(key, found);
 }
 
 bool DivisionScorer::best(const tov::mj::Tiles& tiles, int& score)
@@ -272,6 +349,7 @@ bool DivisionScorer::best(const tov::mj::Tiles& tiles, int& score)
     if (tiles.size() > static_cast<std::size_t>(kMaxTiles)) {
         return false;
     }
+    m_cache = &ScanCache::forThread(m_weights);
     std::array<int, kKinds> counts {};
     for (const tov::mj::Tile* t : tiles) {
         if (t == nullptr || t->kind() >= kKinds) {
@@ -354,7 +432,7 @@ bool DivisionScorer::best(const tov::mj::Tiles& tiles, int& score)
         counts[static_cast<std::size_t>(k)] += 2;
         const int withPair = join(suit, paired);
         if (withPair != kImpossible) {
-            most = std::max(most, withPair + m_pair);
+            most = std::max(most, withPair + m_weights[1]);
         }
     }
     // The evaluator's best starts at 0 before any division is scored.

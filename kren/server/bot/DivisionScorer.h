@@ -35,55 +35,23 @@ public:
     bool best(const tov::mj::Tiles& tiles, int& score);
 
     // A suit's best scores by role (above, top, below for its groups, then
-    // for its shapes); kept by the suit's counts, since the hands one
-    // evaluator scores (a hand less each of its tiles) share most suits.
+    // for its shapes).
     using RoleScores = std::array<std::array<int, 3>, 3>;
-
     // The best shape scores of one suit's tiles left by its groups, by role.
     using ShapeScores = std::array<int, 3>;
-    // Kept by the tiles' counts, for every suit scanned by one scorer. Past
-    // its room an entry is worked out again.
-    class ShapeMemo {
-    public:
-        const ShapeScores* find(std::uint32_t key) const
-        {
-            const Entry& e = m_entries[slot(key)];
-            return e.key == key ? &e.scores : nullptr;
-        }
-        const ShapeScores& keep(std::uint32_t key, const ShapeScores& scores)
-        {
-            Entry& e = m_entries[slot(key)];
-            e.key = key;
-            e.scores = scores;
-            return e.scores;
-        }
 
-    private:
-        struct Entry {
-            std::uint32_t key = 0;
-            ShapeScores scores;
-        };
-        static std::size_t slot(std::uint32_t key) { return (key * 2654435761u >> 8) % 512; }
-        std::array<Entry, 512> m_entries {};
-    };
+    // What the scans found, by the suit's counts: a pure function of the
+    // counts and the five shape weights, so it is kept for the thread's
+    // later scorers too (a computer player scores a hand less each of its
+    // tiles, turn after turn, and the suits repeat). Past its room an entry
+    // is worked out again.
+    class ScanCache;
 
 private:
     const RoleScores& scan(const int* counts, int suit);
 
-    ShapeMemo m_shapes;
-
-    struct Kept {
-        std::uint32_t key = 0; // 0: empty
-        RoleScores scores;
-    };
-    static constexpr std::size_t kKept = 64;
-    std::array<Kept, kKept> m_kept {};
-
-    int m_group;
-    int m_pair;
-    int m_twoSided;
-    int m_closed;
-    int m_edge;
+    ScanCache* m_cache;
+    std::array<int, 5> m_weights;
 };
 
 } // namespace kren::server::bot

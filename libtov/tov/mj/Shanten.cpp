@@ -801,6 +801,14 @@ bool Shanten::readReadyHand(
         }
     };
 
+    // Open, the minimum is the regular form's: at -1 the walk meets a
+    // division with every tile placed, whose wait counts as live, so the
+    // flag is known before any reading; without kan kinds to narrow, none
+    // is left to read.
+    if (!concealed && m_minimum < 0) {
+        m_flags |= kLiveWaitFlag;
+        settle();
+    }
     covers.run(rest, -1, noPair);
     if (rest >= 1 && groups >= 1) {
         covers.run(rest + 3, -1, paired);

@@ -6,8 +6,13 @@
 
 #include "BotTable.h"
 
+#include "tov/mj/Config.h"
+#include "tov/mj/PartialShape.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 namespace {
@@ -422,6 +427,110 @@ TEST(GentleManDiscard, IrregularFormCandidates)
             : c.kind == Triplets                       ? g.bot.tripletsCandidates()
                                                        : g.bot.sevenPairsCandidates();
         EXPECT_EQ(found.toString(), c.candidates) << c.hand;
+    }
+}
+
+// Tile acceptance as the rule reads it, on tile lists: for each kind let go,
+// the kinds completing the partial shapes of what is left (as often as
+// shapes wait on them), less the copies the hand holds and one of the kind
+// let go; the kinds left score four less their copies seen.
+tov::mj::Tiles acceptanceByLists(const AIGentleMan& bot, const tov::mj::Tiles& concealed)
+{
+    using tov::mj::PartialShape;
+    using tov::mj::Tile;
+    using tov::mj::Tiles;
+    Tiles hand = concealed;
+    int best = 0;
+    Tiles result;
+    for (const Tile* t : concealed.unique()) {
+        const Tile* taken = hand.remove(t);
+        Tiles completing;
+        for (const Tile* q : hand.unique()) {
+            std::vector<PartialShape> shapes;
+            if (hand.count(q) >= 2) {
+                shapes.emplace_back(q, q);
+            }
+            if (!q->isHonor()) {
+                if (q->next(1) != nullptr && hand.contains(q->next(1))) {
+                    shapes.emplace_back(q, q->next(1));
+                }
+                if (q->next(2) != nullptr && hand.contains(q->next(2))) {
+                    shapes.emplace_back(q, q->next(2));
+                }
+            }
+            for (const PartialShape& shape : shapes) {
+                const Tile* a = shape.tiles[0];
+                const Tile* b = shape.tiles[1];
+                switch (shape.shape) {
+                case PartialShape::kPair:
+                    completing.add(a);
+                    break;
+                case PartialShape::kTwoSided:
+                    completing.add(a->next(-1));
+                    completing.add(b->next(1));
+                    break;
+                case PartialShape::kGap:
+                    completing.add(a->next(1));
+                    break;
+                case PartialShape::kEdge:
+                    completing.add(a->next(-1) != nullptr ? a->next(-1) : b->next(1));
+                    break;
+                default:
+                    break;
+                }
+            }
+        }
+        for (const Tile* s : completing.unique()) {
+            for (int i = hand.count(s); i > 0 && completing.remove(s) != nullptr; --i) { }
+        }
+        completing.remove(t);
+        int acceptance = 0;
+        for (const Tile* kind : completing.unique()) {
+            acceptance += 4 - bot.seen(kind);
+        }
+        if (acceptance > best) {
+            best = acceptance;
+            result.clear();
+            result.add(t);
+        } else if (acceptance == best) {
+            result.add(t);
+        }
+        hand.add(taken);
+    }
+    return result;
+}
+
+TEST(GentleManDiscard, AcceptanceFromKindCountsMatchesTheListReading)
+{
+    // Seeded hands from a wall with red fives, drawn at random or from few
+    // kinds (edges, kinds held four times, pairs), with other seats'
+    // discards seen, so that the seen counts and ties vary.
+    tov::mj::Config rules;
+    rules.setRedFives(1, 5);
+    tov::mj::Tiles wallTiles;
+    rules.makeWall(wallTiles);
+    std::vector<const tov::mj::Tile*> wall(wallTiles.begin(), wallTiles.end());
+    std::mt19937 random(4242);
+    const char* codes[] = { "B0", "C0", "D0" };
+    for (int round = 0; round < 300; ++round) {
+        std::shuffle(wall.begin(), wall.end(), random);
+        if (round % 2 == 1) {
+            // Few kinds: keep the tiles of two suits only.
+            std::stable_partition(wall.begin(), wall.end(), [](const tov::mj::Tile* t) { return t->suit() < 2; });
+            std::shuffle(wall.begin(), wall.begin() + 24, random);
+        }
+        Gentle g;
+        tov::mj::Tiles hand;
+        for (std::size_t k = 0; k < 13; ++k) {
+            hand.add(wall[k]);
+        }
+        g.table.deal(hand.toString().c_str(), wall[13]->c_str());
+        for (std::size_t k = 0; k < static_cast<std::size_t>(round % 12); ++k) {
+            g.feed(std::string("0 sutehai ") + codes[k % 3] + " " + wall[40 + k]->c_str());
+        }
+        const tov::mj::Tiles& concealed = g.table.own()->concealedTiles();
+        EXPECT_EQ(g.bot.acceptanceCandidates().toString(), acceptanceByLists(g.bot, concealed).toString())
+            << concealed.toString();
     }
 }
 
