@@ -36,7 +36,8 @@ public:
     // `replies` is the web peer's script; `gameScript` what the game server plays after its header.
     ProgramHome(std::string prefix, const nlohmann::json& replies, const std::string& gameScript)
         : m_prefix(std::move(prefix))
-        , m_web(replies, kren::client::RixSettings::defaults().applicationKey, qvtest::WebPeer::Trust::Trusted,
+        , m_web(replies, kren::client::RixSettings::defaults().applicationKey,
+              qvtest::WebPeer::Trust::Trusted,
               std::to_string(kren::client::RixSettings::defaults().sessionDivisor) + ":"
                   + std::to_string(kren::client::RixSettings::defaults().sessionMask))
         , m_game(qvtest::SecurePeer::header(kren::server::ServerSettings::defaults()) + gameScript)
@@ -72,7 +73,8 @@ public:
         if (m_web.port() == 0 || m_game.port() == 0) {
             return testing::AssertionFailure() << m_web.errors() << m_game.errors();
         }
-        const std::string keyFile = m_home.write("server_pub.pem", qvtest::securePeerKey().publicPem).string();
+        const std::string keyFile
+            = m_home.write("server_pub.pem", qvtest::securePeerKey().publicPem).string();
         writeSettings(m_home,
             "WEB_BASE_URL=" + m_web.url("/game/quorvane") + "\nWEB_CA_FILE=" + m_web.caFile()
                 + "\nSERVER_PUBLIC_KEY_FILE=" + keyFile + "\n");
@@ -83,12 +85,13 @@ public:
         launch.standardError = m_errors;
         m_child = std::make_unique<Child>();
         program::start(*m_child, m_home, arguments, launch);
-        const Window frame = waitForFrame(m_display, *m_child);
-        if (frame == 0) {
-            return testing::AssertionFailure() << "the program ended without a window, or none came" << said();
+        m_frame = waitForFrame(m_display, *m_child);
+        if (m_frame == 0) {
+            return testing::AssertionFailure()
+                << "the program ended without a window, or none came" << said();
         }
-        m_canvas = waitForCanvas(m_display, frame);
-        if (m_canvas == frame) {
+        m_canvas = waitForCanvas(m_display, m_frame);
+        if (m_canvas == m_frame) {
             return testing::AssertionFailure() << "no canvas in the frame";
         }
         return testing::AssertionSuccess();
@@ -120,8 +123,8 @@ public:
         return seen && !m_child->poll() ? std::optional<Picture>(picture) : std::nullopt;
     }
     template<typename Picture>
-    std::optional<Picture> screen(const std::string& name, bool (Picture::*shows)() const, double change = 0.05,
-        std::chrono::milliseconds deadline = std::chrono::seconds(90))
+    std::optional<Picture> screen(const std::string& name, bool (Picture::*shows)() const,
+        double change = 0.05, std::chrono::milliseconds deadline = std::chrono::seconds(90))
     {
         return screen<Picture, bool (Picture::*)() const>(name, shows, change, deadline);
     }
@@ -152,6 +155,17 @@ public:
         click(no->first, no->second);
     }
 
+    // The logo, the title and the offer answered no: true once the home screen shows.
+    bool reachHome()
+    {
+        const auto offer = startTheLogin();
+        if (!offer) {
+            return false;
+        }
+        declineTheOffer(*offer);
+        return screen("home", &HomePicture::showsTheHome).has_value();
+    }
+
     // Waits until two pictures in a row are alike: the screen's animations have come to rest (a click
     // during a closing fade may meet an input lock).
     bool waitForStillness(std::chrono::milliseconds deadline = std::chrono::seconds(20))
@@ -171,7 +185,10 @@ public:
     // A click at the design point of the last screen.
     void clickAt(double x, double y) { click(m_previous.pixelX(x), m_previous.pixelY(y)); }
 
-    template<typename Picture = HomePicture> Picture grab() const { return program::grab<Picture>(m_display, m_canvas); }
+    template<typename Picture = HomePicture> Picture grab() const
+    {
+        return program::grab<Picture>(m_display, m_canvas);
+    }
 
     // Asks the program to end as the system would; true when it ended with status 0.
     testing::AssertionResult end()
@@ -201,6 +218,9 @@ public:
     qvtest::SecurePeer& game() { return m_game; }
     const qvtest::TempDir& home() const { return m_home; }
     Child& child() { return *m_child; }
+    Display* display() const { return m_display; }
+    Window frame() const { return m_frame; }
+    Window canvas() const { return m_canvas; }
 
 private:
     std::string m_prefix;
@@ -211,6 +231,7 @@ private:
     qvtest::TempDir m_home;
     std::string m_errors;
     std::unique_ptr<Child> m_child;
+    Window m_frame = 0;
     Window m_canvas = 0;
     DesignPicture m_previous;
 };

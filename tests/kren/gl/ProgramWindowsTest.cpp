@@ -7,8 +7,8 @@
 // window's level places its title, its close buttons and its list; each window is closed with its
 // own close button and the home screen comes back.
 
+#include "ProgramHome.h"
 #include "ProgramWindowsRun.h"
-
 
 #include <gtest/gtest.h>
 
@@ -25,10 +25,10 @@ namespace {
 using nlohmann::json;
 namespace program = krentest::program;
 using program::Colour;
-using program::HomeRun;
 using program::Placed;
+using program::ProgramHome;
 
-constexpr uint32_t ownId = HomeRun::ownId;
+constexpr uint32_t ownId = 17;
 constexpr uint32_t titleNode = 0x66ce52db;
 constexpr uint32_t listNode = 0x3c6e41c0;
 
@@ -67,9 +67,9 @@ struct Picture : program::HomePicture {
 };
 
 // What a picture shows of the elements, for a failure's message.
-std::string measured(HomeRun& run, const std::vector<std::pair<const char*, const Placed*>>& elements)
+std::string measured(ProgramHome& run, const std::vector<std::pair<const char*, const Placed*>>& elements)
 {
-    const Picture picture = program::grab<Picture>(run.display, run.canvas);
+    const Picture picture = program::grab<Picture>(run.display(), run.canvas());
     std::string text;
     for (const auto& [name, element] : elements) {
         const auto face = element->face();
@@ -97,7 +97,10 @@ Placed homeButton(uint32_t id)
     return found;
 }
 
-json reply(json body, int no) { return krentest::acceptedReply(std::move(body), no); }
+json reply(json body, int no)
+{
+    return krentest::acceptedReply(std::move(body), no);
+}
 // A reply for every request of `method`, however many come.
 json everyTime(const std::string& method, json body, int no)
 {
@@ -221,24 +224,24 @@ long count(const std::vector<std::string>& names, const std::string& name)
 // What a window test does with the run: open a window by a click, check it, close it.
 class WindowRun {
 public:
-    explicit WindowRun(HomeRun& run)
+    explicit WindowRun(ProgramHome& run)
         : m_run(run)
     {
     }
 
     // Clicks the design point, then waits for the screen `shows` tells.
-    std::optional<Picture> clickAndSee(double x, double y, const std::string& name,
-        const std::function<bool(const Picture&)>& shows)
+    std::optional<Picture> clickAndSee(
+        double x, double y, const std::string& name, const std::function<bool(const Picture&)>& shows)
     {
-        const Picture now = program::grab<Picture>(m_run.display, m_run.canvas);
-        program::click(m_run.display, m_run.canvas, now.pixelX(x), now.pixelY(y));
-        return m_run.screen<Picture>(name, shows);
+        const Picture now = program::grab<Picture>(m_run.display(), m_run.canvas());
+        program::click(m_run.display(), m_run.canvas(), now.pixelX(x), now.pixelY(y));
+        return m_run.screen<Picture>(name, shows, 0.02, std::chrono::seconds(60));
     }
     // The home screen as it stands, to compare the screen after a window closed with.
-    void keepHome() { m_home = program::grab<Picture>(m_run.display, m_run.canvas); }
+    void keepHome() { m_home = program::grab<Picture>(m_run.display(), m_run.canvas()); }
     // Opens a window from the home screen's button, the home screen kept.
-    std::optional<Picture> open(const Placed& button, const std::string& name,
-        const std::function<bool(const Picture&)>& shows)
+    std::optional<Picture> open(
+        const Placed& button, const std::string& name, const std::function<bool(const Picture&)>& shows)
     {
         keepHome();
         return clickAndSee(button.x, button.y, name, shows);
@@ -260,11 +263,11 @@ public:
             return true;
         });
         if (!closed) {
-            const Picture now = program::grab<Picture>(m_run.display, m_run.canvas);
+            const Picture now = program::grab<Picture>(m_run.display(), m_run.canvas());
             for (const Placed* area : areas) {
                 const auto face = area->face();
-                ADD_FAILURE() << name << ": changed from the home screen over (" << face->x0 << ", " << face->y0
-                              << ")-(" << face->x1 << ", " << face->y1
+                ADD_FAILURE() << name << ": changed from the home screen over (" << face->x0 << ", "
+                              << face->y0 << ")-(" << face->x1 << ", " << face->y1
                               << "): " << now.differenceIn(m_home, face->x0, face->y0, face->x1, face->y1);
             }
         }
@@ -272,7 +275,7 @@ public:
     }
 
 private:
-    HomeRun& m_run;
+    ProgramHome& m_run;
     Picture m_home;
 };
 
@@ -280,14 +283,14 @@ private:
 
 TEST(ProgramWindows, TheAchievementPlayerLevelAndOwnProfileWindowsOpenFromTheHomeButtonsAndClose)
 {
-    HomeRun run(windowReplies(), gameScript(), "program-windows");
-    ASSERT_EQ(run.failure(), "");
-    ASSERT_TRUE(run.reachHome()) << "web: " << testing::PrintToString(krentest::receivedNames(*run.web))
-                                 << run.web->errors() << run.game->errors();
-    const auto atHome = krentest::receivedNames(*run.web);
+    ProgramHome run("program-windows", windowReplies(), gameScript());
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.reachHome()) << "web: " << testing::PrintToString(krentest::receivedNames(run.web()))
+                                 << run.web().errors() << run.game().errors();
+    const auto atHome = krentest::receivedNames(run.web());
     EXPECT_EQ(std::vector<std::string>(atHome.begin(), atHome.begin() + std::min<size_t>(atHome.size(), 8)),
-        (std::vector<std::string> { "newgame", "login", "loadAchievement", "loadPlayerLevelMasters", "loadUserInfo",
-            "getProfileImage", "getFollow", "getAchievement" }));
+        (std::vector<std::string> { "newgame", "login", "loadAchievement", "loadPlayerLevelMasters",
+            "loadUserInfo", "getProfileImage", "getFollow", "getAchievement" }));
     WindowRun windows(run);
 
     // The achievement window: its title bar, both close buttons and the rows of the five masters,
@@ -301,31 +304,34 @@ TEST(ProgramWindows, TheAchievementPlayerLevelAndOwnProfileWindowsOpenFromTheHom
         const auto shown = windows.open(button, "achievement", [&](const Picture& p) {
             return p.showsFace(title) && p.showsFace(close) && p.showsFace(corner) && p.showsRows(list, 158);
         });
-        ASSERT_TRUE(shown) << "web: " << testing::PrintToString(krentest::receivedNames(*run.web))
-                           << measured(run, { { "title", &title }, { "close", &close }, { "corner", &corner },
-                                  { "list", &list } });
+        ASSERT_TRUE(shown) << "web: " << testing::PrintToString(krentest::receivedNames(run.web()))
+                           << measured(run,
+                                  { { "title", &title }, { "close", &close }, { "corner", &corner },
+                                      { "list", &list } });
         EXPECT_GT(shown->glyphs(title), 0.01) << "the title's text";
-        EXPECT_EQ(count(krentest::receivedNames(*run.web), "getAchievement"), count(atHome, "getAchievement") + 1);
+        EXPECT_EQ(
+            count(krentest::receivedNames(run.web()), "getAchievement"), count(atHome, "getAchievement") + 1);
         ASSERT_TRUE(windows.closeTo(close, "achievement-closed", { &list, &close, &corner }));
-        EXPECT_FALSE(program::grab<Picture>(run.display, run.canvas).showsFace(title, 0.3));
+        EXPECT_FALSE(program::grab<Picture>(run.display(), run.canvas()).showsFace(title, 0.3));
     }
 
     // The player level window: its title, its header with the level icons and progress, the level
     // table's rows; it reads the client's master and sends nothing.
     {
-        const auto before = krentest::receivedNames(*run.web);
+        const auto before = krentest::receivedNames(run.web());
         const Placed title = element("playerlevel", titleNode);
         const Placed header = element("playerlevel", 0x5a9d869e);
         const Placed close = element("playerlevel", 0x7fd7a2d4);
         const Placed list = element("playerlevel", listNode);
         const Placed button = homeButton(0x15179a07);
         const auto shown = windows.open(button, "playerlevel", [&](const Picture& p) {
-            return p.showsFace(title) && p.showsFace(header, 0.4) && p.showsFace(close) && p.showsRows(list, 80);
+            return p.showsFace(title) && p.showsFace(header, 0.4) && p.showsFace(close)
+                && p.showsRows(list, 80);
         });
         ASSERT_TRUE(shown) << measured(
             run, { { "title", &title }, { "header", &header }, { "close", &close }, { "list", &list } });
         EXPECT_GT(shown->glyphs(header), 0.005) << "the header's progress text";
-        const auto after = krentest::receivedNames(*run.web);
+        const auto after = krentest::receivedNames(run.web());
         EXPECT_EQ(count(after, "getAchievement") + count(after, "getUserInfo"),
             count(before, "getAchievement") + count(before, "getUserInfo"));
         ASSERT_TRUE(windows.closeTo(close, "playerlevel-closed", { &list, &close, &header }));
@@ -334,7 +340,7 @@ TEST(ProgramWindows, TheAchievementPlayerLevelAndOwnProfileWindowsOpenFromTheHom
     // The own profile: the own name cell with the name, the records panel, the close button; the
     // own record was asked for in full.
     {
-        const auto before = krentest::receivedNames(*run.web);
+        const auto before = krentest::receivedNames(run.web());
         const Placed title = element("profile", titleNode);
         const Placed name = element("profile", 0x183911f3);
         const Placed close = element("profile", 0x12fd7abb);
@@ -344,31 +350,32 @@ TEST(ProgramWindows, TheAchievementPlayerLevelAndOwnProfileWindowsOpenFromTheHom
             return p.showsFace(title) && p.showsFace(close, 0.4) && p.showsFace(picture)
                 && p.faceShare(*name.face()) > 0.3 && p.glyphs(name) > 0.01;
         });
-        ASSERT_TRUE(shown) << "web: " << testing::PrintToString(krentest::receivedNames(*run.web))
-                           << measured(run, { { "title", &title }, { "name", &name }, { "close", &close },
-                                  { "picture", &picture } });
-        const auto after = krentest::receivedNames(*run.web);
+        ASSERT_TRUE(shown) << "web: " << testing::PrintToString(krentest::receivedNames(run.web()))
+                           << measured(run,
+                                  { { "title", &title }, { "name", &name }, { "close", &close },
+                                      { "picture", &picture } });
+        const auto after = krentest::receivedNames(run.web());
         EXPECT_EQ(count(after, "getUserInfo"), count(before, "getUserInfo") + 1);
         ASSERT_TRUE(windows.closeTo(close, "profile-closed", { &close, &picture, &name }));
     }
 
-    for (const auto& name : krentest::receivedNames(*run.web)) {
+    for (const auto& name : krentest::receivedNames(run.web())) {
         EXPECT_EQ(name.find('('), std::string::npos) << "the peer refused " << name;
     }
 }
 
 TEST(ProgramWindows, TheShopListsTheItemsAndTheCameraCheckShowsNoPictureWithoutACamera)
 {
-    HomeRun run(windowReplies(), gameScript(), "program-shop-camera");
-    ASSERT_EQ(run.failure(), "");
-    ASSERT_TRUE(run.reachHome()) << "web: " << testing::PrintToString(krentest::receivedNames(*run.web))
-                                 << run.web->errors() << run.game->errors();
+    ProgramHome run("program-shop-camera", windowReplies(), gameScript());
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.reachHome()) << "web: " << testing::PrintToString(krentest::receivedNames(run.web()))
+                                 << run.web().errors() << run.game().errors();
     WindowRun windows(run);
 
     // The shop: its title, its list with the three items' rows (their names and prices in glyphs),
     // its close button; the list was asked for.
     {
-        const auto before = krentest::receivedNames(*run.web);
+        const auto before = krentest::receivedNames(run.web());
         const Placed title = element("shop", titleNode);
         const Placed list = element("shop", listNode);
         const Placed close = element("shop", 0x314da8b2);
@@ -376,8 +383,8 @@ TEST(ProgramWindows, TheShopListsTheItemsAndTheCameraCheckShowsNoPictureWithoutA
         const auto shown = windows.open(button, "shop", [&](const Picture& p) {
             return p.showsFace(title) && p.showsFace(close, 0.4) && p.showsRows(list, 3 * 64);
         });
-        ASSERT_TRUE(shown) << "web: " << testing::PrintToString(krentest::receivedNames(*run.web));
-        EXPECT_EQ(count(krentest::receivedNames(*run.web), "getShopList"), count(before, "getShopList") + 1);
+        ASSERT_TRUE(shown) << "web: " << testing::PrintToString(krentest::receivedNames(run.web()));
+        EXPECT_EQ(count(krentest::receivedNames(run.web()), "getShopList"), count(before, "getShopList") + 1);
         // Three rows of 60, 64 apart from 20 inside the list's top: the fourth place stays the bare
         // list.
         const auto face = list.face();
@@ -400,12 +407,12 @@ TEST(ProgramWindows, TheShopListsTheItemsAndTheCameraCheckShowsNoPictureWithoutA
         const Placed toggle = element("camera", 0x6d05fe65);
         const Placed close = element("camera", 0x6c00e163);
         windows.keepHome();
-        XSetInputFocus(run.display, run.frame, RevertToParent, CurrentTime);
+        XSetInputFocus(run.display(), run.frame(), RevertToParent, CurrentTime);
         const auto key = [&](KeySym symbol) {
-            const KeyCode code = XKeysymToKeycode(run.display, symbol);
-            XTestFakeKeyEvent(run.display, code, True, CurrentTime);
-            XTestFakeKeyEvent(run.display, code, False, CurrentTime);
-            XFlush(run.display);
+            const KeyCode code = XKeysymToKeycode(run.display(), symbol);
+            XTestFakeKeyEvent(run.display(), code, True, CurrentTime);
+            XTestFakeKeyEvent(run.display(), code, False, CurrentTime);
+            XFlush(run.display());
         };
         // The menu bar's third menu: F10 opens the first, two steps right, the first item, enter.
         key(XK_F10);
@@ -413,10 +420,13 @@ TEST(ProgramWindows, TheShopListsTheItemsAndTheCameraCheckShowsNoPictureWithoutA
         key(XK_Right);
         key(XK_Down);
         key(XK_Return);
-        const auto shown = run.screen<Picture>("camera", [&](const Picture& p) {
-            return p.showsFace(title) && p.showsFace(toggle, 0.4) && p.showsFace(close)
-                && p.showsFace(picture, 0.95);
-        });
+        const auto shown = run.screen<Picture>(
+            "camera",
+            [&](const Picture& p) {
+                return p.showsFace(title) && p.showsFace(toggle, 0.4) && p.showsFace(close)
+                    && p.showsFace(picture, 0.95);
+            },
+            0.02, std::chrono::seconds(60));
         ASSERT_TRUE(shown);
         EXPECT_GT(shown->glyphs(title), 0.01) << "the title's text";
         ASSERT_TRUE(windows.closeTo(close, "camera-closed", { &picture, &close, &toggle }));
@@ -424,11 +434,11 @@ TEST(ProgramWindows, TheShopListsTheItemsAndTheCameraCheckShowsNoPictureWithoutA
 
     // The player quits: the settings the program writes as it ends keep the picture filter the
     // camera check chose.
-    ::kill(run.child.pid, SIGTERM);
-    ASSERT_TRUE(qvtest::waitFor([&] { return run.child.poll(); }, std::chrono::seconds(60)));
-    EXPECT_TRUE(WIFEXITED(run.child.status) && WEXITSTATUS(run.child.status) == 0)
-        << "status " << run.child.status << run.said();
-    const std::string settings = program::readFile(program::settingsFile(run.home));
+    ::kill(run.child().pid, SIGTERM);
+    ASSERT_TRUE(qvtest::waitFor([&] { return run.child().poll(); }, std::chrono::seconds(60)));
+    EXPECT_TRUE(WIFEXITED(run.child().status) && WEXITSTATUS(run.child().status) == 0)
+        << "status " << run.child().status << run.said();
+    const std::string settings = program::readFile(program::settingsFile(run.home()));
     const auto line = settings.find("\nFILTERS=");
     ASSERT_NE(line, std::string::npos) << settings;
     std::string filters = settings.substr(line + 9, settings.find('\n', line + 1) - line - 9);
@@ -437,7 +447,7 @@ TEST(ProgramWindows, TheShopListsTheItemsAndTheCameraCheckShowsNoPictureWithoutA
         filters.end());
     EXPECT_EQ(filters, "1") << settings;
 
-    for (const auto& name : krentest::receivedNames(*run.web)) {
+    for (const auto& name : krentest::receivedNames(run.web())) {
         EXPECT_EQ(name.find('('), std::string::npos) << "the peer refused " << name;
     }
 }
