@@ -16,8 +16,8 @@ nlohmann::json oneHandWebReplies(std::uint32_t id)
 {
     json replies = krentest::firstRunReplies(id);
     replies.push_back(krentest::ownUserReply(id, 9));
-    // The table reads each seat's player (the own one too); each reply lists all four, each with its
-    // account kind, as the service sends it: the own record takes it, and a login after a reconnect
+    // The table reads each seat's player once for the game (the own one too); each reply lists all four, each
+    // with its account kind, as the service sends it: the own record takes it, and a login after a reconnect
     // sends it.
     const auto player = [](const std::string& pid, const std::string& name) {
         return json { { "pid", pid }, { "name", name }, { "type", "user" } };

@@ -19,34 +19,9 @@
 #include "Drive.h"
 #include "Runs.h"
 
-#include "../kren/net/FirstRunPeers.h"
-
 namespace e2e {
 
 namespace {
-
-using nlohmann::json;
-
-// The web service's replies, in the order the program asks: a first run's, the own user read again
-// as the home screen opens; the table reads each seat's player once for the game (the own one too),
-// whatever the number of hands; the end of the game reads the own user and the own achievements;
-// the home screen, back, the own user once more.
-nlohmann::json webReplies(std::uint32_t id)
-{
-    json replies = krentest::firstRunReplies(id);
-    replies.push_back(krentest::ownUserReply(id, 9));
-    const json players = json::array(
-        { { { "pid", "21" }, { "name", "Ayame" } }, { { "pid", std::to_string(id) }, { "name", "me" } },
-            { { "pid", "23" }, { "name", "Chika" } }, { { "pid", "24" }, { "name", "Daigo" } } });
-    for (int no = 10; no <= 13; ++no) {
-        replies.push_back(krentest::acceptedReply({ { "list", players } }, no));
-    }
-    replies.push_back(krentest::ownUserReply(id, 14));
-    replies.push_back(
-        krentest::acceptedReply({ { "pid", std::to_string(id) }, { "achievements", json::array() } }, 15));
-    replies.push_back(krentest::ownUserReply(id, 16));
-    return replies;
-}
 
 using Shows = std::function<bool(const Picture&)>;
 
@@ -293,7 +268,9 @@ void play(Drive& drive)
 
 Run wholeGame(std::uint32_t ownId)
 {
-    return { readScript("whole_game.peer"), webReplies(ownId), play };
+    // The web service answers as in the one-hand game: the table reads each seat's player once for
+    // the game, whatever the number of hands.
+    return { readScript("whole_game.peer"), oneHandWebReplies(ownId), play };
 }
 
 } // namespace e2e
