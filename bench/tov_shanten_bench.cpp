@@ -205,24 +205,30 @@ public:
     using Shanten::Shanten;
 };
 
-// Hands per second through a derived evaluator (every division walked),
-// measured once per set, as the baseline printed beside each figure.
-double referenceRate(const std::vector<Tiles>& set, ShantenSeat& seat)
+// Hands per second of `count` over the set, timed for half a second.
+template<class Count> double handsPerSecond(const std::vector<Tiles>& set, const Count& count)
 {
-    EveryDivision evaluator(seat);
     long sum = 0;
     const auto start = std::chrono::steady_clock::now();
     int rounds = 0;
     std::chrono::duration<double> took {};
     do {
         for (const Tiles& hand : set) {
-            sum += evaluator.count(hand);
+            sum += count(hand);
         }
         ++rounds;
         took = std::chrono::steady_clock::now() - start;
     } while (took.count() < 0.5);
     benchmark::DoNotOptimize(sum);
     return static_cast<double>(rounds) * static_cast<double>(set.size()) / took.count();
+}
+
+// Hands per second through a derived evaluator (every division walked),
+// measured once per set, as the baseline printed beside each figure.
+double referenceRate(const std::vector<Tiles>& set, ShantenSeat& seat)
+{
+    EveryDivision evaluator(seat);
+    return handsPerSecond(set, [&](const Tiles& hand) { return evaluator.count(hand); });
 }
 
 // The peer figure: a table-lookup counter of the usual kind, which counts
@@ -251,7 +257,8 @@ public:
         std::array<std::uint32_t, 4> index {};
         for (int k = 0; k < 34; ++k) {
             const int suit = k < 27 ? k / 9 : 3;
-            index[static_cast<std::size_t>(suit)] = index[static_cast<std::size_t>(suit)] * 5 + counts[static_cast<std::size_t>(k)];
+            index[static_cast<std::size_t>(suit)]
+                = index[static_cast<std::size_t>(suit)] * 5 + counts[static_cast<std::size_t>(k)];
         }
         Entry joined = m_honours[index[3]];
         for (int s = 0; s < 3; ++s) {
@@ -431,19 +438,7 @@ const TableLookupCounter& tableLookup()
 double tableLookupRate(const std::vector<Tiles>& set, bool concealed)
 {
     const TableLookupCounter& counter = tableLookup();
-    long sum = 0;
-    const auto start = std::chrono::steady_clock::now();
-    int rounds = 0;
-    std::chrono::duration<double> took {};
-    do {
-        for (const Tiles& hand : set) {
-            sum += counter.count(hand, concealed);
-        }
-        ++rounds;
-        took = std::chrono::steady_clock::now() - start;
-    } while (took.count() < 0.5);
-    benchmark::DoNotOptimize(sum);
-    return static_cast<double>(rounds) * static_cast<double>(set.size()) / took.count();
+    return handsPerSecond(set, [&](const Tiles& hand) { return counter.count(hand, concealed); });
 }
 
 enum class Set { Random, ReadyHeavy };
