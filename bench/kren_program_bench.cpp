@@ -17,7 +17,8 @@
 //
 // Measured on a shared machine with a load of 25-55 on 15 cores (so each
 // figure moves by a tenth from run to run): x_of_bare 1.21-1.42 (0.47-0.68 s
-// against 0.36-0.56 s) with 159 libraries against 119; 189 MB and 62 threads
+// against 0.36-0.56 s; 1.91 once while another benchmark ran beside it) with
+// 159 libraries against 119; 189 MB and 62 threads
 // against 144 MB and 34 threads (over_bare_MB 45). idleFrame with the sample
 // buffer: the bare window's swap alone takes 12-20 ms here, so neither window
 // keeps 60 frames per second (bare 47-57, without the sample buffer 59-60).
@@ -26,9 +27,12 @@
 // 0.93); with the swap after the render step, periods ending where they were
 // due, the paint waited for no longer than the period leaves and the picture
 // drawn texel for pixel without depth test or multisampled rasterising,
-// fps_x_of_bare 0.92 in two runs (cpu_x 0.94-0.96), and 0.99 as the median of
-// five interleaved starts of each (against 0.78 before; CPU per frame 46 ms
-// against the bare window's 37 and 53 before).
+// fps_x_of_bare 0.78-0.92 in four runs, 0.90-0.92 in the last three (cpu_x
+// 0.94-0.96), and 0.99 as the median of five interleaved starts of each
+// (against 0.78 before; CPU per frame 46 ms against the bare window's 37 and
+// 53 before). What is left beyond the bare window: the render step waits for
+// the offscreen target's drawing before the quad can sample it, and the quad
+// over the multisampled window costs about what the bare window's clear does.
 
 #include "program/SwapProbe.h"
 
