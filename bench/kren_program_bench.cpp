@@ -5,21 +5,34 @@
 // notes each one's buffer swaps; nothing in the program is changed for it.
 //
 //   startToFirstFrame: seconds from start to the first swap; x_of_bare is the
-//     program's over the bare window's (target at most 1.5; measured 1.3-2.1 s
-//     against 0.2-0.6 s). libs: shared libraries mapped at the start screen.
+//     program's over the bare window's (target at most 1.5). libs: shared
+//     libraries mapped at the start screen.
 //   memoryAtStart: resident MB and threads two seconds after the first swap;
-//     over_bare_MB target at most 100 (measured 287 MB and 62 threads against
-//     102 MB and 34 threads).
+//     over_bare_MB target at most 100.
 //   idleFrame: frames per second and the share of one core over four seconds
 //     from the fifth second on, against the bare window with and without the
 //     sample buffer; targets fps_x_of_bare at least 1.0 (the same rate) and
-//     cpu_x_of_bare at most 1.2 (measured 15-20 frames/s at 95-98 % against
-//     47-50 at 83-91 %, and 60 at 10-12 % without the sample buffer).
+//     cpu_x_of_bare at most 1.2. The CPU counts every thread of the process
+//     (the software GL's own included).
 //
-// Here, with the web engine and the window's clear and blend still at start
-// and in every frame: x_of_bare 2.6-2.8 with 363 libraries against 119,
-// over_bare_MB 118, cpu_x_of_bare 1.85-2.15 and fps_x_of_bare 0.86-0.96. The
-// CPU counts every thread of the process (the software GL's own included).
+// Measured on a shared machine with a load of 25-55 on 15 cores (so each
+// figure moves by a tenth from run to run): x_of_bare 1.21-1.42 (0.47-0.68 s
+// against 0.36-0.56 s; 1.91 once while another benchmark ran beside it) with
+// 159 libraries against 119; 189 MB and 62 threads
+// against 144 MB and 34 threads (over_bare_MB 45). idleFrame with the sample
+// buffer: the bare window's swap alone takes 12-20 ms here, so neither window
+// keeps 60 frames per second (bare 47-57, without the sample buffer 59-60).
+// While the frame thread waited for each swap under the frame mutex and
+// restarted its period at each late wake-up, fps_x_of_bare was 0.80 (cpu_x
+// 0.93); with the swap after the render step, periods ending where they were
+// due, the paint waited for no longer than the period leaves and the picture
+// drawn texel for pixel without depth test or multisampled rasterising,
+// fps_x_of_bare 0.78-0.92 in four runs, 0.90-0.92 in the last three (cpu_x
+// 0.94-0.96), and 0.99 as the median of five interleaved starts of each
+// (against 0.78 before; CPU per frame 46 ms against the bare window's 37 and
+// 53 before). What is left beyond the bare window: the render step waits for
+// the offscreen target's drawing before the quad can sample it, and the quad
+// over the multisampled window costs about what the bare window's clear does.
 
 #include "program/SwapProbe.h"
 

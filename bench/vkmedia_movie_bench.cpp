@@ -7,7 +7,14 @@
 // the best clip pass's, the two alternating in the same run. Target for the
 // parallel one: at least 0.95 (the conversion of a frame runs while the next
 // one is decoded); while the decode thread waited for each conversion, it
-// measured 0.84-0.87 here (serial 0.78-0.91).
+// measured 0.84-0.87 here (serial 0.78-0.91). On four cores (taskset -c 0-3)
+// of a shared machine under a load of 12-55: with the overlap, 0.80-1.03
+// (median 0.94) over thirteen runs; with the frame slots written when made
+// (fresh calloc pages faulted in the first conversions) and a band still
+// queued after the next decode converted by the decode thread, 0.92-1.03
+// (median 0.95) over seven runs alternating with the former, serial
+// 0.84-0.86. Per frame the decode thread copies the planes in 0.2 ms and
+// waits 0.07 ms for the bands, of 19 ms.
 
 #include "theora/FrameConversion.h"
 #include "theora/ParallelDecode.h"

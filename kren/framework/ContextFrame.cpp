@@ -12,6 +12,7 @@
 #include "engine/camera/OrthoCamera.h"
 #include "engine/render/ColorBuffer.h"
 #include "engine/render/DepthBuffer.h"
+#include "engine/render/GlApi.h"
 #include "engine/render/RenderParam.h"
 #include "engine/render/RenderTarget.h"
 #include "engine/render/Renderer.h"
@@ -140,10 +141,19 @@ bool Context::render(zek::render::Renderer& renderer, const zek::render::RenderP
     // covers the whole window the quad writes every pixel and nothing after it reads depth, so the
     // clear (of every sample of a multisampled window) is left out, all but its release of the
     // program, after which the quad's program takes the window's camera afresh.
-    if (coversViewport(*rectangle, frame)) {
+    const bool covers = coversViewport(*rectangle, frame);
+    if (covers) {
         renderer.releaseProgram();
     } else {
         renderer.clear(glm::vec4(0.0f, 0.0f, 0.0f, 1.0f), true);
+    }
+    // Texel for pixel, nearest sampling gives what linear gives, at a fraction of the cost with
+    // software GL; scaled pictures keep linear sampling.
+    const bool oneToOne = drawsTexelForPixel(*rectangle);
+    const auto& picture = m_offscreenTarget->getColorBuffer(0);
+    if (picture && (picture->magFilter() == GL_NEAREST) != oneToOne) {
+        picture->setMagLinear(!oneToOne);
+        picture->setMinLinear(!oneToOne);
     }
     zek::render::RenderParam quad;
     quad.setTextures(m_offscreenTextures);
@@ -153,7 +163,19 @@ bool Context::render(zek::render::Renderer& renderer, const zek::render::RenderP
     quad.setBlendMode(zek::render::BlendMode::Off);
     // The quad's own program draws flat colour; the picture needs the textured one.
     quad.setProgram(renderer.findProgram(zek::render::Renderer::texturedProgramId));
+    // A quad that covers every sample of every pixel, tested against nothing, gives the same
+    // samples without multisampled rasterising and without the depth test (the quad's material
+    // passes every fragment and writes no depth): both cost per sample with software GL.
+    const zek::render::GlApi* gl = covers && renderer.isReady() ? &renderer.gl() : nullptr;
+    if (gl) {
+        gl->disable(GL_DEPTH_TEST);
+        gl->disable(GL_MULTISAMPLE);
+    }
     renderer.getScreenQuad().drawTexture(*rectangle, quad);
+    if (gl) {
+        gl->enable(GL_MULTISAMPLE);
+        gl->enable(GL_DEPTH_TEST);
+    }
     return true;
 }
 

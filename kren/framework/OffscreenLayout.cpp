@@ -1,6 +1,7 @@
 #include "kren/framework/OffscreenLayout.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kren::framework {
 
@@ -45,6 +46,12 @@ bool coversViewport(const glm::vec4& rectangle, const zek::camera::Viewport& vie
     return left <= static_cast<float>(viewport.x) && right >= static_cast<float>(viewport.x + viewport.width)
         && bottom <= static_cast<float>(viewport.y)
         && top >= static_cast<float>(viewport.y + viewport.height);
+}
+
+bool drawsTexelForPixel(const glm::vec4& rectangle)
+{
+    return rectangle.z == static_cast<float>(targetWidth) && rectangle.w == -static_cast<float>(targetHeight)
+        && std::floor(rectangle.x) == rectangle.x && std::floor(rectangle.y) == rectangle.y;
 }
 
 float designHeightForSize(int32_t width, int32_t height)

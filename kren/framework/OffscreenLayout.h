@@ -27,6 +27,9 @@ std::optional<glm::vec4> letterboxRectangle(const zek::camera::Viewport& viewpor
 // no band beside the picture needs clearing.
 bool coversViewport(const glm::vec4& rectangle, const zek::camera::Viewport& viewport);
 
+// Whether the rectangle draws the target texel for pixel: unscaled and on whole pixels.
+bool drawsTexelForPixel(const glm::vec4& rectangle);
+
 // 960 at 4:3 and narrower, 720 at 16:9 and wider, linear between; 0 for an area without height.
 float designHeightForSize(int32_t width, int32_t height);
 

@@ -114,7 +114,10 @@ void Canvas::frameLoop()
         m_updatedSignal->set();
         // The window thread sleeps until there is work: each new frame wakes it for one idle pass.
         wxWakeUpIdle();
-        m_paintedSignal->timedWait(handshakeMilliseconds);
+        // A paint slower than the frame period (software GL) is not waited for past the period's
+        // end: the next update goes ahead on time and the window paints the newest frame it finds.
+        m_paintedSignal->timedWait(static_cast<int32_t>(
+            m_pacer.timeLeft(int64_t { handshakeMilliseconds } * 1'000'000) / 1'000'000));
         if (const auto slow = m_slowFrames.end(isLoading())) {
             logSlowFrame(*slow);
         }
@@ -245,19 +248,23 @@ void Canvas::onPaint(wxPaintEvent&)
 
 void Canvas::render()
 {
-    std::lock_guard frame(m_frameMutex);
-    if (m_updating.load()) {
-        return;
+    {
+        std::lock_guard frame(m_frameMutex);
+        if (m_updating.load()) {
+            return;
+        }
+        const bool current = m_glContext.IsOK() && SetCurrent(m_glContext);
+        m_lastRenderHadContext.store(current);
+        if (!current) {
+            return;
+        }
+        const double scale = GetContentScaleFactor();
+        const wxSize size = GetClientSize();
+        renderContext({ 0, 0, static_cast<int32_t>(std::lround(size.GetWidth() * scale)),
+            static_cast<int32_t>(std::lround(size.GetHeight() * scale)) });
     }
-    const bool current = m_glContext.IsOK() && SetCurrent(m_glContext);
-    m_lastRenderHadContext.store(current);
-    if (!current) {
-        return;
-    }
-    const double scale = GetContentScaleFactor();
-    const wxSize size = GetClientSize();
-    renderContext({ 0, 0, static_cast<int32_t>(std::lround(size.GetWidth() * scale)),
-        static_cast<int32_t>(std::lround(size.GetHeight() * scale)) });
+    // The swap reads no part of the tree, and with software GL it is most of the frame's time (it
+    // runs the queued drawing): the next update need not wait for it.
     SwapBuffers();
 }
 

@@ -6,9 +6,10 @@
 // Threads: the window thread runs idle, paint and mouse handling; the frame
 // thread runs the update steps when the canvas is threaded. The recursive frame
 // mutex is held for each whole update step and each whole render step, so the
-// tree is never updated and drawn at once. Per frame the frame thread updates,
-// sets `updated`, wakes the window thread's idle handling and waits at most
-// 16 ms for `painted`; the window thread at idle marks a finished frame for
+// tree is never updated and drawn at once (the buffer swap, which reads no part
+// of the tree, runs after the render step lets go of it). Per frame the frame
+// thread updates, sets `updated`, wakes the window thread's idle handling and
+// waits for `painted` at most 16 ms and never past the fastest period's end; the window thread at idle marks a finished frame for
 // painting without waiting, and a paint of a new frame sets `painted`. The
 // window thread asks for no further idle passes, so it sleeps until a frame,
 // an input or a paint arrives (an unthreaded canvas keeps asking: its idle

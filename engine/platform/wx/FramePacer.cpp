@@ -67,12 +67,26 @@ int64_t FramePacer::sleepAfter(int64_t elapsed) const
 
 void FramePacer::pace()
 {
-    const int64_t elapsed = std::max<int64_t>(0, now() - m_frameStart.load());
+    const int64_t start = m_frameStart.load();
+    const int64_t elapsed = std::max<int64_t>(0, now() - start);
     const int64_t sleep = sleepAfter(elapsed);
     if (sleep > 0) {
         m_sleeper(sleep, m_state);
     }
-    restart();
+    const int64_t woke = now();
+    const int64_t due = start + elapsed + sleep;
+    // On a busy machine the sleep returns a little late; starting the next
+    // period at the wake-up would stretch every frame by that much.
+    m_frameStart.store(elapsed > 0 && due <= woke && woke - due <= marginNanoseconds ? due : woke);
+}
+
+int64_t FramePacer::timeLeft(int64_t limit) const
+{
+    if (m_periods.empty()) {
+        return limit;
+    }
+    const int64_t elapsed = std::max<int64_t>(0, now() - m_frameStart.load());
+    return std::clamp<int64_t>(m_periods.front() - marginNanoseconds - elapsed, 0, limit);
 }
 
 void FramePacer::restart()

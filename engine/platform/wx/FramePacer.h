@@ -2,8 +2,11 @@
 // Paces the frame loop to a fixed set of frame rates. The allowed periods are
 // those of 60, 30, 20, 15, 12, 10, 6, 5 and 4 frames per second not faster than
 // the asked rate; a frame that overruns a period is stretched to the next
-// allowed one, keeping 5 ms in hand before the period's end. Clock and sleep
-// can be replaced so the decisions are testable without waiting.
+// allowed one, keeping 5 ms in hand before the period's end. A period ends
+// where it was due, not where the sleep happened to return: a wake-up late by
+// no more than the margin is made up by the next frame instead of pushing
+// every later frame back. Clock and sleep can be replaced so the decisions are
+// testable without waiting.
 
 #include <atomic>
 #include <cstdint>
@@ -26,8 +29,13 @@ public:
 
     // The sleep that follows a frame that took `elapsed` nanoseconds.
     int64_t sleepAfter(int64_t elapsed) const;
-    // Sleeps to the next allowed period end, then starts the next frame period.
+    // Sleeps to the next allowed period end, then starts the next frame period
+    // there (at the wake-up when that came later than the margin).
     void pace();
+    // How long the frame may still wait for something (the paint) without
+    // missing the end of the fastest period, margin kept; `limit` without
+    // periods. Never below 0.
+    int64_t timeLeft(int64_t limit) const;
     // Starts a frame period now.
     void restart();
 

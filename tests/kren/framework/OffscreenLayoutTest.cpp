@@ -4,6 +4,7 @@
 
 using kren::framework::coversViewport;
 using kren::framework::designHeightForSize;
+using kren::framework::drawsTexelForPixel;
 using kren::framework::letterboxRectangle;
 
 TEST(Letterbox, RectangleByWindowShape)
@@ -64,6 +65,29 @@ TEST(Letterbox, CoversTheViewportOnlyWithoutBands)
         const auto rectangle = letterboxRectangle(row.viewport);
         ASSERT_TRUE(rectangle.has_value()) << row.why;
         EXPECT_EQ(coversViewport(*rectangle, row.viewport), row.covers) << row.why;
+    }
+}
+
+TEST(Letterbox, TexelForPixelOnlyUnscaledOnWholePixels)
+{
+    struct Row {
+        zek::camera::Viewport viewport;
+        bool texelForPixel;
+        const char* why;
+    };
+    const Row rows[] = {
+        { { 0, 0, 1280, 720 }, true, "the program's own size" },
+        { { 0, 0, 1280, 960 }, true, "the target's size" },
+        { { 0, 0, 1280, 770 }, true, "scale 1 with an even band cut off" },
+        { { 0, 0, 1280, 771 }, false, "scale 1, but the picture starts half a pixel off" },
+        { { 0, 0, 1920, 1080 }, false, "scale 1.5" },
+        { { 0, 0, 1440, 900 }, false, "4:3 with bars: scaled" },
+        { { 0, 0, 960, 540 }, false, "scaled down" },
+    };
+    for (const auto& row : rows) {
+        const auto rectangle = letterboxRectangle(row.viewport);
+        ASSERT_TRUE(rectangle.has_value()) << row.why;
+        EXPECT_EQ(drawsTexelForPixel(*rectangle), row.texelForPixel) << row.why;
     }
 }
 

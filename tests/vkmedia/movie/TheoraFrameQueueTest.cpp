@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <vector>
 
 using namespace vk::theora;
 
@@ -74,6 +77,28 @@ TEST(TheoraFrameQueue, BuffersAreAlignedAndZeroFilled)
     ASSERT_TRUE(q.setSize(0, 100));
     EXPECT_EQ(q.size(), 0);
     EXPECT_EQ(q.acquireFreeSlot(), nullptr);
+}
+
+// The slots of a 1280x720 RGBx movie are in memory once the queue is sized: the first conversion
+// into each one takes no page faults on the decode thread.
+TEST(TheoraFrameQueue, SlotPagesAreInMemoryOnceSized)
+{
+    TheoraFrameQueue q(nullptr);
+    const std::size_t bytes = std::size_t { 1280 } * 720 * 4;
+    ASSERT_TRUE(q.setSize(2, bytes));
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    for (int i = 0; i < 2; ++i) {
+        TheoraVideoFrame* f = q.acquireFreeSlot();
+        ASSERT_NE(f, nullptr);
+        const auto begin = reinterpret_cast<std::uintptr_t>(f->pixels()) & ~(page - 1);
+        const auto end = reinterpret_cast<std::uintptr_t>(f->pixels()) + f->bufferSize();
+        std::vector<unsigned char> resident((end - begin + page - 1) / page);
+        ASSERT_EQ(mincore(reinterpret_cast<void*>(begin), end - begin, resident.data()), 0);
+        std::size_t missing = 0;
+        for (const unsigned char r : resident)
+            missing += (r & 1) ? 0 : 1;
+        EXPECT_EQ(missing, 0u) << "of " << resident.size() << " pages of slot " << i;
+    }
 }
 
 TEST(TheoraFrameQueue, AHeldSlotIsNotRefilledUntilTheNextFrameIsAsked)

@@ -14,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -168,4 +171,49 @@ TEST(VideoParallelDecode, ThreadsEndWithTheLastHolder)
         EXPECT_EQ(vktest::countThreadsNamed("vkmedia_conv"), 2);
     }
     EXPECT_EQ(vktest::countThreadsNamed("vkmedia_conv"), 0);
+}
+
+// The decode thread finishing a conversion converts itself every band that no conversion thread has
+// taken up: with no thread at all, or with one, the picture is still written, to the same bytes.
+TEST(VideoParallelDecode, FinishConvertsTheBandsNoThreadTookUp)
+{
+    const int width = 64;
+    const int height = 48;
+    vktest::TestPicture picture(width, height, 1, 1, [](int p, int x, int y) {
+        return static_cast<std::uint8_t>((p * 53 + x * 7 + y * 31 + x * y) % 256);
+    });
+    const std::size_t size = static_cast<std::size_t>(bytesPerPixel(2)) * width * height;
+    std::vector<unsigned char> serial(size, 0);
+    ASSERT_TRUE(convertFrame(2, picture.image, serial.data(), size, width, nullptr));
+    enableParallelConversion();
+    for (int threads : { 0, 1, 2 }) {
+        SCOPED_TRACE(threads);
+        // What the finishing thread uses lives on the heap: when finish never returns it is left
+        // to that thread (a pool still converting cannot be destroyed).
+        struct Run {
+            explicit Run(int threads)
+                : pool(threads)
+            {
+            }
+            ParallelDecode pool;
+            std::vector<unsigned char> out;
+            std::uint64_t ticket = 0;
+            std::atomic<bool> finished { false };
+        };
+        auto* run = new Run(threads);
+        run->out.assign(size, 0);
+        ASSERT_TRUE(startConversion(2, picture.image, run->out.data(), size, width, &run->pool, run->ticket));
+        ASSERT_NE(run->ticket, 0u);
+        std::thread decoder([run] {
+            run->pool.finish(run->ticket);
+            run->finished.store(true);
+        });
+        if (!qvtest::waitFor([run] { return run->finished.load(); }, std::chrono::seconds(10))) {
+            decoder.detach();
+            FAIL() << "finish waited for a band no thread was there to convert";
+        }
+        decoder.join();
+        EXPECT_EQ(run->out, serial);
+        delete run;
+    }
 }

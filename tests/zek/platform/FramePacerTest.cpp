@@ -99,3 +99,92 @@ TEST(FramePacer, PaceSleepsFromTheFrameStartAndRestartsThePeriod)
     early.pace();
     EXPECT_EQ(back.sleeps, std::vector<int64_t>({ 5 * ms }));
 }
+
+// A sleep that returns late by a set amount, as on a busy machine.
+struct LateTime {
+    int64_t now = 1000 * ms;
+    int64_t late = 0;
+    static int64_t clock(void* s) { return static_cast<LateTime*>(s)->now; }
+    static void sleep(int64_t ns, void* s)
+    {
+        auto* t = static_cast<LateTime*>(s);
+        t->now += ns + t->late;
+    }
+};
+
+TEST(FramePacer, LateWakeUpsDoNotPushLaterFramesBack)
+{
+    const int64_t p60 = 1'000'000'000 / 60;
+    struct Row {
+        const char* what;
+        int64_t late; // how late each sleep returns
+        int64_t work; // each frame's own time
+        int64_t frames;
+        int64_t endsAt; // where the last frame period starts, from the first one's start
+    };
+    const Row rows[] = {
+        // 0.7 ms late every time: still 60 periods in a second, not 58.
+        { "slightly late", 7 * ms / 10, 3 * ms, 60, 60 * p60 },
+        // Up to the margin the lateness is made up by the next frame.
+        { "late by the margin", 5 * ms, 3 * ms, 30, 30 * p60 },
+        // A frame that with the late start keeps less than the margin is stretched to 30 fps (the
+        // first one had no late start to make up).
+        { "late and long", 3 * ms, 9 * ms, 10, p60 + 9 * (1'000'000'000 / 30) },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        LateTime time;
+        FramePacer pacer;
+        pacer.setClock(&LateTime::clock, &LateTime::sleep, &time);
+        pacer.setRate(60);
+        pacer.restart();
+        const int64_t first = pacer.frameStart();
+        time.late = row.late;
+        for (int64_t i = 0; i < row.frames; ++i) {
+            time.now += row.work;
+            pacer.pace();
+        }
+        EXPECT_EQ(pacer.frameStart() - first, row.endsAt);
+    }
+    // A stall longer than the margin starts the next period where the sleep returned.
+    LateTime stalled;
+    FramePacer pacer;
+    pacer.setClock(&LateTime::clock, &LateTime::sleep, &stalled);
+    pacer.setRate(60);
+    pacer.restart();
+    stalled.late = 40 * ms;
+    stalled.now += 2 * ms;
+    pacer.pace();
+    EXPECT_EQ(pacer.frameStart(), stalled.now);
+    EXPECT_EQ(pacer.frameStart(), 1000 * ms + p60 + 40 * ms);
+}
+
+TEST(FramePacer, TimeLeftEndsAtTheFastestPeriodLessTheMargin)
+{
+    const int64_t p60 = 1'000'000'000 / 60;
+    const int64_t limit = 16 * ms;
+    FakeTime time;
+    FramePacer pacer;
+    pacer.setClock(&FakeTime::clock, &FakeTime::sleep, &time);
+    EXPECT_EQ(pacer.timeLeft(limit), limit); // no periods: only the limit
+    pacer.setRate(60);
+    pacer.restart();
+    struct Row {
+        int64_t elapsed;
+        int64_t left;
+    };
+    const Row rows[] = {
+        { 0, p60 - 5 * ms },
+        { 3 * ms, p60 - 8 * ms },
+        { p60 - 5 * ms, 0 },
+        { 20 * ms, 0 }, // already over: nothing, never below 0
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.elapsed);
+        time.now = pacer.frameStart() + row.elapsed;
+        EXPECT_EQ(pacer.timeLeft(limit), row.left);
+    }
+    pacer.setRate(4); // the limit caps a long period
+    time.now = pacer.frameStart();
+    EXPECT_EQ(pacer.timeLeft(limit), limit);
+}

@@ -28,9 +28,12 @@ AlignedBuffer::AlignedBuffer(std::size_t size)
 {
     if (size == 0 || size > SIZE_MAX - kSlack)
         return;
-    void* raw = std::calloc(1, size + kSlack);
+    void* raw = std::malloc(size + kSlack);
     if (!raw)
         return;
+    // Written rather than left to calloc's fresh pages, so that the page faults fall here, when
+    // the slot is made, and not on the decode thread's first conversion into it.
+    std::memset(raw, 0, size + kSlack);
     // At least 128 bytes lie below the aligned address for the header.
     const auto address = reinterpret_cast<std::uintptr_t>(raw) + kAlignment;
     const auto aligned = (address + kAlignment - 1) & ~(kAlignment - 1);

@@ -2,11 +2,18 @@
 
 #include "sound/util/ThreadName.h"
 
+#include <algorithm>
+
 namespace vk::theora {
 
 ParallelDecode::ParallelDecode()
+    : ParallelDecode(2)
 {
-    for (int i = 0; i < 2; ++i)
+}
+
+ParallelDecode::ParallelDecode(int threads)
+{
+    for (int i = 0; i < std::min(threads, 2); ++i)
         m_slots[i].thread = std::thread([this, i] { run(i); });
 }
 
@@ -17,12 +24,14 @@ ParallelDecode::~ParallelDecode()
         m_idle.wait(lock, [&] { return !m_slots[0].busy && !m_slots[1].busy; });
         for (Slot& slot : m_slots) {
             slot.busy = true;
+            slot.taken = false;
             slot.kind = JobKind::Quit;
         }
         m_work.notify_all();
     }
     for (Slot& slot : m_slots)
-        slot.thread.join();
+        if (slot.thread.joinable())
+            slot.thread.join();
 }
 
 std::shared_ptr<ParallelDecode> ParallelDecode::shared()
@@ -55,12 +64,38 @@ std::uint64_t ParallelDecode::start(const ConversionJob& top, const ConversionJo
     return ticket;
 }
 
+bool ParallelDecode::written(std::uint64_t ticket) const
+{
+    // Each slot's jobs are written in ticket order, so a later ticket done
+    // means this one is done too.
+    return m_slots[0].done >= ticket && m_slots[1].done >= ticket;
+}
+
 void ParallelDecode::wait(std::uint64_t ticket)
 {
     std::unique_lock lock(m_mutex);
-    // Each thread writes its jobs in ticket order, so a later ticket done
-    // means this one is done too.
-    m_idle.wait(lock, [&] { return m_slots[0].done >= ticket && m_slots[1].done >= ticket; });
+    m_idle.wait(lock, [&] { return written(ticket); });
+}
+
+void ParallelDecode::finish(std::uint64_t ticket)
+{
+    std::unique_lock lock(m_mutex);
+    for (Slot& slot : m_slots) {
+        if (!slot.busy || slot.taken || slot.kind != JobKind::Convert || slot.ticket != ticket)
+            continue;
+        // Still queued while the next picture was decoded: its thread is not
+        // getting the processor, and waiting for it would cost more.
+        slot.taken = true;
+        const ConversionJob job = slot.job;
+        lock.unlock();
+        convertBand(job);
+        lock.lock();
+        slot.done = slot.ticket;
+        slot.busy = false;
+        slot.taken = false;
+        m_idle.notify_all();
+    }
+    m_idle.wait(lock, [&] { return written(ticket); });
 }
 
 void ParallelDecode::convert(const ConversionJob& top, const ConversionJob& bottom)
@@ -74,18 +109,20 @@ void ParallelDecode::run(int index)
     Slot& slot = m_slots[index];
     for (;;) {
         std::unique_lock lock(m_mutex);
-        m_work.wait(lock, [&] { return slot.busy; });
+        m_work.wait(lock, [&] { return slot.busy && !slot.taken; });
         if (slot.kind == JobKind::Quit) {
             slot.busy = false;
             m_idle.notify_all();
             return;
         }
+        slot.taken = true;
         const ConversionJob job = slot.job;
         lock.unlock();
         convertBand(job);
         lock.lock();
         slot.done = slot.ticket;
         slot.busy = false;
+        slot.taken = false;
         m_idle.notify_all();
     }
 }

@@ -537,7 +537,7 @@ int TheoraVideoClip::decodeNextFrame()
             std::int64_t next = -1;
             m_decodedAhead = decodePacket(true, passedOver, next) == 1;
             m_aheadGranule = next;
-            m_pool->wait(ticket);
+            m_pool->finish(ticket);
         }
         m_queue.markReady(slot);
         return 1;
