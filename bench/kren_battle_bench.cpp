@@ -9,8 +9,19 @@
 // calls themselves left out (every state, uniform and bind call still reaches the driver): that
 // is the submission the game controls.
 // Baseline beside them: the same frame with nothing but the clear.
+//
+// BM_FourSeatsPlaying plays a hand on the same scene: the game server's lines of a deal, draws
+// and discards of four seats, a pon and a riichi go through the real client's command handling
+// to the battle's seat players, which move the tiles with their animations (no replay), one
+// line every few frames. Each frame is the client's and the seats' step, the scene's update walk
+// and its render; update and render CPU per frame are printed beside three baselines from the
+// same run: the same table at rest after the hand (idle frame), the clear-only frame, and a bare
+// toolkit window (bench/program/BareGlWindow.cpp, run as a child on the same display with the
+// swap probe preloaded: its toolkit thread's CPU per swapped frame, clear and swap included).
 
 #include "../tests/kren/battle/BattleFixture.h"
+#include "../tests/kren/support/ClientFixture.h"
+#include "program/SwapProbe.h"
 #include "zek/gl/RenderGlContext.h"
 
 #include "engine/file/FileManager.h"
@@ -25,19 +36,33 @@
 #include "kren/battle/HaiManager.h"
 #include "kren/battle/HaiObject.h"
 #include "kren/battle/RichiManager.h"
+#include "kren/capture/Capture.h"
+#include "kren/client/session/Client.h"
 #include "kren/render/Renderer.h"
 #include "tov/Command.h"
 
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <glm/ext/matrix_transform.hpp>
 #include <memory>
 #include <numbers>
+#include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -246,6 +271,417 @@ void BM_TableFrame(benchmark::State& state)
     state.counters["target_ms"] = 4.0;
 }
 
+// --- four seats playing
+
+// The battle as the client's current scene, for the seat players' own command handling: the game
+// state is the client's, the seats are the client's players, and moves animate (no replay).
+class PlaySight : public kren::battle::BattleSight {
+public:
+    PlaySight(std::weak_ptr<kren::framework::Context> context, std::shared_ptr<kren::client::Client> client)
+        : BattleSight(std::move(context))
+        , client(std::move(client))
+    {
+    }
+    bool onServerMessage(const tov::Command&) override { return true; }
+    std::int32_t areaIndex() const override { return 0; }
+    std::int32_t localSeat() const override { return client->ownSeat(); }
+    std::shared_ptr<tov::mj::Game> getGame() const override { return client; }
+    std::shared_ptr<kren::battle::Player> getPlayer(std::int32_t seat) const override
+    {
+        return std::dynamic_pointer_cast<kren::battle::Player>(client->getPlayerBySeat(seat));
+    }
+    std::shared_ptr<kren::battle::BattleScene> getBattleScene() const override { return scene; }
+    bool isReplaying() const override { return false; }
+    void playEffect(std::uint32_t, float) override { }
+    std::uint32_t battleFlags() const override { return handInProgressFlag; }
+    // No webcam: the capture thread is not what this measures.
+    void prepareCapture() override { }
+    std::unique_ptr<kren::capture::Capture> makeCapture(
+        const std::shared_ptr<CaptureListener>&, bool) override
+    {
+        return nullptr;
+    }
+
+    std::shared_ptr<kren::client::Client> client;
+    std::shared_ptr<kren::battle::BattleScene> scene;
+};
+
+// The lines of one hand as the game server sends them to seat A0: the deal, six rounds of draws
+// and discards, B0's riichi in the second round, A0's pon of C0's 5s in the third.
+std::vector<std::string> handLines()
+{
+    std::vector<std::string> lines = { "kyokustart 0 A0 0 0 1z 1z 2z 3z 4z", "dice 3 4",
+        "haipai A0 1m2m3m4m5m6m7m8m9m1p2p5s5s", "haipai B0 xxxxxxxxxxxxxxxxxxxxxxxxxx",
+        "haipai C0 xxxxxxxxxxxxxxxxxxxxxxxxxx", "haipai D0 xxxxxxxxxxxxxxxxxxxxxxxxxx", "dora 2z 1z" };
+    const char* honours[] = { "1z", "2z", "3z", "4z", "5z", "6z", "7z" };
+    const char* others[] = { "9s", "8p", "7s", "6p", "1s", "9p" };
+    int wall = 69;
+    for (int round = 0; round < 6; ++round) {
+        const std::string own = honours[round % 7];
+        const std::string other = others[round % 6];
+        if (round != 3) { // the round after the pon, A0 has already discarded
+            lines.push_back("tsumo A0 " + std::to_string(wall--) + " " + own);
+            lines.push_back("sutehai A0 " + own + " tsumogiri");
+        }
+        lines.push_back("tsumo B0 " + std::to_string(wall--));
+        if (round == 1) {
+            lines.push_back("sutehai B0 " + other + " richi");
+            lines.push_back("richi B0 -1000");
+        } else {
+            lines.push_back("sutehai B0 " + other + (round > 1 ? " tsumogiri" : ""));
+        }
+        lines.push_back("tsumo C0 " + std::to_string(wall--));
+        if (round == 2) {
+            lines.push_back("sutehai C0 5s");
+            lines.push_back("open A0 (5s5s) 5s");
+            lines.push_back("sutehai A0 9m");
+            continue; // the turn passes to D0's right: B0
+        }
+        lines.push_back("sutehai C0 " + other);
+        lines.push_back("tsumo D0 " + std::to_string(wall--));
+        lines.push_back("sutehai D0 " + other);
+    }
+    return lines;
+}
+
+// Frames between two of the server's lines: a lively table, about five lines a second.
+constexpr int framesPerLine = 12;
+
+class PlayTable {
+public:
+    PlayTable()
+    {
+        if (!gl.ok()) {
+            return;
+        }
+        context = harness.context;
+        context->getFileManager().setRootDirectory(std::string(QV_BINARY_DIR) + "/");
+        context->setFixedFrameRate(60.0);
+        renderer = std::make_unique<kren::render::Renderer>(context);
+        // The context's first ticks start its run, whose jump to the logo logs the client out: the
+        // seats come after it, and the logo's scene change is dropped.
+        const auto started = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (context->runState() != kren::framework::Context::RunState::running
+            && std::chrono::steady_clock::now() < started) {
+            context->getResourceManager().onUpdate(context);
+            context->updateFrame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        context->updateFrame();
+        context->clearSights();
+        client = harness.client;
+        sight = std::make_shared<PlaySight>(context, client);
+        client->setCurrentSight(sight);
+        auto rules = std::make_shared<tov::mj::Config>();
+        rules->players = 4;
+        client->setRules(rules);
+        feed("seat A0");
+        for (const char* seat : { "A0", "B0", "C0", "D0" }) {
+            feed(std::string("player ") + seat + " p" + seat);
+        }
+        sight->scene = std::make_shared<kren::battle::BattleScene>(sight);
+        sight->scene->buildTable();
+        auto& manager = context->getResourceManager();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!(manager.isIdle() && sight->scene->isLoaded()) && std::chrono::steady_clock::now() < until) {
+            manager.onUpdate(context);
+            manager.draw(*renderer, zek::render::RenderParam());
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (!sight->scene->isLoaded()) {
+            return;
+        }
+        sight->scene->start();
+        target = std::make_shared<zek::render::RenderTarget>();
+        target->setColorBuffer(std::make_shared<zek::render::ColorBuffer>(zek::render::Image::Rgba8), 0);
+        target->setDepthBuffer(std::make_shared<zek::render::DepthBuffer>());
+        lines = handLines();
+        ready = true;
+        // One hand unmeasured first: the driver builds its code for each state the hand shows once.
+        for (std::size_t warm = 0; warm < handFrames(); ++warm) {
+            update();
+            render(true);
+            glFinish();
+        }
+    }
+
+    std::size_t handFrames() const { return (lines.size() + 2) * framesPerLine; }
+
+    // What the seats hold now, as a line: shows that the hand was played on the table.
+    std::string seatsShown() const
+    {
+        std::ostringstream out;
+        for (int seat = 0; seat < 4; ++seat) {
+            if (const auto player = sight->getPlayer(seat)) {
+                out << (seat == 0 ? "" : ", ") << "ABCD"[seat] << "0 hand " << player->handObjects().size()
+                    << " river " << player->riverObjects().size() << " melds " << player->melds().size();
+            }
+        }
+        return out.str();
+    }
+
+    // The server's line through the client's own handling (unnumbered: no prompt waits on it).
+    void feed(const std::string& text)
+    {
+        tov::Command command = krentest::line("0 " + text);
+        client->handleMessage(command);
+        // What the battle sight does itself for the lines its seats leave to it: the hand's fresh
+        // wall, the dice and the riichi stick.
+        if (!sight->scene) {
+            return;
+        }
+        auto& scene = *sight->scene;
+        if (text.rfind("kyokustart", 0) == 0) {
+            scene.tiles()->resetWall();
+            scene.dice()->clear();
+        } else if (text.rfind("dice", 0) == 0) {
+            scene.dice()->roll(command);
+        } else if (text.rfind("richi B0", 0) == 0) {
+            if (const auto player = sight->getPlayer(1)) {
+                scene.richiSticks()->placeStick(player->relativeSeat());
+            }
+        }
+    }
+
+    // One frame's step: the next server line when its frame comes, the seats' step, the scene's walk.
+    void update()
+    {
+        if (frame % framesPerLine == 0) {
+            const std::size_t next = frame / framesPerLine;
+            if (next < lines.size()) {
+                feed(lines[next]);
+            }
+        }
+        frame = (frame + 1) % handFrames();
+        context->clock.advanceNanoseconds(16'666'667);
+        context->updateFrame();
+        const double seconds = 1.0 / 60.0;
+        for (int seat = 0; seat < 4; ++seat) {
+            if (const auto player = sight->getPlayer(seat)) {
+                player->update(seconds);
+            }
+        }
+        sight->scene->update(context);
+    }
+
+    // At rest: no line, the same walk.
+    void updateAtRest()
+    {
+        context->clock.advanceNanoseconds(16'666'667);
+        context->updateFrame();
+        for (int seat = 0; seat < 4; ++seat) {
+            if (const auto player = sight->getPlayer(seat)) {
+                player->update(1.0 / 60.0);
+            }
+        }
+        sight->scene->update(context);
+    }
+
+    void render(bool withTable)
+    {
+        renderer->beginFrame({ 0, 0, 1280, 960 });
+        renderer->pushRenderTarget(target, { 1280, 960 });
+        renderer->clear({ 0, 0, 0, 1 }, true);
+        if (withTable) {
+            sight->scene->render(*renderer, zek::render::RenderParam());
+        }
+        renderer->popRenderTarget();
+        renderer->endFrame();
+    }
+
+    qvtest::RenderGlContext gl;
+    krentest::ClientHarness harness;
+    std::shared_ptr<krentest::ClientContext> context;
+    std::shared_ptr<kren::client::Client> client;
+    std::unique_ptr<kren::render::Renderer> renderer;
+    std::shared_ptr<PlaySight> sight;
+    std::shared_ptr<zek::render::RenderTarget> target;
+    std::vector<std::string> lines;
+    std::size_t frame = 0;
+    bool ready = false;
+};
+
+PlayTable& playTable()
+{
+    static PlayTable instance;
+    return instance;
+}
+
+// CPU milliseconds a thread of a process has run (from its schedstat's first field, in ns); -1 when
+// unreadable.
+double threadCpuMsOf(pid_t pid, pid_t tid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/schedstat");
+    unsigned long long ns = 0;
+    if (!(in >> ns)) {
+        return -1.0;
+    }
+    return static_cast<double>(ns) * 1e-6;
+}
+
+double monotonicSeconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The bare toolkit window's frame: the window program started on this display with the swap probe
+// preloaded, left two seconds to settle, then its toolkit thread's CPU over three seconds divided
+// by the frames it swapped meanwhile. Negative when it could not be measured.
+double bareWindowFrameMs()
+{
+#if defined(QV_BARE_WINDOW) && defined(QV_SWAP_PROBE_LIBRARY)
+    namespace fs = std::filesystem;
+    const fs::path probeFile
+        = fs::temp_directory_path() / ("qv_battle_bench_swaps_" + std::to_string(getpid()));
+    {
+        std::ofstream(probeFile).write(std::string(sizeof(SwapRecord), '\0').data(), sizeof(SwapRecord));
+    }
+    const int fd = open(probeFile.c_str(), O_RDWR);
+    if (fd < 0) {
+        return -1.0;
+    }
+    auto* record = static_cast<SwapRecord*>(
+        mmap(nullptr, sizeof(SwapRecord), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+    close(fd);
+    if (record == MAP_FAILED) {
+        return -1.0;
+    }
+    std::vector<std::string> environment;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        if (entry.rfind("LD_PRELOAD=", 0) != 0 && entry.rfind("QV_SWAP_PROBE=", 0) != 0) {
+            environment.push_back(entry);
+        }
+    }
+    environment.push_back("LD_PRELOAD=" QV_SWAP_PROBE_LIBRARY);
+    environment.push_back("QV_SWAP_PROBE=" + probeFile.string());
+    std::vector<char*> envp;
+    for (auto& e : environment) {
+        envp.push_back(e.data());
+    }
+    envp.push_back(nullptr);
+    std::string program = QV_BARE_WINDOW;
+    char* argv[] = { program.data(), nullptr };
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const bool spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data()) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    double perFrame = -1.0;
+    if (spawned) {
+        const auto swaps = [&] { return __atomic_load_n(&record->swaps, __ATOMIC_ACQUIRE); };
+        const double deadline = monotonicSeconds() + 30.0;
+        while (swaps() == 0 && monotonicSeconds() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (swaps() != 0) {
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            const double cpu0 = threadCpuMsOf(pid, pid);
+            const unsigned long long swaps0 = swaps();
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+            const double cpu1 = threadCpuMsOf(pid, pid);
+            const unsigned long long frames = swaps() - swaps0;
+            if (cpu0 >= 0.0 && cpu1 >= 0.0 && frames > 0) {
+                perFrame = (cpu1 - cpu0) / static_cast<double>(frames);
+            }
+        }
+        kill(pid, SIGTERM);
+        int status = 0;
+        const double until = monotonicSeconds() + 5.0;
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (monotonicSeconds() > until) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    munmap(record, sizeof(SwapRecord));
+    std::error_code ignored;
+    fs::remove(probeFile, ignored);
+    return perFrame;
+#else
+    return -1.0;
+#endif
+}
+
+struct FrameFigures {
+    double update = 0.0;
+    double render = 0.0;
+    double longest = 0.0; // update plus render of the longest frame
+};
+
+// `frames` frames of `step` then the table's render, each on this thread's CPU clock; the driver
+// drains outside the timing.
+template<typename Step>
+FrameFigures measureFrames(PlayTable& t, std::size_t frames, Step step, bool withTable = true)
+{
+    FrameFigures figures;
+    for (std::size_t i = 0; i < frames; ++i) {
+        const double start = threadCpuMs();
+        step();
+        const double updated = threadCpuMs();
+        t.render(withTable);
+        const double rendered = threadCpuMs();
+        figures.update += updated - start;
+        figures.render += rendered - updated;
+        figures.longest = std::max(figures.longest, rendered - start);
+        glFinish();
+    }
+    figures.update /= static_cast<double>(frames);
+    figures.render /= static_cast<double>(frames);
+    return figures;
+}
+
+// One hand played, frame by frame; then the baselines of the same run. Print, not assert.
+void BM_FourSeatsPlaying(benchmark::State& state)
+{
+    PlayTable& t = playTable();
+    if (!t.ready) {
+        state.SkipWithError("no GL context or the pack did not load");
+        return;
+    }
+    const std::size_t frames = t.handFrames();
+    FrameFigures playing;
+    for (auto _ : state) {
+        playing = measureFrames(t, frames, [&] { t.update(); });
+    }
+    // The loop's timing has ended: the baselines run outside it.
+    const FrameFigures idle = measureFrames(t, 240, [&] { t.updateAtRest(); });
+    const FrameFigures clearOnly = measureFrames(
+        t, 240, [] {}, false);
+    static const double bare = bareWindowFrameMs();
+
+    constexpr double target = 4.0;
+    const double frame = playing.update + playing.render;
+    state.counters["update_ms"] = playing.update;
+    state.counters["render_ms"] = playing.render;
+    state.counters["frame_ms"] = frame;
+    state.counters["longest_frame_ms"] = playing.longest;
+    state.counters["idle_update_ms"] = idle.update;
+    state.counters["idle_render_ms"] = idle.render;
+    state.counters["clear_only_ms"] = clearOnly.render;
+    state.counters["bare_window_ms"] = bare;
+    state.counters["target_ms"] = target;
+    const auto share = [&](double ms) { return ms / target * 100.0; };
+    std::printf(
+        "four seats playing, %zu frames of one hand (%s)\n"
+        "CPU of the calling thread, ms per frame; target: update plus render under %.1f ms\n"
+        "  update  %7.3f (%5.1f%% of the target)   idle frame %7.3f\n"
+        "  render  %7.3f (%5.1f%% of the target)   idle frame %7.3f   clear-only frame %7.3f\n"
+        "  frame   %7.3f (%5.1f%% of the target, %s)   idle frame %7.3f   bare toolkit window %7.3f%s\n"
+        "  longest frame %7.3f\n",
+        frames, t.seatsShown().c_str(), target, playing.update, share(playing.update), idle.update,
+        playing.render, share(playing.render), idle.render, clearOnly.render, frame, share(frame),
+        frame < target ? "met" : "missed", idle.update + idle.render, bare,
+        bare < 0.0 ? " (not measured)" : "", playing.longest);
+}
+
 } // namespace
 
 BENCHMARK(BM_Baseline_ClearOnly)->Unit(benchmark::kMillisecond);
@@ -253,3 +689,4 @@ BENCHMARK(BM_TableUpdate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TableRender)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TableRenderSubmission)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TableFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FourSeatsPlaying)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -18,6 +18,7 @@
 #include "kren/battle/RichiManager.h"
 #include "kren/battle/Score.h"
 #include "kren/capture/Capture.h"
+#include "kren/capture/CaptureModule.h"
 #include "kren/client/session/Client.h"
 #include "kren/event/AbortBattleEvent.h"
 #include "kren/event/CloseDialogEvent.h"
@@ -164,6 +165,7 @@ void BattleSight::onCreate()
 {
     sight::Sight::onCreate();
     playMusic(battleMusic, music(0.5f, 0.0f, 1.0f, 0.0f));
+    prepareCapture();
 
     const std::shared_ptr<BattleSight> self = selfBattle();
     m_scene = std::make_shared<BattleScene>(self);
@@ -335,6 +337,11 @@ void BattleSight::startCamera()
     if (m_capture) {
         m_capture->start();
     }
+}
+
+void BattleSight::prepareCapture()
+{
+    capture::prepareCaptureModule();
 }
 
 std::unique_ptr<capture::Capture> BattleSight::makeCapture(

@@ -226,6 +226,9 @@ public:
 
     // Music through the sound player; tests listen here.
     virtual void playMusic(const std::string& path, const sound::PlayRequest& request);
+    // Readies what the local seat's webcam thread needs while the table loads (the capture module's
+    // libraries), so that seating the local player does not stall a frame; tests count the calls.
+    virtual void prepareCapture();
     // The local seat's webcam thread over the machine's cameras; tests give theirs.
     virtual std::unique_ptr<capture::Capture> makeCapture(
         const std::shared_ptr<CaptureListener>& listener, bool allowPassThrough);

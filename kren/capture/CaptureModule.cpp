@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <future>
+#include <mutex>
 
 // Defined where the module's sources are linked in (the test programs); the program opens the module.
 extern "C" void kren_capture_make_camera(std::shared_ptr<kren::capture::Camera>* camera) __attribute__((weak));
@@ -72,6 +74,15 @@ const CaptureModule& captureModule()
         return opened;
     }();
     return module;
+}
+
+void prepareCaptureModule()
+{
+    // The future of an asynchronous call waits for it when destroyed, so an exit never leaves the
+    // opening half done.
+    static std::once_flag once;
+    static std::future<void> opening;
+    std::call_once(once, [] { opening = std::async(std::launch::async, [] { captureModule(); }); });
 }
 
 std::shared_ptr<Camera> cameraFrom(const CaptureModule& module)

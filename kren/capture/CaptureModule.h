@@ -4,7 +4,7 @@
 // (libkren_capture.so beside the program): the video input and detection
 // libraries it brings cost start-up time and memory, and the title and home
 // screens never use them. The module is opened on the first camera or cascade
-// asked for; the test programs link its sources in instead and name its entries
+// asked for, or ahead of it by `prepareCaptureModule`; the test programs link its sources in instead and name its entries
 // at link time. When it cannot be opened, one line on standard error says why,
 // cameras never open (the capture's no-camera path) and no cascade loads (no
 // face is found).
@@ -34,6 +34,13 @@ CaptureModule openCaptureModule(const std::string& path);
 // The program's module: the linked-in entries, or the module beside the
 // program, opened on the first call.
 const CaptureModule& captureModule();
+
+// Opens the program's module on a thread of its own, once, and returns at
+// once: mapping the video and detection libraries takes a few hundred
+// milliseconds, which the battle spends while its table loads rather than in
+// the frame that seats the local player. A `captureModule` call meanwhile waits
+// for that opening to end.
+void prepareCaptureModule();
 
 // The module's camera, or a camera without any device when the module gave none.
 std::shared_ptr<Camera> cameraFrom(const CaptureModule& module);

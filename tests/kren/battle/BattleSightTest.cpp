@@ -74,11 +74,15 @@ TEST(BattleSightGame, ARecordedGameDrivesTheTablePromptsAndAnswers)
     expectMusic(music[0], BattleSight::battleMusic, 0.5f, 0.0f, 1.0f, 0.0f);
     EXPECT_EQ(sight.battleFlags(), between);
     ASSERT_TRUE(sight.battleUi());
+    // The capture's libraries are readied while the table loads, before any seat asks for a camera.
+    EXPECT_EQ(sight.capturesPrepared, 1);
+    EXPECT_EQ(sight.capturesMade, 0);
 
     // The seats: the local one starts the camera; a pro joining later than a second after it flashes
     // and sounds, a user joining at once only moves the attach time, a member nothing.
     table.feedThrough(script, 2);
     EXPECT_EQ(sight.capturesMade, 1);
+    EXPECT_EQ(sight.capturesPrepared, 1);
     EXPECT_NE(sight.localAttachTime(), 0);
     table.advance(1.5);
     table.feedThrough(script, 3);

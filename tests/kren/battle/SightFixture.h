@@ -50,6 +50,7 @@ public:
         music.push_back({ path, request });
     }
     void playEffect(std::uint32_t id, float) override { effects.push_back(id); }
+    void prepareCapture() override { ++capturesPrepared; }
     std::unique_ptr<kren::capture::Capture> makeCapture(
         const std::shared_ptr<CaptureListener>& listener, bool allowPassThrough) override
     {
@@ -65,6 +66,7 @@ public:
     std::vector<Music> music;
     std::vector<std::uint32_t> effects;
     int capturesMade = 0;
+    int capturesPrepared = 0;
 };
 
 class SightContext : public ClientContext {
