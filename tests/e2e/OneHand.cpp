@@ -70,8 +70,10 @@ void playOneHandAfterTheFirstDiscard(Drive& drive)
     const Picture drawn = drive.screen(
         "second-draw", [](const Picture& p) { return p.showsTheTable(14); }, seconds(60), tableStep);
     drive.discard(drawn, 10, "discard-3s");
-    // D0 wins on it: the result, confirmed by a click on its panel before its countdown answers.
-    drive.screen("win-result", &Picture::showsTheWinResult, seconds(60));
+    // D0 wins on it: the result, confirmed by a click on its panel before its countdown answers. On
+    // a busy machine the result already fades in over the discard's screen, which then differs
+    // from it only as a step at the table does.
+    drive.screen("win-result", &Picture::showsTheWinResult, seconds(60), tableStep);
     // The panel takes a click once it stands still.
     const Picture win
         = drive.screen("win-confirmation", &Picture::showsTheWinConfirmation, seconds(8), 0, true);

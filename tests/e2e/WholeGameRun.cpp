@@ -124,10 +124,11 @@ void discard(Drive& drive, const Picture& shown, int index, int tiles, bool draw
 
 // A hand's result: its rows stand still, then the confirmation panel over them takes the click
 // before its countdown answers; on a machine so busy that it ran out first, the answer is the same
-// and the click is left out, with a note.
+// and the click is left out, with a note. On a busy machine the result already fades in over the
+// screen before, which then differs from it only as a step at the table does.
 void confirm(Drive& drive, const std::string& name, const Shows& result)
 {
-    drive.screen(name + "-result", result, seconds(60), 0.05);
+    drive.screen(name + "-result", result, seconds(60), tableStep);
     const Picture shown = drive.screen(
         name + "-confirmation", [&](const Picture& p) { return result(p) && p.showsTheConfirmation(); },
         seconds(10), 0, true);
