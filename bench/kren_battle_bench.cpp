@@ -75,6 +75,22 @@ double threadCpuMs()
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
 }
 
+// Builds the scene's table and loads it; false when it did not load within a minute.
+template<class Context>
+bool loadTable(kren::battle::BattleScene& scene, const std::shared_ptr<Context>& context,
+    kren::render::Renderer& renderer)
+{
+    scene.buildTable();
+    auto& manager = context->getResourceManager();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!(manager.isIdle() && scene.isLoaded()) && std::chrono::steady_clock::now() < until) {
+        manager.onUpdate(context);
+        manager.draw(renderer, zek::render::RenderParam());
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return scene.isLoaded();
+}
+
 class Table {
 public:
     Table()
@@ -93,15 +109,7 @@ public:
             sight->players[seat] = std::make_shared<kren::battle::Player>(sight, seat);
         }
         sight->scene = std::make_shared<kren::battle::BattleScene>(sight);
-        sight->scene->buildTable();
-        auto& manager = context->getResourceManager();
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!(manager.isIdle() && sight->scene->isLoaded()) && std::chrono::steady_clock::now() < until) {
-            manager.onUpdate(context);
-            manager.draw(*renderer, zek::render::RenderParam());
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        if (!sight->scene->isLoaded()) {
+        if (!loadTable(*sight->scene, context, *renderer)) {
             return;
         }
         sight->scene->start();
@@ -380,15 +388,7 @@ public:
             feed(std::string("player ") + seat + " p" + seat);
         }
         sight->scene = std::make_shared<kren::battle::BattleScene>(sight);
-        sight->scene->buildTable();
-        auto& manager = context->getResourceManager();
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!(manager.isIdle() && sight->scene->isLoaded()) && std::chrono::steady_clock::now() < until) {
-            manager.onUpdate(context);
-            manager.draw(*renderer, zek::render::RenderParam());
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        if (!sight->scene->isLoaded()) {
+        if (!loadTable(*sight->scene, context, *renderer)) {
             return;
         }
         sight->scene->start();

@@ -85,17 +85,22 @@ void ParallelDecode::finish(std::uint64_t ticket)
             continue;
         // Still queued while the next picture was decoded: its thread is not
         // getting the processor, and waiting for it would cost more.
-        slot.taken = true;
-        const ConversionJob job = slot.job;
-        lock.unlock();
-        convertBand(job);
-        lock.lock();
-        slot.done = slot.ticket;
-        slot.busy = false;
-        slot.taken = false;
-        m_idle.notify_all();
+        convertTaken(slot, lock);
     }
     m_idle.wait(lock, [&] { return written(ticket); });
+}
+
+void ParallelDecode::convertTaken(Slot& slot, std::unique_lock<std::mutex>& lock)
+{
+    slot.taken = true;
+    const ConversionJob job = slot.job;
+    lock.unlock();
+    convertBand(job);
+    lock.lock();
+    slot.done = slot.ticket;
+    slot.busy = false;
+    slot.taken = false;
+    m_idle.notify_all();
 }
 
 void ParallelDecode::convert(const ConversionJob& top, const ConversionJob& bottom)
@@ -115,15 +120,7 @@ void ParallelDecode::run(int index)
             m_idle.notify_all();
             return;
         }
-        slot.taken = true;
-        const ConversionJob job = slot.job;
-        lock.unlock();
-        convertBand(job);
-        lock.lock();
-        slot.done = slot.ticket;
-        slot.busy = false;
-        slot.taken = false;
-        m_idle.notify_all();
+        convertTaken(slot, lock);
     }
 }
 

@@ -62,6 +62,8 @@ private:
     };
 
     void run(int index);
+    // Converts the slot's band with the mutex let go meanwhile, then marks it written.
+    void convertTaken(Slot& slot, std::unique_lock<std::mutex>& lock);
     // With the lock held: whether both bands of the ticket are written.
     bool written(std::uint64_t ticket) const;
 
