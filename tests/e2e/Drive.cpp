@@ -49,9 +49,7 @@ std::string readScript(const std::string& name)
 void Drive::toHome()
 {
     screen("logo", &Picture::showsTheLogo);
-    const Picture title = screen("title", &Picture::showsTheTitle);
-    // The start area spans the design frame's middle.
-    click(title.pixelX(0), title.pixelY(0));
+    tapTheStartArea(screen("title", &Picture::showsTheTitle));
     const Picture dialog = screen("dialog", &Picture::showsTheDialog);
     const auto no = dialog.noButton();
     require(no.has_value(), "the dialog has no no button");

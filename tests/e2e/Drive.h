@@ -546,6 +546,15 @@ public:
             name, [](const Picture& p) { return p.showsTheHand(13); }, seconds(5), tableStep);
     }
 
+    // Taps the title's start area, in the design frame's middle, until the account-service offer
+    // shows: a tap while the title still takes no input (a fresh title's opening) is dropped.
+    void tapTheStartArea(const Picture& title)
+    {
+        require(pressUntil(title.pixelX(0), title.pixelY(0), &Picture::showsTheDialog,
+                    &Picture::showsNoDialog, "the title's start area"),
+            "the title showed the offer before its start area was tapped");
+    }
+
     // Clicks the point until the screen shows what `after` tells: a click that comes while the table
     // still takes no input is dropped. A click goes only while the screen still shows what `still`
     // tells: answers true when the screen moved on by itself first (a countdown answered).

@@ -91,9 +91,7 @@ std::string gameScript(std::uint32_t id)
 // A click on the title's start area, "no" to the account-service offer: the login starts.
 void startTheLogin(Drive& drive, const std::string& name)
 {
-    const Picture title = drive.screen(name + "-title", &Picture::showsTheTitle, seconds(60));
-    // The start area spans the design frame's middle.
-    drive.click(title.pixelX(0), title.pixelY(0));
+    drive.tapTheStartArea(drive.screen(name + "-title", &Picture::showsTheTitle, seconds(60)));
     const Picture offer = drive.screen(name + "-offer", &Picture::showsTheDialog, seconds(30));
     const auto no = offer.noButton();
     require(no.has_value(), "the offer has no no button");
