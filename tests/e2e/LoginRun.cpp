@@ -64,6 +64,18 @@ json webReplies(std::uint32_t id)
     return replies;
 }
 
+// The refusal of the game server alone: a first run's login to the game server, refused there, then
+// the stored account's login that holds, and the own user read again as the home screen opens.
+json gameRefusalReplies(std::uint32_t id)
+{
+    json replies = krentest::firstRunReplies(id);
+    for (const json& reply : storedAccountLogin(id, 9, true)) {
+        replies.push_back(reply);
+    }
+    replies.push_back(krentest::ownUserReply(id, 15));
+    return replies;
+}
+
 // The game server refuses the first session (error 1: the client drops its web session and does not
 // reconnect by itself) and confirms the next one, on a connection of its own.
 std::string gameScript(std::uint32_t id)
@@ -152,7 +164,32 @@ void toHome(Drive& drive)
     drive.screen("home", [](const Picture& p) { return p.showsTheHome() && p.showsTheAreaPanel(); });
 }
 
+// The game server's refusal answered, then the retry on the same title.
+void toHomeAfterTheGameRefusal(Drive& drive)
+{
+    drive.screen("logo", &Picture::showsTheLogo);
+    startTheLogin(drive, "game-refusal");
+    const double gameRefusal = answerTheError(drive, "game-refusal");
+    require(gameRefusal > 20, "the error dialog's message does not show the game server's code");
+    startTheLogin(drive, "retry");
+    drive.screen("home", [](const Picture& p) { return p.showsTheHome() && p.showsTheAreaPanel(); });
+}
+
 } // namespace
+
+Run gameRefusal(std::uint32_t ownId)
+{
+    Run run;
+    run.gameScript = gameScript(ownId);
+    run.webReplies = gameRefusalReplies(ownId);
+    run.toHome = toHomeAfterTheGameRefusal;
+    run.play = [](Drive&) {};
+    run.seatsFetchPictures = false;
+    run.webRequests = { "newgame", "login", "loadAchievement", "loadPlayerLevelMasters", "loadUserInfo",
+        "getProfileImage", "getFollow", "getAchievement", "login", "loadAchievement", "loadUserInfo",
+        "getProfileImage", "getFollow", "getAchievement", "loadUserInfo" };
+    return run;
+}
 
 Run logins(std::uint32_t ownId)
 {

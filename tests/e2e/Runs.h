@@ -49,11 +49,15 @@ Run reconnect(std::uint32_t ownId);
 // Maintenance and refusals at login, each answered as a player would, then the login that holds
 // (LoginRun.cpp).
 Run logins(std::uint32_t ownId);
+// Of those, the game server's refusal alone, then the login that holds: the sanitized build's
+// share of the refusals.
+Run gameRefusal(std::uint32_t ownId);
 
 inline const std::vector<std::pair<std::string, Run (*)(std::uint32_t)>> runs = {
     { "game", wholeGame },
     { "one-hand", oneHand },
     { "logins", logins },
+    { "game-refusal", gameRefusal },
     { "reconnect", reconnect },
 };
 
