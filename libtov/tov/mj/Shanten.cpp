@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <typeinfo>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -357,6 +358,157 @@ private:
     Cover m_cover;
 };
 
+// Every cover of one number suit's counts, for both numbers of tiles it
+// can leave over (a suit leaves its count modulo 3 over, or three more),
+// worked out once for every suit of up to kTiles tiles: a hand at or below
+// ready reads its suits' covers from here instead of searching them (a
+// larger suit is searched). A cover is packed in the suit's own numbers
+// into a word and moved to the suit's kinds when read; a suit with a single
+// cover keeps it in its slot, so that reading it touches one place. Built
+// before main runs, in about 10 ms, into about 1 MB; nine tiles is where
+// the next size would cost three times the time and twice the memory for
+// suits few hands hold.
+class SuitCovers {
+public:
+    static constexpr int kTiles = 9;
+
+    static const SuitCovers& instance()
+    {
+        static const SuitCovers covers;
+        return covers;
+    }
+
+    // The covers of one suit's counts for one number left over: how many
+    // (bits 0-7), the triplets every one of them places (from bit 8), and
+    // from bit 20 the one cover itself or where the covers start.
+    using Slot = std::uint64_t;
+
+    // The slot of a suit's counts (its numbers at `counts`, `tiles` of them,
+    // at most kTiles) leaving `spare` tiles over; 0 when no cover can.
+    Slot slot(const std::uint8_t* counts, int tiles, int spare) const
+    {
+        if (spare % 3 != tiles % 3 || spare > tiles) {
+            return 0;
+        }
+        return m_slots[place(counts, tiles) + (spare >= 3 ? 1 : 0)];
+    }
+    // Starts loading both slots of a suit's counts, to be read a little later.
+    void prefetch(const std::uint8_t* counts, int tiles) const
+    {
+        __builtin_prefetch(&m_slots[place(counts, tiles)]);
+    }
+
+    static int count(Slot slot) { return static_cast<int>(slot & 0xff); }
+    static std::uint64_t triplets(Slot slot, int base)
+    {
+        return ((slot >> kTripletsAt) & kNumberMask) << base;
+    }
+
+    // Appends a slot's covers as covers of the kinds from `base` on.
+    void append(Slot slot, int base, CoverPool& out) const
+    {
+        const int n = count(slot);
+        if (n == 1) {
+            add(slot >> kPayloadAt, base, out);
+            return;
+        }
+        const auto first = static_cast<std::size_t>(slot >> kPayloadAt);
+        for (std::size_t i = first; i < first + static_cast<std::size_t>(n); ++i) {
+            add(m_covers[i], base, out);
+        }
+    }
+
+private:
+    // A packed cover: triplets in bits 0-8, the highest first number plus
+    // one in bits 9-12 (0: no group), the tiles left over in bits 13-15 and
+    // those tiles' numbers from bit 16, four bits each.
+    static constexpr std::uint64_t kNumberMask = (1u << SuitShapes::kNumbers) - 1;
+    static constexpr int kTopAt = 9;
+    static constexpr int kLeftCountAt = 13;
+    static constexpr int kLeftAt = 16;
+    static constexpr int kTripletsAt = 8;
+    static constexpr int kPayloadAt = 20;
+
+    static std::size_t place(const std::uint8_t* counts, int tiles)
+    {
+        return 2 * static_cast<std::size_t>(SuitShapes::instance().numberIndex(counts, tiles));
+    }
+
+    static void add(std::uint64_t packed, int base, CoverPool& out)
+    {
+        if (out.size == CoverPool::kCapacity) {
+            out.overflow = true;
+            return;
+        }
+        Cover& c = out.list[static_cast<std::size_t>(out.size++)];
+        c.triplets = (packed & kNumberMask) << base;
+        const int top = static_cast<int>((packed >> kTopAt) & 15);
+        c.topFirst = top == 0 ? -1 : top - 1 + base;
+        c.leftCount = static_cast<int>((packed >> kLeftCountAt) & 7);
+        for (std::size_t t = 0; t < 5; ++t) {
+            c.left[t] = static_cast<std::uint8_t>(
+                ((packed >> (kLeftAt + 4 * t)) & 15) + static_cast<std::uint64_t>(base));
+        }
+    }
+
+    static std::uint64_t pack(const Cover& c)
+    {
+        std::uint64_t packed = c.triplets & kNumberMask;
+        packed |= static_cast<std::uint64_t>(c.topFirst + 1) << kTopAt;
+        packed |= static_cast<std::uint64_t>(c.leftCount) << kLeftCountAt;
+        for (int t = 0; t < c.leftCount; ++t) {
+            packed |= std::uint64_t { c.left[static_cast<std::size_t>(t)] } << (kLeftAt + 4 * t);
+        }
+        return packed;
+    }
+
+    SuitCovers()
+        : m_slots(2 * static_cast<std::size_t>(SuitShapes::instance().numberIndexEnd(kTiles)))
+    {
+        CoverCounts counts {};
+        fill(counts, 0, 0);
+    }
+
+    // Every suit of up to kTiles tiles whose numbers below `number` are set.
+    void fill(CoverCounts& counts, int number, int tiles)
+    {
+        if (number == SuitShapes::kNumbers) {
+            for (int extra = 0; extra <= 1; ++extra) {
+                const int spare = tiles % 3 + 3 * extra;
+                CoverPool pool;
+                if (spare <= tiles) {
+                    RegionCoverSearch(counts, SuitShapes::kNumbers - 1, pool).search(0, spare);
+                }
+                std::uint64_t all = kNumberMask;
+                for (int i = 0; i < pool.size; ++i) {
+                    all &= pool.list[static_cast<std::size_t>(i)].triplets;
+                }
+                Slot slot = static_cast<std::uint64_t>(pool.size) | all << kTripletsAt;
+                if (pool.size == 1) {
+                    slot |= pack(pool.list[0]) << kPayloadAt;
+                } else if (pool.size > 1) {
+                    slot |= static_cast<std::uint64_t>(m_covers.size()) << kPayloadAt;
+                    for (int i = 0; i < pool.size; ++i) {
+                        m_covers.push_back(pack(pool.list[static_cast<std::size_t>(i)]));
+                    }
+                }
+                m_slots[place(counts.data(), tiles) + static_cast<std::size_t>(extra)] = slot;
+            }
+            return;
+        }
+        for (int held = 0; held <= SuitShapes::kMaxCopies && tiles + held <= kTiles; ++held) {
+            counts[static_cast<std::size_t>(number)] = static_cast<std::uint8_t>(held);
+            fill(counts, number + 1, tiles + held);
+        }
+        counts[static_cast<std::size_t>(number)] = 0;
+    }
+
+    std::vector<Slot> m_slots;
+    std::vector<std::uint64_t> m_covers;
+};
+
+[[maybe_unused]] const SuitCovers& g_coversBuiltAtStart = SuitCovers::instance();
+
 constexpr int regionFirst(int region)
 {
     return region < 3 ? region * SuitShapes::kNumbers : 3 * SuitShapes::kNumbers + region - 3;
@@ -369,109 +521,170 @@ constexpr int regionLast(int region)
 // Every distinct cover of a hand's counts (kinds 0..33) that leaves a given
 // number of tiles over, as one cover per region. A region leaves its count
 // modulo 3 over, and one region may leave three more (a group's worth).
-// Covers of the regions with no pair taken out are kept between the
-// searches of one count; those of a pair's region for its own search.
+// What each region can do is worked out once per count and kept for every
+// run of it.
 class CoverFinder {
 public:
-    explicit CoverFinder(CoverCounts& counts)
+    explicit CoverFinder(const CoverCounts& counts)
         : m_counts(counts)
     {
-        for (int kind = 0; kind < kTableKinds; ++kind) {
-            m_held[static_cast<std::size_t>(regionOf(kind))] += m_counts[static_cast<std::size_t>(kind)];
+        // A running sum per suit, not an add into the region's slot per
+        // kind, which would chain every kind of a suit through memory.
+        for (int suit = 0; suit < 3; ++suit) {
+            const std::uint8_t* numbers = m_counts.data() + suit * SuitShapes::kNumbers;
+            int held = 0;
+            for (int n = 0; n < SuitShapes::kNumbers; ++n) {
+                held += numbers[n];
+            }
+            if (held > 0) {
+                addRegion(suit, held);
+            }
+            if (held > 0 && held <= SuitCovers::kTiles) {
+                SuitCovers::instance().prefetch(numbers, held);
+            }
+        }
+        for (int region = 3; region < kRegions; ++region) {
+            const int held = m_counts[static_cast<std::size_t>(regionFirst(region))];
+            if (held > 0) {
+                addRegion(region, held);
+            }
         }
     }
 
-    bool overflowed() const { return m_pool.overflow || m_pairPool.overflow; }
+    bool overflowed() const { return m_pool.overflow; }
     // Ends the runs early: nothing a further cover could change is left.
     void stop() { m_stopped = true; }
     bool stopped() const { return m_stopped; }
 
-    // Calls `visit` with each cover; `pairKind` (or -1) has had two tiles taken out.
-    template<class Visit> void run(int leftover, int pairKind, Visit& visit)
+    // Calls `visit` with each cover that leaves `leftover` tiles over.
+    template<class Visit> void run(int leftover, Visit& visit)
     {
         if (m_stopped) {
             return;
         }
-        std::array<int, kRegions> held = m_held;
-        const int pairRegion = pairKind < 0 ? -1 : regionOf(pairKind);
-        if (pairRegion >= 0) {
-            held[static_cast<std::size_t>(pairRegion)] -= 2;
-        }
-        // The pair's region has a pool of its own, for this run only.
-        m_pairPool.size = 0;
-        m_pairKnown = 0;
-        std::array<int, kRegions> spare;
-        int least = 0;
-        for (std::size_t r = 0; r < spare.size(); ++r) {
-            spare[r] = kModThree[static_cast<std::size_t>(held[r])];
-            least += spare[r];
-        }
-        if (least == leftover) {
-            combine(spare, held, pairRegion, -1, visit);
-        } else if (least + 3 == leftover) {
-            for (std::size_t r = 0; r < spare.size(); ++r) {
-                if (held[r] >= spare[r] + 3) {
-                    spare[r] += 3;
-                    combine(spare, held, pairRegion, static_cast<int>(r), visit);
-                    spare[r] -= 3;
+        if (m_least == leftover) {
+            combine(-1, visit);
+        } else if (m_least + 3 == leftover) {
+            for (int i = 0; i < m_regionCount && !m_stopped; ++i) {
+                const Region& r = m_regions[static_cast<std::size_t>(i)];
+                if (r.held >= r.spare + 3) {
+                    combine(i, visit);
                 }
             }
         }
     }
 
 private:
-    // A leftover of at most five: a region leaves 0 to 5 tiles over.
-    static constexpr int kSpares = 6;
     struct Span {
         const Cover* first;
         int size;
     };
-    static_assert(kRegions * kSpares <= 64, "one bit per region and spare count");
+    // A region holding tiles, and what its covers at its own leftover come to.
+    struct Region {
+        int index;
+        int held;
+        int spare;
+        // Worked out on first use: no cover at all, one cover (or, when
+        // the region leaves nothing over, all its covers read as one), or
+        // several to go through.
+        enum class Part : std::uint8_t { Unknown, None, One, Several } part;
+        Cover one;
+        Span several;
+    };
 
-    Span coversOf(int region, int spare, int pairRegion)
+    void addRegion(int index, int held)
     {
-        const bool paired = region == pairRegion;
-        const auto slot = static_cast<std::size_t>(region * kSpares + spare);
-        Span& kept = paired ? m_pairKept[static_cast<std::size_t>(spare)] : m_kept[slot];
-        std::uint64_t& known = paired ? m_pairKnown : m_known;
-        const std::uint64_t bit = std::uint64_t { 1 } << (paired ? static_cast<std::size_t>(spare) : slot);
-        if ((known & bit) == 0) {
-            known |= bit;
-            CoverPool& pool = paired ? m_pairPool : m_pool;
-            const int first = pool.size;
-            RegionCoverSearch(m_counts, regionLast(region), pool).search(regionFirst(region), spare);
-            kept = Span { pool.list.data() + first, pool.size - first };
-        }
-        return kept;
+        Region& r = m_regions[static_cast<std::size_t>(m_regionCount++)];
+        r.index = index;
+        r.held = held;
+        r.spare = kModThree[static_cast<std::size_t>(held)];
+        r.part = Region::Part::Unknown;
+        m_least += r.spare;
     }
 
-    template<class Visit>
-    void combine(const std::array<int, kRegions>& spare, const std::array<int, kRegions>& held,
-        int pairRegion, int extraRegion, Visit& visit)
+    // The covers of a region that leave `spare` tiles over, into the pool.
+    Span coversOf(const Region& r, int spare)
     {
-        // The regions that hold tiles, each with its covers; the ones most
-        // likely to have none (the region leaving a group's worth over, the
-        // pair's) are looked at first. A region with one cover joins the
-        // common part at once.
-        std::array<int, kRegions + 2> order;
-        int regions = 0;
-        if (extraRegion >= 0) {
-            order[static_cast<std::size_t>(regions++)] = extraRegion;
+        const int first = m_pool.size;
+        const int base = regionFirst(r.index);
+        if (r.index >= 3) {
+            appendHonourCover(base, r.held, spare, m_pool);
+        } else if (r.held <= SuitCovers::kTiles) {
+            const SuitCovers& suits = SuitCovers::instance();
+            suits.append(suits.slot(m_counts.data() + base, r.held, spare), base, m_pool);
+        } else {
+            CoverCounts counts = m_counts;
+            RegionCoverSearch(counts, regionLast(r.index), m_pool).search(base, spare);
         }
-        if (pairRegion >= 0 && pairRegion != extraRegion && held[static_cast<std::size_t>(pairRegion)] > 0) {
-            order[static_cast<std::size_t>(regions++)] = pairRegion;
-        }
-        for (int r = 0; r < kRegions; ++r) {
-            if (held[static_cast<std::size_t>(r)] > 0 && r != extraRegion && r != pairRegion) {
-                order[static_cast<std::size_t>(regions++)] = r;
+        return Span { m_pool.list.data() + first, m_pool.size - first };
+    }
+
+    // A region's part at its own leftover.
+    void settlePart(Region& r)
+    {
+        // A region that leaves nothing over changes no reading's leftover
+        // tiles, only which triplets it places: the other regions' covers
+        // are read once with the triplets all of its covers place. Its
+        // highest first kind lies in the region, whichever cover it is, so
+        // any stands for all.
+        if (r.spare == 0 && r.index < 3 && r.held <= SuitCovers::kTiles) {
+            const SuitCovers::Slot slot
+                = SuitCovers::instance().slot(m_counts.data() + regionFirst(r.index), r.held, 0);
+            if (SuitCovers::count(slot) == 0) {
+                r.part = Region::Part::None;
+                return;
             }
+            r.one = Cover::none();
+            r.one.triplets = SuitCovers::triplets(slot, regionFirst(r.index));
+            r.one.topFirst = regionFirst(r.index);
+            r.part = Region::Part::One;
+            return;
         }
+        const Span span = coversOf(r, r.spare);
+        if (span.size == 0) {
+            r.part = Region::Part::None;
+        } else if (span.size == 1 || r.spare == 0) {
+            r.one = span.first[0];
+            for (int c = 1; c < span.size; ++c) {
+                r.one.triplets &= span.first[c].triplets;
+            }
+            r.part = Region::Part::One;
+        } else {
+            r.several = span;
+            r.part = Region::Part::Several;
+        }
+    }
+
+    // An honour kind held `held` times is left over or one triplet and the rest left over.
+    static void appendHonourCover(int kind, int held, int spare, CoverPool& pool)
+    {
+        const int grouped = held - spare;
+        if ((grouped != 0 && grouped != 3) || pool.size == CoverPool::kCapacity) {
+            pool.overflow = pool.overflow || pool.size == CoverPool::kCapacity;
+            return;
+        }
+        Cover& c = pool.list[static_cast<std::size_t>(pool.size++)];
+        c = Cover::none();
+        if (grouped == 3) {
+            c.triplets = std::uint64_t { 1 } << kind;
+            c.topFirst = kind;
+        }
+        c.leftCount = spare;
+        std::fill_n(c.left.begin(), spare, static_cast<std::uint8_t>(kind));
+    }
+
+    // Every cover with each region at its own leftover, except the region
+    // numbered `extra` (or none), which leaves three more.
+    template<class Visit> void combine(int extra, Visit& visit)
+    {
         std::array<Span, kRegions> parts;
         int count = 0;
         Cover common = Cover::none();
-        for (int i = 0; i < regions; ++i) {
-            const int r = order[static_cast<std::size_t>(i)];
-            const Span span = coversOf(r, spare[static_cast<std::size_t>(r)], pairRegion);
+        // The region leaving a group's worth over is the likeliest to have
+        // no cover, so it is looked at first.
+        if (extra >= 0) {
+            Region& r = m_regions[static_cast<std::size_t>(extra)];
+            const Span span = coversOf(r, r.spare + 3);
             if (span.size == 0 || overflowed()) {
                 return;
             }
@@ -481,7 +694,37 @@ private:
                 parts[static_cast<std::size_t>(count++)] = span;
             }
         }
+        for (int i = 0; i < m_regionCount; ++i) {
+            if (i == extra) {
+                continue;
+            }
+            Region& r = m_regions[static_cast<std::size_t>(i)];
+            if (r.part == Region::Part::Unknown) {
+                settlePart(r);
+            }
+            if (r.part == Region::Part::None || overflowed()) {
+                return;
+            }
+            if (r.part == Region::Part::One) {
+                join(common, r.one);
+            } else {
+                parts[static_cast<std::size_t>(count++)] = r.several;
+            }
+        }
         product(parts, count, 0, common, visit);
+    }
+
+    // At most six tiles: sorted in place.
+    static void sortLeft(Cover& c)
+    {
+        for (int i = 1; i < c.leftCount; ++i) {
+            const std::uint8_t t = c.left[static_cast<std::size_t>(i)];
+            int j = i;
+            for (; j > 0 && c.left[static_cast<std::size_t>(j - 1)] > t; --j) {
+                c.left[static_cast<std::size_t>(j)] = c.left[static_cast<std::size_t>(j - 1)];
+            }
+            c.left[static_cast<std::size_t>(j)] = t;
+        }
     }
 
     static void join(Cover& into, const Cover& part)
@@ -499,7 +742,7 @@ private:
         if (i == count) {
             // Leftover tiles in tile order, whatever order the regions came in.
             Cover whole = sofar;
-            std::sort(whole.left.begin(), whole.left.begin() + whole.leftCount);
+            sortLeft(whole);
             visit(whole);
             return;
         }
@@ -511,15 +754,13 @@ private:
         }
     }
 
-    CoverCounts& m_counts;
-    std::array<int, kRegions> m_held {};
-    // Left unset until their bit in `m_known` / `m_pairKnown` is set.
-    std::array<Span, kRegions * kSpares> m_kept;
-    std::array<Span, kSpares> m_pairKept;
-    std::uint64_t m_known = 0;
-    std::uint64_t m_pairKnown = 0;
+    const CoverCounts& m_counts;
+    // Left unset past `m_regionCount`.
+    std::array<Region, kRegions> m_regions;
+    int m_regionCount = 0;
+    // The tiles left over with every region at its own leftover.
+    int m_least = 0;
     CoverPool m_pool;
-    CoverPool m_pairPool;
     bool m_stopped = false;
 };
 
@@ -583,6 +824,7 @@ int Shanten::count(const Tiles& tiles)
     m_minimum = kNotCounted;
     m_flags &= ~kLiveWaitFlag;
     m_riichiDiscards.clear();
+    m_riichiKinds = 0;
     m_kanKinds.clear();
     if (tiles.size() > kMaxTiles) {
         reset(Tiles {});
@@ -624,7 +866,7 @@ int Shanten::count(const Tiles& tiles)
         // Too many readings to list: divide after all, from a clean start.
         m_minimum = kNotCounted;
         m_flags &= ~kLiveWaitFlag;
-        m_riichiDiscards.clear();
+        m_riichiKinds = 0;
         m_kanKinds.clear();
         counts.addKanKinds(tiles, m_kanKinds);
     }
@@ -636,10 +878,7 @@ int Shanten::count(const Tiles& tiles)
     dividePairs();
     divideMelds(0);
 
-    m_riichiDiscards.sortUniqueKind();
-    if (!hasLiveWaitFlag() || !concealed) {
-        m_riichiDiscards.clear();
-    }
+    listRiichiDiscards(concealed);
     return m_minimum;
 }
 
@@ -686,12 +925,12 @@ bool Shanten::readReadyHand(
     std::memcpy(counts.data(), held, kTableKinds);
     std::uint64_t kanMask = thrice;
 
+    // Made first: it starts loading the suits' covers.
+    CoverFinder covers(counts);
     if (special) {
         readThirteenOrphans(counts.data(), tiles);
         readSevenPairs(counts.data(), tiles);
     }
-
-    CoverFinder covers(counts);
     // Riichi discards count only for a concealed hand: for any other the
     // readings only set the flag and narrow the kan kinds, and once both
     // are settled nothing is left to read.
@@ -809,9 +1048,9 @@ bool Shanten::readReadyHand(
         m_flags |= kLiveWaitFlag;
         settle();
     }
-    covers.run(rest, -1, noPair);
+    covers.run(rest, noPair);
     if (rest >= 1 && groups >= 1) {
-        covers.run(rest + 3, -1, paired);
+        covers.run(rest + 3, paired);
     }
     if (covers.overflowed() && !covers.stopped()) {
         return false;
@@ -826,10 +1065,7 @@ bool Shanten::readReadyHand(
         }
         m_kanKinds = kept;
     }
-    m_riichiDiscards.sortUniqueKind();
-    if (!hasLiveWaitFlag() || !concealed) {
-        m_riichiDiscards.clear();
-    }
+    listRiichiDiscards(concealed);
     return true;
 }
 
@@ -867,8 +1103,7 @@ void Shanten::readThirteenOrphans(const std::uint8_t* counts, int tiles)
             continue;
         }
         if (!orphan) {
-            m_riichiDiscards.clear();
-            m_riichiDiscards.add(kindRecord(kind));
+            m_riichiKinds = std::uint64_t { 1 } << kind;
             return;
         }
         if (restSize > 1) {
@@ -961,10 +1196,18 @@ bool Shanten::isLive(const Tile* tile)
 
 void Shanten::addRiichiDiscard(const Tile* tile)
 {
-    // Every tile here is a plain record, so keeping one entry per kind now
-    // gives the same list as the sort-and-unique at the end of the count.
-    if (!m_riichiDiscards.contains(tile)) {
-        m_riichiDiscards.add(tile);
+    // Every tile here is a plain record: its kind stands for it.
+    m_riichiKinds |= std::uint64_t { 1 } << tile->kind();
+}
+
+void Shanten::listRiichiDiscards(bool concealed)
+{
+    // They count only for a concealed hand that waits on a live tile.
+    if (!hasLiveWaitFlag() || !concealed) {
+        return;
+    }
+    for (std::uint64_t rest = m_riichiKinds; rest != 0; rest &= rest - 1) {
+        m_riichiDiscards.add(kindRecord(std::countr_zero(rest)));
     }
 }
 
@@ -990,8 +1233,7 @@ void Shanten::countThirteenOrphans()
     if (s == 0) {
         for (const Tile* t : rest) {
             if (!t->isTerminalOrHonor()) {
-                m_riichiDiscards.clear();
-                m_riichiDiscards.add(t);
+                m_riichiKinds = std::uint64_t { 1 } << t->kind();
                 break;
             }
             if (rest.size() > 1) {

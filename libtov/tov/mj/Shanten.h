@@ -13,8 +13,10 @@
 // minimum comes from the suit tables (SuitShapes). Above 0 no division
 // could set the flag, list a discard or narrow the kan kinds, so that is the
 // whole result. At or below 0 only the divisions at 0 or -1 matter; it lists
-// those as covers of the counts by groups and at most three leftover tiles,
-// and reads the flag, the riichi discards and the kan kinds from them as the
+// those as covers of the counts by groups and at most five leftover tiles,
+// each suit's covers read from a table made once (a suit of up to nine
+// tiles) and a suit that leaves nothing over read as one cover, and reads
+// the flag, the riichi discards and the kan kinds from them as the
 // division would, taking a division's wait by the seat's rule (ShantenSeat)
 // from its per-kind liveness answers. Other hands are divided, skipping the
 // partial stage of a division whose every completion would score above 0
@@ -98,6 +100,8 @@ private:
     void noteShanten(int s);
     bool isLive(const Tile* tile);
     void addRiichiDiscard(const Tile* tile);
+    // The riichi discards noted, in tile order, into the list the count leaves.
+    void listRiichiDiscards(bool concealed);
     // Keeps only the kan kinds whose kind is the first tile of a placed triplet.
     void keepTripletKanKinds();
 
@@ -107,6 +111,8 @@ private:
     std::uint32_t m_flags = 0;
     bool m_skipHopeless = false;
     Tiles m_riichiDiscards;
+    // The kinds noted as riichi discards so far in this count.
+    std::uint64_t m_riichiKinds = 0;
     Tiles m_kanKinds;
     // Per kind: -1 not asked yet this count, else the seat's answer.
     std::array<std::int8_t, Tile::kKindCount> m_live {};

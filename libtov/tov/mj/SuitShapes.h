@@ -52,14 +52,22 @@ public:
     // `tiles` at most kMaxSuitTiles (the caller checks both).
     Entry numbers(const std::uint8_t* counts, int tiles) const
     {
+        return m_entries[m_numberShapes[numberIndex(counts, tiles)]];
+    }
+    // A number suit's counts (same limits) as an index: the vectors of fewer
+    // tiles come first, so those of at most t tiles are the indices below
+    // `numberIndexEnd(t)`.
+    std::uint32_t numberIndex(const std::uint8_t* counts, int tiles) const
+    {
         std::uint32_t index = m_offsets[static_cast<std::size_t>(tiles)];
         int left = tiles;
         for (int i = 0; i + 1 < kNumbers; ++i) {
             index += m_ranks[static_cast<std::size_t>(i)][static_cast<std::size_t>(left)][counts[i]];
             left -= counts[i];
         }
-        return m_entries[m_numberShapes[index]];
+        return index;
     }
+    std::uint32_t numberIndexEnd(int tiles) const { return m_offsets[static_cast<std::size_t>(tiles + 1)]; }
     // A number suit's counts as one key: the sum over its tiles of
     // kKeySteps[number - 1], so that reading a hand builds it tile by tile.
     // Numbers 1-4 form a base-5 number in bits 0-9, the suit's tile count

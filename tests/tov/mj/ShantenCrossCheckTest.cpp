@@ -106,3 +106,53 @@ TEST(ShantenCrossCheck, HandsPastTheTablesMatchTheFullEnumeration)
         EXPECT_EQ(plain.tiles().toString(), every.tiles().toString()) << text;
     }
 }
+
+// Suits with several covers: one that leaves nothing over is read as one
+// cover placing the triplets all its covers place; a suit of more than
+// nine tiles is searched; honours held three and four times. The results
+// are those of the full enumeration on a concealed seat, an open one and a
+// seat on which some waits are dead.
+TEST(ShantenCrossCheck, SuitsWithSeveralCoversMatchTheFullEnumeration)
+{
+    const char* hands[] = {
+        "1m1m1m2m2m2m3m3m3m4p5p9s9s", // triplets or runs, a two-sided wait
+        "1m1m1m2m2m2m3m3m3m4p5p6p9s9s", // the same, complete
+        "1m1m1m2m2m2m3m3m3m4m9s9s9s", // the suit leaves one over
+        "3m3m3m4m4m4m5m5m5m7p8p1z1z",
+        "2s2s2s3s3s3s4s4s4s5s5s1z1z", // eleven of one suit
+        "1p1p1p1p2p3p4p5p6p7p7p7p8p9p", // fourteen of one suit
+        "1m1m1m2m3m4m5m6m7m8m9m9m9m", // thirteen of one suit, nine waits
+        "5s5s5s6s6s6s7s7s7s2z2z2z4m4m", // complete with an honour triplet
+        "1z1z1z2z2z2z3z3z3z4z4z5m6m", // honours that leave nothing over
+        "1z1z1z1z2z2z2z3z3z3z5m6m7m8m", // an honour held four times
+        "6m6m6m7m7m7m8m8m8m1s1s1s5z", // a lone wait
+        "2p3p4p4p4p5p6p6p6p7p7p1s1s1s", // a suit with several leftovers
+        "1m2m3m1m2m3m1m2m3m4p4p4p6p6p", // runs or triplets, complete
+        "6m6m6m7m7m7m8m8m8m9m9m9m1z1z", // twelve of one suit leave nothing over
+        "6s6s6s7s7s7s8s8s8s9s9s9s2z",
+    };
+    for (const bool open : { false, true }) {
+        for (const bool deadWaits : { false, true }) {
+            ScriptedSeat seat;
+            if (open) {
+                seat.groups.emplace_back(Tiles("7z7z7z"), parseTile("7z"));
+            }
+            if (deadWaits) {
+                for (const char* kind : { "6p", "3p", "4m", "9m", "7p" }) {
+                    seat.rules.setTileCount(parseTile(kind), 2);
+                }
+            }
+            Shanten plain(seat);
+            EveryDivision every(seat);
+            for (const char* text : hands) {
+                const Tiles hand(text);
+                SCOPED_TRACE(::testing::Message()
+                    << text << (open ? " open" : "") << (deadWaits ? " dead waits" : ""));
+                ASSERT_EQ(plain.count(hand), every.count(hand));
+                EXPECT_EQ(plain.flags(), every.flags());
+                EXPECT_EQ(plain.riichiDiscards().toString(), every.riichiDiscards().toString());
+                EXPECT_EQ(plain.kanKinds().toString(), every.kanKinds().toString());
+            }
+        }
+    }
+}
