@@ -205,8 +205,9 @@ public:
     using Shanten::Shanten;
 };
 
-// Hands per second of `count` over the set, timed for half a second.
-template<class Count> double handsPerSecond(const std::vector<Tiles>& set, const Count& count)
+// Hands per second of `count` over the set, timed for `seconds`.
+template<class Count>
+double handsPerSecond(const std::vector<Tiles>& set, const Count& count, double seconds = 0.5)
 {
     long sum = 0;
     const auto start = std::chrono::steady_clock::now();
@@ -218,7 +219,7 @@ template<class Count> double handsPerSecond(const std::vector<Tiles>& set, const
         }
         ++rounds;
         took = std::chrono::steady_clock::now() - start;
-    } while (took.count() < 0.5);
+    } while (took.count() < seconds);
     benchmark::DoNotOptimize(sum);
     return static_cast<double>(rounds) * static_cast<double>(set.size()) / took.count();
 }
@@ -434,11 +435,26 @@ const TableLookupCounter& tableLookup()
     return counter;
 }
 
-// Hands per second through the table-lookup counter, measured once per set.
-double tableLookupRate(const std::vector<Tiles>& set, bool concealed)
+// The evaluator and the table-lookup counter in hands per second, each
+// timed in turn five times over the set with the best of each kept, so
+// that the shared machine's slow spells fall on both alike.
+struct Race {
+    double ours = 0;
+    double peer = 0;
+};
+Race raceTableLookup(const std::vector<Tiles>& set, Shanten& evaluator, bool concealed)
 {
     const TableLookupCounter& counter = tableLookup();
-    return handsPerSecond(set, [&](const Tiles& hand) { return counter.count(hand, concealed); });
+    Race best;
+    for (int round = 0; round < 5; ++round) {
+        best.ours = std::max(best.ours,
+            handsPerSecond(
+                set, [&](const Tiles& hand) { return evaluator.count(hand); }, 0.2));
+        best.peer = std::max(best.peer,
+            handsPerSecond(
+                set, [&](const Tiles& hand) { return counter.count(hand, concealed); }, 0.2));
+    }
+    return best;
 }
 
 enum class Set { Random, ReadyHeavy };
@@ -480,12 +496,9 @@ template<class Evaluator> void countSet(benchmark::State& state, Set which)
             baseline = referenceRate(set, seat);
         }
         state.counters["baseline"] = baseline;
-        static double peers[2][2] = {};
-        double& peer = peers[which == Set::Random ? 0 : 1][called ? 1 : 0];
-        if (peer == 0) {
-            peer = tableLookupRate(set, !called);
-        }
-        state.counters["table_lookup"] = peer;
+        const Race race = raceTableLookup(set, evaluator, !called);
+        state.counters["table_lookup"] = race.peer;
+        state.counters["vs_table_lookup"] = race.ours / race.peer;
         state.counters["table_lookup_differs"] = differ;
     }
 }

@@ -383,20 +383,23 @@ public:
     // from bit 20 the one cover itself or where the covers start.
     using Slot = std::uint64_t;
 
-    // The slot of a suit's counts (its numbers at `counts`, `tiles` of them,
-    // at most kTiles) leaving `spare` tiles over; 0 when no cover can.
-    Slot slot(const std::uint8_t* counts, int tiles, int spare) const
+    // Where a suit's slots are, by its key (SuitShapes::kKeySteps): the
+    // suit holds at most kTiles tiles.
+    static std::size_t place(std::uint32_t suitKey)
+    {
+        return 2 * static_cast<std::size_t>(SuitShapes::instance().numberIndexByKey(suitKey));
+    }
+    // The slot of the suit at `place`, holding `tiles` tiles, leaving
+    // `spare` tiles over; 0 when no cover can.
+    Slot slot(std::size_t place, int tiles, int spare) const
     {
         if (spare % 3 != tiles % 3 || spare > tiles) {
             return 0;
         }
-        return m_slots[place(counts, tiles) + (spare >= 3 ? 1 : 0)];
+        return m_slots[place + (spare >= 3 ? 1 : 0)];
     }
-    // Starts loading both slots of a suit's counts, to be read a little later.
-    void prefetch(const std::uint8_t* counts, int tiles) const
-    {
-        __builtin_prefetch(&m_slots[place(counts, tiles)]);
-    }
+    // Starts loading both slots of a suit, to be read a little later.
+    void prefetch(std::size_t place) const { __builtin_prefetch(&m_slots[place]); }
 
     static int count(Slot slot) { return static_cast<int>(slot & 0xff); }
     static std::uint64_t triplets(Slot slot, int base)
@@ -428,11 +431,6 @@ private:
     static constexpr int kLeftAt = 16;
     static constexpr int kTripletsAt = 8;
     static constexpr int kPayloadAt = 20;
-
-    static std::size_t place(const std::uint8_t* counts, int tiles)
-    {
-        return 2 * static_cast<std::size_t>(SuitShapes::instance().numberIndex(counts, tiles));
-    }
 
     static void add(std::uint64_t packed, int base, CoverPool& out)
     {
@@ -492,7 +490,8 @@ private:
                         m_covers.push_back(pack(pool.list[static_cast<std::size_t>(i)]));
                     }
                 }
-                m_slots[place(counts.data(), tiles) + static_cast<std::size_t>(extra)] = slot;
+                const std::uint32_t index = SuitShapes::instance().numberIndex(counts.data(), tiles);
+                m_slots[2 * static_cast<std::size_t>(index) + static_cast<std::size_t>(extra)] = slot;
             }
             return;
         }
@@ -525,22 +524,19 @@ constexpr int regionLast(int region)
 // run of it.
 class CoverFinder {
 public:
-    explicit CoverFinder(const CoverCounts& counts)
+    // `suitKeys`: the three number suits' keys (SuitShapes::kKeySteps).
+    CoverFinder(const CoverCounts& counts, const std::uint32_t* suitKeys)
         : m_counts(counts)
     {
-        // A running sum per suit, not an add into the region's slot per
-        // kind, which would chain every kind of a suit through memory.
         for (int suit = 0; suit < 3; ++suit) {
-            const std::uint8_t* numbers = m_counts.data() + suit * SuitShapes::kNumbers;
-            int held = 0;
-            for (int n = 0; n < SuitShapes::kNumbers; ++n) {
-                held += numbers[n];
-            }
+            const std::uint32_t key = suitKeys[suit];
+            const auto held = static_cast<int>(key / SuitShapes::kKeyTile % 16);
             if (held > 0) {
-                addRegion(suit, held);
-            }
-            if (held > 0 && held <= SuitCovers::kTiles) {
-                SuitCovers::instance().prefetch(numbers, held);
+                Region& r = addRegion(suit, held);
+                if (held <= SuitCovers::kTiles) {
+                    r.place = SuitCovers::place(key);
+                    SuitCovers::instance().prefetch(r.place);
+                }
             }
         }
         for (int region = 3; region < kRegions; ++region) {
@@ -584,6 +580,8 @@ private:
         int index;
         int held;
         int spare;
+        // Where a number suit's covers are, if the table has them.
+        std::size_t place;
         // Worked out on first use: no cover at all, one cover (or, when
         // the region leaves nothing over, all its covers read as one), or
         // several to go through.
@@ -592,7 +590,7 @@ private:
         Span several;
     };
 
-    void addRegion(int index, int held)
+    Region& addRegion(int index, int held)
     {
         Region& r = m_regions[static_cast<std::size_t>(m_regionCount++)];
         r.index = index;
@@ -600,6 +598,7 @@ private:
         r.spare = kModThree[static_cast<std::size_t>(held)];
         r.part = Region::Part::Unknown;
         m_least += r.spare;
+        return r;
     }
 
     // The covers of a region that leave `spare` tiles over, into the pool.
@@ -611,7 +610,7 @@ private:
             appendHonourCover(base, r.held, spare, m_pool);
         } else if (r.held <= SuitCovers::kTiles) {
             const SuitCovers& suits = SuitCovers::instance();
-            suits.append(suits.slot(m_counts.data() + base, r.held, spare), base, m_pool);
+            suits.append(suits.slot(r.place, r.held, spare), base, m_pool);
         } else {
             CoverCounts counts = m_counts;
             RegionCoverSearch(counts, regionLast(r.index), m_pool).search(base, spare);
@@ -628,8 +627,7 @@ private:
         // highest first kind lies in the region, whichever cover it is, so
         // any stands for all.
         if (r.spare == 0 && r.index < 3 && r.held <= SuitCovers::kTiles) {
-            const SuitCovers::Slot slot
-                = SuitCovers::instance().slot(m_counts.data() + regionFirst(r.index), r.held, 0);
+            const SuitCovers::Slot slot = SuitCovers::instance().slot(r.place, r.held, 0);
             if (SuitCovers::count(slot) == 0) {
                 r.part = Region::Part::None;
                 return;
@@ -860,7 +858,8 @@ int Shanten::count(const Tiles& tiles)
         }
         m_live.fill(-1);
         const bool special = concealed && counts.specialFormsAtMostReady();
-        if (readReadyHand(counts.kinds.data(), counts.tiles, counts.thrice, concealed, special)) {
+        if (readReadyHand(counts.kinds.data(), counts.suitKeys.data(), counts.tiles, counts.thrice, concealed,
+                special)) {
             return m_minimum;
         }
         // Too many readings to list: divide after all, from a clean start.
@@ -884,21 +883,24 @@ int Shanten::count(const Tiles& tiles)
 
 bool Shanten::isKindLive(int kind)
 {
-    return isLive(kindRecord(kind));
+    const std::int8_t known = m_live[static_cast<std::size_t>(kind)];
+    return known < 0 ? isLive(kindRecord(kind)) : known == 1;
 }
 
 bool Shanten::isShapeWaitLive(int a, int b)
 {
     // As the seat reads a one-shape wait: the pair's kind, the numbers on
-    // either side of two in a row, the middle of a gap.
-    const Tile* low = kindRecord(a);
+    // either side of two in a row (within the suit), the middle of a gap.
+    // Two kinds apart are numbers of one suit.
     if (a == b) {
-        return isLive(low);
+        return isKindLive(a);
     }
     if (b == a + 1) {
-        return isLive(low->next(-1)) || isLive(kindRecord(b)->next(1));
+        const int number = a % SuitShapes::kNumbers;
+        return (number > 0 && isKindLive(a - 1))
+            || (number + 1 < SuitShapes::kNumbers - 1 && isKindLive(b + 1));
     }
-    return isLive(low->next(1));
+    return isKindLive(a + 1);
 }
 
 void Shanten::noteLiveWait(bool live)
@@ -908,8 +910,8 @@ void Shanten::noteLiveWait(bool live)
     }
 }
 
-bool Shanten::readReadyHand(
-    const std::uint8_t* held, int tiles, std::uint64_t thrice, bool concealed, bool special)
+bool Shanten::readReadyHand(const std::uint8_t* held, const std::uint32_t* suitKeys, int tiles,
+    std::uint64_t thrice, bool concealed, bool special)
 {
     // The same results as the enumeration, from the only divisions that can
     // change them: those at 0 or -1. With g groups needed and r = tiles - 3g,
@@ -926,7 +928,7 @@ bool Shanten::readReadyHand(
     std::uint64_t kanMask = thrice;
 
     // Made first: it starts loading the suits' covers.
-    CoverFinder covers(counts);
+    CoverFinder covers(counts, suitKeys);
     if (special) {
         readThirteenOrphans(counts.data(), tiles);
         readSevenPairs(counts.data(), tiles);
@@ -945,10 +947,10 @@ bool Shanten::readReadyHand(
             return;
         }
         if (isKindLive(x)) {
-            addRiichiDiscard(kindRecord(y));
+            noteRiichiKind(y);
         }
         if (isKindLive(y)) {
-            addRiichiDiscard(kindRecord(x));
+            noteRiichiKind(x);
         }
     };
 
@@ -1008,7 +1010,7 @@ bool Shanten::readReadyHand(
                 const bool live = isShapeWaitLive(a, b);
                 noteLiveWait(live);
                 if (live && concealed) {
-                    addRiichiDiscard(kindRecord(lone));
+                    noteRiichiKind(lone);
                 }
             }
             kanMask &= c.triplets;
@@ -1092,7 +1094,7 @@ void Shanten::readThirteenOrphans(const std::uint8_t* counts, int tiles)
         const int held = counts[static_cast<std::size_t>(kind)];
         if (s == -1) {
             if (held == 2) {
-                addRiichiDiscard(kindRecord(kind));
+                noteRiichiKind(kind);
                 return;
             }
             continue;
@@ -1107,7 +1109,7 @@ void Shanten::readThirteenOrphans(const std::uint8_t* counts, int tiles)
             return;
         }
         if (restSize > 1) {
-            addRiichiDiscard(kindRecord(kind));
+            noteRiichiKind(kind);
         }
     }
 }
@@ -1137,7 +1139,7 @@ void Shanten::readSevenPairs(const std::uint8_t* counts, int tiles)
     for (int kind = 0; kind < kTableKinds; ++kind) {
         const int held = counts[static_cast<std::size_t>(kind)];
         if (triples ? held >= 3 : held == 1) {
-            addRiichiDiscard(kindRecord(kind));
+            noteRiichiKind(kind);
         }
     }
 }
@@ -1197,7 +1199,12 @@ bool Shanten::isLive(const Tile* tile)
 void Shanten::addRiichiDiscard(const Tile* tile)
 {
     // Every tile here is a plain record: its kind stands for it.
-    m_riichiKinds |= std::uint64_t { 1 } << tile->kind();
+    noteRiichiKind(tile->kind());
+}
+
+void Shanten::noteRiichiKind(int kind)
+{
+    m_riichiKinds |= std::uint64_t { 1 } << kind;
 }
 
 void Shanten::listRiichiDiscards(bool concealed)

@@ -83,11 +83,12 @@ protected:
 private:
     // The count of a hand the suit tables cover and put at or below ready:
     // flag, riichi discards and kan kinds from its per-kind counts (kinds
-    // 0..33), without dividing. `thrice`: the kinds held three times or more.
+    // 0..33), without dividing. `suitKeys`: the number suits' keys
+    // (SuitShapes::kKeySteps). `thrice`: the kinds held three times or more.
     // False when the hand has more readings than are listed at once.
     // `special`: seven pairs or thirteen orphans may be at or below ready.
-    bool readReadyHand(
-        const std::uint8_t* counts, int tiles, std::uint64_t thrice, bool concealed, bool special);
+    bool readReadyHand(const std::uint8_t* counts, const std::uint32_t* suitKeys, int tiles,
+        std::uint64_t thrice, bool concealed, bool special);
     void readThirteenOrphans(const std::uint8_t* counts, int tiles);
     void readSevenPairs(const std::uint8_t* counts, int tiles);
     bool anyKindLive(const std::uint8_t* counts);
@@ -100,6 +101,7 @@ private:
     void noteShanten(int s);
     bool isLive(const Tile* tile);
     void addRiichiDiscard(const Tile* tile);
+    void noteRiichiKind(int kind);
     // The riichi discards noted, in tile order, into the list the count leaves.
     void listRiichiDiscards(bool concealed);
     // Keeps only the kan kinds whose kind is the first tile of a placed triplet.

@@ -80,9 +80,11 @@ public:
     // The same entry as `numbers` for the counts of this key (same limits).
     Entry numbersByKey(std::uint32_t key) const { return m_entries[numberShape(key)]; }
     // The shape of the entry `numbersByKey` gives (same limits).
-    Shape numberShape(std::uint32_t key) const
+    Shape numberShape(std::uint32_t key) const { return m_numberShapes[numberIndexByKey(key)]; }
+    // The same index as `numberIndex` for the counts of this key (same limits).
+    std::uint32_t numberIndexByKey(std::uint32_t key) const
     {
-        return m_numberShapes[m_lowRanks[key & (kLowKeys - 1)] + m_highRanks[key >> 16]];
+        return m_lowRanks[key & (kLowKeys - 1)] + m_highRanks[key >> 16];
     }
     // The entry of the honours, which only the copies held of each kind
     // decide: `key` sums kHonourKeys over the seven honour counts, which
