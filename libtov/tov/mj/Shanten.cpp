@@ -385,9 +385,9 @@ public:
 
     // Where a suit's slots are, by its key (SuitShapes::kKeySteps): the
     // suit holds at most kTiles tiles.
-    static std::size_t place(std::uint32_t suitKey)
+    std::size_t place(std::uint32_t suitKey) const
     {
-        return 2 * static_cast<std::size_t>(SuitShapes::instance().numberIndexByKey(suitKey));
+        return 2 * static_cast<std::size_t>(m_shapes.numberIndexByKey(suitKey));
     }
     // The slot of the suit at `place`, holding `tiles` tiles, leaving
     // `spare` tiles over; 0 when no cover can.
@@ -461,7 +461,8 @@ private:
     }
 
     SuitCovers()
-        : m_slots(2 * static_cast<std::size_t>(SuitShapes::instance().numberIndexEnd(kTiles)))
+        : m_shapes(SuitShapes::instance())
+        , m_slots(2 * static_cast<std::size_t>(m_shapes.numberIndexEnd(kTiles)))
     {
         CoverCounts counts {};
         fill(counts, 0, 0);
@@ -490,7 +491,7 @@ private:
                         m_covers.push_back(pack(pool.list[static_cast<std::size_t>(i)]));
                     }
                 }
-                const std::uint32_t index = SuitShapes::instance().numberIndex(counts.data(), tiles);
+                const std::uint32_t index = m_shapes.numberIndex(counts.data(), tiles);
                 m_slots[2 * static_cast<std::size_t>(index) + static_cast<std::size_t>(extra)] = slot;
             }
             return;
@@ -502,6 +503,7 @@ private:
         counts[static_cast<std::size_t>(number)] = 0;
     }
 
+    const SuitShapes& m_shapes;
     std::vector<Slot> m_slots;
     std::vector<std::uint64_t> m_covers;
 };
@@ -527,6 +529,7 @@ public:
     // `suitKeys`: the three number suits' keys (SuitShapes::kKeySteps).
     CoverFinder(const CoverCounts& counts, const std::uint32_t* suitKeys)
         : m_counts(counts)
+        , m_suits(SuitCovers::instance())
     {
         for (int suit = 0; suit < 3; ++suit) {
             const std::uint32_t key = suitKeys[suit];
@@ -534,8 +537,8 @@ public:
             if (held > 0) {
                 Region& r = addRegion(suit, held);
                 if (held <= SuitCovers::kTiles) {
-                    r.place = SuitCovers::place(key);
-                    SuitCovers::instance().prefetch(r.place);
+                    r.place = m_suits.place(key);
+                    m_suits.prefetch(r.place);
                 }
             }
         }
@@ -609,8 +612,7 @@ private:
         if (r.index >= 3) {
             appendHonourCover(base, r.held, spare, m_pool);
         } else if (r.held <= SuitCovers::kTiles) {
-            const SuitCovers& suits = SuitCovers::instance();
-            suits.append(suits.slot(r.place, r.held, spare), base, m_pool);
+            m_suits.append(m_suits.slot(r.place, r.held, spare), base, m_pool);
         } else {
             CoverCounts counts = m_counts;
             RegionCoverSearch(counts, regionLast(r.index), m_pool).search(base, spare);
@@ -627,7 +629,7 @@ private:
         // highest first kind lies in the region, whichever cover it is, so
         // any stands for all.
         if (r.spare == 0 && r.index < 3 && r.held <= SuitCovers::kTiles) {
-            const SuitCovers::Slot slot = SuitCovers::instance().slot(r.place, r.held, 0);
+            const SuitCovers::Slot slot = m_suits.slot(r.place, r.held, 0);
             if (SuitCovers::count(slot) == 0) {
                 r.part = Region::Part::None;
                 return;
@@ -753,6 +755,7 @@ private:
     }
 
     const CoverCounts& m_counts;
+    const SuitCovers& m_suits;
     // Left unset past `m_regionCount`.
     std::array<Region, kRegions> m_regions;
     int m_regionCount = 0;
