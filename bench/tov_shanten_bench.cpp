@@ -14,22 +14,27 @@
 // evaluator, which walks every division: the enumeration the fast paths
 // must match, *Reference below), "table_lookup" (the same hands through a
 // per-suit table-lookup counter, TableLookupCounter below, which counts the
-// minimum only: the peer figure, measured in the same run) with
-// "table_lookup_differs" (hands whose minimum it reads otherwise; 0), and
-// "target": on the ready-heavy set 4 M hands/s concealed and 10 M with a
-// called group; on random hands 3 M and 8 M. "ready_%" is the share of the
-// set at or below ready. Before the ready hands were read from the counts,
-// the ready-heavy set ran at about 0.30 M hands/s concealed and 0.42 M with
-// a called group (every ready or complete hand walked its divisions), the
-// random set at 15.7 to 19 M and 18.9 to 24 M, on a shared machine at a
-// load average of 12 to 20. Last measured (release build, load average 23
-// to 31): ready-heavy 1.0 to 1.3 M concealed and 1.3 to 1.9 M with a called
-// group, table lookup 1.7 to 2.6 M and 3.2 to 4.5 M; random 11 to 16 M and
-// 14 to 20 M, table lookup 2.4 to 2.8 M and 3.6 to 6.2 M. The ready hands
-// stay below the table-lookup figure: listing the readings at 0 and -1 for
-// the live-wait flag, the riichi discards and the kan kinds costs about
-// 1 us a hand (2 us for a complete fourteen-tile hand), which a counter of
-// the minimum alone never pays.
+// minimum only: the peer figure) with "vs_table_lookup" (the evaluator's
+// rate over the peer's, the two timed in turn five times and the best of
+// each kept, since this machine's speed varies by a third from one minute
+// to the next) and "table_lookup_differs" (hands whose minimum it reads
+// otherwise; 0), and "target": on the ready-heavy set 4 M hands/s
+// concealed and 10 M with a called group; on random hands 3 M and 8 M.
+// "ready_%" is the share of the set at or below ready. Before the ready
+// hands were read from the counts, the ready-heavy set ran at about 0.30 M
+// hands/s concealed and 0.42 M with a called group (every ready or
+// complete hand walked its divisions). With the readings listed by a
+// search of each suit's covers: ready-heavy 1.0 to 1.3 M concealed and 1.3
+// to 1.9 M with a called group, 0.50 to 0.54 and 0.4 to 0.45 of the table
+// lookup. Last measured, with each suit's covers read from a table
+// (release build, load average about 1): ready-heavy 1.6 to 2.7 M
+// concealed and 3.8 to 4.2 M with a called group, 0.69 to 0.93 and 0.78 to
+// 0.86 of the table lookup (2.7 to 3.1 M and 4.4 to 5.4 M); random 15 to 18
+// M and 18 to 24 M, 5.8 to 6.0 and 3.3 to 3.7 times the table lookup. A
+// ready hand still costs more than a counter of the minimum alone pays:
+// about 0.4 us for thirteen tiles and 0.65 to 1 us for fourteen, in
+// listing the readings at 0 and -1 for the live-wait flag, the riichi
+// discards and the kan kinds; a hand that is not ready about 60 to 110 ns.
 
 #include "tov/mj/Config.h"
 #include "tov/mj/Divider.h"
