@@ -20,6 +20,7 @@
 // swap probe preloaded: its toolkit thread's CPU per swapped frame, clear and swap included).
 
 #include "../tests/kren/battle/BattleFixture.h"
+#include "../tests/kren/battle/ClientSight.h"
 #include "../tests/kren/support/ClientFixture.h"
 #include "program/SwapProbe.h"
 #include "zek/gl/RenderGlContext.h"
@@ -283,22 +284,9 @@ void BM_TableFrame(benchmark::State& state)
 
 // The battle as the client's current scene, for the seat players' own command handling: the game
 // state is the client's, the seats are the client's players, and moves animate (no replay).
-class PlaySight : public kren::battle::BattleSight {
+class PlaySight : public krentest::ClientSight {
 public:
-    PlaySight(std::weak_ptr<kren::framework::Context> context, std::shared_ptr<kren::client::Client> client)
-        : BattleSight(std::move(context))
-        , client(std::move(client))
-    {
-    }
-    bool onServerMessage(const tov::Command&) override { return true; }
-    std::int32_t areaIndex() const override { return 0; }
-    std::int32_t localSeat() const override { return client->ownSeat(); }
-    std::shared_ptr<tov::mj::Game> getGame() const override { return client; }
-    std::shared_ptr<kren::battle::Player> getPlayer(std::int32_t seat) const override
-    {
-        return std::dynamic_pointer_cast<kren::battle::Player>(client->getPlayerBySeat(seat));
-    }
-    std::shared_ptr<kren::battle::BattleScene> getBattleScene() const override { return scene; }
+    using ClientSight::ClientSight;
     bool isReplaying() const override { return false; }
     void playEffect(std::uint32_t, float) override { }
     std::uint32_t battleFlags() const override { return handInProgressFlag; }
@@ -309,9 +297,6 @@ public:
     {
         return nullptr;
     }
-
-    std::shared_ptr<kren::client::Client> client;
-    std::shared_ptr<kren::battle::BattleScene> scene;
 };
 
 // The lines of one hand as the game server sends them to seat A0: the deal, six rounds of draws

@@ -2,6 +2,7 @@
 // table, and the local seat's mouse input turned into answers.
 
 #include "../support/ClientFixture.h"
+#include "ClientSight.h"
 
 #include "engine/camera/OrthoCamera.h"
 #include "engine/camera/PerspectiveCamera.h"
@@ -33,22 +34,9 @@ using kren::battle::HaiObject;
 using kren::battle::Player;
 using krentest::line;
 
-class TableSight : public kren::battle::BattleSight {
+class TableSight : public krentest::ClientSight {
 public:
-    TableSight(std::weak_ptr<kren::framework::Context> context, std::shared_ptr<kren::client::Client> client)
-        : BattleSight(std::move(context))
-        , client(std::move(client))
-    {
-    }
-    bool onServerMessage(const tov::Command&) override { return true; }
-    std::int32_t areaIndex() const override { return 0; }
-    std::int32_t localSeat() const override { return client->ownSeat(); }
-    std::shared_ptr<tov::mj::Game> getGame() const override { return client; }
-    std::shared_ptr<Player> getPlayer(std::int32_t seat) const override
-    {
-        return std::dynamic_pointer_cast<Player>(client->getPlayerBySeat(seat));
-    }
-    std::shared_ptr<kren::battle::BattleScene> getBattleScene() const override { return scene; }
+    using ClientSight::ClientSight;
     bool isReplaying() const override { return true; } // moves land at once
     void playEffect(std::uint32_t id, float) override { effects.push_back(id); }
     std::uint32_t battleFlags() const override { return flags; }
@@ -59,8 +47,6 @@ public:
         added.push_back({ player.seat(), delta.toString() });
     }
 
-    std::shared_ptr<kren::client::Client> client;
-    std::shared_ptr<kren::battle::BattleScene> scene;
     std::vector<std::uint32_t> effects;
     std::uint32_t flags = handInProgressFlag;
     bool ordinary = true;
