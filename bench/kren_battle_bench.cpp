@@ -22,6 +22,7 @@
 #include "../tests/kren/battle/BattleFixture.h"
 #include "../tests/kren/battle/ClientSight.h"
 #include "../tests/kren/support/ClientFixture.h"
+#include "program/StopChild.h"
 #include "program/SwapProbe.h"
 #include "zek/gl/RenderGlContext.h"
 
@@ -574,17 +575,7 @@ double bareWindowFrameMs()
                 perFrame = (cpu1 - cpu0) / static_cast<double>(frames);
             }
         }
-        kill(pid, SIGTERM);
-        int status = 0;
-        const double until = monotonicSeconds() + 5.0;
-        while (waitpid(pid, &status, WNOHANG) == 0) {
-            if (monotonicSeconds() > until) {
-                kill(pid, SIGKILL);
-                waitpid(pid, &status, 0);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        stopChild(pid);
     }
     munmap(record, sizeof(SwapRecord));
     std::error_code ignored;

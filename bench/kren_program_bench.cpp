@@ -34,6 +34,7 @@
 // the offscreen target's drawing before the quad can sample it, and the quad
 // over the multisampled window costs about what the bare window's clear does.
 
+#include "program/StopChild.h"
 #include "program/SwapProbe.h"
 
 #include <benchmark/benchmark.h>
@@ -198,17 +199,7 @@ Figures measure(const std::vector<std::string>& command)
             figures.fps
                 = static_cast<double>(__atomic_load_n(&record->swaps, __ATOMIC_ACQUIRE) - swaps0) / seconds;
         }
-        kill(pid, SIGTERM);
-        int status = 0;
-        const double deadline2 = nowSeconds() + 5.0;
-        while (waitpid(pid, &status, WNOHANG) == 0) {
-            if (nowSeconds() > deadline2) {
-                kill(pid, SIGKILL);
-                waitpid(pid, &status, 0);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        stopChild(pid);
     }
     munmap(record, sizeof(SwapRecord));
     fs::remove_all(home);
