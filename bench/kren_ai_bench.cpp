@@ -308,6 +308,20 @@ double percentile(std::vector<double> sorted, double share)
     return sorted[std::min(at, sorted.size() - 1)];
 }
 
+// "<name>_mean_us" and "<name>_p99_us" of some timings, when there are any.
+void meanAndP99(benchmark::State& state, const std::string& name, const std::vector<double>& micros)
+{
+    if (micros.empty()) {
+        return;
+    }
+    double sum = 0;
+    for (double m : micros) {
+        sum += m;
+    }
+    state.counters[name + "_mean_us"] = sum / static_cast<double>(micros.size());
+    state.counters[name + "_p99_us"] = percentile(micros, 0.99);
+}
+
 // Times one decision per iteration, each on a fresh table of the next deal.
 template<typename Decide>
 void measure(benchmark::State& state, bool drawn, int strategy, std::uint32_t mode, const Baseline& baseline,
@@ -340,7 +354,8 @@ void measure(benchmark::State& state, bool drawn, int strategy, std::uint32_t mo
                 const auto coldStart = std::chrono::steady_clock::now();
                 benchmark::DoNotOptimize(decide(*fresh));
                 coldMicros.push_back(
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - coldStart).count() * 1e6);
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - coldStart).count()
+                    * 1e6);
             });
             cold.join();
             const std::unique_ptr<MidGame> walked
@@ -352,22 +367,8 @@ void measure(benchmark::State& state, bool drawn, int strategy, std::uint32_t mo
             state.ResumeTiming();
         }
     }
-    if (!walkMicros.empty()) {
-        double sum = 0;
-        for (double m : walkMicros) {
-            sum += m;
-        }
-        state.counters["walk_mean_us"] = sum / static_cast<double>(walkMicros.size());
-        state.counters["walk_p99_us"] = percentile(walkMicros, 0.99);
-    }
-    if (!coldMicros.empty()) {
-        double sum = 0;
-        for (double m : coldMicros) {
-            sum += m;
-        }
-        state.counters["cold_mean_us"] = sum / static_cast<double>(coldMicros.size());
-        state.counters["cold_p99_us"] = percentile(coldMicros, 0.99);
-    }
+    meanAndP99(state, "walk", walkMicros);
+    meanAndP99(state, "cold", coldMicros);
     state.SetItemsProcessed(state.iterations());
     if (!micros.empty()) {
         state.counters["p99_us"] = percentile(micros, 0.99);
