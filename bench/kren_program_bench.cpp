@@ -33,6 +33,10 @@
 // 53 before). What is left beyond the bare window: the render step waits for
 // the offscreen target's drawing before the quad can sample it, and the quad
 // over the multisampled window costs about what the bare window's clear does.
+// The bare window ran on a repeating 16 ms timer, so on a quiet machine it
+// drew 60.2-60.3 frames per second against the program's 60.0 (fps_x 0.996
+// with both on time); paced on the same 1/60 s grid, at a load of about 1:
+// 60.0 against 60.0, cpu_x_of_bare 1.01.
 
 #include "program/StopChild.h"
 #include "program/SwapProbe.h"

@@ -3,7 +3,9 @@
 // program's display attributes (RGBA, 16-bit depth, double buffer, a sample
 // buffer when the display has one; "--plain" leaves the sample buffer out).
 // Every frame clears and swaps, paced to 60 frames per second as the
-// program's frame loop is.
+// program's frame loop is: frames are due on a grid of 1/60 s, so a timer
+// that wakes a little early or late does not change the rate (a repeating
+// 16 ms timer ran at up to 62.5 frames per second, beyond the program's cap).
 
 #include <wx/app.h>
 #include <wx/frame.h>
@@ -12,6 +14,8 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace {
@@ -26,8 +30,9 @@ public:
         wxGLContextAttrs context;
         context.PlatformDefaults().CompatibilityProfile().MajorVersion(2).MinorVersion(1).EndList();
         m_context = new wxGLContext(this, nullptr, &context);
-        m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { draw(); });
-        m_timer.Start(16);
+        m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { tick(); });
+        m_due = Clock::now();
+        m_timer.StartOnce(1);
     }
     ~BareCanvas() override
     {
@@ -36,6 +41,22 @@ public:
     }
 
 private:
+    using Clock = std::chrono::steady_clock;
+    static constexpr Clock::duration kPeriod = std::chrono::nanoseconds(1'000'000'000 / 60);
+
+    void tick()
+    {
+        draw();
+        const auto now = Clock::now();
+        m_due += kPeriod;
+        // A frame later than a whole period starts the grid again, as the
+        // program's pacer does, instead of racing to catch up.
+        if (m_due + kPeriod < now)
+            m_due = now;
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(m_due - now).count();
+        m_timer.StartOnce(static_cast<int>(std::max<long long>(wait, 1)));
+    }
+
     void draw()
     {
         if (!IsShownOnScreen())
@@ -48,6 +69,7 @@ private:
 
     wxGLContext* m_context = nullptr;
     wxTimer m_timer;
+    Clock::time_point m_due;
 };
 
 class BareApp : public wxApp {
