@@ -5,6 +5,8 @@
 #include <cstring>
 #include <utility>
 
+#include <unistd.h>
+
 namespace vk::theora {
 
 namespace {
@@ -32,8 +34,14 @@ AlignedBuffer::AlignedBuffer(std::size_t size)
     if (!raw)
         return;
     // Written rather than left to calloc's fresh pages, so that the page faults fall here, when
-    // the slot is made, and not on the decode thread's first conversion into it.
+    // the slot is made, and not on the decode thread's first conversion into it. The compiler
+    // may turn malloc and a memset of zeros into calloc, so each page is also written through
+    // a volatile pointer, which it must keep.
     std::memset(raw, 0, size + kSlack);
+    auto* bytes = static_cast<volatile unsigned char*>(raw);
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    for (std::size_t at = 0; at < size + kSlack; at += page)
+        bytes[at] = 0;
     // At least 128 bytes lie below the aligned address for the header.
     const auto address = reinterpret_cast<std::uintptr_t>(raw) + kAlignment;
     const auto aligned = (address + kAlignment - 1) & ~(kAlignment - 1);
