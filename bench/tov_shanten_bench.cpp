@@ -31,10 +31,17 @@
 // concealed and 3.8 to 4.2 M with a called group, 0.69 to 0.93 and 0.78 to
 // 0.86 of the table lookup (2.7 to 3.1 M and 4.4 to 5.4 M); random 15 to 18
 // M and 18 to 24 M, 5.8 to 6.0 and 3.3 to 3.7 times the table lookup. A
-// ready hand still costs more than a counter of the minimum alone pays:
-// about 0.4 us for thirteen tiles and 0.65 to 1 us for fourteen, in
-// listing the readings at 0 and -1 for the live-wait flag, the riichi
-// discards and the kan kinds; a hand that is not ready about 60 to 110 ns.
+// ready hand cost about 0.4 us for thirteen tiles and 0.65 to 1 us for
+// fourteen, most of it in listing every reading at 0 and -1 for the riichi
+// discards and the kan kinds; a hand that is not ready 60 to 110 ns.
+// Now a count reads a ready hand only until its live-wait flag is known
+// and leaves the riichi discards and kan kinds to the first ask, which few
+// counts have (a seat asks when it may declare riichi or is in riichi);
+// "with_results_read" is the rate when every count's are asked for as
+// well, and pays for the readings twice. Measured so (load about 1, three
+// runs): ready-heavy 3.4 to 4.3 M concealed and 4.3 to 5.4 M with a called
+// group, 1.69 to 1.86 and 1.14 to 1.41 times the table lookup; with every
+// result read 1.2 to 1.9 M and 1.9 to 2.5 M.
 
 #include "tov/mj/Config.h"
 #include "tov/mj/Divider.h"
@@ -505,6 +512,12 @@ template<class Evaluator> void countSet(benchmark::State& state, Set which)
         state.counters["table_lookup"] = race.peer;
         state.counters["vs_table_lookup"] = race.ours / race.peer;
         state.counters["table_lookup_differs"] = differ;
+        // A count whose riichi discards and kan kinds are read as well, as
+        // a seat that may declare riichi reads them.
+        state.counters["with_results_read"] = handsPerSecond(set, [&](const Tiles& hand) {
+            const int s = evaluator.count(hand);
+            return s + static_cast<int>(evaluator.riichiDiscards().size() + evaluator.kanKinds().size());
+        });
     }
 }
 

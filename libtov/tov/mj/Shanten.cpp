@@ -214,12 +214,22 @@ struct HandCounts {
     // pairs and thirteen orphans.
     int least(int groupsNeeded, bool concealed) const
     {
+        return leastWith(regular(groupsNeeded), concealed);
+    }
+    // The regular form's minimum.
+    int regular(int groupsNeeded) const
+    {
         const SuitShapes& shapes = SuitShapes::instance();
         SuitShapes::Shape suits = shapes.honourShape(honourKey);
         for (std::size_t s = 0; s < 3; ++s) {
             suits = shapes.joined(suits, shapes.numberShape(suitKeys[s]));
         }
-        const int best = shapes.regularCount(suits, groupsNeeded);
+        return shapes.regularCount(suits, groupsNeeded);
+    }
+    // The minimum of the regular form's `best` and, when concealed, the
+    // other two forms.
+    int leastWith(int best, bool concealed) const
+    {
         if (!concealed) {
             return best;
         }
@@ -827,6 +837,7 @@ int Shanten::count(const Tiles& tiles)
     m_riichiDiscards.clear();
     m_riichiKinds = 0;
     m_kanKinds.clear();
+    m_resultsLater = false;
     if (tiles.size() > kMaxTiles) {
         reset(Tiles {});
         m_groupsNeeded = 0;
@@ -855,23 +866,37 @@ int Shanten::count(const Tiles& tiles)
         // Above ready no division can set the flag, list a discard or narrow
         // the kan kinds, so the tables' minimum is the whole result. At or
         // below ready the few readings that matter are found from the counts.
-        m_minimum = counts.least(static_cast<int>(m_groupsNeeded), concealed);
+        const int regular = counts.regular(static_cast<int>(m_groupsNeeded));
+        m_minimum = counts.leastWith(regular, concealed);
         if (m_minimum > 0) {
             return m_minimum;
         }
+        ReadyHand& ready = m_ready;
+        std::memcpy(ready.counts.data(), counts.kinds.data(), ready.counts.size());
+        std::memcpy(ready.suitKeys.data(), counts.suitKeys.data(), sizeof ready.suitKeys);
+        ready.tiles = counts.tiles;
+        ready.thrice = counts.thrice;
+        ready.concealed = concealed;
+        ready.special = concealed && counts.specialFormsAtMostReady();
+        ready.regularComplete = regular < 0;
         m_live.fill(-1);
-        const bool special = concealed && counts.specialFormsAtMostReady();
-        if (readReadyHand(counts.kinds.data(), counts.suitKeys.data(), counts.tiles, counts.thrice, concealed,
-                special)) {
+        if (readReadyHand(true)) {
+            m_resultsLater = true;
             return m_minimum;
         }
         // Too many readings to list: divide after all, from a clean start.
-        m_minimum = kNotCounted;
-        m_flags &= ~kLiveWaitFlag;
-        m_riichiKinds = 0;
         m_kanKinds.clear();
         counts.addKanKinds(tiles, m_kanKinds);
     }
+    divideAfterAll(concealed);
+    return m_minimum;
+}
+
+void Shanten::divideAfterAll(bool concealed)
+{
+    m_minimum = kNotCounted;
+    m_flags &= ~kLiveWaitFlag;
+    m_riichiKinds = 0;
     m_live.fill(-1);
     if (concealed) {
         countThirteenOrphans();
@@ -879,9 +904,19 @@ int Shanten::count(const Tiles& tiles)
     }
     dividePairs();
     divideMelds(0);
-
     listRiichiDiscards(concealed);
-    return m_minimum;
+}
+
+void Shanten::readReadyHandResults()
+{
+    m_resultsLater = false;
+    // The flag is known; the full reading notes it again as it goes.
+    m_riichiKinds = 0;
+    if (readReadyHand(false)) {
+        return;
+    }
+    // Kept as the count listed them: only a finished reading narrows them.
+    divideAfterAll(m_ready.concealed);
 }
 
 bool Shanten::isKindLive(int kind)
@@ -913,8 +948,7 @@ void Shanten::noteLiveWait(bool live)
     }
 }
 
-bool Shanten::readReadyHand(const std::uint8_t* held, const std::uint32_t* suitKeys, int tiles,
-    std::uint64_t thrice, bool concealed, bool special)
+bool Shanten::readReadyHand(bool flagOnly)
 {
     // The same results as the enumeration, from the only divisions that can
     // change them: those at 0 or -1. With g groups needed and r = tiles - 3g,
@@ -924,29 +958,42 @@ bool Shanten::readReadyHand(const std::uint8_t* held, const std::uint32_t* suitK
     // where no group can be placed from the highest first kind placed on,
     // so a reading that leaves a whole group over is one of its divisions
     // only when that group starts below.
+    const ReadyHand& hand = m_ready;
     const int groups = static_cast<int>(m_groupsNeeded);
+    const int tiles = hand.tiles;
     const int rest = tiles - 3 * groups;
-    CoverCounts counts {};
-    std::memcpy(counts.data(), held, kTableKinds);
+    // Riichi discards count only for a concealed hand.
+    const bool concealed = hand.concealed;
+    const bool discards = concealed && !flagOnly;
+    const std::uint64_t thrice = hand.thrice;
     std::uint64_t kanMask = thrice;
 
+    // A complete regular form is a division with every tile placed, whose
+    // wait counts as live: the flag is known before any reading.
+    if (hand.regularComplete) {
+        m_flags |= kLiveWaitFlag;
+        if (flagOnly) {
+            return true;
+        }
+    }
+    CoverCounts counts {};
+    std::memcpy(counts.data(), hand.counts.data(), hand.counts.size());
     // Made first: it starts loading the suits' covers.
-    CoverFinder covers(counts, suitKeys);
-    if (special) {
+    CoverFinder covers(counts, hand.suitKeys.data());
+    if (hand.special) {
         readThirteenOrphans(counts.data(), tiles);
         readSevenPairs(counts.data(), tiles);
     }
-    // Riichi discards count only for a concealed hand: for any other the
-    // readings only set the flag and narrow the kan kinds, and once both
-    // are settled nothing is left to read.
+    // Once the flag is set, a reading for it alone is done; otherwise,
+    // without riichi discards to list, once the kan kinds are settled too.
     auto settle = [&] {
-        if (!concealed && hasLiveWaitFlag() && kanMask == 0) {
+        if (hasLiveWaitFlag() && (flagOnly || (!concealed && kanMask == 0))) {
             covers.stop();
         }
     };
     // Discarding either of two tiles left over waits on the other.
     auto addEitherDiscard = [&](int x, int y) {
-        if (!concealed) {
+        if (!discards) {
             return;
         }
         if (isKindLive(x)) {
@@ -1009,10 +1056,10 @@ bool Shanten::readReadyHand(const std::uint8_t* held, const std::uint32_t* suitK
             if (!isPartialShape(a, b)) {
                 continue;
             }
-            if (concealed || !hasLiveWaitFlag()) {
+            if (discards || !hasLiveWaitFlag()) {
                 const bool live = isShapeWaitLive(a, b);
                 noteLiveWait(live);
-                if (live && concealed) {
+                if (live && discards) {
                     noteRiichiKind(lone);
                 }
             }
@@ -1045,20 +1092,17 @@ bool Shanten::readReadyHand(const std::uint8_t* held, const std::uint32_t* suitK
         }
     };
 
-    // Open, the minimum is the regular form's: at -1 the walk meets a
-    // division with every tile placed, whose wait counts as live, so the
-    // flag is known before any reading; without kan kinds to narrow, none
-    // is left to read.
-    if (!concealed && m_minimum < 0) {
-        m_flags |= kLiveWaitFlag;
-        settle();
-    }
+    // Without kan kinds to narrow an open hand may be done already.
+    settle();
     covers.run(rest, noPair);
     if (rest >= 1 && groups >= 1) {
         covers.run(rest + 3, paired);
     }
     if (covers.overflowed() && !covers.stopped()) {
         return false;
+    }
+    if (flagOnly) {
+        return true;
     }
 
     if (kanMask != thrice) {

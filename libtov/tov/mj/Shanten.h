@@ -18,10 +18,15 @@
 // tiles) and a suit that leaves nothing over read as one cover, and reads
 // the flag, the riichi discards and the kan kinds from them as the
 // division would, taking a division's wait by the seat's rule (ShantenSeat)
-// from its per-kind liveness answers. Other hands are divided, skipping the
-// partial stage of a division whose every completion would score above 0
-// and no better than the minimum already found. Derived evaluators see every
-// division.
+// from its per-kind liveness answers. The count itself reads only until the
+// flag is known (a complete regular form has it at once); the riichi
+// discards and kan kinds of such a hand are read when first asked for, from
+// the counts kept (most counts are never asked: a seat asks when it may
+// declare riichi or is in riichi), so the seat's liveness answers must stand
+// until then, and asking is a change to the evaluator, for one thread at a
+// time as counting is. Other hands are divided, skipping the partial stage
+// of a division whose every completion would score above 0 and no better
+// than the minimum already found. Derived evaluators see every division.
 
 #include "tov/mj/Divider.h"
 #include "tov/mj/ShantenSeat.h"
@@ -58,8 +63,19 @@ public:
     std::uint32_t flags() const { return m_flags; }
     bool hasLiveWaitFlag() const { return (m_flags & kLiveWaitFlag) != 0; }
     std::uint32_t groupsNeeded() const { return m_groupsNeeded; }
-    const Tiles& riichiDiscards() const { return m_riichiDiscards; }
-    const Tiles& kanKinds() const { return m_kanKinds; }
+    const Tiles& riichiDiscards() const
+    {
+        // An open hand has none, whatever its readings.
+        if (m_ready.concealed) {
+            readLaterResults();
+        }
+        return m_riichiDiscards;
+    }
+    const Tiles& kanKinds() const
+    {
+        readLaterResults();
+        return m_kanKinds;
+    }
 
     // Seven pairs and thirteen orphans count only when this is true.
     virtual bool isConcealedHand() const;
@@ -81,14 +97,36 @@ protected:
     bool isHopeless() const;
 
 private:
-    // The count of a hand the suit tables cover and put at or below ready:
-    // flag, riichi discards and kan kinds from its per-kind counts (kinds
-    // 0..33), without dividing. `suitKeys`: the number suits' keys
-    // (SuitShapes::kKeySteps). `thrice`: the kinds held three times or more.
-    // False when the hand has more readings than are listed at once.
-    // `special`: seven pairs or thirteen orphans may be at or below ready.
-    bool readReadyHand(const std::uint8_t* counts, const std::uint32_t* suitKeys, int tiles,
-        std::uint64_t thrice, bool concealed, bool special);
+    // A hand the suit tables cover and put at or below ready, as a count
+    // leaves it for reading.
+    struct ReadyHand {
+        std::array<std::uint8_t, Tile::kFaceKinds> counts; // per kind
+        std::array<std::uint32_t, 3> suitKeys; // the number suits' (SuitShapes::kKeySteps)
+        int tiles;
+        std::uint64_t thrice; // kinds held three times or more
+        bool concealed;
+        // Seven pairs or thirteen orphans may be at or below ready.
+        bool special;
+        // The regular form alone is complete.
+        bool regularComplete;
+    };
+    // Flag, riichi discards and kan kinds of `m_ready` from its per-kind
+    // counts, without dividing; with `flagOnly`, the flag alone, reading no
+    // further than it takes to set it. False when the hand has more
+    // readings than are listed at once.
+    bool readReadyHand(bool flagOnly);
+    // The riichi discards and kan kinds of the hand last counted, if they
+    // are still to be read.
+    void readLaterResults() const
+    {
+        if (m_resultsLater) {
+            const_cast<Shanten*>(this)->readReadyHandResults();
+        }
+    }
+    void readReadyHandResults();
+    // Walks the divisions, from a clean start: for a hand the tables do not
+    // cover, or with more readings than are listed at once.
+    void divideAfterAll(bool concealed);
     void readThirteenOrphans(const std::uint8_t* counts, int tiles);
     void readSevenPairs(const std::uint8_t* counts, int tiles);
     bool anyKindLive(const std::uint8_t* counts);
@@ -118,6 +156,9 @@ private:
     Tiles m_kanKinds;
     // Per kind: -1 not asked yet this count, else the seat's answer.
     std::array<std::int8_t, Tile::kKindCount> m_live {};
+    ReadyHand m_ready {};
+    // The last count left `m_ready`'s riichi discards and kan kinds unread.
+    bool m_resultsLater = false;
 };
 
 } // namespace tov::mj

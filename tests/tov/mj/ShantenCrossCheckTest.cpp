@@ -9,9 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 
 using namespace tov::mj;
 using namespace qvtest::shanten;
+using qvtest::ReadyHeavyHands;
 using qvtest::ScriptedSeat;
 
 // The random cross-checks run a seeded subset here, small enough for the
@@ -154,5 +156,48 @@ TEST(ShantenCrossCheck, SuitsWithSeveralCoversMatchTheFullEnumeration)
                 EXPECT_EQ(plain.kanKinds().toString(), every.kanKinds().toString());
             }
         }
+    }
+}
+
+// A ready hand's riichi discards and kan kinds are read when first asked
+// for: asked in either order, twice, or not at all before the next count,
+// each count's results are still its own hand's, as the full enumeration
+// gives them, and the flag is known before they are asked for.
+TEST(ShantenCrossCheck, ResultsAskedForLateAreTheCountsOwn)
+{
+    for (const bool open : { false, true }) {
+        ScriptedSeat seat;
+        seat.rules.setTileCount(parseTile("5m"), 2); // some waits are dead
+        if (open) {
+            seat.groups.emplace_back(Tiles("7z7z7z"), parseTile("7z"));
+        }
+        Shanten plain(seat);
+        EveryDivision every(seat);
+        ReadyHeavyHands maker(open ? 88u : 77u);
+        int readLate = 0;
+        for (int i = 0; i < 600; ++i) {
+            const Tiles hand = maker.next((open ? 10u : 13u) + static_cast<std::size_t>(i % 2));
+            const int expected = every.count(hand);
+            ASSERT_EQ(plain.count(hand), expected) << hand.toString();
+            EXPECT_EQ(plain.flags(), every.flags()) << hand.toString();
+            const std::string riichi = every.riichiDiscards().toString();
+            const std::string kan = every.kanKinds().toString();
+            switch (i % 3) {
+            case 0: // the next count comes first
+                break;
+            case 1:
+                EXPECT_EQ(plain.kanKinds().toString(), kan) << hand.toString();
+                EXPECT_EQ(plain.riichiDiscards().toString(), riichi) << hand.toString();
+                break;
+            default:
+                EXPECT_EQ(plain.riichiDiscards().toString(), riichi) << hand.toString();
+                EXPECT_EQ(plain.kanKinds().toString(), kan) << hand.toString();
+                EXPECT_EQ(plain.riichiDiscards().toString(), riichi) << hand.toString();
+                break;
+            }
+            ASSERT_FALSE(HasFailure());
+            readLate += expected <= 0 && i % 3 != 0 ? 1 : 0;
+        }
+        EXPECT_GT(readLate, 150);
     }
 }
