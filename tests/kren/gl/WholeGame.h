@@ -862,13 +862,13 @@ protected:
 
     // --- the games, each against its own script: whole, or only up to a point, for the sanitized
     // builds, where a whole game takes the better part of a minute.
-    // What a game plays: all of it, its first part, or (the quads) up to the closed quad's discard.
-    enum class Played { whole, firstPart, closedQuad };
+    // What a game plays: all of it, or the part each game names.
+    enum class Played { whole, part };
     // Two hands: pon, chi and a tsumo win, then riichi and ron with two ura-dora, then the final
-    // standings. The first part is the first hand.
+    // standings. The part is the first hand's calls, up to the discard after the chi.
     void playTwoHands(Played played = Played::whole)
     {
-        startGame("whole_game.peer", played == Played::whole ? "" : "# --- hand 2");
+        startGame("whole_game.peer", played == Played::whole ? "" : "send 11 sutehai? tsumo");
         if (HasFatalFailure()) {
             return;
         }
@@ -919,6 +919,10 @@ protected:
             EXPECT_EQ(melds[1]->sidewaysIndex(), 0);
         });
         clickTile("6m");
+        if (played == Played::part) {
+            finish();
+            return;
+        }
         // The draw of 5s wins through the tsumo button.
         waitForPrompt(11);
         EXPECT_EQ(restingHand(), "4p5p6p5s7s8s9s5s ok");
@@ -933,10 +937,6 @@ protected:
         const Picture firstResult = look("hand-1-result");
         clickConfirmation(18);
         keep(firstResult, "hand-1-result");
-        if (played == Played::firstPart) {
-            finish();
-            return;
-        }
 
         // --- hand 2: riichi with 9m, the draw goes by itself, ron on C0's 9s with two ura-dora.
         waitForPrompt(23);
@@ -1010,7 +1010,7 @@ protected:
         const Picture lostResult = look("lost-hand-result");
         clickConfirmation(11);
         keep(lostResult, "lost-hand-result");
-        if (played == Played::firstPart) {
+        if (played == Played::part) {
             finish();
             return;
         }
@@ -1027,14 +1027,11 @@ protected:
     }
 
     // A closed quad and an added one with their replacement tiles and indicators, then an exhaustive
-    // draw answered tenpai and the final standings. The first part ends with the discard after the
-    // second quad.
+    // draw answered tenpai and the final standings. The part ends with the discard after the closed
+    // quad.
     void playQuads(Played played = Played::whole)
     {
-        startGame("whole_game_quads.peer",
-            played == Played::whole          ? ""
-                : played == Played::firstPart ? "send 16 tenpai?"
-                                              : "send 12 sutehai? kakan");
+        startGame("whole_game_quads.peer", played == Played::whole ? "" : "send 12 sutehai? kakan");
         if (HasFatalFailure()) {
             return;
         }
@@ -1061,7 +1058,7 @@ protected:
         });
         shoot("closed-quad");
         clickTile("3z");
-        if (played == Played::closedQuad) {
+        if (played == Played::part) {
             finish();
             return;
         }
@@ -1081,10 +1078,6 @@ protected:
         });
         shoot("added-quad");
         clickTile("9m");
-        if (played == Played::firstPart) {
-            finish();
-            return;
-        }
         // The wall runs out: tenpai through its button.
         waitForPrompt(16);
         clickButton(buttonTenpai);

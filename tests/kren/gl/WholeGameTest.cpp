@@ -9,23 +9,25 @@ namespace {
 
 using krentest::wholegame::WholeGame;
 
-// The first hand of the two-hand game: pon, chi, the tsumo win and its result.
-TEST_F(WholeGame, TheFirstHandFromTheLoginToItsResult)
+// The first hand's calls: pon, and chi with the pick of its set, up to the discard after it. The
+// tsumo win that follows is the program drive's one hand under the sanitizers, and is played here
+// whole in the release build's slow label.
+TEST_F(WholeGame, TheFirstHandsCallsFromTheLogin)
 {
-    playTwoHands(Played::firstPart);
+    playTwoHands(Played::part);
 }
 
 // The lost hand and its result (the final standings are the whole game's).
 TEST_F(WholeGame, AHandTheLocalPlayerLosesAndItsResult)
 {
-    playALostHand(Played::firstPart);
+    playALostHand(Played::part);
 }
 
 // The closed quad with its replacement tile and indicator, up to the discard after it (the added
 // quad and the exhaustive draw are the whole game's, in the release build's slow label).
 TEST_F(WholeGame, AClosedQuadAndItsReplacementTile)
 {
-    playQuads(Played::closedQuad);
+    playQuads(Played::part);
 }
 
 } // namespace
