@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <utility>
 
 #include <unistd.h>
@@ -30,14 +29,13 @@ AlignedBuffer::AlignedBuffer(std::size_t size)
 {
     if (size == 0 || size > SIZE_MAX - kSlack)
         return;
-    void* raw = std::malloc(size + kSlack);
+    void* raw = std::calloc(1, size + kSlack);
     if (!raw)
         return;
-    // Written rather than left to calloc's fresh pages, so that the page faults fall here, when
-    // the slot is made, and not on the decode thread's first conversion into it. The compiler
-    // may turn malloc and a memset of zeros into calloc, so each page is also written through
-    // a volatile pointer, which it must keep.
-    std::memset(raw, 0, size + kSlack);
+    // Each page written now, so that the page faults fall here, when the slot is made, and not
+    // on the decode thread's first conversion into it: calloc leaves fresh pages unmapped, and a
+    // plain memset after malloc is itself turned into calloc by the compiler. A volatile write
+    // is kept.
     auto* bytes = static_cast<volatile unsigned char*>(raw);
     const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     for (std::size_t at = 0; at < size + kSlack; at += page)
