@@ -10,8 +10,8 @@ namespace {
 using krentest::wholegame::WholeGame;
 
 // The first hand's calls: pon, and chi with the pick of its set, up to the discard after it. The
-// tsumo win that follows is the program drive's one hand under the sanitizers, and is played here
-// whole in the release build's slow label.
+// tsumo win and its result that follow are played in the release build's slow label; under the
+// sanitizers a tsumo prompt's answer is the battle tests' and a win's result the result panel's.
 TEST_F(WholeGame, TheFirstHandsCallsFromTheLogin)
 {
     playTwoHands(Played::part);
