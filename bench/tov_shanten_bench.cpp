@@ -17,7 +17,8 @@
 // minimum only: the peer figure) with "vs_table_lookup" (the evaluator's
 // rate over the peer's, the two timed in turn five times and the best of
 // each kept, since this machine's speed varies by a third from one minute
-// to the next) and "table_lookup_differs" (hands whose minimum it reads
+// to the next; "best_hands/s" is the evaluator's best of those five) and
+// "table_lookup_differs" (hands whose minimum it reads
 // otherwise; 0), and "target": on the ready-heavy set 4 M hands/s
 // concealed and 10 M with a called group; on random hands 3 M and 8 M.
 // "ready_%" is the share of the set at or below ready. Before the ready
@@ -510,6 +511,8 @@ template<class Evaluator> void countSet(benchmark::State& state, Set which)
         state.counters["baseline"] = baseline;
         const Race race = raceTableLookup(set, evaluator, !called);
         state.counters["table_lookup"] = race.peer;
+        // The same best of five as the peer's figure.
+        state.counters["best_hands/s"] = race.ours;
         state.counters["vs_table_lookup"] = race.ours / race.peer;
         state.counters["table_lookup_differs"] = differ;
         // A count whose riichi discards and kan kinds are read as well, as

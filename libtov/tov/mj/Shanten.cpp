@@ -1,6 +1,7 @@
 #include "tov/mj/Shanten.h"
 
 #include "tov/mj/ClearArray.h"
+#include "tov/mj/ReadyWaits.h"
 #include "tov/mj/SuitShapes.h"
 
 #include <algorithm>
@@ -85,6 +86,8 @@ struct HandCounts {
     std::uint64_t present = 0;
     std::uint64_t twice = 0;
     std::uint64_t thrice = 0;
+    // Kinds held as their plain record at least once.
+    std::uint64_t plainHeld = 0;
 
     // False for what the tables do not cover: more than fourteen tiles, a
     // kind five times, a hidden or missing tile.
@@ -96,24 +99,28 @@ struct HandCounts {
         clearArray(kinds);
 #if defined(__SSE2__)
         __m128i keys = _mm_setzero_si128();
+        std::uint64_t plain = 0;
         for (const Tile* t : hand) {
             if (t == nullptr) {
                 return false;
             }
             const auto k = static_cast<std::size_t>(t->kind());
             ++kinds[k];
+            plain |= std::uint64_t { !t->isRed() } << k;
             keys = _mm_add_epi32(
                 keys, _mm_load_si128(reinterpret_cast<const __m128i*>(kKindKeySteps[k].data())));
         }
         _mm_store_si128(reinterpret_cast<__m128i*>(suitKeys.data()), keys);
 #else
         clearArray(suitKeys);
+        std::uint64_t plain = 0;
         for (const Tile* t : hand) {
             if (t == nullptr) {
                 return false;
             }
             const auto k = static_cast<std::size_t>(t->kind());
             ++kinds[k];
+            plain |= std::uint64_t { !t->isRed() } << k;
             for (std::size_t s = 0; s < suitKeys.size(); ++s) {
                 suitKeys[s] += kKindKeySteps[k][s];
             }
@@ -127,6 +134,7 @@ struct HandCounts {
         present = masks.once;
         twice = masks.twice;
         thrice = masks.thrice;
+        plainHeld = plain;
         honourKey = SuitShapes::honourKey(
             honourBitCount(masks.twice), honourBitCount(masks.thrice), honourBitCount(masks.fourTimes));
         tiles = static_cast<int>(hand.size());
@@ -181,26 +189,6 @@ struct HandCounts {
         return masks;
     }
 
-    // Kinds held three times or more, in tile order, each as the first
-    // record of it in tile order (the plain one when the hand holds it).
-    void addKanKinds(const Tiles& hand, Tiles& out) const
-    {
-        if (thrice == 0) {
-            return;
-        }
-        std::uint64_t plainHeld = 0;
-        for (const Tile* t : hand) {
-            if (!t->isRed()) {
-                plainHeld |= std::uint64_t { 1 } << t->kind();
-            }
-        }
-        for (std::uint64_t rest = thrice; rest != 0; rest &= rest - 1) {
-            const int k = std::countr_zero(rest);
-            const bool red = (plainHeld & (std::uint64_t { 1 } << k)) == 0;
-            out.add(kindRecord(k, red));
-        }
-    }
-
     // Seven pairs or thirteen orphans would count 0 or -1 (either may also
     // be above and still leave the hand at or below ready by the regular form).
     bool specialFormsAtMostReady() const
@@ -242,6 +230,16 @@ struct HandCounts {
         return std::min({ best, sevenPairs, orphans });
     }
 };
+
+// The kinds in `kinds`, in tile order, each as its plain record when
+// `plainHeld` has it, else as its red one.
+void addKindRecords(std::uint64_t kinds, std::uint64_t plainHeld, Tiles& out)
+{
+    for (; kinds != 0; kinds &= kinds - 1) {
+        const int k = std::countr_zero(kinds);
+        out.add(kindRecord(k, ((plainHeld >> k) & 1) == 0));
+    }
+}
 
 // One way to cut a hand's per-kind counts into complete groups and a fixed
 // number of leftover tiles: what a division at or below ready places.
@@ -837,6 +835,7 @@ int Shanten::count(const Tiles& tiles)
     m_riichiDiscards.clear();
     m_riichiKinds = 0;
     m_kanKinds.clear();
+    m_kanKindsLater = false;
     m_resultsLater = false;
     if (tiles.size() > kMaxTiles) {
         reset(Tiles {});
@@ -852,7 +851,10 @@ int Shanten::count(const Tiles& tiles)
     const bool counted = m_skipHopeless && counts.read(tiles);
     if (counted) {
         resetPlainDeferred(counts.kinds.data(), counts.present);
-        counts.addKanKinds(tiles, m_kanKinds);
+        // Listed when first read: few counts are asked for them.
+        m_kanThrice = counts.thrice;
+        m_kanPlainHeld = counts.plainHeld;
+        m_kanKindsLater = counts.thrice != 0;
     } else {
         reset(tiles.plainCopy());
         for (const Tile* kind : tiles.unique()) {
@@ -885,8 +887,7 @@ int Shanten::count(const Tiles& tiles)
             return m_minimum;
         }
         // Too many readings to list: divide after all, from a clean start.
-        m_kanKinds.clear();
-        counts.addKanKinds(tiles, m_kanKinds);
+        listKanKinds();
     }
     divideAfterAll(concealed);
     return m_minimum;
@@ -905,6 +906,22 @@ void Shanten::divideAfterAll(bool concealed)
     dividePairs();
     divideMelds(0);
     listRiichiDiscards(concealed);
+}
+
+void Shanten::readResultsNow()
+{
+    listKanKinds();
+    if (m_resultsLater) {
+        readReadyHandResults();
+    }
+}
+
+void Shanten::listKanKinds()
+{
+    if (m_kanKindsLater) {
+        m_kanKindsLater = false;
+        addKindRecords(m_kanThrice, m_kanPlainHeld, m_kanKinds);
+    }
 }
 
 void Shanten::readReadyHandResults()
@@ -975,6 +992,18 @@ bool Shanten::readReadyHand(bool flagOnly)
         if (flagOnly) {
             return true;
         }
+    }
+    // The flag alone needs only the kinds the divisions wait on.
+    std::uint64_t waits = 0;
+    if (flagOnly && ReadyWaits::instance().waitKinds(hand.counts.data(), hand.suitKeys.data(), tiles, waits)) {
+        if (hand.special) {
+            readThirteenOrphans(hand.counts.data(), tiles);
+            readSevenPairs(hand.counts.data(), tiles);
+        }
+        for (; waits != 0 && !hasLiveWaitFlag(); waits &= waits - 1) {
+            noteLiveWait(isKindLive(std::countr_zero(waits)));
+        }
+        return true;
     }
     CoverCounts counts {};
     std::memcpy(counts.data(), hand.counts.data(), hand.counts.size());

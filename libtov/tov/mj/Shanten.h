@@ -18,13 +18,14 @@
 // tiles) and a suit that leaves nothing over read as one cover, and reads
 // the flag, the riichi discards and the kan kinds from them as the
 // division would, taking a division's wait by the seat's rule (ShantenSeat)
-// from its per-kind liveness answers. The count itself reads only until the
-// flag is known (a complete regular form has it at once); the riichi
-// discards and kan kinds of such a hand are read when first asked for, from
-// the counts kept (most counts are never asked: a seat asks when it may
-// declare riichi or is in riichi), so the seat's liveness answers must stand
-// until then, and asking is a change to the evaluator, for one thread at a
-// time as counting is. Other hands are divided, skipping the partial stage
+// from its per-kind liveness answers. The count itself needs only the flag:
+// a complete regular form has it at once, and otherwise it asks the seat
+// about the kinds the divisions at 0 wait on (ReadyWaits), read from the
+// counts. The riichi discards and kan kinds of such a hand are read when
+// first asked for, from the counts kept (most counts are never asked: a
+// seat asks when it may declare riichi or is in riichi), so the seat's
+// liveness answers must stand until then, and asking is a change to the
+// evaluator, for one thread at a time as counting is. Other hands are divided, skipping the partial stage
 // of a division whose every completion would score above 0 and no better
 // than the minimum already found. Derived evaluators see every division.
 
@@ -119,10 +120,13 @@ private:
     // are still to be read.
     void readLaterResults() const
     {
-        if (m_resultsLater) {
-            const_cast<Shanten*>(this)->readReadyHandResults();
+        if (m_resultsLater || m_kanKindsLater) {
+            const_cast<Shanten*>(this)->readResultsNow();
         }
     }
+    void readResultsNow();
+    // The kinds held three times or more, into `m_kanKinds`, if still to be listed.
+    void listKanKinds();
     void readReadyHandResults();
     // Walks the divisions, from a clean start: for a hand the tables do not
     // cover, or with more readings than are listed at once.
@@ -154,6 +158,11 @@ private:
     // The kinds noted as riichi discards so far in this count.
     std::uint64_t m_riichiKinds = 0;
     Tiles m_kanKinds;
+    // A count by the tables lists the kinds it holds three times or more
+    // (as their plain records where it holds one) when first read.
+    std::uint64_t m_kanThrice = 0;
+    std::uint64_t m_kanPlainHeld = 0;
+    bool m_kanKindsLater = false;
     // Per kind: -1 not asked yet this count, else the seat's answer.
     std::array<std::int8_t, Tile::kKindCount> m_live {};
     ReadyHand m_ready {};
