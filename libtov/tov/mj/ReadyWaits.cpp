@@ -61,10 +61,6 @@ const ReadyWaits& ReadyWaits::instance()
     return waits;
 }
 
-namespace {
-[[maybe_unused]] const ReadyWaits& g_waitsBuiltAtStart = ReadyWaits::instance();
-} // namespace
-
 ReadyWaits::ReadyWaits()
     : m_shapes(SuitShapes::instance())
     , m_suits(m_shapes.numberIndexEnd(kTableTiles))

@@ -14,7 +14,7 @@
 //    they make none.
 // Groups never span two suits or two honour kinds, so each suit and each
 // honour kind is read on its own: a number suit of up to nine tiles from a
-// table made once, before main runs, in about 2 ms, into about 0.7 MB, each
+// table made once, on first use, in about 2 ms, into about 0.7 MB, each
 // suit from those of a tile or two fewer. A hand with a larger suit, or of
 // 3g tiles, is left to the caller.
 

@@ -373,7 +373,7 @@ private:
 // larger suit is searched). A cover is packed in the suit's own numbers
 // into a word and moved to the suit's kinds when read; a suit with a single
 // cover keeps it in its slot, so that reading it touches one place. Built
-// before main runs, in about 10 ms, into about 1 MB; nine tiles is where
+// on first use, in about 10 ms, into about 1 MB; nine tiles is where
 // the next size would cost three times the time and twice the memory for
 // suits few hands hold.
 class SuitCovers {
@@ -515,8 +515,6 @@ private:
     std::vector<Slot> m_slots;
     std::vector<std::uint64_t> m_covers;
 };
-
-[[maybe_unused]] const SuitCovers& g_coversBuiltAtStart = SuitCovers::instance();
 
 constexpr int regionFirst(int region)
 {
@@ -821,6 +819,13 @@ int Shanten::tableMinimum(const Tiles& tiles, bool concealed)
         return kNotCounted;
     }
     return counts.least(static_cast<int>(tiles.size() / 3), concealed);
+}
+
+void Shanten::buildTables()
+{
+    SuitShapes::instance();
+    SuitCovers::instance();
+    ReadyWaits::instance();
 }
 
 int Shanten::countOwn()

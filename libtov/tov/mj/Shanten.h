@@ -58,6 +58,10 @@ public:
     // tables do not cover (more than fourteen tiles, a hidden or missing
     // tile, a kind held five times). Asks no seat and leaves no results.
     static int tableMinimum(const Tiles& tiles, bool concealed);
+    // Builds the tables counts read (about 40 ms, once per process, safe
+    // from any thread), which the first count would otherwise build: for a
+    // program to call before its games start, off its start-up.
+    static void buildTables();
     int countOwn();
 
     int minimum() const { return m_minimum; }

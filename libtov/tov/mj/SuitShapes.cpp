@@ -174,9 +174,6 @@ private:
     std::vector<Slot> m_slots = std::vector<Slot>(kSlots);
 };
 
-// Built before main runs, so that no game pays for it on its first count.
-[[maybe_unused]] const SuitShapes& g_builtAtStart = SuitShapes::instance();
-
 } // namespace
 
 SuitShapes::SuitShapes()

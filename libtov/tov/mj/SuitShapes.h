@@ -8,9 +8,9 @@
 // says every tile can go into groups (and the pair).
 //
 // The tables cover what one hand of up to fourteen tiles can hold: counts of 0
-// to 4 per number and at most 14 tiles per suit. They are built once, before
-// main runs (or on first use, whichever comes first; the build is
-// thread-safe), and take about 0.6 MB of read-only memory.
+// to 4 per number and at most 14 tiles per suit. They are built once, on first
+// use or ahead of it (Shanten::buildTables), in about 25 ms (thread-safe),
+// and take about 0.6 MB of read-only memory.
 //
 // Joining the entries of several suits, as `regularCount` does field by
 // field, only ever gives a few hundred distinct entries. Each is numbered (a
