@@ -37,6 +37,9 @@
 // drew 60.2-60.3 frames per second against the program's 60.0 (fps_x 0.996
 // with both on time); paced on the same 1/60 s grid, at a load of about 1:
 // 60.0 against 60.0, cpu_x_of_bare 1.01.
+// The hand counters' tables took 40 ms before main; built by the battle
+// screen instead: x_of_bare 1.34-1.51 against 1.52-1.73 in three runs
+// interleaved with the former (load 2-10).
 
 #include "program/StopChild.h"
 #include "program/SwapProbe.h"

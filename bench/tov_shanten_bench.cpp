@@ -42,7 +42,15 @@
 // well, and pays for the readings twice. Measured so (load about 1, three
 // runs): ready-heavy 3.4 to 4.3 M concealed and 4.3 to 5.4 M with a called
 // group, 1.69 to 1.86 and 1.14 to 1.41 times the table lookup; with every
-// result read 1.2 to 1.9 M and 1.9 to 2.5 M.
+// result read 1.2 to 1.9 M and 1.9 to 2.5 M. A ready hand then still cost
+// 240 to 310 ns finding its first live reading, a hand that is not ready 50
+// to 85 ns. Now such a count asks the seat about the kinds the ready hand
+// waits on, read from per-suit tables (tov/mj/ReadyWaits.h), and the kan
+// kinds are listed when first read. Measured so (load 1 to 3, three runs,
+// "best_hands/s"): ready-heavy 6.5 to 7.1 M concealed and 8.7 to 10.2 M
+// with a called group, 2.2 to 2.4 and 1.73 to 1.93 times the table lookup
+// ("hands/s" 5.2 to 7.0 M and 7.3 to 9.5 M); with every result read 2.0 to
+// 2.3 M and 2.7 to 3.3 M; random 15 to 17 M and 18 to 23 M.
 
 #include "tov/mj/Config.h"
 #include "tov/mj/Divider.h"
