@@ -3,6 +3,7 @@
 #include "tov/Version.h"
 #include "tov/bignum.h"
 #include "tov/mj/SeatCode.h"
+#include "tov/mj/Shanten.h"
 #include "tov/mj/Tiles.h"
 
 #include <algorithm>
@@ -152,6 +153,9 @@ void Client::setName(const std::string& name)
 
 bool Client::connect(const std::string& host, int port)
 {
+    // The socket thread counts hands from the first deal on, with the beat
+    // running: the counters' tables are built here, by the connecting thread.
+    mj::Shanten::buildTables();
     bindSelf(std::static_pointer_cast<Client>(Game::shared_from_this()));
     if (!SocketThread::connect(host, port)) {
         return false;
