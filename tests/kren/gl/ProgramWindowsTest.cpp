@@ -281,12 +281,31 @@ private:
 
 } // namespace
 
-TEST(ProgramWindows, TheAchievementPlayerLevelAndOwnProfileWindowsOpenFromTheHomeButtonsAndClose)
+namespace {
+
+// The program started and at the home screen, with the window replies.
+void startAtHome(ProgramHome& run)
 {
-    ProgramHome run("program-windows", windowReplies(), gameScript());
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.reachHome()) << "web: " << testing::PrintToString(krentest::receivedNames(run.web()))
                                  << run.web().errors() << run.game().errors();
+}
+
+void expectNothingRefused(ProgramHome& run)
+{
+    for (const auto& name : krentest::receivedNames(run.web())) {
+        EXPECT_EQ(name.find('('), std::string::npos) << "the peer refused " << name;
+    }
+}
+
+} // namespace
+
+// Each test starts the program anew, which is most of its time under the sanitizers: two windows
+// here, the own profile in a test of its own.
+TEST(ProgramWindows, TheAchievementAndPlayerLevelWindowsOpenFromTheHomeButtonsAndClose)
+{
+    ProgramHome run("program-windows", windowReplies(), gameScript());
+    ASSERT_NO_FATAL_FAILURE(startAtHome(run));
     const auto atHome = krentest::receivedNames(run.web());
     EXPECT_EQ(std::vector<std::string>(atHome.begin(), atHome.begin() + std::min<size_t>(atHome.size(), 8)),
         (std::vector<std::string> { "newgame", "login", "loadAchievement", "loadPlayerLevelMasters",
@@ -336,6 +355,14 @@ TEST(ProgramWindows, TheAchievementPlayerLevelAndOwnProfileWindowsOpenFromTheHom
             count(before, "getAchievement") + count(before, "getUserInfo"));
         ASSERT_TRUE(windows.closeTo(close, "playerlevel-closed", { &list, &close, &header }));
     }
+    expectNothingRefused(run);
+}
+
+TEST(ProgramWindows, TheOwnProfileWindowOpensFromItsHomeButtonAndCloses)
+{
+    ProgramHome run("program-profile", windowReplies(), gameScript());
+    ASSERT_NO_FATAL_FAILURE(startAtHome(run));
+    WindowRun windows(run);
 
     // The own profile: the own name cell with the name, the records panel, the close button; the
     // own record was asked for in full.
@@ -358,10 +385,7 @@ TEST(ProgramWindows, TheAchievementPlayerLevelAndOwnProfileWindowsOpenFromTheHom
         EXPECT_EQ(count(after, "getUserInfo"), count(before, "getUserInfo") + 1);
         ASSERT_TRUE(windows.closeTo(close, "profile-closed", { &close, &picture, &name }));
     }
-
-    for (const auto& name : krentest::receivedNames(run.web())) {
-        EXPECT_EQ(name.find('('), std::string::npos) << "the peer refused " << name;
-    }
+    expectNothingRefused(run);
 }
 
 TEST(ProgramWindows, TheShopListsTheItemsAndTheCameraCheckShowsNoPictureWithoutACamera)
