@@ -150,8 +150,6 @@ ReadyWaits::Region ReadyWaits::read(const Counts& c, int size, bool runs, const 
             }
         }
     }
-    // The drawn tile makes the pair with a lone one, or falls into a group.
-    r.pairing = static_cast<std::uint16_t>(r.pairingWithWInAGroup | r.oneOver);
     return r;
 }
 
@@ -215,7 +213,8 @@ bool ReadyWaits::waitKinds(
             const int i = std::countr_zero(left);
             const Region& r = *regions[static_cast<std::size_t>(i)];
             if (allGroups(1u << i)) {
-                add(i, r.pairing);
+                // The drawn tile falls into a group or pairs a lone one.
+                add(i, static_cast<std::uint16_t>(r.pairingWithWInAGroup | r.oneOver));
             }
             if (onePair(1u << i)) {
                 add(i, r.completing);

@@ -50,9 +50,8 @@ private:
 
         // w: the tiles and w go into groups.
         std::uint16_t completing = 0;
-        // w: the tiles and w go into the pair and groups; `withWInAGroup`
-        // where some such cut puts a w in a group.
-        std::uint16_t pairing = 0;
+        // w: the tiles and w go into the pair and groups, some such cut
+        // putting a w in a group (else w only pairs a lone tile: `oneOver`).
         std::uint16_t pairingWithWInAGroup = 0;
         // `completing` and `pairingWithWInAGroup` of the tiles less any one
         // tile held.

@@ -998,13 +998,13 @@ bool Shanten::readReadyHand(bool flagOnly)
             return true;
         }
     }
-    // The flag alone needs only the kinds the divisions wait on.
+    if (hand.special) {
+        readThirteenOrphans(hand.counts.data(), tiles);
+        readSevenPairs(hand.counts.data(), tiles);
+    }
+    // The flag alone needs only the kinds the regular form's divisions wait on.
     std::uint64_t waits = 0;
     if (flagOnly && ReadyWaits::instance().waitKinds(hand.counts.data(), hand.suitKeys.data(), tiles, waits)) {
-        if (hand.special) {
-            readThirteenOrphans(hand.counts.data(), tiles);
-            readSevenPairs(hand.counts.data(), tiles);
-        }
         for (; waits != 0 && !hasLiveWaitFlag(); waits &= waits - 1) {
             noteLiveWait(isKindLive(std::countr_zero(waits)));
         }
@@ -1012,12 +1012,7 @@ bool Shanten::readReadyHand(bool flagOnly)
     }
     CoverCounts counts {};
     std::memcpy(counts.data(), hand.counts.data(), hand.counts.size());
-    // Made first: it starts loading the suits' covers.
     CoverFinder covers(counts, hand.suitKeys.data());
-    if (hand.special) {
-        readThirteenOrphans(counts.data(), tiles);
-        readSevenPairs(counts.data(), tiles);
-    }
     // Once the flag is set, a reading for it alone is done; otherwise,
     // without riichi discards to list, once the kan kinds are settled too.
     auto settle = [&] {
