@@ -38,7 +38,6 @@
 #include "kren/ui/Dialog.h"
 #include "kren/ui/UiManager.h"
 #include "tov/Command.h"
-#include "tov/mj/Shanten.h"
 #include "tov/mj/Tile.h"
 
 #include <chrono>
@@ -167,9 +166,6 @@ void BattleSight::onCreate()
     sight::Sight::onCreate();
     playMusic(battleMusic, music(0.5f, 0.0f, 1.0f, 0.0f));
     prepareCapture();
-
-    // The hand counters' tables, built here with the table rather than at the program's start.
-    tov::mj::Shanten::buildTables();
 
     const std::shared_ptr<BattleSight> self = selfBattle();
     m_scene = std::make_shared<BattleScene>(self);

@@ -59,8 +59,8 @@ public:
     // tile, a kind held five times). Asks no seat and leaves no results.
     static int tableMinimum(const Tiles& tiles, bool concealed);
     // Builds the tables counts read (about 40 ms, once per process, safe
-    // from any thread), which the first count would otherwise build: for a
-    // program to call before its games start, off its start-up.
+    // from any thread), which the first count would otherwise build: a game
+    // client calls it as it connects, before its socket thread counts.
     static void buildTables();
     int countOwn();
 
